@@ -1,0 +1,52 @@
+// A console reporter that also prints, after the run, the time ratio of each benchmark to its
+// baseline measured in the same run (raw SQLite, say): "ratio <name> / <baseline>: 1.12x".
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    // Pairs of (benchmark name, baseline name) as Google Benchmark names them (with arguments).
+    explicit RatioReporter(std::vector<std::pair<std::string, std::string>> pairs)
+        : pairs_(std::move(pairs)) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+                times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        for (const auto& [name, baseline] : pairs_) {
+            const auto a = times_.find(name), b = times_.find(baseline);
+            if (a != times_.end() && b != times_.end() && b->second > 0)
+                std::printf("ratio %s / %s: %.2fx\n", name.c_str(), baseline.c_str(),
+                            a->second / b->second);
+        }
+    }
+
+private:
+    std::vector<std::pair<std::string, std::string>> pairs_;
+    std::map<std::string, double> times_;
+};
+
+// main() for a benchmark program whose ratios are listed in `pairs`.
+inline int runBenchmarksWithRatios(int argc, char** argv,
+                                   std::vector<std::pair<std::string, std::string>> pairs)
+{
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter(std::move(pairs));
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

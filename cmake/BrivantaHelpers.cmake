@@ -1,0 +1,34 @@
+# Helpers that keep every source folder one static library and every test folder one GoogleTest
+# executable. Sources are globbed so that adding a class needs no edit here.
+
+# brivanta_library(<folder> [DEPS <targets>...])
+# Builds src/<folder>/*.cpp into the static library brivanta_<folder>, which the rest of the
+# project includes as "<folder>/Header.h".
+function(brivanta_library folder)
+    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    add_library(brivanta_${folder} STATIC ${sources})
+    target_include_directories(brivanta_${folder} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(brivanta_${folder} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# brivanta_test(<folder> [DEPS <targets>...])
+# Builds tests/<folder>/*.cpp with the shared test support into test_<folder> and registers every
+# test with CTest; each test then runs in a process of its own with a fresh home folder.
+function(brivanta_test folder)
+    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    add_executable(test_${folder} ${sources})
+    target_link_libraries(test_${folder} PRIVATE brivanta_testsupport ${ARG_DEPS})
+    gtest_discover_tests(test_${folder}
+        DISCOVERY_MODE PRE_TEST
+        PROPERTIES ENVIRONMENT
+        "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
+endfunction()
+
+# brivanta_benchmark(<name> [DEPS <targets>...]) builds bench/<name>.cpp into bench_<name>.
+function(brivanta_benchmark name)
+    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    add_executable(bench_${name} ${CMAKE_CURRENT_SOURCE_DIR}/${name}.cpp)
+    target_link_libraries(bench_${name} PRIVATE benchmark::benchmark ${ARG_DEPS})
+endfunction()

@@ -1,0 +1,25 @@
+// The process-wide log: every line the system reports ("ERROR: ...", "WARNING: ...", "INFO: ...",
+// "DEBUG: ...") goes through log(), to standard error and the system journal, or to a sink.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace platform {
+
+// Receives each logged line (without a trailing newline). Called on the logging thread.
+using LogSink = std::function<void(const QString& line)>;
+
+// Writes one line. Thread-safe.
+void log(const QString& line);
+
+// printf-style: the format is the line's own text; %s takes UTF-8 (use qUtf8Printable for QString),
+// %d and %ld take int and long as usual.
+void logf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Installs a sink that receives every line in place of standard error and syslog; an empty sink
+// restores the normal output. Answers the previous sink.
+LogSink setLogSink(LogSink sink);
+
+} // namespace platform

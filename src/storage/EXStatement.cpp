@@ -1,0 +1,267 @@
+#include "storage/EXStatement.h"
+
+#include "platform/Log.h"
+
+#include <cmath>
+#include <thread>
+
+namespace {
+
+constexpr int kMaxBusyRetries = 100;
+constexpr auto kBusyRetryPause = std::chrono::microseconds(200);
+const QString kStringArraySeparator = QStringLiteral("\", \"");
+
+} // namespace
+
+EXStatement::EXStatement(sqlite3* connection) : connection_(connection) {}
+
+EXStatement::~EXStatement()
+{
+    close();
+}
+
+bool EXStatement::prepareSQL(const QString& sql)
+{
+    close();
+    const QByteArray utf8 = sql.toUtf8();
+    if (sqlite3_prepare_v2(connection_, utf8.constData(), int(utf8.size()), &statement_, nullptr)
+        != SQLITE_OK) {
+        platform::logf("ERROR: Could not prepare statement '%s': %s", utf8.constData(),
+                       sqlite3_errmsg(connection_));
+        sqlite3_finalize(statement_);
+        statement_ = nullptr;
+        return false;
+    }
+    nextBindPosition_ = 1;
+    return true;
+}
+
+bool EXStatement::execute()
+{
+    currentStepResult_ = sqlite3_step(statement_);
+    int retries = 0;
+    while (currentStepResult_ == SQLITE_BUSY && retries < kMaxBusyRetries) {
+        sqlite3_reset(statement_); // keeps the bindings
+        std::this_thread::sleep_for(kBusyRetryPause);
+        currentStepResult_ = sqlite3_step(statement_);
+        ++retries;
+        if (currentStepResult_ != SQLITE_BUSY)
+            platform::logf("WARNING: Database was busy - needed %d retries", retries);
+    }
+    if (currentStepResult_ == SQLITE_BUSY)
+        platform::logf("ERROR: Maximum retry count of %d not sufficient for resolving busy state",
+                       kMaxBusyRetries);
+    if (currentStepResult_ == SQLITE_ROW || currentStepResult_ == SQLITE_DONE
+        || currentStepResult_ == SQLITE_OK) {
+        firstStep_ = true;
+        return true;
+    }
+    platform::logf("ERROR: Could not execute statement: %s", sqlite3_errmsg(connection_));
+    return false;
+}
+
+bool EXStatement::executeInsert()
+{
+    currentStepResult_ = sqlite3_step(statement_);
+    if (currentStepResult_ == SQLITE_DONE)
+        return true;
+    if (currentStepResult_ == SQLITE_BUSY)
+        platform::logf("ERROR: Could not execute insert statement (database busy): %s",
+                       sqlite3_errmsg(connection_));
+    else
+        platform::logf("ERROR: Could not execute insert statement: %s",
+                       sqlite3_errmsg(connection_));
+    return false;
+}
+
+bool EXStatement::nextResult()
+{
+    if (firstStep_) {
+        firstStep_ = false;
+    } else {
+        currentStepResult_ = sqlite3_step(statement_);
+        if (currentStepResult_ != SQLITE_ROW && currentStepResult_ != SQLITE_DONE) {
+            if (currentStepResult_ == SQLITE_BUSY)
+                platform::logf("ERROR: Could not get next result row (database busy): %s",
+                               sqlite3_errmsg(connection_));
+            else
+                platform::logf("ERROR: Could not get next result row: %s",
+                               sqlite3_errmsg(connection_));
+            return false;
+        }
+    }
+    nextReadPosition_ = 0;
+    return currentStepResult_ == SQLITE_ROW;
+}
+
+bool EXStatement::prepareAndExecute(const QString& sql)
+{
+    return prepareSQL(sql) && execute();
+}
+
+int64_t EXStatement::readLastInsertedId() const
+{
+    return sqlite3_last_insert_rowid(connection_);
+}
+
+void EXStatement::reset()
+{
+    if (!statement_)
+        return;
+    sqlite3_reset(statement_);
+    sqlite3_clear_bindings(statement_);
+    nextBindPosition_ = 1;
+}
+
+void EXStatement::close()
+{
+    if (statement_) {
+        sqlite3_finalize(statement_);
+        statement_ = nullptr;
+    }
+}
+
+QString EXStatement::readString()
+{
+    const int column = nextReadPositionAndAdvance();
+    const auto* text = sqlite3_column_text(statement_, column);
+    if (!text)
+        return QString();
+    return QString::fromUtf8(reinterpret_cast<const char*>(text),
+                             sqlite3_column_bytes(statement_, column));
+}
+
+int64_t EXStatement::readInteger()
+{
+    return sqlite3_column_int(statement_, nextReadPositionAndAdvance());
+}
+
+bool EXStatement::readBoolean()
+{
+    return sqlite3_column_int(statement_, nextReadPositionAndAdvance()) > 0;
+}
+
+double EXStatement::readDouble()
+{
+    return sqlite3_column_double(statement_, nextReadPositionAndAdvance());
+}
+
+QDateTime EXStatement::readTimestamp()
+{
+    const double seconds = sqlite3_column_double(statement_, nextReadPositionAndAdvance());
+    if (seconds == 0.0 || !std::isfinite(seconds))
+        return QDateTime();
+    return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(seconds * 1000.0)), Qt::UTC);
+}
+
+std::optional<EXDateOnly> EXStatement::readDateOnly()
+{
+    const int value = sqlite3_column_int(statement_, nextReadPositionAndAdvance());
+    if (value == 0)
+        return std::nullopt;
+    return EXDateOnly(value);
+}
+
+std::optional<EXTimeOnly> EXStatement::readTimeOnly()
+{
+    const int column = nextReadPositionAndAdvance();
+    if (sqlite3_column_type(statement_, column) == SQLITE_NULL)
+        return std::nullopt;
+    return EXTimeOnly(sqlite3_column_int(statement_, column));
+}
+
+QByteArray EXStatement::readBlob()
+{
+    const int column = nextReadPositionAndAdvance();
+    const void* bytes = sqlite3_column_blob(statement_, column);
+    const int length = sqlite3_column_bytes(statement_, column);
+    if (!bytes || length <= 0)
+        return QByteArray();
+    return QByteArray(static_cast<const char*>(bytes), length);
+}
+
+std::optional<QStringList> EXStatement::readStringArray()
+{
+    return decodeStringArray(readString());
+}
+
+void EXStatement::bindString(const QString& value)
+{
+    if (value.isNull()) {
+        bindNil();
+        return;
+    }
+    const QByteArray utf8 = value.toUtf8();
+    sqlite3_bind_text(statement_, nextBindPositionAndAdvance(), utf8.constData(),
+                      int(utf8.size()), SQLITE_TRANSIENT);
+}
+
+void EXStatement::bindInteger(int64_t value)
+{
+    // The 32-bit call on purpose: stored integers are 32-bit wide throughout.
+    sqlite3_bind_int(statement_, nextBindPositionAndAdvance(), int(value));
+}
+
+void EXStatement::bindBoolean(bool value)
+{
+    sqlite3_bind_int(statement_, nextBindPositionAndAdvance(), value ? 1 : 0);
+}
+
+void EXStatement::bindDouble(double value)
+{
+    sqlite3_bind_double(statement_, nextBindPositionAndAdvance(), value);
+}
+
+void EXStatement::bindTimestamp(const QDateTime& value)
+{
+    bindDouble(value.isValid() ? double(value.toMSecsSinceEpoch()) / 1000.0 : 0.0);
+}
+
+void EXStatement::bindDateOnly(const std::optional<EXDateOnly>& value)
+{
+    bindInteger(value ? value->integerValue() : 0);
+}
+
+void EXStatement::bindTimeOnly(const std::optional<EXTimeOnly>& value)
+{
+    if (value)
+        bindInteger(value->integerValue());
+    else
+        bindNil();
+}
+
+void EXStatement::bindBlob(const QByteArray& value)
+{
+    if (value.isEmpty()) {
+        bindNil();
+        return;
+    }
+    sqlite3_bind_blob(statement_, nextBindPositionAndAdvance(), value.constData(),
+                      int(value.size()), SQLITE_TRANSIENT);
+}
+
+void EXStatement::bindStringArray(const std::optional<QStringList>& value)
+{
+    if (!value || value->isEmpty()) {
+        bindNil();
+        return;
+    }
+    bindString(encodeStringArray(*value));
+}
+
+void EXStatement::bindNil()
+{
+    sqlite3_bind_null(statement_, nextBindPositionAndAdvance());
+}
+
+QString EXStatement::encodeStringArray(const QStringList& values)
+{
+    return QLatin1Char('"') + values.join(kStringArraySeparator) + QLatin1Char('"');
+}
+
+std::optional<QStringList> EXStatement::decodeStringArray(const QString& text)
+{
+    if (text.isNull() || text.size() < 2 || !text.startsWith(u'"') || !text.endsWith(u'"'))
+        return std::nullopt;
+    return text.mid(1, text.size() - 2).split(kStringArraySeparator);
+}

@@ -1,0 +1,92 @@
+// EXStatement: one prepared SQLite statement, the only place where values cross between objects
+// and SQL. Values are bound and read positionally, one fixed encoding per kind:
+//   string       UTF-8 text; a null QString is SQL NULL and reads back null
+//   integer      SQLite's 32-bit calls: values outside the 32-bit range do not survive
+//   boolean      1 or 0; read back true when greater than 0
+//   timestamp    double seconds since 1970 UTC; an invalid QDateTime is bound as 0.0, 0.0 reads
+//                back invalid
+//   date-only    packed 32-bit integer; absent is bound as 0 and 0 reads back absent
+//   time-only    packed 32-bit integer; absent is SQL NULL (midnight packs to 0 and must survive)
+//   blob         bytes; null or empty is SQL NULL, a column of length 0 reads back null
+//   string array "\"a\", \"b\"" without escaping; absent or empty is SQL NULL
+#pragma once
+
+#include "values/EXDateOnly.h"
+#include "values/EXTimeOnly.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <optional>
+
+class EXStatement {
+public:
+    // The statement works on `connection`, which must outlive it (a broker owns both).
+    explicit EXStatement(sqlite3* connection);
+    ~EXStatement();
+    EXStatement(const EXStatement&) = delete;
+    EXStatement& operator=(const EXStatement&) = delete;
+
+    // Compiles `sql`, replacing any earlier compiled statement; logs and answers false on failure.
+    bool prepareSQL(const QString& sql);
+    bool isPrepared() const { return statement_ != nullptr; }
+
+    // Steps once, retrying up to 100 times 200 us apart while the database is busy. True when a
+    // row or the end was reached; the first row, if any, is then handed out by nextResult().
+    bool execute();
+    // One step without retry; true only when the statement ran to its end.
+    bool executeInsert();
+    // Advances to the next row (the first call after execute() hands out the row it produced);
+    // true while a row is current.
+    bool nextResult();
+    bool prepareAndExecute(const QString& sql);
+    int64_t readLastInsertedId() const;
+    // Makes the statement bindable again: resets it, clears its bindings, binds from position 1.
+    void reset();
+    void close();
+
+    QString readString();
+    int64_t readInteger();
+    bool readBoolean();
+    double readDouble();
+    QDateTime readTimestamp();
+    std::optional<EXDateOnly> readDateOnly();
+    std::optional<EXTimeOnly> readTimeOnly();
+    QByteArray readBlob();
+    std::optional<QStringList> readStringArray();
+
+    void bindString(const QString& value);
+    void bindInteger(int64_t value);
+    void bindBoolean(bool value);
+    void bindDouble(double value);
+    void bindTimestamp(const QDateTime& value);
+    void bindDateOnly(const std::optional<EXDateOnly>& value);
+    void bindTimeOnly(const std::optional<EXTimeOnly>& value);
+    void bindBlob(const QByteArray& value);
+    void bindStringArray(const std::optional<QStringList>& value);
+    void bindNil();
+
+    sqlite3* connection() const { return connection_; }
+    sqlite3_stmt* statement() const { return statement_; }
+    int currentStepResult() const { return currentStepResult_; }
+
+    // The text form of string arrays, shared with code that writes the column directly.
+    static QString encodeStringArray(const QStringList& values);
+    static std::optional<QStringList> decodeStringArray(const QString& text);
+
+private:
+    int nextBindPositionAndAdvance() { return nextBindPosition_++; }
+    int nextReadPositionAndAdvance() { return nextReadPosition_++; }
+
+    sqlite3* connection_;
+    sqlite3_stmt* statement_ = nullptr;
+    int nextBindPosition_ = 0;
+    int currentStepResult_ = 0;
+    bool firstStep_ = true;
+    int nextReadPosition_ = 0;
+};

@@ -1,0 +1,114 @@
+#include "storage/NXSessionFactory.h"
+
+#include "platform/Log.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace {
+std::unique_ptr<NXSessionFactory> g_instance;
+}
+
+NXSessionFactory::NXSessionFactory(const QString& databaseFileName, int32_t baseFolder)
+    : databaseFileName_(databaseFileName), baseFolder_(baseFolder)
+{
+}
+
+void NXSessionFactory::createInstance(const QString& databaseFileName, int32_t baseFolder)
+{
+    g_instance = std::make_unique<NXSessionFactory>(databaseFileName, baseFolder);
+}
+
+NXSessionFactory* NXSessionFactory::instance()
+{
+    return g_instance.get();
+}
+
+void NXSessionFactory::removeInstance()
+{
+    g_instance.reset();
+}
+
+QString NXSessionFactory::pathForBaseFolder(int32_t baseFolder)
+{
+    switch (baseFolder) {
+    case 0:
+        return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    case 2:
+    case 3:
+        return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    default:
+        return QDir::homePath();
+    }
+}
+
+QString NXSessionFactory::databasePathForFileName(const QString& fileName, int32_t baseFolder)
+{
+    return QDir(pathForBaseFolder(baseFolder)).filePath(fileName);
+}
+
+QString NXSessionFactory::databasePath() const
+{
+    return databasePathForFileName(databaseFileName_, baseFolder_);
+}
+
+bool NXSessionFactory::databaseExits() const
+{
+    return QFileInfo::exists(databasePath());
+}
+
+std::shared_ptr<NXSession> NXSessionFactory::createSession() const
+{
+    sqlite3* connection = nullptr;
+    const QByteArray path = databasePath().toUtf8();
+    const int rc = sqlite3_open_v2(path.constData(), &connection,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        const QByteArray message =
+            connection ? QByteArray(sqlite3_errmsg(connection)) : QByteArray(sqlite3_errstr(rc));
+        sqlite3_close_v2(connection);
+        platform::logf("ERROR: Failed to open database connection with message '%s'.",
+                       message.constData());
+        return nullptr;
+    }
+    return std::make_shared<NXSession>(connection);
+}
+
+bool NXSessionFactory::createAndOpenDatabase()
+{
+    // Re-initialising the library under an open connection is undefined, so it is only done
+    // while the process holds none.
+    if (NXSession::openConnectionCount() == 0) {
+        sqlite3_shutdown();
+        sqlite3_initialize();
+    }
+    switch (sqlite3_threadsafe()) {
+    case 0:
+        platform::log(QStringLiteral("WARNING: Using non-multithreaded SQLite3 database library"));
+        break;
+    case 3:
+        platform::log(QStringLiteral(
+            "WARNING: Using mutex-locked SQLite3 database mode (sub-optimal performance)"));
+        break;
+    default:
+        break;
+    }
+    platform::logf("INFO: Opening database at location '%s'", qUtf8Printable(databasePath()));
+    mainSession_ = createSession();
+    return mainSession_ != nullptr;
+}
+
+bool NXSessionFactory::openDatabase()
+{
+    return databaseExits() && createAndOpenDatabase();
+}
+
+bool NXSessionFactory::closeDatabase()
+{
+    if (!mainSession_)
+        return false;
+    mainSession_.reset();
+    platform::log(QStringLiteral("INFO: Database closed."));
+    return true;
+}

@@ -1,0 +1,48 @@
+// NXSessionFactory: the process-wide owner of the database location and of the main session; it
+// opens every further session (background and syncing brokers) on the same file.
+#pragma once
+
+#include "storage/NXSession.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+class NXSessionFactory {
+public:
+    // Base-folder codes: 0 Documents, 2 Library and 3 Application Support (both the XDG data
+    // folder), any other value the home folder.
+    explicit NXSessionFactory(const QString& databaseFileName, int32_t baseFolder = 0);
+
+    // Makes a new factory the shared instance, releasing the previous one with its main session.
+    static void createInstance(const QString& databaseFileName, int32_t baseFolder = 0);
+    static NXSessionFactory* instance(); // null when there is none
+    static void removeInstance();
+
+    static QString pathForBaseFolder(int32_t baseFolder);
+    static QString databasePathForFileName(const QString& fileName, int32_t baseFolder);
+
+    QString databasePath() const;
+    bool databaseExits() const;
+
+    // A new connection on databasePath (read-write, created when missing); null when SQLite
+    // refuses, after logging why. Safe on any thread.
+    std::shared_ptr<NXSession> createSession() const;
+    // Opens (creating the file when missing) and keeps the main session; true when one exists.
+    bool createAndOpenDatabase();
+    // createAndOpenDatabase when the file exists; false without touching the disk otherwise.
+    bool openDatabase();
+    // Releases the main session; false when none was open.
+    bool closeDatabase();
+    bool databaseIsOpen() const { return mainSession_ != nullptr; }
+
+    std::shared_ptr<NXSession> mainSession() const { return mainSession_; }
+    QString databaseFileName() const { return databaseFileName_; }
+    int32_t baseFolder() const { return baseFolder_; }
+
+private:
+    const QString databaseFileName_;
+    const int32_t baseFolder_;
+    std::shared_ptr<NXSession> mainSession_;
+};
