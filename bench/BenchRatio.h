@@ -2,6 +2,8 @@
 // baseline measured in the same run (raw SQLite, say): "ratio <name> / <baseline>: 1.12x".
 #pragma once
 
+#include "platform/Log.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -44,6 +46,8 @@ private:
 inline int runBenchmarksWithRatios(int argc, char** argv,
                                    std::vector<std::pair<std::string, std::string>> pairs)
 {
+    // The engine logs every statement it prepares; the figures are what matters here.
+    platform::setLogSink([](const QString&) {});
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter(std::move(pairs));
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -1,0 +1,194 @@
+#include "storage/EXBroker.h"
+
+#include "platform/Log.h"
+#include "storage/EXPersistenceManager.h"
+#include "storage/EXPersistentObject.h"
+#include "storage/EXPersistentObjectDescriptor.h"
+#include "storage/EXStatement.h"
+
+namespace {
+
+uint64_t cacheKey(int64_t tag, int key)
+{
+    return (uint64_t(tag) << 32) ^ uint32_t(key);
+}
+
+} // namespace
+
+EXBroker::EXBroker(std::shared_ptr<NXSession> session) : session_(std::move(session)) {}
+
+EXBroker::EXBroker(std::shared_ptr<NXSession> session, bool syncing)
+    : session_(std::move(session)), syncing_(syncing), autoMaintainModified_(!syncing),
+      maintainTransactionLog_(syncing)
+{
+}
+
+EXBroker::~EXBroker()
+{
+    close();
+}
+
+bool EXBroker::beginTransaction()
+{
+    if (transactionCount_++ >= 1) {
+        platform::log(QStringLiteral("INFO: Beginning simulated nested transaction."));
+        return true;
+    }
+    clearTransactionLogs();
+    if (!EXPersistenceManager::beginTransactionForBroker(*this)) {
+        transactionCount_ = 0;
+        return false;
+    }
+    return true;
+}
+
+bool EXBroker::commitTransaction()
+{
+    if (transactionCount_ <= 0) {
+        platform::log(QStringLiteral("WARNING: Commit without an open transaction ignored."));
+        return false;
+    }
+    if (transactionCount_-- >= 2) {
+        platform::log(QStringLiteral("INFO: Committing simulated nested transaction."));
+        return true;
+    }
+    const bool committed = EXPersistenceManager::commitTransactionForBroker(*this);
+    clearTransactionLogs();
+    return committed;
+}
+
+void EXBroker::rollbackTransaction()
+{
+    if (transactionCount_ <= 0) {
+        platform::log(QStringLiteral("WARNING: Rollback without an open transaction ignored."));
+        return;
+    }
+    if (transactionCount_-- >= 2) {
+        platform::log(QStringLiteral("INFO: Rolling back simulated nested transaction."));
+        return;
+    }
+    EXPersistenceManager::rollbackTransactionForBroker(*this);
+    clearTransactionLogs();
+}
+
+bool EXBroker::persistObject(EXPersistentObject& object)
+{
+    if (!EXPersistenceManager::persistObject(*this, object))
+        return false;
+    if (logsTransaction())
+        inserted_.push_back(object.copy());
+    return true;
+}
+
+bool EXBroker::saveObject(EXPersistentObject& object)
+{
+    if (!EXPersistenceManager::saveObject(*this, object))
+        return false;
+    if (logsTransaction())
+        updated_.push_back(object.copy());
+    return true;
+}
+
+bool EXBroker::deleteObject(EXPersistentObject& object, bool supportSyncing)
+{
+    if (!EXPersistenceManager::deleteObject(*this, object, supportSyncing))
+        return false;
+    if (logsTransaction())
+        deleted_.push_back(object.copy());
+    return true;
+}
+
+bool EXBroker::addObjectToFullTextIndex(EXPersistentObject& object)
+{
+    return EXPersistenceManager::addObjectToFullTextIndex(*this, object);
+}
+
+std::shared_ptr<EXPersistentObject> EXBroker::loadObjectForDescriptor(
+    const EXPersistentObjectDescriptor& descriptor, int64_t oid)
+{
+    return EXPersistenceManager::loadObjectForDescriptor(*this, descriptor, oid);
+}
+
+std::optional<EXObjectList> EXBroker::loadObjectsForDescriptor(
+    const EXPersistentObjectDescriptor& descriptor, const std::vector<int64_t>& oids)
+{
+    return EXPersistenceManager::loadObjectsForDescriptor(*this, descriptor, oids);
+}
+
+std::shared_ptr<EXStatement> EXBroker::createStatement()
+{
+    return std::make_shared<EXStatement>(connection());
+}
+
+void EXBroker::cacheStatement(const std::shared_ptr<EXStatement>& statement,
+                              const EXPersistentObjectDescriptor& descriptor, int key)
+{
+    if (descriptor.tag() >= 1)
+        cachedStatements_[cacheKey(descriptor.tag(), key)] = statement;
+}
+
+std::shared_ptr<EXStatement> EXBroker::cachedStatementForDescriptor(
+    const EXPersistentObjectDescriptor& descriptor, int key) const
+{
+    if (descriptor.tag() < 1)
+        return nullptr;
+    const auto found = cachedStatements_.find(cacheKey(descriptor.tag(), key));
+    return found == cachedStatements_.end() ? nullptr : found->second;
+}
+
+std::shared_ptr<EXStatement> EXBroker::statementForDescriptor(
+    const EXPersistentObjectDescriptor& descriptor, int key, const QString& sql)
+{
+    return EXPersistenceManager::statementForDescriptor(*this, descriptor, key, sql);
+}
+
+std::shared_ptr<EXStatement> EXBroker::updateStatementForDescriptor(
+    const EXPersistentObjectDescriptor& descriptor, int key, const QString& set,
+    const QString& where)
+{
+    return EXPersistenceManager::updateStatementForDescriptor(*this, descriptor, key, set, where);
+}
+
+std::shared_ptr<EXStatement> EXBroker::deleteStatementForDescriptor(
+    const EXPersistentObjectDescriptor& descriptor, int key, const QString& where)
+{
+    return EXPersistenceManager::deleteStatementForDescriptor(*this, descriptor, key, where);
+}
+
+std::shared_ptr<EXStatement> EXBroker::createQueryStatementForDescriptor(
+    const EXPersistentObjectDescriptor& descriptor, const QString& select, const QString& from,
+    const QString& where, const QString& orderBy)
+{
+    return EXPersistenceManager::createQueryStatementForDescriptor(*this, descriptor, select,
+                                                                   from, where, orderBy);
+}
+
+std::shared_ptr<EXStatement> EXBroker::queryStatementForDescriptor(
+    const EXPersistentObjectDescriptor& descriptor, int key, const QString& select,
+    const QString& from, const QString& where, const QString& orderBy)
+{
+    return EXPersistenceManager::queryStatementForDescriptor(*this, descriptor, key, select, from,
+                                                             where, orderBy);
+}
+
+void EXBroker::close()
+{
+    if (isClosed())
+        return;
+    EXPersistenceManager::brokerDidClose(*this);
+    // A transaction still open when the broker goes is rolled back, so the process-wide lock
+    // is not held by a broker that no longer exists.
+    if (transactionCount_ > 0) {
+        transactionCount_ = 1;
+        rollbackTransaction();
+    }
+    cachedStatements_.clear();
+    session_->close();
+}
+
+void EXBroker::clearTransactionLogs()
+{
+    inserted_.clear();
+    updated_.clear();
+    deleted_.clear();
+}

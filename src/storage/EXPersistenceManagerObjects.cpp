@@ -1,0 +1,350 @@
+// EXPersistenceManager: insert, update, delete and load of stored objects, and the object cache.
+#include "storage/EXPersistenceManager.h"
+
+#include "platform/Log.h"
+#include "storage/EXPersistenceManagerState.h"
+#include "storage/EXPersistentObject.h"
+#include "storage/EXPersistentObjectDescriptor.h"
+#include "storage/EXStatement.h"
+#include "storage/EXSyncedObject.h"
+
+#include <unordered_map>
+
+using namespace EXPersistenceManagerState;
+
+namespace {
+
+constexpr int kBulkLoadLimit = 100;
+
+QString oidColumn()
+{
+    return EXPersistentObjectDescriptor::addPrefix(QStringLiteral("oid"));
+}
+
+bool hasFullText(const EXPersistentObjectDescriptor& descriptor)
+{
+    return EXPersistenceManager::fullTextIndexingEnabled()
+        && descriptor.countFullTextIndexedFields() > 0;
+}
+
+// Runs a cached full-text statement for one object; true when it executed.
+template <typename MakeSql, typename Bind>
+bool runFullTextStatement(EXBroker& broker, const EXPersistentObjectDescriptor& descriptor,
+                          int key, MakeSql&& makeSql, Bind&& bind)
+{
+    auto statement = EXPersistenceManager::cachedStatement(broker, descriptor, key, [&] {
+        const QString sql = makeSql();
+        platform::logf("SQL: %s", qUtf8Printable(sql));
+        return sql;
+    });
+    if (!statement)
+        return false;
+    bind(*statement);
+    const bool executed = statement->execute();
+    statement->reset();
+    return executed;
+}
+
+} // namespace
+
+// ---- Cache -------------------------------------------------------------------------------------
+
+void EXPersistenceManager::setCacheSize(int64_t size)
+{
+    std::lock_guard<std::mutex> lock(cache().mutex);
+    if (size < 1) {
+        cache().cache.reset();
+        cache().size = 0;
+    } else {
+        cache().cache = std::make_shared<EXLRUCache>(size);
+        cache().size = size;
+    }
+}
+
+int64_t EXPersistenceManager::cacheSize()
+{
+    std::lock_guard<std::mutex> lock(cache().mutex);
+    return cache().size;
+}
+
+void EXPersistenceManager::clearCache()
+{
+    std::lock_guard<std::mutex> lock(cache().mutex);
+    if (cache().size >= 1)
+        cache().cache = std::make_shared<EXLRUCache>(cache().size);
+}
+
+// ---- Writes ------------------------------------------------------------------------------------
+
+int64_t EXPersistenceManager::rawPersistObject(EXBroker& broker, EXPersistentObject& object)
+{
+    if (!object.willBeMadePersistentWithBroker(broker)) {
+        platform::log(QStringLiteral("ERROR: Object refused persistence in willBeMadePersistent"));
+        return 0;
+    }
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    if (broker.autoMaintainModified() || !object.created().isValid())
+        object.setCreated(now);
+    if (broker.autoMaintainModified() || !object.modified().isValid())
+        object.setModified(now);
+    if (auto* synced = object.asSyncedObject()) {
+        synced->setCreatedLocally(now);
+        synced->setModifiedLocally(now);
+    }
+    const auto& descriptor = object.descriptor();
+    auto statement = cachedStatement(broker, descriptor, KeyInsert, [&] {
+        return QStringLiteral("INSERT INTO ") + descriptor.tableName()
+            + sqlInsertIntoFieldsOfDescriptor(descriptor, false);
+    });
+    if (!statement)
+        return 0;
+    object.bindValuesToStatement(*statement);
+    const bool inserted = statement->executeInsert() && object.loadIdFromInsertRow(*statement);
+    statement->reset();
+    int64_t oid = inserted ? object.oid() : 0;
+    if (oid < 1) {
+        platform::logf("ERROR: Zero or negative ID after execute insert %ld", long(oid));
+        return 0;
+    }
+    if (!addObjectToFullTextIndex(broker, object, oid))
+        return 0;
+    object.wasMadePersistentWithBroker(broker);
+    return oid;
+}
+
+bool EXPersistenceManager::addObjectToFullTextIndex(EXBroker& broker, EXPersistentObject& object)
+{
+    return object.oid() >= 1 && addObjectToFullTextIndex(broker, object, object.oid());
+}
+
+bool EXPersistenceManager::addObjectToFullTextIndex(EXBroker& broker, EXPersistentObject& object,
+                                                    int64_t oid)
+{
+    const auto& descriptor = object.descriptor();
+    if (oid > 0 && hasFullText(descriptor)) {
+        const bool executed = runFullTextStatement(
+            broker, descriptor, KeyFullTextInsert,
+            [&] {
+                return QStringLiteral("INSERT INTO ") + sqlFullTextTableForDescriptor(descriptor)
+                    + sqlInsertIntoFullTextIndexedFieldsOfDescriptor(descriptor);
+            },
+            [&](EXStatement& statement) {
+                statement.bindInteger(oid);
+                object.bindFullTextIndexedValuesToStatement(statement);
+            });
+        if (!executed)
+            return false;
+    }
+    return oid > 0;
+}
+
+bool EXPersistenceManager::rawSaveObject(EXBroker& broker, EXPersistentObject& object)
+{
+    if (!object.willBeSavedWithBroker(broker))
+        return false;
+    const auto& descriptor = object.descriptor();
+    if (auto cached = currentCache(); cached && object.locator())
+        cached->removeObjectWithKey(*object.locator());
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    if (broker.autoMaintainModified() || !object.modified().isValid())
+        object.setModified(now);
+    if (auto* synced = object.asSyncedObject()) {
+        synced->setModifiedLocally(now);
+        // An object loaded without its master id must not wipe the one its row holds.
+        if (synced->masterId() == 0)
+            synced->setMasterId(loadMasterIdForObject(broker, object));
+    }
+    auto statement = cachedStatement(broker, descriptor, KeyUpdate, [&] {
+        QStringList assignments;
+        for (const auto& field : descriptor.fields())
+            if (field.name() != QLatin1String("oid"))
+                assignments.append(EXPersistentObjectDescriptor::addPrefix(field.name())
+                                   + QStringLiteral(" = ?"));
+        return QStringLiteral("UPDATE ") + descriptor.tableName() + QStringLiteral(" SET ")
+            + assignments.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + oidColumn()
+            + QStringLiteral(" = ?");
+    });
+    if (!statement)
+        return false;
+    object.bindValuesToStatement(*statement);
+    statement->bindInteger(object.oid());
+    bool saved = statement->execute();
+    statement->reset();
+    if (saved && hasFullText(descriptor))
+        saved = runFullTextStatement(
+            broker, descriptor, KeyFullTextUpdate,
+            [&] {
+                return QStringLiteral("UPDATE ") + sqlFullTextTableForDescriptor(descriptor)
+                    + sqlUpdateFullTextIndexedFieldsOfDescriptor(descriptor)
+                    + QStringLiteral(" WHERE docid = ?");
+            },
+            [&](EXStatement& statement) {
+                object.bindFullTextIndexedValuesToStatement(statement);
+                statement.bindInteger(object.oid());
+            });
+    if (saved)
+        object.wasSavedWithBroker(broker);
+    return saved;
+}
+
+int64_t EXPersistenceManager::loadMasterIdForObject(EXBroker& broker,
+                                                    const EXPersistentObject& object)
+{
+    if (!object.asSyncedObject())
+        return 0;
+    const auto& descriptor = object.descriptor();
+    auto statement = cachedStatement(broker, descriptor, KeyMasterId, [&] {
+        const QString sql = QStringLiteral("SELECT ")
+            + EXPersistentObjectDescriptor::addPrefix(QStringLiteral("master_id"))
+            + QStringLiteral(" FROM ") + descriptor.tableName() + QStringLiteral(" WHERE ")
+            + oidColumn() + QStringLiteral(" = ?");
+        platform::logf("### MASTER ID SQL: %s", qUtf8Printable(sql));
+        return sql;
+    });
+    if (!statement)
+        return 0;
+    statement->bindInteger(object.oid());
+    int64_t masterId = 0;
+    if (statement->execute() && statement->nextResult())
+        masterId = statement->readInteger();
+    statement->reset();
+    return masterId;
+}
+
+bool EXPersistenceManager::rawDeleteObject(EXBroker& broker, EXPersistentObject& object,
+                                           bool supportSyncing)
+{
+    const auto& descriptor = object.descriptor();
+    if (auto cached = currentCache(); cached && object.locator())
+        cached->removeObjectWithKey(*object.locator());
+    auto* synced = object.asSyncedObject();
+    // The deletion record needs the peer's id even when the object in hand was never given it.
+    if (synced && supportSyncing && synced->masterId() == 0 && descriptor.tag() >= 1)
+        synced->setMasterId(loadMasterIdForObject(broker, object));
+    auto statement = cachedStatement(broker, descriptor, KeyDelete, [&] {
+        return QStringLiteral("DELETE FROM ") + descriptor.tableName() + QStringLiteral(" WHERE ")
+            + oidColumn() + QStringLiteral(" = ?");
+    });
+    if (!statement)
+        return false;
+    statement->bindInteger(object.oid());
+    bool deleted = statement->execute();
+    statement->reset();
+    if (!deleted)
+        return false;
+    if (synced && supportSyncing && !isDeletionRecord(object))
+        deleted = persistDeletedForSyncedObject(broker, object);
+    if (deleted && hasFullText(descriptor))
+        deleted = runFullTextStatement(
+            broker, descriptor, KeyFullTextDelete,
+            [&] {
+                return QStringLiteral("DELETE FROM ") + sqlFullTextTableForDescriptor(descriptor)
+                    + QStringLiteral(" WHERE docid = ?");
+            },
+            [&](EXStatement& statement) { statement.bindInteger(object.oid()); });
+    return deleted;
+}
+
+// ---- Loads -------------------------------------------------------------------------------------
+
+std::shared_ptr<EXPersistentObject> EXPersistenceManager::loadObjectForDescriptor(
+    EXBroker& broker, const EXPersistentObjectDescriptor& descriptor, int64_t oid)
+{
+    auto cached = descriptor.tag() >= 1 ? currentCache() : nullptr;
+    if (cached)
+        if (auto object = cached->objectForKey(EXLocator{descriptor.tag(), oid}))
+            return object;
+    auto statement = cachedStatement(broker, descriptor, KeyLoad, [&] {
+        return QStringLiteral("SELECT ") + sqlSelectAllFieldsOfDescriptor(descriptor)
+            + QStringLiteral(" FROM ") + descriptor.tableName() + QStringLiteral(" WHERE ")
+            + oidColumn() + QStringLiteral(" = ?");
+    });
+    if (!statement)
+        return nullptr;
+    statement->bindInteger(oid);
+    std::shared_ptr<EXPersistentObject> object;
+    if (!statement->execute()) {
+        platform::logf("ERROR: Could not execute statement for loading object with id %ld",
+                       long(oid));
+        platform::logf("ERROR: Could not load object with id %ld - no such object", long(oid));
+    } else if (!statement->nextResult()) {
+        platform::logf("ERROR: Could not load object with id %ld - no such object", long(oid));
+    } else if (!(object = descriptor.createTransient())) {
+        platform::logf(
+            "ERROR: Could not load object with id %ld - transient copy could not be allocated",
+            long(oid));
+    } else if (!object->loadValuesFromResultRow(*statement)) {
+        object.reset();
+    }
+    statement->reset();
+    if (object && cached)
+        cached->addObject(*object, EXLocator{descriptor.tag(), oid});
+    return object;
+}
+
+std::optional<EXObjectList> EXPersistenceManager::bulkLoadObjectsForDescriptor(
+    EXBroker& broker, const EXPersistentObjectDescriptor& descriptor,
+    const std::vector<int64_t>& oids)
+{
+    if (oids.size() > size_t(kBulkLoadLimit)) {
+        platform::logf("ERROR: Trying to bulk-load more than %d objects", kBulkLoadLimit);
+        return std::nullopt;
+    }
+    auto cached = descriptor.tag() >= 1 ? currentCache() : nullptr;
+    EXObjectList objects(oids.size());
+    std::unordered_map<int32_t, size_t> positions;
+    for (size_t i = 0; i < oids.size(); ++i) {
+        const int32_t oid = int32_t(oids[i]);
+        if (cached)
+            objects[i] = cached->objectForKey(EXLocator{descriptor.tag(), oid});
+        if (!objects[i])
+            positions[oid] = i;
+    }
+    if (positions.empty())
+        return objects;
+    QString sql = QStringLiteral("SELECT ") + sqlSelectAllFieldsOfDescriptor(descriptor)
+        + QStringLiteral(" FROM ") + descriptor.tableName() + QStringLiteral(" WHERE ")
+        + oidColumn() + QStringLiteral(" IN (?");
+    for (size_t i = 1; i < positions.size(); ++i)
+        sql += QStringLiteral(", ?");
+    sql += QLatin1Char(')');
+    platform::logf("SQL: %s", qUtf8Printable(sql));
+    auto statement = broker.createStatement();
+    if (!statement->prepareSQL(sql))
+        return std::nullopt;
+    for (const auto& [oid, position] : positions)
+        statement->bindInteger(oid);
+    if (!statement->execute())
+        return std::nullopt;
+    while (statement->nextResult()) {
+        auto object = descriptor.createTransient();
+        if (!object || !object->loadValuesFromResultRow(*statement))
+            return std::nullopt;
+        const auto found = positions.find(int32_t(object->oid()));
+        if (found == positions.end())
+            continue;
+        if (cached)
+            cached->addObject(*object, EXLocator{descriptor.tag(), object->oid()});
+        // An id asked for twice gets its object at the last position only.
+        objects[found->second] = std::move(object);
+    }
+    return objects;
+}
+
+std::optional<EXObjectList> EXPersistenceManager::loadObjectsForDescriptor(
+    EXBroker& broker, const EXPersistentObjectDescriptor& descriptor,
+    const std::vector<int64_t>& oids)
+{
+    EXObjectList objects;
+    objects.reserve(oids.size());
+    for (size_t start = 0; start < oids.size(); start += size_t(kBulkLoadLimit)) {
+        const size_t end = std::min(oids.size(), start + size_t(kBulkLoadLimit));
+        auto chunk = bulkLoadObjectsForDescriptor(
+            broker, descriptor, std::vector<int64_t>(oids.begin() + long(start),
+                                                     oids.begin() + long(end)));
+        if (!chunk)
+            return std::nullopt;
+        objects.insert(objects.end(), chunk->begin(), chunk->end());
+    }
+    return objects;
+}

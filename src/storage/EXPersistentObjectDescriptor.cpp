@@ -1,0 +1,61 @@
+#include "storage/EXPersistentObjectDescriptor.h"
+
+#include "storage/EXPersistenceManager.h"
+
+#include <algorithm>
+
+EXPersistentObjectDescriptor::EXPersistentObjectDescriptor()
+    : name_(QStringLiteral("persistent_object"))
+{
+    addFieldWithName(QStringLiteral("oid"), EXFieldTypeObjectId, true, 0);
+    addFieldWithName(QStringLiteral("created"), EXFieldTypeTimestamp);
+    addFieldWithName(QStringLiteral("modified"), EXFieldTypeTimestamp);
+}
+
+void EXPersistentObjectDescriptor::addField(const EXPersistentField& field)
+{
+    fields_.push_back(field);
+    fullTextCount_ = -1;
+}
+
+void EXPersistentObjectDescriptor::addFieldWithName(const QString& name, int32_t type)
+{
+    addField(EXPersistentField(name, type, false, 0));
+}
+
+void EXPersistentObjectDescriptor::addFieldWithName(const QString& name, int32_t type,
+                                                    bool indexed)
+{
+    addField(EXPersistentField(name, type, indexed));
+}
+
+void EXPersistentObjectDescriptor::addFieldWithName(const QString& name, int32_t type,
+                                                    bool unique, int64_t schemaVersion)
+{
+    addField(EXPersistentField(name, type, unique, schemaVersion));
+}
+
+void EXPersistentObjectDescriptor::addFieldWithNameTypeFullTextIndexed(const QString& name,
+                                                                   int32_t type,
+                                                                   bool fullTextIndexed)
+{
+    addField(EXPersistentField::fullTextIndexed(name, type, fullTextIndexed));
+}
+
+int EXPersistentObjectDescriptor::countFullTextIndexedFields() const
+{
+    if (fullTextCount_ < 0)
+        fullTextCount_ = int(std::count_if(fields_.begin(), fields_.end(),
+                                           [](const auto& f) { return f.isFullTextIndexed(); }));
+    return fullTextCount_;
+}
+
+QString EXPersistentObjectDescriptor::addPrefix(const QString& name)
+{
+    return EXPersistenceManager::schemaPrefix() + name;
+}
+
+bool EXPersistentObjectDescriptor::upgradeSchemaPartFromVersion(EXBroker&, int64_t) const
+{
+    return true;
+}

@@ -1,0 +1,184 @@
+#include "storage/EXDeletedSyncedObject.h"
+#include "storage/EXSyncedDevice.h"
+
+#include "LogCapture.h"
+#include "StorageFixture.h"
+
+TEST_F(StorageTest, EveryFieldTypeRoundTripsThroughPersistAndLoad)
+{
+    TestItem item;
+    item.name = QString::fromUtf8("Grüße");
+    item.flag = true;
+    item.count = -17;
+    item.ratio = 0.125;
+    item.due = QDateTime::fromMSecsSinceEpoch(1394366400500, Qt::UTC);
+    item.projectRef = 99;
+    item.data = QByteArray("\x01\x00\x02", 3);
+    item.tags = QStringList{"home", "work"};
+    item.day = EXDateOnly(2014, 3, 9);
+    item.notes = "notes";
+    item.setMasterId(1234);
+    ASSERT_TRUE(broker->persistObject(item));
+    EXPECT_EQ(item.oid(), 1);
+    EXPECT_TRUE(item.created().isValid());
+    EXPECT_TRUE(item.createdLocally().isValid());
+
+    auto loaded = std::dynamic_pointer_cast<TestItem>(
+        broker->loadObjectForDescriptor(TestItem::itemDescriptor(), item.oid()));
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->oid(), item.oid());
+    EXPECT_EQ(loaded->created(), item.created());
+    EXPECT_EQ(loaded->modified(), item.modified());
+    EXPECT_EQ(loaded->masterId(), 1234);
+    EXPECT_EQ(loaded->createdLocally(), item.createdLocally());
+    EXPECT_EQ(loaded->name, item.name);
+    EXPECT_TRUE(loaded->flag);
+    EXPECT_EQ(loaded->count, -17);
+    EXPECT_EQ(loaded->ratio, 0.125);
+    EXPECT_EQ(loaded->due, item.due);
+    EXPECT_EQ(loaded->projectRef, 99);
+    EXPECT_EQ(loaded->data, item.data);
+    EXPECT_EQ(loaded->tags, item.tags);
+    EXPECT_EQ(loaded->day, item.day);
+    EXPECT_EQ(loaded->notes, "notes");
+
+    loaded->name = "renamed";
+    ASSERT_TRUE(broker->saveObject(*loaded));
+    auto saved = std::dynamic_pointer_cast<TestItem>(
+        broker->loadObjectForDescriptor(TestItem::itemDescriptor(), item.oid()));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->name, "renamed");
+    EXPECT_GE(saved->modified(), item.modified());
+}
+
+TEST_F(StorageTest, MissingObjectsAndRefusalsAreLogged)
+{
+    LogCapture log;
+    EXPECT_EQ(broker->loadObjectForDescriptor(TestItem::itemDescriptor(), 77), nullptr);
+    EXPECT_TRUE(log.contains("ERROR: Could not load object with id 77 - no such object"));
+    TestItem refused;
+    refused.refusePersist = true;
+    EXPECT_FALSE(broker->persistObject(refused));
+    EXPECT_TRUE(log.contains("ERROR: Object refused persistence in willBeMadePersistent"));
+    EXPECT_EQ(scalar("SELECT count(*) FROM bv_item"), 0);
+}
+
+TEST_F(StorageTest, BrokerThatDoesNotMaintainTimesKeepsGivenOnes)
+{
+    broker->setAutoMaintainModified(false);
+    const QDateTime given = QDateTime::fromSecsSinceEpoch(1000000000, Qt::UTC);
+    TestItem dated;
+    dated.setCreated(given);
+    dated.setModified(given);
+    ASSERT_TRUE(broker->persistObject(dated));
+    EXPECT_EQ(dated.created(), given);
+    EXPECT_EQ(dated.modified(), given);
+    TestItem undated;
+    ASSERT_TRUE(broker->persistObject(undated));
+    EXPECT_TRUE(undated.created().isValid()) << "absent dates are filled";
+    ASSERT_TRUE(broker->saveObject(dated));
+    EXPECT_EQ(dated.modified(), given);
+}
+
+TEST_F(StorageTest, SavingKeepsTheStoredMasterIdWhenTheObjectLacksIt)
+{
+    auto item = persistItem("synced");
+    ASSERT_TRUE(EXPersistenceManager::executeSchemaStatement(
+        "UPDATE bv_item SET bv_master_id = 42"));
+    item->setMasterId(0);
+    ASSERT_TRUE(broker->saveObject(*item));
+    EXPECT_EQ(item->masterId(), 42);
+    EXPECT_EQ(scalar("SELECT bv_master_id FROM bv_item"), 42);
+}
+
+TEST_F(StorageTest, FullTextRowsFollowPersistSaveAndDelete)
+{
+    auto matches = [&](const QString& word) {
+        EXStatement statement(broker->connection());
+        EXPECT_TRUE(statement.prepareSQL("SELECT docid FROM bv_item_fts WHERE bv_item_fts "
+                                         "MATCH ? ORDER BY docid"));
+        statement.bindString(word);
+        std::vector<int64_t> ids;
+        if (statement.execute())
+            while (statement.nextResult())
+                ids.push_back(statement.readInteger());
+        return ids;
+    };
+    auto cafe = persistItem(QString::fromUtf8("Café au lait"));
+    auto other = persistItem("Groceries");
+    other->notes = "buy coffee and CAFE beans";
+    ASSERT_TRUE(broker->saveObject(*other));
+    // unicode61 folds case and removes diacritics.
+    EXPECT_EQ(matches("cafe"), (std::vector<int64_t>{cafe->oid(), other->oid()}));
+    EXPECT_EQ(matches("coffee"), (std::vector<int64_t>{other->oid()}));
+    ASSERT_TRUE(broker->deleteObject(*cafe));
+    EXPECT_EQ(matches("cafe"), (std::vector<int64_t>{other->oid()}));
+}
+
+TEST_F(StorageTest, BatchLoadsAnswerInRequestedOrderWithGaps)
+{
+    ASSERT_TRUE(broker->beginTransaction());
+    for (int i = 1; i <= 300; ++i)
+        persistItem(QStringLiteral("n%1").arg(i), i);
+    ASSERT_TRUE(broker->commitTransaction());
+
+    auto some = broker->loadObjectsForDescriptor(TestItem::itemDescriptor(), {5, 999, 2, 5});
+    ASSERT_TRUE(some);
+    ASSERT_EQ(some->size(), 4u);
+    EXPECT_EQ((*some)[0], nullptr) << "an id listed twice keeps its last position";
+    EXPECT_EQ((*some)[1], nullptr) << "no row";
+    EXPECT_EQ((*some)[2]->oid(), 2);
+    EXPECT_EQ((*some)[3]->oid(), 5);
+
+    std::vector<int64_t> ids;
+    for (int i = 250; i >= 1; --i)
+        ids.push_back(i);
+    SqlTrace trace(broker->connection());
+    auto many = broker->loadObjectsForDescriptor(TestItem::itemDescriptor(), ids);
+    ASSERT_TRUE(many);
+    ASSERT_EQ(many->size(), 250u);
+    for (size_t i = 0; i < many->size(); ++i)
+        ASSERT_EQ((*many)[i]->oid(), ids[i]);
+    EXPECT_EQ(trace.count(" IN (?"), 3) << "100, 100 and 50 ids";
+
+    LogCapture log;
+    std::vector<int64_t> tooMany(101, 1);
+    EXPECT_FALSE(EXPersistenceManager::bulkLoadObjectsForDescriptor(
+        *broker, TestItem::itemDescriptor(), tooMany));
+    EXPECT_TRUE(log.contains("ERROR: Trying to bulk-load more than 100 objects"));
+}
+
+TEST_F(StorageTest, ObjectCacheServesCopiesAndForgetsSavedObjects)
+{
+    EXPersistenceManager::setCacheSize(10);
+    auto item = persistItem("cached");
+    auto first = broker->loadObjectForDescriptor(TestItem::itemDescriptor(), item->oid());
+    ASSERT_TRUE(first);
+    SqlTrace trace(broker->connection());
+    auto second = broker->loadObjectForDescriptor(TestItem::itemDescriptor(), item->oid());
+    ASSERT_TRUE(second);
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(trace.statements().isEmpty()) << "served from the cache";
+    item->name = "changed";
+    ASSERT_TRUE(broker->saveObject(*item));
+    auto third = std::dynamic_pointer_cast<TestItem>(
+        broker->loadObjectForDescriptor(TestItem::itemDescriptor(), item->oid()));
+    EXPECT_EQ(third->name, "changed");
+    EXPECT_EQ(EXPersistenceManager::cacheSize(), 10);
+    EXPersistenceManager::setCacheSize(0);
+    EXPECT_EQ(EXPersistenceManager::cacheSize(), 0);
+}
+
+TEST_F(StorageTest, TransactionLogRecordsEachWriteOnce)
+{
+    broker->setMaintainTransactionLog(true);
+    ASSERT_TRUE(broker->beginTransaction());
+    auto item = persistItem("logged");
+    ASSERT_TRUE(broker->saveObject(*item));
+    ASSERT_TRUE(broker->deleteObject(*item));
+    EXPECT_EQ(broker->insertedObjectsDuringTransaction().size(), 1u);
+    EXPECT_EQ(broker->updatedObjectsDuringTransaction().size(), 1u);
+    EXPECT_EQ(broker->deletedObjectsDuringTransaction().size(), 1u);
+    ASSERT_TRUE(broker->commitTransaction());
+    EXPECT_TRUE(broker->deletedObjectsDuringTransaction().empty());
+}

@@ -1,0 +1,156 @@
+#include "LogCapture.h"
+#include "StorageFixture.h"
+
+#include <atomic>
+#include <thread>
+
+TEST_F(StorageTest, NestedTransactionsReachSqlOnlyAtTheOutermostLevel)
+{
+    LogCapture log;
+    SqlTrace trace(broker->connection());
+    ASSERT_TRUE(broker->beginTransaction());
+    ASSERT_TRUE(broker->beginTransaction());
+    EXPECT_EQ(broker->transactionCount(), 2);
+    persistItem("inner");
+    EXPECT_TRUE(broker->commitTransaction());
+    EXPECT_FALSE(sqlite3_get_autocommit(broker->connection())) << "still inside the outer one";
+    EXPECT_TRUE(broker->commitTransaction());
+    EXPECT_TRUE(sqlite3_get_autocommit(broker->connection()));
+    EXPECT_EQ(trace.countExact("BEGIN IMMEDIATE"), 1);
+    EXPECT_EQ(trace.countExact("COMMIT"), 1);
+    EXPECT_EQ(log.count("INFO: Beginning simulated nested transaction."), 1);
+    EXPECT_EQ(log.count("INFO: Committing simulated nested transaction."), 1);
+    EXPECT_EQ(scalar("SELECT count(*) FROM bv_item"), 1);
+}
+
+TEST_F(StorageTest, InnerRollbackUndoesNothingAndTheOutermostDecides)
+{
+    LogCapture log;
+    ASSERT_TRUE(broker->beginTransaction());
+    persistItem("outer");
+    ASSERT_TRUE(broker->beginTransaction());
+    persistItem("inner");
+    broker->rollbackTransaction();
+    EXPECT_TRUE(log.contains("INFO: Rolling back simulated nested transaction."));
+    EXPECT_TRUE(broker->commitTransaction());
+    EXPECT_EQ(scalar("SELECT count(*) FROM bv_item"), 2);
+
+    ASSERT_TRUE(broker->beginTransaction());
+    persistItem("gone");
+    EXPECT_EQ(scalar("SELECT count(*) FROM bv_item"), 3);
+    broker->rollbackTransaction();
+    EXPECT_EQ(scalar("SELECT count(*) FROM bv_item"), 2) << "rollback restores the rows";
+}
+
+TEST_F(StorageTest, UnbalancedCommitsAndRollbacksAreHarmless)
+{
+    LogCapture log;
+    ASSERT_TRUE(broker->beginTransaction());
+    broker->rollbackTransaction();
+    broker->rollbackTransaction(); // one too many
+    EXPECT_FALSE(broker->commitTransaction());
+    EXPECT_EQ(broker->transactionCount(), 0);
+    EXPECT_FALSE(EXPersistenceManager::transactionOpen());
+    EXPECT_TRUE(log.contains("WARNING: Rollback without an open transaction ignored."));
+    EXPECT_TRUE(log.contains("WARNING: Commit without an open transaction ignored."));
+
+    // Another broker can still take the process-wide transaction at once.
+    auto other = newBroker();
+    ASSERT_TRUE(other->beginTransaction());
+    EXPECT_TRUE(other->commitTransaction());
+    // And the first broker's stray commit cannot close the other's transaction.
+    ASSERT_TRUE(other->beginTransaction());
+    EXPECT_FALSE(EXPersistenceManager::commitTransactionForBroker(*broker));
+    EXPECT_TRUE(EXPersistenceManager::transactionOpen());
+    EXPECT_TRUE(other->commitTransaction());
+}
+
+TEST_F(StorageTest, FailedBeginLeavesNothingOpen)
+{
+    auto holder = newBroker();
+    ASSERT_EQ(sqlite3_exec(holder->connection(), "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    LogCapture log;
+    EXPECT_FALSE(broker->beginTransaction());
+    EXPECT_EQ(broker->transactionCount(), 0);
+    EXPECT_FALSE(EXPersistenceManager::transactionOpen());
+    sqlite3_exec(holder->connection(), "COMMIT", nullptr, nullptr, nullptr);
+    EXPECT_TRUE(broker->beginTransaction());
+    EXPECT_TRUE(broker->commitTransaction());
+}
+
+TEST_F(StorageTest, FailedCommitRollsBackAndReturnsToAutocommit)
+{
+    // A reader in the middle of a query holds a shared lock that keeps COMMIT busy.
+    auto reader = newBroker();
+    EXStatement read(reader->connection());
+    persistItem("existing");
+    ASSERT_TRUE(read.prepareAndExecute("SELECT * FROM bv_item"));
+
+    LogCapture log;
+    ASSERT_TRUE(broker->beginTransaction());
+    persistItem("doomed");
+    EXPECT_FALSE(broker->commitTransaction());
+    EXPECT_TRUE(log.contains("ERROR: Could not execute statement: database is locked"));
+    EXPECT_TRUE(sqlite3_get_autocommit(broker->connection()));
+    EXPECT_FALSE(EXPersistenceManager::transactionOpen());
+    read.close();
+    EXPECT_EQ(scalar("SELECT count(*) FROM bv_item"), 1);
+    EXPECT_TRUE(broker->beginTransaction()) << "the broker is usable again";
+    EXPECT_TRUE(broker->commitTransaction());
+}
+
+TEST_F(StorageTest, BrokersOnTwoThreadsTakeTurns)
+{
+    std::atomic<int> step{0};
+    std::vector<QString> events;
+    std::mutex eventsMutex;
+    auto note = [&](const QString& event) {
+        std::lock_guard<std::mutex> lock(eventsMutex);
+        events.push_back(event);
+    };
+
+    std::thread first([&] {
+        auto mine = newBroker();
+        ASSERT_TRUE(mine->beginTransaction());
+        note("first began");
+        step = 1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        TestItem item;
+        item.name = "from first";
+        EXPECT_TRUE(mine->persistObject(item));
+        note("first committing");
+        EXPECT_TRUE(mine->commitTransaction());
+    });
+    std::thread second([&] {
+        while (step.load() == 0)
+            std::this_thread::yield();
+        auto mine = newBroker();
+        ASSERT_TRUE(mine->beginTransaction());
+        note("second began");
+        EXStatement count(mine->connection());
+        ASSERT_TRUE(count.prepareAndExecute("SELECT count(*) FROM bv_item"));
+        ASSERT_TRUE(count.nextResult());
+        EXPECT_EQ(count.readInteger(), 1) << "sees the first broker's committed row";
+        count.close();
+        EXPECT_TRUE(mine->commitTransaction());
+    });
+    first.join();
+    second.join();
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0], "first began");
+    EXPECT_EQ(events[1], "first committing");
+    EXPECT_EQ(events[2], "second began");
+}
+
+TEST_F(StorageTest, StatementsOfUntaggedClassesAreNeverCached)
+{
+    auto statement = broker->createStatement();
+    broker->cacheStatement(statement, EXPersistentObject::persistentObjectDescriptor(), 1);
+    EXPECT_EQ(broker->cachedStatementForDescriptor(EXPersistentObject::persistentObjectDescriptor(),
+                                                   1),
+              nullptr);
+    broker->cacheStatement(statement, TestItem::itemDescriptor(), 40);
+    EXPECT_EQ(broker->cachedStatementForDescriptor(TestItem::itemDescriptor(), 40), statement);
+    EXPECT_EQ(broker->cachedStatementForDescriptor(TestItem::itemDescriptor(), 41), nullptr);
+}
