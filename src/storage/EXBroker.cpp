@@ -175,13 +175,13 @@ void EXBroker::close()
 {
     if (isClosed())
         return;
-    EXPersistenceManager::brokerDidClose(*this);
-    // A transaction still open when the broker goes is rolled back, so the process-wide lock
-    // is not held by a broker that no longer exists.
+    // A transaction still open when the broker goes is rolled back first: the process-wide
+    // lock must not stay with a broker that no longer exists, and the replay below needs it.
     if (transactionCount_ > 0) {
         transactionCount_ = 1;
         rollbackTransaction();
     }
+    EXPersistenceManager::brokerDidClose(*this);
     cachedStatements_.clear();
     session_->close();
 }

@@ -91,6 +91,14 @@ public:
     const EXObjectList& updatedObjectsDuringTransaction() const { return updated_; }
     const EXObjectList& deletedObjectsDuringTransaction() const { return deleted_; }
 
+    // User changes to synced objects made inside the open transaction while a sync runs; they
+    // are recorded for replay only when the transaction commits (kind, object copy).
+    struct StagedChange {
+        int kind;
+        std::shared_ptr<EXPersistentObject> object;
+    };
+    std::vector<StagedChange>& stagedChanges() { return stagedChanges_; }
+
 private:
     void clearTransactionLogs();
     bool logsTransaction() const { return maintainTransactionLog_ && transactionCount_ > 0; }
@@ -104,4 +112,5 @@ private:
     EXObjectList inserted_;
     EXObjectList updated_;
     EXObjectList deleted_;
+    std::vector<StagedChange> stagedChanges_;
 };

@@ -265,6 +265,8 @@ void EXPersistenceManager::rollbackTransactionForBroker(EXBroker& broker)
     state.open = 0;
     state.owner = nullptr;
     state.condition.notify_all();
+    lock.unlock();
+    didRollbackTransactionForBroker(broker);
 }
 
 bool EXPersistenceManager::transactionOpen()

@@ -18,6 +18,7 @@
 #include <optional>
 #include <vector>
 
+class EXPersistenceManagerDelegate;
 class EXPersistentObject;
 class EXPersistentObjectDescriptor;
 class EXStatement;
@@ -200,6 +201,45 @@ public:
     // The master id stored in the object's row (0 when none or not a synced object).
     static int64_t loadMasterIdForObject(EXBroker& broker, const EXPersistentObject& object);
 
+    // ---- Brokers, recording of user changes during a sync, automatic sync -----------------
+    // A user broker on the factory's main session; null when the database is closed.
+    static std::shared_ptr<EXBroker> createBroker();
+    // A non-syncing broker on a session of its own; null when it cannot be opened.
+    static std::shared_ptr<EXBroker> createBackgroundBroker();
+    // The one syncing broker, on a session of its own; null while another exists. While it
+    // exists, committed user changes to synced objects are recorded, and replayed (re-stamped)
+    // when it closes.
+    static std::shared_ptr<EXBroker> createSyncingBroker();
+
+    // The delegate that starts sync runs (held strongly; null clears it).
+    static void setDelegate(std::shared_ptr<EXPersistenceManagerDelegate> delegate);
+    static std::shared_ptr<EXPersistenceManagerDelegate> delegate();
+    static void setAutoSynchronizeRepository(bool flag);
+    static bool autoSynchronizeRepository();
+    // Seconds between periodic sync requests (300 unless set).
+    static void setAutoSyncingInterval(double seconds);
+    static double autoSyncingInterval();
+    // Seconds from the last change to the deferred sync request (10 unless set).
+    static void setDeferredSynchronizationDelay(double seconds);
+    static double deferredSynchronizationDelay();
+    // The periodic timer runs on the calling thread's event loop; nothing starts without a
+    // delegate.
+    static void startPeriodicAutoSyncing();
+    static void startPeriodicAutoSyncingOnMainThread();
+    static void stopPeriodicAutoSyncing();
+    static bool periodicAutoSyncingStarted();
+    static void pauseAutoSyncingScheduler();
+    static void resumeAutoSyncingScheduler();
+    static void resumeAutoSyncingSchedulerOnMainThread();
+    static bool autoSyncingSchedulerPaused();
+    // With the auto-sync switch on: asks the delegate for a sync a delay after the last call.
+    static void scheduleDeferredSynchronization();
+    static void cancelDeferredSynchronization();
+    static void scheduleImmediateSynchronization();
+    // Re-stamping steps of the replay (also usable by sync code).
+    static bool touchObjectCreated(EXBroker& broker, EXPersistentObject& object);
+    static bool touchDeletedForSyncedObject(EXBroker& broker, const EXPersistentObject& object);
+
     // Forgets descriptors, prefix, schema broker, full-text switch and cache (tests only).
     static void resetForTesting();
 
@@ -207,8 +247,12 @@ public:
     static void brokerDidClose(EXBroker& broker);
 
 private:
-    // After a successful commit: hands a syncing broker's logged objects to the delegate.
+    // After a successful commit: hands a syncing broker's logged objects to the delegate, or
+    // records a user broker's staged changes. After a rollback the staged changes are dropped.
     static void didCommitTransactionForBroker(EXBroker& broker);
+    static void didRollbackTransactionForBroker(EXBroker& broker);
+    // Records a successful user write of a synced object, or schedules automatic sync.
+    static void recordChange(EXBroker& broker, EXPersistentObject& object, int kind);
     // Writes the deletion record of a deleted synced object (nothing when it never synced).
     static bool persistDeletedForSyncedObject(EXBroker& broker, const EXPersistentObject& object);
     static bool isDeletionRecord(const EXPersistentObject& object);

@@ -1,0 +1,221 @@
+#include "storage/EXDeletedSyncedObject.h"
+#include "storage/EXPersistenceManagerDelegate.h"
+
+#include "EventLoop.h"
+#include "LogCapture.h"
+#include "StorageFixture.h"
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+class RecordingDelegate : public EXPersistenceManagerDelegate {
+public:
+    void persistenceDidInitiateSyncing() override { ++syncRequests; }
+    void syncingBrokerDidDeleteObject(const std::shared_ptr<EXSyncedObject>& o) override
+    {
+        events.push_back("deleted " + QString::number(o->oid()));
+    }
+    void syncingBrokerDidUpdateObject(const std::shared_ptr<EXSyncedObject>& o) override
+    {
+        events.push_back("updated " + QString::number(o->oid()));
+    }
+    void syncingBrokerDidInsertObject(const std::shared_ptr<EXSyncedObject>& o) override
+    {
+        events.push_back("inserted " + QString::number(o->oid()));
+    }
+    int syncRequests = 0;
+    QStringList events;
+};
+
+class SyncingBrokerTest : public StorageTest {
+protected:
+    void SetUp() override
+    {
+        StorageTest::SetUp();
+        ASSERT_TRUE(EXPersistenceManager::createSchemaPart(
+            EXDeletedSyncedObject::deletedSyncedObjectDescriptor()));
+        delegate = std::make_shared<RecordingDelegate>();
+        EXPersistenceManager::setDelegate(delegate);
+        EXPersistenceManager::setDeferredSynchronizationDelay(0.05);
+        EXPersistenceManager::setAutoSynchronizeRepository(true);
+    }
+    void TearDown() override
+    {
+        EXPersistenceManager::setDelegate(nullptr);
+        StorageTest::TearDown();
+    }
+    double storedSeconds(const char* column, int64_t oid)
+    {
+        EXStatement statement(broker->connection());
+        statement.prepareSQL(QStringLiteral("SELECT %1 FROM bv_item WHERE bv_oid = ?")
+                                 .arg(QLatin1String(column)));
+        statement.bindInteger(oid);
+        return statement.execute() && statement.nextResult() ? statement.readDouble() : -1;
+    }
+
+    std::shared_ptr<RecordingDelegate> delegate;
+};
+
+} // namespace
+
+TEST_F(SyncingBrokerTest, OnlyOneSyncingBrokerAtATime)
+{
+    auto first = EXPersistenceManager::createSyncingBroker();
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->syncing());
+    EXPECT_FALSE(first->autoMaintainModified());
+    EXPECT_TRUE(first->maintainTransactionLog());
+    EXPECT_EQ(EXPersistenceManager::createSyncingBroker(), nullptr);
+    first.reset();
+    EXPECT_NE(EXPersistenceManager::createSyncingBroker(), nullptr);
+}
+
+TEST_F(SyncingBrokerTest, WritesOutsideASyncScheduleOneDeferredRequest)
+{
+    auto item = persistItem("a");
+    ASSERT_TRUE(broker->saveObject(*item));
+    ASSERT_TRUE(broker->saveObject(*item));
+    EXPECT_EQ(delegate->syncRequests, 0) << "deferred, not immediate";
+    runEventLoopFor(300);
+    EXPECT_EQ(delegate->syncRequests, 1) << "one request after the last of a burst";
+
+    EXPersistenceManager::setAutoSynchronizeRepository(false);
+    ASSERT_TRUE(broker->saveObject(*item));
+    runEventLoopFor(200);
+    EXPECT_EQ(delegate->syncRequests, 1) << "the switch is off";
+}
+
+TEST_F(SyncingBrokerTest, UserChangesDuringASyncAreReplayedWhenItCloses)
+{
+    auto edited = persistItem("edited");
+    auto removed = persistItem("removed");
+    removed->setMasterId(500);
+    ASSERT_TRUE(broker->saveObject(*removed));
+    runEventLoopFor(150);
+    delegate->syncRequests = 0;
+
+    auto syncing = EXPersistenceManager::createSyncingBroker();
+    ASSERT_TRUE(syncing);
+    std::atomic<bool> syncBegan{false}, userDone{false};
+    std::thread worker([&] {
+        // The sync works on its own thread and connection beside the user.
+        ASSERT_TRUE(syncing->beginTransaction());
+        TestItem fromPeer;
+        fromPeer.name = "from peer";
+        fromPeer.setMasterId(900);
+        EXPECT_TRUE(syncing->persistObject(fromPeer));
+        syncBegan = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_TRUE(syncing->commitTransaction());
+        while (!userDone.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+    while (!syncBegan.load())
+        std::this_thread::yield();
+
+    // The user's committed changes: one created, one updated, one deleted.
+    ASSERT_TRUE(broker->beginTransaction());
+    auto created = persistItem("created during sync");
+    edited->name = "changed during sync";
+    ASSERT_TRUE(broker->saveObject(*edited));
+    ASSERT_TRUE(broker->deleteObject(*removed));
+    ASSERT_TRUE(broker->commitTransaction());
+    // And one that the user's transaction rolled back.
+    ASSERT_TRUE(broker->beginTransaction());
+    auto discarded = persistItem("rolled back");
+    broker->rollbackTransaction();
+    userDone = true;
+    worker.join();
+
+    runEventLoopFor(100);
+    EXPECT_EQ(delegate->syncRequests, 0) << "changes during a sync schedule nothing at once";
+    ASSERT_EQ(delegate->events.size(), 1);
+    EXPECT_TRUE(delegate->events.front().startsWith("inserted ")) << "the sync's own insertion";
+
+    const double createdBefore = storedSeconds("bv_created_locally", created->oid());
+    const double editedBefore = storedSeconds("bv_modified_locally", edited->oid());
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    LogCapture log;
+    syncing.reset(); // closes: the replay runs here
+    EXPECT_TRUE(log.contains("AFTER COMMIT sync-changes"));
+    EXPECT_EQ(log.lines().filter("Touching user-created object").size(), 1);
+    EXPECT_EQ(log.lines().filter("Re-saving user-updated object").size(), 1);
+    EXPECT_EQ(log.lines().filter("Touching user-deleted object").size(), 1);
+    EXPECT_GT(storedSeconds("bv_created_locally", created->oid()), createdBefore);
+    EXPECT_GT(storedSeconds("bv_modified_locally", edited->oid()), editedBefore);
+    EXPECT_EQ(scalar("SELECT count(*) FROM bv_item WHERE bv_name = 'changed during sync'"), 1);
+    EXPECT_EQ(scalar("SELECT count(*) FROM bv_deleted_synced_object WHERE bv_master_id = 500 "
+                     "AND bv_deleted > bv_created - 1"),
+              1);
+    EXPECT_EQ(scalar("SELECT count(*) FROM bv_item WHERE bv_name = 'rolled back'"), 0);
+    (void)discarded;
+
+    EXPECT_TRUE(runEventLoopUntil([&] { return delegate->syncRequests == 1; }, 1000))
+        << "a deferred sync follows the replay";
+
+    // The next change is an ordinary one again.
+    ASSERT_TRUE(broker->saveObject(*edited));
+    EXPECT_TRUE(runEventLoopUntil([&] { return delegate->syncRequests == 2; }, 1000));
+}
+
+TEST_F(SyncingBrokerTest, ASyncWithoutUserChangesReplaysNothing)
+{
+    auto syncing = EXPersistenceManager::createSyncingBroker();
+    ASSERT_TRUE(syncing);
+    SqlTrace trace(syncing->connection());
+    LogCapture log;
+    syncing->close();
+    EXPECT_TRUE(log.contains("EXPM:brokerDidClose"));
+    EXPECT_FALSE(log.contains("AFTER COMMIT sync-changes"));
+    runEventLoopFor(150);
+    EXPECT_EQ(delegate->syncRequests, 0);
+}
+
+TEST_F(SyncingBrokerTest, SyncingCommitsReportDeletionsUpdatesAndInsertionsInThatOrder)
+{
+    auto doomed = persistItem("doomed");
+    auto changed = persistItem("changed");
+    auto syncing = EXPersistenceManager::createSyncingBroker();
+    ASSERT_TRUE(syncing->beginTransaction());
+    TestItem added;
+    ASSERT_TRUE(syncing->persistObject(added));
+    ASSERT_TRUE(syncing->saveObject(*changed));
+    ASSERT_TRUE(syncing->deleteObject(*doomed));
+    ASSERT_TRUE(syncing->commitTransaction());
+    ASSERT_TRUE(runEventLoopUntil([&] { return delegate->events.size() == 3; }));
+    EXPECT_EQ(delegate->events,
+              (QStringList{"deleted " + QString::number(doomed->oid()),
+                           "updated " + QString::number(changed->oid()),
+                           "inserted " + QString::number(added.oid())}));
+}
+
+TEST_F(SyncingBrokerTest, PeriodicSyncingNeedsADelegateAndAsksRepeatedly)
+{
+    EXPersistenceManager::setAutoSyncingInterval(0.05);
+    EXPersistenceManager::setDelegate(nullptr);
+    EXPersistenceManager::startPeriodicAutoSyncing();
+    EXPECT_FALSE(EXPersistenceManager::periodicAutoSyncingStarted());
+
+    EXPersistenceManager::setDelegate(delegate);
+    EXPersistenceManager::setAutoSynchronizeRepository(false); // ticks ignore the switch
+    EXPersistenceManager::startPeriodicAutoSyncing();
+    EXPECT_TRUE(EXPersistenceManager::periodicAutoSyncingStarted());
+    EXPECT_TRUE(runEventLoopUntil([&] { return delegate->syncRequests >= 2; }, 2000));
+    EXPersistenceManager::stopPeriodicAutoSyncing();
+    EXPECT_FALSE(EXPersistenceManager::periodicAutoSyncingStarted());
+}
+
+TEST_F(SyncingBrokerTest, PausedSchedulerHoldsTheRequestUntilResumed)
+{
+    EXPersistenceManager::pauseAutoSyncingScheduler();
+    EXPECT_TRUE(EXPersistenceManager::autoSyncingSchedulerPaused());
+    persistItem("while paused");
+    runEventLoopFor(200);
+    EXPECT_EQ(delegate->syncRequests, 0);
+    EXPersistenceManager::resumeAutoSyncingScheduler();
+    EXPECT_EQ(delegate->syncRequests, 1);
+    EXPersistenceManager::scheduleImmediateSynchronization();
+    EXPECT_EQ(delegate->syncRequests, 2);
+}
