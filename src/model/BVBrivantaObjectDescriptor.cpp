@@ -1,0 +1,319 @@
+#include "model/BVBrivantaObjectDescriptor.h"
+
+#include "storage/EXBroker.h"
+#include "storage/EXDeletedSyncedObject.h"
+#include "storage/EXStatement.h"
+
+#include <functional>
+
+namespace {
+
+enum Key {
+    KeyInsertGap = 16,
+    KeyCreatedAfter = 17,
+    KeyUnsyncedCreatedAfter = 18,
+    KeyIdForMasterId = 19,
+    KeyIdForName = 20,
+    KeyPreviousId = 21,
+    KeyPreviousMasterId = 22,
+    KeyMasterIdsUpdatedAfter = 23,
+    KeySequenceForId = 24,
+    KeySequenceAndModifiedForId = 25,
+    KeySequenceForMasterId = 26,
+    KeySequenceAndModifiedForMasterId = 27,
+    KeyIdsInSequenceOrder = 28,
+    KeyMasterIdsInSequenceOrder = 29,
+    KeyMasterIdsToSequences = 30,
+    KeyMasterIdsToIds = 31,
+    KeyIdsToMasterIds = 32,
+    KeyResetMasterIds = 33,
+};
+
+// Executes a bound statement and resets it whatever happens; true when it ran.
+bool runAndReset(EXStatement& statement)
+{
+    const bool executed = statement.execute();
+    statement.reset();
+    return executed;
+}
+
+} // namespace
+
+BVBrivantaObjectDescriptor::BVBrivantaObjectDescriptor()
+{
+    addFieldWithName(QStringLiteral("sequence"), EXFieldTypeInteger, true);
+}
+
+bool BVBrivantaObjectDescriptor::insertGap(EXBroker& broker, int64_t gap, int64_t sequence) const
+{
+    auto statement = broker.updateStatementForDescriptor(
+        *this, KeyInsertGap, column("sequence") + " = " + column("sequence") + " + ?",
+        column("sequence") + " >=  ?");
+    if (!statement)
+        return false;
+    statement->bindInteger(gap);
+    statement->bindInteger(sequence);
+    return runAndReset(*statement);
+}
+
+std::optional<BVBrivantaObjectDescriptor::IdList> BVBrivantaObjectDescriptor::listIds(
+    EXBroker& broker, int key, const QString& select, const QString& where,
+    const QString& orderBy, const QDateTime& after, const QDateTime& before) const
+{
+    auto statement = broker.queryStatementForDescriptor(*this, key, select, tableName(), where,
+                                                        orderBy);
+    if (!statement)
+        return std::nullopt;
+    statement->bindTimestamp(after);
+    statement->bindTimestamp(before);
+    IdList ids;
+    const bool executed = statement->execute();
+    if (executed)
+        while (statement->nextResult())
+            ids.push_back(statement->readInteger());
+    statement->reset();
+    if (!executed)
+        return std::nullopt;
+    return ids;
+}
+
+std::optional<BVBrivantaObjectDescriptor::IdList> BVBrivantaObjectDescriptor::
+    listAllIdsCreatedAfter(EXBroker& broker, const QDateTime& after, const QDateTime& before) const
+{
+    return listIds(broker, KeyCreatedAfter, column("oid"),
+                   column("created_locally") + " > ? AND " + column("created_locally") + " < ?",
+                   column("sequence") + ", " + column("created_locally"), after, before);
+}
+
+std::optional<BVBrivantaObjectDescriptor::IdList> BVBrivantaObjectDescriptor::
+    listUnsyncedIdsCreatedAfter(EXBroker& broker, const QDateTime& after,
+                                const QDateTime& before) const
+{
+    return listIds(broker, KeyUnsyncedCreatedAfter, column("oid"),
+                   column("created_locally") + " > ? AND " + column("created_locally")
+                       + " < ? AND " + column("master_id") + " = 0",
+                   column("sequence") + ", " + column("created_locally"), after, before);
+}
+
+std::optional<BVBrivantaObjectDescriptor::IdList> BVBrivantaObjectDescriptor::
+    listMasterIdsUpdatedAfter(EXBroker& broker, const QDateTime& after,
+                              const QDateTime& before) const
+{
+    return listIds(broker, KeyMasterIdsUpdatedAfter, column("master_id"),
+                   column("modified_locally") + " > ? AND " + column("modified_locally")
+                       + " < ? AND " + column("master_id") + " > 0",
+                   column("sequence") + ", " + column("modified_locally"), after, before);
+}
+
+int64_t BVBrivantaObjectDescriptor::lookUp(EXBroker& broker, int key, const QString& select,
+                                           const QString& where, const QString& orderBy,
+                                           const std::function<void(EXStatement&)>& bind) const
+{
+    auto statement = broker.queryStatementForDescriptor(*this, key, select, tableName(), where,
+                                                        orderBy);
+    if (!statement)
+        return 0;
+    bind(*statement);
+    int64_t value = 0;
+    if (statement->execute() && statement->nextResult())
+        value = statement->readInteger();
+    statement->reset();
+    return value;
+}
+
+int64_t BVBrivantaObjectDescriptor::getIdForMasterId(EXBroker& broker, int64_t masterId) const
+{
+    return lookUp(broker, KeyIdForMasterId, column("oid"), column("master_id") + " = ?",
+                  QString(), [&](EXStatement& s) { s.bindInteger(masterId); });
+}
+
+bool BVBrivantaObjectDescriptor::masterIdExists(EXBroker& broker, int64_t masterId) const
+{
+    return getIdForMasterId(broker, masterId) > 0;
+}
+
+int64_t BVBrivantaObjectDescriptor::getIdForName(EXBroker& broker, const QString& name) const
+{
+    return lookUp(broker, KeyIdForName, column("oid"), column("name") + " = ?", QString(),
+                  [&](EXStatement& s) { s.bindString(name); });
+}
+
+int64_t BVBrivantaObjectDescriptor::previousIdForSequence(EXBroker& broker,
+                                                          int64_t sequence) const
+{
+    if (sequence <= 0)
+        return 0;
+    return lookUp(broker, KeyPreviousId, column("oid"), column("sequence") + " < ?",
+                  column("sequence") + " desc limit 1",
+                  [&](EXStatement& s) { s.bindInteger(sequence); });
+}
+
+int64_t BVBrivantaObjectDescriptor::previousMasterIdForSequence(EXBroker& broker,
+                                                                int64_t sequence) const
+{
+    if (sequence <= 0)
+        return 0;
+    return lookUp(broker, KeyPreviousMasterId, column("master_id"), column("sequence") + " < ?",
+                  column("sequence") + " desc limit 1",
+                  [&](EXStatement& s) { s.bindInteger(sequence); });
+}
+
+bool BVBrivantaObjectDescriptor::updateSequence(EXBroker& broker, int key, const QString& where,
+                                                int64_t sequence, int64_t value) const
+{
+    // The two forms are separate statements so a broker whose setting changes between calls
+    // always runs the matching one.
+    const bool stamp = broker.autoMaintainModified();
+    auto statement = broker.updateStatementForDescriptor(
+        *this, stamp ? key + 1 : key,
+        stamp ? column("sequence") + " = ?, " + column("modified") + " = ?"
+              : column("sequence") + " = ?",
+        where);
+    if (!statement)
+        return false;
+    statement->bindInteger(sequence);
+    if (stamp)
+        statement->bindTimestamp(QDateTime::currentDateTimeUtc());
+    statement->bindInteger(value);
+    return runAndReset(*statement);
+}
+
+bool BVBrivantaObjectDescriptor::updateSequenceForId(EXBroker& broker, int64_t sequence,
+                                                     int64_t oid) const
+{
+    return updateSequence(broker, KeySequenceForId, column("oid") + " = ?", sequence, oid);
+}
+
+bool BVBrivantaObjectDescriptor::updateSequenceForMasterId(EXBroker& broker, int64_t sequence,
+                                                           int64_t masterId) const
+{
+    return updateSequence(broker, KeySequenceForMasterId, column("master_id") + " = ?", sequence,
+                          masterId);
+}
+
+std::optional<EXResultSet> BVBrivantaObjectDescriptor::listPairs(EXBroker& broker, int key,
+                                                                 const QString& first) const
+{
+    auto statement = broker.queryStatementForDescriptor(
+        *this, key, first + ", " + column("sequence"), tableName(), QString(),
+        column("sequence") + ", " + column("created"));
+    if (!statement)
+        return std::nullopt;
+    EXResultSet rows;
+    const bool executed = statement->execute();
+    if (executed)
+        while (statement->nextResult()) {
+            EXResultRow row(2);
+            row.setObject(QVariant::fromValue<qint64>(statement->readInteger()), 0);
+            row.setObject(QVariant::fromValue<qint64>(statement->readInteger()), 1);
+            rows.addRow(row);
+        }
+    statement->reset();
+    if (!executed)
+        return std::nullopt;
+    return rows;
+}
+
+std::optional<EXResultSet> BVBrivantaObjectDescriptor::listAllIdsInSequenceOrderWithBroker(
+    EXBroker& broker) const
+{
+    return listPairs(broker, KeyIdsInSequenceOrder, column("oid"));
+}
+
+std::optional<EXResultSet> BVBrivantaObjectDescriptor::listAllMasterIdsInSequenceOrderWithBroker(
+    EXBroker& broker) const
+{
+    return listPairs(broker, KeyMasterIdsInSequenceOrder, column("master_id"));
+}
+
+std::optional<BVBrivantaObjectDescriptor::IdMap> BVBrivantaObjectDescriptor::mapPairs(
+    EXBroker& broker, int key, const QString& select, bool keyIsSecond) const
+{
+    auto statement = broker.queryStatementForDescriptor(*this, key, select, tableName(),
+                                                        QString(), QString());
+    if (!statement)
+        return std::nullopt;
+    IdMap map;
+    const bool executed = statement->execute();
+    if (executed)
+        while (statement->nextResult()) {
+            const int64_t first = statement->readInteger();
+            const int64_t second = statement->readInteger();
+            if (keyIsSecond)
+                map[second] = first;
+            else
+                map[first] = second;
+        }
+    statement->reset();
+    if (!executed)
+        return std::nullopt;
+    return map;
+}
+
+std::optional<BVBrivantaObjectDescriptor::IdMap> BVBrivantaObjectDescriptor::
+    mapAllMasterIdsToSequencesWithBroker(EXBroker& broker) const
+{
+    return mapPairs(broker, KeyMasterIdsToSequences,
+                    column("master_id") + ", " + column("sequence"), false);
+}
+
+std::optional<BVBrivantaObjectDescriptor::IdMap> BVBrivantaObjectDescriptor::
+    mapAllMasterIdsToIdsWithBroker(EXBroker& broker) const
+{
+    return mapPairs(broker, KeyMasterIdsToIds, column("master_id") + ", " + column("oid"), false);
+}
+
+std::optional<BVBrivantaObjectDescriptor::IdMap> BVBrivantaObjectDescriptor::
+    mapAllIdsToMasterIdsWithBroker(EXBroker& broker) const
+{
+    return mapPairs(broker, KeyIdsToMasterIds, column("master_id") + ", " + column("oid"), true);
+}
+
+bool BVBrivantaObjectDescriptor::resetAllMasterIdsWithBroker(EXBroker& broker) const
+{
+    auto statement = broker.updateStatementForDescriptor(*this, KeyResetMasterIds,
+                                                         column("master_id") + " = 0", QString());
+    return statement && runAndReset(*statement);
+}
+
+std::optional<EXResultSet> BVBrivantaObjectDescriptor::normalize(
+    EXBroker& broker, std::optional<EXResultSet> rows,
+    bool (BVBrivantaObjectDescriptor::*update)(EXBroker&, int64_t, int64_t) const) const
+{
+    if (!rows)
+        return std::nullopt;
+    int64_t position = 0;
+    for (int i = 0; i < rows->countRows(); ++i) {
+        EXResultRow& row = rows->rowAtIndex(i);
+        const int64_t sequence = row.objectForColumn(1).toLongLong();
+        if (sequence > position) {
+            position = sequence;
+            continue;
+        }
+        ++position;
+        if (!(this->*update)(broker, position, row.objectForColumn(0).toLongLong()))
+            return std::nullopt;
+        row.setObject(QVariant::fromValue<qint64>(position), 1);
+    }
+    return rows;
+}
+
+std::optional<EXResultSet> BVBrivantaObjectDescriptor::normalizeSequenceWithBroker(
+    EXBroker& broker) const
+{
+    return normalize(broker, listAllIdsInSequenceOrderWithBroker(broker),
+                     &BVBrivantaObjectDescriptor::updateSequenceForId);
+}
+
+std::optional<EXResultSet> BVBrivantaObjectDescriptor::normalizeSequenceWithMasterIdsWithBroker(
+    EXBroker& broker) const
+{
+    return normalize(broker, listAllMasterIdsInSequenceOrderWithBroker(broker),
+                     &BVBrivantaObjectDescriptor::updateSequenceForMasterId);
+}
+
+std::optional<BVBrivantaObjectDescriptor::IdList> BVBrivantaObjectDescriptor::
+    listMasterIdsDeletedAfter(EXBroker& broker, const QDateTime& after) const
+{
+    return EXDeletedSyncedObject::listMasterIdsDeletedForDescriptorTag(broker, tag(), after);
+}

@@ -1,0 +1,79 @@
+// BVBrivantaObjectDescriptor: the descriptor base of task, project and category tables (adds the
+// indexed `sequence` column) and the queries over its own table that sync uses to find changes,
+// translate between local ids and master ids, and renumber sort positions. Every query runs on
+// the broker it is given and caches its statement there (keys 16 to 33).
+#pragma once
+
+#include "storage/EXResultSet.h"
+#include "storage/EXSyncedObjectDescriptor.h"
+
+#include <QDateTime>
+
+#include <functional>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+class EXBroker;
+class EXStatement;
+
+class BVBrivantaObjectDescriptor : public EXSyncedObjectDescriptor {
+public:
+    using IdList = std::vector<int64_t>;
+    using IdMap = std::unordered_map<int64_t, int64_t>;
+
+    BVBrivantaObjectDescriptor();
+
+    // Shifts every position at or above `sequence` up by `gap`; true when it ran.
+    bool insertGap(EXBroker& broker, int64_t gap, int64_t sequence) const;
+    // Ids created locally strictly between the two times, by position then creation.
+    std::optional<IdList> listAllIdsCreatedAfter(EXBroker& broker, const QDateTime& after,
+                                                 const QDateTime& before) const;
+    // The same, of rows never synced (master id 0).
+    std::optional<IdList> listUnsyncedIdsCreatedAfter(EXBroker& broker, const QDateTime& after,
+                                                      const QDateTime& before) const;
+    // 0 when no row has that master id (or on failure).
+    int64_t getIdForMasterId(EXBroker& broker, int64_t masterId) const;
+    bool masterIdExists(EXBroker& broker, int64_t masterId) const;
+    // For descriptors with a `name` column; 0 when none matches.
+    int64_t getIdForName(EXBroker& broker, const QString& name) const;
+    // The row just before `sequence`; 0 for none or a position of 0 or less.
+    int64_t previousIdForSequence(EXBroker& broker, int64_t sequence) const;
+    int64_t previousMasterIdForSequence(EXBroker& broker, int64_t sequence) const;
+    // Master ids of synced rows changed locally strictly between the two times.
+    std::optional<IdList> listMasterIdsUpdatedAfter(EXBroker& broker, const QDateTime& after,
+                                                    const QDateTime& before) const;
+    // Also stamps the modification time when the broker maintains it.
+    bool updateSequenceForId(EXBroker& broker, int64_t sequence, int64_t oid) const;
+    bool updateSequenceForMasterId(EXBroker& broker, int64_t sequence, int64_t masterId) const;
+    // Two-column rows (id or master id, sequence) by position then creation.
+    std::optional<EXResultSet> listAllIdsInSequenceOrderWithBroker(EXBroker& broker) const;
+    std::optional<EXResultSet> listAllMasterIdsInSequenceOrderWithBroker(EXBroker& broker) const;
+    std::optional<IdMap> mapAllMasterIdsToSequencesWithBroker(EXBroker& broker) const;
+    std::optional<IdMap> mapAllMasterIdsToIdsWithBroker(EXBroker& broker) const;
+    std::optional<IdMap> mapAllIdsToMasterIdsWithBroker(EXBroker& broker) const;
+    bool resetAllMasterIdsWithBroker(EXBroker& broker) const;
+    // Makes positions strictly increasing in their current order, writing as few rows as
+    // possible; answers every row's final (id, sequence), or nullopt when a step failed.
+    std::optional<EXResultSet> normalizeSequenceWithBroker(EXBroker& broker) const;
+    std::optional<EXResultSet> normalizeSequenceWithMasterIdsWithBroker(EXBroker& broker) const;
+    // Master ids of this class deleted after `after` (an invalid date lists all).
+    std::optional<IdList> listMasterIdsDeletedAfter(EXBroker& broker,
+                                                    const QDateTime& after) const;
+
+private:
+    std::optional<IdList> listIds(EXBroker& broker, int key, const QString& select,
+                                  const QString& where, const QString& orderBy,
+                                  const QDateTime& after, const QDateTime& before) const;
+    int64_t lookUp(EXBroker& broker, int key, const QString& select, const QString& where,
+                   const QString& orderBy, const std::function<void(EXStatement&)>& bind) const;
+    std::optional<EXResultSet> listPairs(EXBroker& broker, int key, const QString& first) const;
+    std::optional<IdMap> mapPairs(EXBroker& broker, int key, const QString& select,
+                                  bool keyIsSecond) const;
+    bool updateSequence(EXBroker& broker, int key, const QString& where, int64_t sequence,
+                        int64_t value) const;
+    std::optional<EXResultSet> normalize(
+        EXBroker& broker, std::optional<EXResultSet> rows,
+        bool (BVBrivantaObjectDescriptor::*update)(EXBroker&, int64_t, int64_t) const) const;
+    QString column(const char* name) const { return addPrefix(QLatin1String(name)); }
+};

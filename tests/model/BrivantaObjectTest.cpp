@@ -1,0 +1,276 @@
+#include "model/BVBrivantaObject.h"
+#include "model/BVBrivantaObjectDescriptor.h"
+#include "storage/EXBroker.h"
+#include "storage/EXDeletedSyncedObject.h"
+#include "storage/EXPersistenceManager.h"
+#include "storage/EXStatement.h"
+#include "storage/NXSessionFactory.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+class ThingDescriptor : public BVBrivantaObjectDescriptor {
+public:
+    ThingDescriptor()
+    {
+        setName("thing");
+        setTag(7);
+        addFieldWithName("name", EXFieldTypeString);
+    }
+    std::shared_ptr<EXPersistentObject> createTransient() const override;
+};
+
+// A minimal entity: a name that merges with the sort position.
+class Thing : public BVBrivantaObject {
+public:
+    static const ThingDescriptor& thingDescriptor()
+    {
+        static const ThingDescriptor descriptor;
+        return descriptor;
+    }
+    const EXPersistentObjectDescriptor& descriptor() const override { return thingDescriptor(); }
+    std::shared_ptr<EXPersistentObject> createTransientCopy() const override
+    {
+        return std::make_shared<Thing>();
+    }
+    void copyValuesFromObject(const EXPersistentObject& other) override
+    {
+        BVBrivantaObject::copyValuesFromObject(other);
+        if (const auto* thing = dynamic_cast<const Thing*>(&other))
+            name = thing->name;
+    }
+    void bindValuesToStatement(EXStatement& s) const override
+    {
+        BVBrivantaObject::bindValuesToStatement(s);
+        s.bindString(name);
+    }
+    bool loadValuesFromResultRow(EXStatement& s) override
+    {
+        const bool loaded = BVBrivantaObject::loadValuesFromResultRow(s);
+        name = s.readString();
+        return loaded;
+    }
+    QString name;
+
+protected:
+    void adoptMergedValuesFromObject(const BVBrivantaObject& other) override
+    {
+        BVBrivantaObject::adoptMergedValuesFromObject(other);
+        name = static_cast<const Thing&>(other).name;
+    }
+};
+
+std::shared_ptr<EXPersistentObject> ThingDescriptor::createTransient() const
+{
+    return std::make_shared<Thing>();
+}
+
+class BrivantaObjectTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EXPersistenceManager::resetForTesting();
+        EXPersistenceManager::setSchemaPrefix("bv_");
+        NXSessionFactory::createInstance("model.sql", 1);
+        ASSERT_TRUE(NXSessionFactory::instance()->createAndOpenDatabase());
+        broker = std::make_shared<EXBroker>(NXSessionFactory::instance()->mainSession());
+        EXPersistenceManager::setSchemaBroker(broker);
+        ASSERT_TRUE(EXPersistenceManager::createSchemaPart(d));
+        ASSERT_TRUE(EXPersistenceManager::createSchemaPart(
+            EXDeletedSyncedObject::deletedSyncedObjectDescriptor()));
+    }
+    void TearDown() override
+    {
+        EXPersistenceManager::resetForTesting();
+        broker.reset();
+        NXSessionFactory::removeInstance();
+    }
+    std::shared_ptr<Thing> add(const QString& name, int64_t sequence, int64_t masterId = 0)
+    {
+        auto thing = std::make_shared<Thing>();
+        thing->name = name;
+        thing->setSequence(sequence);
+        thing->setMasterId(masterId);
+        EXPECT_TRUE(broker->persistObject(*thing));
+        return thing;
+    }
+    std::vector<int64_t> sequences()
+    {
+        std::vector<int64_t> result;
+        EXStatement s(broker->connection());
+        s.prepareAndExecute("SELECT bv_sequence FROM bv_thing ORDER BY bv_oid");
+        while (s.nextResult())
+            result.push_back(s.readInteger());
+        return result;
+    }
+    std::vector<int64_t> column(const EXResultSet& set, int index)
+    {
+        std::vector<int64_t> values;
+        for (const auto& value : set.arrayFromColumn(index))
+            values.push_back(value.toLongLong());
+        return values;
+    }
+
+    const ThingDescriptor& d = Thing::thingDescriptor();
+    std::shared_ptr<EXBroker> broker;
+};
+
+} // namespace
+
+TEST_F(BrivantaObjectTest, SequenceIsIndexedAndRoundTrips)
+{
+    EXPECT_EQ(d.fieldAtIndex(6).name(), "sequence");
+    EXPECT_TRUE(d.fieldAtIndex(6).indexed());
+    auto thing = add("a", 12);
+    auto loaded = std::dynamic_pointer_cast<Thing>(broker->loadObjectForDescriptor(d, thing->oid()));
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->sequence(), 12);
+    EXPECT_EQ(loaded->name, "a");
+}
+
+TEST_F(BrivantaObjectTest, NormalizingKeepsOrderAndWritesAsFewRowsAsPossible)
+{
+    const struct {
+        std::vector<int64_t> before, after;
+    } cases[] = {
+        {{0, 0, 0}, {1, 2, 3}},
+        {{1, 3, 3, 7, 7}, {1, 3, 4, 7, 8}},
+        {{}, {}},
+        {{5, 0}, {5, 1}}, // the unplaced row sorts first and takes position 1
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(EXPersistenceManager::executeSchemaStatement("DELETE FROM bv_thing"));
+        for (int64_t sequence : c.before)
+            add("t", sequence);
+        broker->setAutoMaintainModified(false);
+        auto result = d.normalizeSequenceWithBroker(*broker);
+        broker->setAutoMaintainModified(true);
+        ASSERT_TRUE(result) << "an empty table gives an empty result, not a failure";
+        EXPECT_EQ(sequences(), c.after);
+        EXPECT_EQ(result->countRows(), int(c.before.size()));
+    }
+}
+
+TEST_F(BrivantaObjectTest, NormalizingPushesDuplicatesBehindTheirPredecessor)
+{
+    add("a", 1);
+    add("b", 3);
+    add("c", 3);
+    auto untouched = add("d", 7);
+    add("e", 7);
+    const QDateTime before = std::dynamic_pointer_cast<Thing>(
+                                 broker->loadObjectForDescriptor(d, untouched->oid()))
+                                 ->modified();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    auto result = d.normalizeSequenceWithBroker(*broker);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(column(*result, 1), (std::vector<int64_t>{1, 3, 4, 7, 8}));
+    EXPECT_EQ(sequences(), (std::vector<int64_t>{1, 3, 4, 7, 8}));
+    auto after = std::dynamic_pointer_cast<Thing>(broker->loadObjectForDescriptor(d, untouched->oid()));
+    EXPECT_EQ(after->modified(), before) << "rows already in place are not written";
+
+    // The master-id form updates rows sharing a master id together.
+    ASSERT_TRUE(EXPersistenceManager::executeSchemaStatement("UPDATE bv_thing SET bv_sequence = 0"));
+    auto byMaster = d.normalizeSequenceWithMasterIdsWithBroker(*broker);
+    ASSERT_TRUE(byMaster);
+    EXPECT_EQ(sequences(), (std::vector<int64_t>(5, 5))) << "all unsynced rows share master id 0";
+}
+
+TEST_F(BrivantaObjectTest, GapsLookupsAndMaps)
+{
+    auto a = add("a", 3, 30);
+    auto b = add("b", 5, 50);
+    auto c = add("c", 6, 60);
+    ASSERT_TRUE(d.insertGap(*broker, 1, 5));
+    EXPECT_EQ(sequences(), (std::vector<int64_t>{3, 6, 7}));
+
+    EXPECT_EQ(d.getIdForMasterId(*broker, 50), b->oid());
+    EXPECT_EQ(d.getIdForMasterId(*broker, 99), 0);
+    EXPECT_FALSE(d.masterIdExists(*broker, 99));
+    EXPECT_TRUE(d.masterIdExists(*broker, 60));
+    EXPECT_EQ(d.getIdForName(*broker, "c"), c->oid());
+    EXPECT_EQ(d.getIdForName(*broker, "zzz"), 0);
+    EXPECT_EQ(d.previousIdForSequence(*broker, 7), b->oid());
+    EXPECT_EQ(d.previousMasterIdForSequence(*broker, 7), 50);
+    EXPECT_EQ(d.previousIdForSequence(*broker, 3), 0);
+    EXPECT_EQ(d.previousIdForSequence(*broker, 0), 0);
+
+    EXPECT_EQ(*d.mapAllMasterIdsToSequencesWithBroker(*broker),
+              (BVBrivantaObjectDescriptor::IdMap{{30, 3}, {50, 6}, {60, 7}}));
+    EXPECT_EQ(*d.mapAllMasterIdsToIdsWithBroker(*broker),
+              (BVBrivantaObjectDescriptor::IdMap{{30, a->oid()}, {50, b->oid()}, {60, c->oid()}}));
+    EXPECT_EQ(*d.mapAllIdsToMasterIdsWithBroker(*broker),
+              (BVBrivantaObjectDescriptor::IdMap{{a->oid(), 30}, {b->oid(), 50}, {c->oid(), 60}}));
+
+    // Two statements over the same table on one broker keep their own keys.
+    auto masters = d.listAllMasterIdsInSequenceOrderWithBroker(*broker);
+    auto ids = d.listAllIdsInSequenceOrderWithBroker(*broker);
+    ASSERT_TRUE(masters && ids);
+    EXPECT_EQ(column(*masters, 0), (std::vector<int64_t>{30, 50, 60}));
+    EXPECT_EQ(column(*ids, 0), (std::vector<int64_t>{a->oid(), b->oid(), c->oid()}));
+}
+
+TEST_F(BrivantaObjectTest, ChangeWindowsAreExclusiveAtBothEnds)
+{
+    const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-1);
+    auto a = add("a", 1, 10);
+    auto b = add("b", 2, 20);
+    const QDateTime end = QDateTime::currentDateTimeUtc().addSecs(1);
+
+    EXPECT_EQ(*d.listAllIdsCreatedAfter(*broker, start, end),
+              (std::vector<int64_t>{a->oid(), b->oid()}));
+    EXPECT_EQ(*d.listUnsyncedIdsCreatedAfter(*broker, start, end), std::vector<int64_t>{});
+    ASSERT_TRUE(d.resetAllMasterIdsWithBroker(*broker));
+    EXPECT_EQ(*d.listUnsyncedIdsCreatedAfter(*broker, start, end),
+              (std::vector<int64_t>{a->oid(), b->oid()}));
+    EXPECT_EQ(*d.listUnsyncedIdsCreatedAfter(*broker, a->createdLocally(), end),
+              std::vector<int64_t>{b->oid()})
+        << "a row created exactly at the lower bound is excluded";
+
+    b->setMasterId(20);
+    ASSERT_TRUE(broker->saveObject(*b));
+    EXPECT_EQ(*d.listMasterIdsUpdatedAfter(*broker, start, end), std::vector<int64_t>{20});
+
+    ASSERT_TRUE(broker->deleteObject(*b));
+    EXPECT_EQ(*d.listMasterIdsDeletedAfter(*broker, QDateTime()), std::vector<int64_t>{20});
+}
+
+TEST_F(BrivantaObjectTest, SequenceUpdatesStampModificationOnlyWhenTheBrokerMaintainsIt)
+{
+    auto thing = add("a", 1, 11);
+    const QDateTime old = QDateTime::fromSecsSinceEpoch(1000, Qt::UTC);
+    thing->setModified(old);
+    broker->setAutoMaintainModified(false);
+    ASSERT_TRUE(broker->saveObject(*thing));
+    ASSERT_TRUE(d.updateSequenceForId(*broker, 4, thing->oid()));
+    auto loaded = std::dynamic_pointer_cast<Thing>(broker->loadObjectForDescriptor(d, thing->oid()));
+    EXPECT_EQ(loaded->sequence(), 4);
+    EXPECT_EQ(loaded->modified(), old);
+    broker->setAutoMaintainModified(true);
+    ASSERT_TRUE(d.updateSequenceForMasterId(*broker, 9, 11));
+    loaded = std::dynamic_pointer_cast<Thing>(broker->loadObjectForDescriptor(d, thing->oid()));
+    EXPECT_EQ(loaded->sequence(), 9);
+    EXPECT_GT(loaded->modified(), old);
+}
+
+TEST_F(BrivantaObjectTest, MergeTakesTheLaterCopyWhole)
+{
+    Thing mine, theirs;
+    mine.name = "mine";
+    mine.setSequence(1);
+    mine.setModified(QDateTime::fromSecsSinceEpoch(1000, Qt::UTC));
+    theirs.name = "theirs";
+    theirs.setSequence(2);
+    theirs.setModified(QDateTime::fromSecsSinceEpoch(1000, Qt::UTC));
+    mine.mergeValuesWithObject(theirs);
+    EXPECT_EQ(mine.name, "mine") << "equal times keep this copy";
+    EXPECT_EQ(mine.sequence(), 1);
+    theirs.setModified(QDateTime::fromSecsSinceEpoch(1001, Qt::UTC));
+    mine.mergeValuesWithObject(theirs);
+    EXPECT_EQ(mine.name, "theirs");
+    EXPECT_EQ(mine.sequence(), 2);
+    EXPECT_EQ(mine.modified(), theirs.modified());
+}
