@@ -61,15 +61,21 @@ void fillItem(TestItem& item, int i)
     item.day = EXDateOnly(2014, 1 + i % 12, 1 + i % 28);
 }
 
+std::vector<TestItem> makeItems()
+{
+    std::vector<TestItem> items(kObjects);
+    for (int i = 0; i < kObjects; ++i)
+        fillItem(items[size_t(i)], i);
+    return items;
+}
+
 void BM_PersistEngine(benchmark::State& state)
 {
     Fixture& f = fixture();
     for (auto _ : state) {
         state.PauseTiming();
         f.recreate();
-        std::vector<TestItem> items(kObjects);
-        for (int i = 0; i < kObjects; ++i)
-            fillItem(items[size_t(i)], i);
+        std::vector<TestItem> items = makeItems();
         state.ResumeTiming();
         f.broker->beginTransaction();
         for (auto& item : items)
@@ -85,9 +91,7 @@ void BM_PersistRaw(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         f.recreate();
-        std::vector<TestItem> items(kObjects);
-        for (int i = 0; i < kObjects; ++i)
-            fillItem(items[size_t(i)], i);
+        std::vector<TestItem> items = makeItems();
         state.ResumeTiming();
         sqlite3_exec(f.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         sqlite3_stmt* insert = nullptr;

@@ -33,6 +33,12 @@ std::shared_ptr<EXLRUCache> currentCache()
     return cache().cache;
 }
 
+void forgetCachedObject(const EXPersistentObject& object)
+{
+    if (auto cached = currentCache(); cached && object.locator())
+        cached->removeObjectWithKey(*object.locator());
+}
+
 } // namespace EXPersistenceManagerState
 
 using namespace EXPersistenceManagerState;

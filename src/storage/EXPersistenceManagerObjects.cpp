@@ -143,8 +143,7 @@ bool EXPersistenceManager::rawSaveObject(EXBroker& broker, EXPersistentObject& o
     if (!object.willBeSavedWithBroker(broker))
         return false;
     const auto& descriptor = object.descriptor();
-    if (auto cached = currentCache(); cached && object.locator())
-        cached->removeObjectWithKey(*object.locator());
+    EXPersistenceManagerState::forgetCachedObject(object);
     const QDateTime now = QDateTime::currentDateTimeUtc();
     if (broker.autoMaintainModified() || !object.modified().isValid())
         object.setModified(now);
@@ -215,8 +214,7 @@ bool EXPersistenceManager::rawDeleteObject(EXBroker& broker, EXPersistentObject&
                                            bool supportSyncing)
 {
     const auto& descriptor = object.descriptor();
-    if (auto cached = currentCache(); cached && object.locator())
-        cached->removeObjectWithKey(*object.locator());
+    EXPersistenceManagerState::forgetCachedObject(object);
     auto* synced = object.asSyncedObject();
     // The deletion record needs the peer's id even when the object in hand was never given it.
     if (synced && supportSyncing && synced->masterId() == 0 && descriptor.tag() >= 1)

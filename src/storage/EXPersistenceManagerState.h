@@ -12,6 +12,7 @@
 #include <mutex>
 #include <vector>
 
+class EXPersistentObject;
 class EXPersistentObjectDescriptor;
 
 namespace EXPersistenceManagerState {
@@ -43,5 +44,7 @@ Transactions& transactions();
 Cache& cache();
 // The object cache or null; callers keep the reference for the whole operation.
 std::shared_ptr<EXLRUCache> currentCache();
+// Drops the object's cached copy, if any, before it is written.
+void forgetCachedObject(const EXPersistentObject& object);
 
 } // namespace EXPersistenceManagerState

@@ -313,8 +313,7 @@ void EXPersistenceManager::brokerDidClose(EXBroker& broker)
 
 bool EXPersistenceManager::touchObjectCreated(EXBroker& broker, EXPersistentObject& object)
 {
-    if (auto cached = EXPersistenceManagerState::currentCache(); cached && object.locator())
-        cached->removeObjectWithKey(*object.locator());
+    EXPersistenceManagerState::forgetCachedObject(object);
     const QDateTime now = QDateTime::currentDateTimeUtc();
     object.setCreated(now);
     object.setModified(now);
