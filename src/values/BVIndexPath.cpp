@@ -28,7 +28,8 @@ std::optional<BVIndexPath> unarchive(const QCborValue& value)
     const QCborMap map = value.toMap();
     const QCborValue section = map.value(kSectionKey), row = map.value(kRowKey);
     // A missing key reads as 0, as keyed archives do; a key of another kind is malformed.
-    if ((!section.isUndefined() && !section.isInteger()) || (!row.isUndefined() && !row.isInteger()))
+    if ((!section.isUndefined() && !section.isInteger())
+        || (!row.isUndefined() && !row.isInteger()))
         return std::nullopt;
     return BVIndexPath(section.toInteger(0), row.toInteger(0));
 }
@@ -68,7 +69,8 @@ bool BVIndexPath::iterate(BVIndexPath& path, int64_t rowCountOfSection, bool bac
 
 int64_t BVIndexPath::tagForIndexPath(const BVIndexPath& path)
 {
-    return int64_t(((uint64_t(path.section_) << 20) & 0xFF00000u) | (uint64_t(path.row_) & 0xFFFFFu));
+    return int64_t(((uint64_t(path.section_) << 20) & 0xFF00000u)
+                   | (uint64_t(path.row_) & 0xFFFFFu));
 }
 
 BVIndexPath BVIndexPath::indexPathForTag(int64_t tag)

@@ -376,7 +376,8 @@ QStringList EXCalendar::createWeekdayStringsWithDateFormat(const QString& format
         return strings;
     formatter.setCalendar(*calendar_);
     for (int64_t i = 0; i < 7; ++i) {
-        const QDateTime noon = dateForDateOnly(dateOnlyByAddingDays(i, first), EXTimeOnly(12, 0, 0));
+        const QDateTime noon =
+            dateForDateOnly(dateOnlyByAddingDays(i, first), EXTimeOnly(12, 0, 0));
         icu::UnicodeString text;
         formatter.format(EXICU::toUDate(noon), text);
         strings.append(fromUnicodeString(text));

@@ -21,7 +21,8 @@
 // calendar is lenient: fields out of range carry over (February 31 is March 2 or 3), and a wall
 // time that daylight saving skips moves forward (a day without a midnight starts at 01:00).
 // Not thread-safe: every operation reuses the one wrapped calendar, so make one per thread (they
-// are cheap; currentCalendar() is what callers use).
+// are cheap; currentCalendar() is what callers use). A moved-from calendar may only be assigned
+// to or destroyed.
 class EXCalendar {
 public:
     // A new calendar in the process's current time zone and ICU default locale.

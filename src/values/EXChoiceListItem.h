@@ -11,7 +11,8 @@
 class EXChoiceListItem {
 public:
     EXChoiceListItem() = default; // no title, no value, no icon
-    // `iconIndex` indexes an icon set the list's user chooses; -1 means no icon. `value` may be
+    // `iconIndex` indexes an icon set the list's user chooses; -1 means no icon (-2 asks a menu
+    // for its default icon, any other negative value means none). `value` may be
     // an invalid QVariant (no value); lists of this system hold integer codes or decimal id texts.
     EXChoiceListItem(const QString& title, int64_t iconIndex, const QVariant& value)
         : title_(title), iconIndex_(iconIndex), value_(value) {}

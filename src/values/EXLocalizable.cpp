@@ -94,7 +94,8 @@ QHash<QString, QString> EXLocalizable::parseTable(const QByteArray& contents, QS
             continue;
         }
         if (texts.contains(key) && problems)
-            problems->append(QStringLiteral("line %1: duplicate key %2").arg(QString::number(lineNumber), key));
+            problems->append(QStringLiteral("line %1: duplicate key %2")
+                                 .arg(QString::number(lineNumber), key));
         texts.insert(key, unescape(line.mid(equals + 1).trimmed()));
     }
     return texts;
