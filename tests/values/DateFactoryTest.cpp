@@ -158,10 +158,14 @@ TEST(DateFactory, ReadsTheISODateOnlyFormInTheCalendarsZone)
         EXPECT_EQ(EXDateFactory::standardizedDateFromISODateOnlyString(calendar, "2015-07-04Z"),
                   local(2015, 7, 4, 8))
             << zone;
-        // São Paulo's 2018-11-04 has no midnight; the day still reads.
-        EXPECT_EQ(EXDateFactory::standardizedDateFromISODateOnlyString(calendar, "2018-11-04Z"),
-                  local(2018, 11, 4, 8))
-            << zone;
+        // São Paulo's 2018-11-04 has no midnight; the day still reads, and still starts.
+        const QDateTime noMidnight =
+            EXDateFactory::standardizedDateFromISODateOnlyString(calendar, "2018-11-04Z");
+        EXPECT_EQ(noMidnight, local(2018, 11, 4, 8)) << zone;
+        const QDateTime start = EXDateFactory::startOfDate(noMidnight, calendar);
+        EXPECT_TRUE(start.isValid());
+        EXPECT_EQ(calendar.dateOnlyForDate(start), EXDateOnly(2018, 11, 4)) << zone;
+        EXPECT_EQ(calendar.dateOnlyForDate(start.addSecs(-1)), EXDateOnly(2018, 11, 3)) << zone;
         for (const char* text : {"2015-07-04", "2015-07-04Zx", "2015-13-04Z", "2015-02-30Z",
                                  "04.07.2015Z", "", "Z", "2015-07-04 Z"})
             EXPECT_FALSE(
