@@ -1,5 +1,6 @@
 #include "values/EXDateOnly.h"
 
+#include "values/EXCalendar.h"
 #include "values/EXICU.h"
 #include "values/EXPackedValue.h"
 
@@ -23,12 +24,18 @@ EXDateOnly EXDateOnly::dateOnlyFromDate(const QDateTime& date)
 {
     auto calendar = EXICU::createCurrentCalendar();
     UErrorCode status = U_ZERO_ERROR;
-    calendar->setTime(EXICU::toUDate(date.isValid() ? date : QDateTime::currentDateTimeUtc()),
+    calendar->setTime(EXICU::toUDate(date.isValid() ? date : EXCalendar::now()),
                       status);
     const int32_t year = calendar->get(UCAL_EXTENDED_YEAR, status);
     const int32_t month = calendar->get(UCAL_MONTH, status) + 1;
     const int32_t day = calendar->get(UCAL_DATE, status);
     return EXDateOnly(year, month, day);
+}
+
+EXDateOnly EXDateOnly::dateOnlyFromDateComponents(const EXDateComponents& components)
+{
+    return EXDateOnly(components.year.value_or(0), components.month.value_or(0),
+                      components.day.value_or(0));
 }
 
 int64_t EXDateOnly::encodedValueForYear(int64_t year, int64_t month, int64_t day)

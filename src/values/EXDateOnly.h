@@ -3,6 +3,8 @@
 // An absent date-only is std::nullopt; the packed value 0 is what storage uses for "none".
 #pragma once
 
+#include "values/EXDateComponents.h"
+
 #include <QDateTime>
 #include <QMetaType>
 #include <QString>
@@ -27,6 +29,8 @@ public:
         return EXDateOnly(year, month, day);
     }
     static EXDateOnly dateOnlyWithIntegerValue(int64_t value) { return EXDateOnly(value); }
+    // Packs the record's year, month and day as they stand; an absent part packs as 0.
+    static EXDateOnly dateOnlyFromDateComponents(const EXDateComponents& components);
     static int64_t encodedValueForYear(int64_t year, int64_t month, int64_t day);
 
     // "%04d-%02d-%02d", the storage and XML form; a null string for an absent value.

@@ -1,5 +1,6 @@
 #include "values/EXTimeOnly.h"
 
+#include "values/EXCalendar.h"
 #include "values/EXICU.h"
 #include "values/EXPackedValue.h"
 
@@ -7,7 +8,7 @@ EXTimeOnly EXTimeOnly::timeOnlyFromDate(const QDateTime& date)
 {
     auto calendar = EXICU::createCurrentCalendar();
     UErrorCode status = U_ZERO_ERROR;
-    calendar->setTime(EXICU::toUDate(date.isValid() ? date : QDateTime::currentDateTimeUtc()),
+    calendar->setTime(EXICU::toUDate(date.isValid() ? date : EXCalendar::now()),
                       status);
     return EXTimeOnly(calendar->get(UCAL_HOUR_OF_DAY, status), calendar->get(UCAL_MINUTE, status),
                       calendar->get(UCAL_SECOND, status));
@@ -55,7 +56,7 @@ QDateTime EXTimeOnly::date() const
 {
     auto calendar = EXICU::createCurrentCalendar();
     UErrorCode status = U_ZERO_ERROR;
-    calendar->setTime(EXICU::toUDate(QDateTime::currentDateTimeUtc()), status);
+    calendar->setTime(EXICU::toUDate(EXCalendar::now()), status);
     const int32_t year = calendar->get(UCAL_EXTENDED_YEAR, status);
     const int32_t month = calendar->get(UCAL_MONTH, status);
     const int32_t day = calendar->get(UCAL_DATE, status);

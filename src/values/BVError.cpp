@@ -1,0 +1,45 @@
+#include "values/BVError.h"
+
+#include "values/EXLocalizable.h"
+
+namespace {
+
+struct Keys {
+    const char* description;
+    const char* reason;
+};
+
+const Keys* keysForCode(int64_t code)
+{
+    static const Keys keys[] = {
+        {"CreateUserErrorPasswordsDoNotMatch", "CreateUserErrorPasswordsDoNotMatchDescription"},
+        {"CreateUserErrorFieldsInvalid", "CreateUserErrorFieldsInvalidDescription"},
+        {"CreateUserErrorUsernameTaken", "CreateUserErrorUsernameTakenDescription"},
+        {"CreateUserErrorEmailTaken", "CreateUserErrorEmailTakenDescription"},
+        {"ErrorDuringSyncingInProgress", "ErrorDuringSyncingInProgress"},
+        {"ErrorDuringSyncingDeviceNameNotSet", "ErrorDuringSyncingDeviceNameNotSet"},
+    };
+    return code >= 1 && code <= 6 ? &keys[code - 1] : nullptr;
+}
+
+} // namespace
+
+void BVError::setError(BVError* error, int64_t code)
+{
+    if (error)
+        *error = BVError(code);
+}
+
+QString BVError::localizedDescription() const
+{
+    const Keys* keys = keysForCode(code_);
+    return keys ? EXLocalizable::localize(QString::fromLatin1(keys->description))
+                : QStringLiteral("Unknown Error");
+}
+
+QString BVError::localizedFailureReason() const
+{
+    const Keys* keys = keysForCode(code_);
+    return keys ? EXLocalizable::localize(QString::fromLatin1(keys->reason))
+                : QStringLiteral("An unknown error occured, please contact our support team.");
+}

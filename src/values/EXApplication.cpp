@@ -1,0 +1,7 @@
+#include "values/EXApplication.h"
+
+EXApplication& EXApplication::sharedApplication()
+{
+    static EXApplication application;
+    return application;
+}

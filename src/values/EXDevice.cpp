@@ -1,0 +1,8 @@
+#include "values/EXDevice.h"
+
+#include <QSysInfo>
+
+QString EXDevice::deviceName()
+{
+    return QSysInfo::machineHostName();
+}
