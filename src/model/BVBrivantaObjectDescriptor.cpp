@@ -276,7 +276,7 @@ bool BVBrivantaObjectDescriptor::resetAllMasterIdsWithBroker(EXBroker& broker) c
     return statement && runAndReset(*statement);
 }
 
-std::optional<EXResultSet> BVBrivantaObjectDescriptor::normalize(
+std::optional<EXResultSet> BVBrivantaObjectDescriptor::normalizeRows(
     EXBroker& broker, std::optional<EXResultSet> rows,
     bool (BVBrivantaObjectDescriptor::*update)(EXBroker&, int64_t, int64_t) const) const
 {
@@ -301,14 +301,14 @@ std::optional<EXResultSet> BVBrivantaObjectDescriptor::normalize(
 std::optional<EXResultSet> BVBrivantaObjectDescriptor::normalizeSequenceWithBroker(
     EXBroker& broker) const
 {
-    return normalize(broker, listAllIdsInSequenceOrderWithBroker(broker),
+    return normalizeRows(broker, listAllIdsInSequenceOrderWithBroker(broker),
                      &BVBrivantaObjectDescriptor::updateSequenceForId);
 }
 
 std::optional<EXResultSet> BVBrivantaObjectDescriptor::normalizeSequenceWithMasterIdsWithBroker(
     EXBroker& broker) const
 {
-    return normalize(broker, listAllMasterIdsInSequenceOrderWithBroker(broker),
+    return normalizeRows(broker, listAllMasterIdsInSequenceOrderWithBroker(broker),
                      &BVBrivantaObjectDescriptor::updateSequenceForMasterId);
 }
 

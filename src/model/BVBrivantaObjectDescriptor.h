@@ -61,6 +61,13 @@ public:
     std::optional<IdList> listMasterIdsDeletedAfter(EXBroker& broker,
                                                     const QDateTime& after) const;
 
+protected:
+    // The renumbering of normalizeSequenceWithBroker over `rows` (id or master id, sequence),
+    // storing each change with `update`.
+    std::optional<EXResultSet> normalizeRows(
+        EXBroker& broker, std::optional<EXResultSet> rows,
+        bool (BVBrivantaObjectDescriptor::*update)(EXBroker&, int64_t, int64_t) const) const;
+
 private:
     std::optional<IdList> listIds(EXBroker& broker, int key, const QString& select,
                                   const QString& where, const QString& orderBy,
@@ -72,8 +79,5 @@ private:
                                   bool keyIsSecond) const;
     bool updateSequence(EXBroker& broker, int key, const QString& where, int64_t sequence,
                         int64_t value) const;
-    std::optional<EXResultSet> normalize(
-        EXBroker& broker, std::optional<EXResultSet> rows,
-        bool (BVBrivantaObjectDescriptor::*update)(EXBroker&, int64_t, int64_t) const) const;
     QString column(const char* name) const { return addPrefix(QLatin1String(name)); }
 };

@@ -125,6 +125,12 @@ public:
     static bool addColumn(const QString& table, const QString& column, const QString& type);
     // Runs one schema statement on the schema broker, logging it as "SQL: ...".
     static bool executeSchemaStatement(const QString& sql);
+    // Runs upgrade statements in order, each as a new statement of `broker`, so that a step can
+    // run on a table that is already past it: an "ALTER TABLE t ADD COLUMN c ..." whose column
+    // exists is skipped, and a later "UPDATE t SET ..." (without WHERE) that fills only such
+    // columns fills just the rows where they are all NULL. Stops at the first failure (false).
+    static bool runUpgradeStatements(EXBroker& broker, const QStringList& statements);
+    static QStringList columnNamesOfTable(EXBroker& broker, const QString& table);
 
     // ---- Query builders for entity code ----------------------------------------------------
     // "SELECT s FROM f WHERE w ORDER BY o"; a null `from` means the descriptor's table.

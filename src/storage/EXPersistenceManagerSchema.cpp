@@ -5,7 +5,10 @@
 #include "storage/EXPersistentObjectDescriptor.h"
 #include "storage/EXStatement.h"
 
+#include <QRegularExpression>
 #include <QSet>
+
+#include <algorithm>
 
 namespace {
 
@@ -496,11 +499,14 @@ bool EXPersistenceManager::tableExists(const QString& table)
 
 QStringList EXPersistenceManager::columnNamesOfTable(const QString& table)
 {
-    QStringList names;
     auto broker = schemaBroker();
-    if (!broker)
-        return names;
-    auto statement = broker->createStatement();
+    return broker ? columnNamesOfTable(*broker, table) : QStringList();
+}
+
+QStringList EXPersistenceManager::columnNamesOfTable(EXBroker& broker, const QString& table)
+{
+    QStringList names;
+    auto statement = broker.createStatement();
     // pragma_table_info takes the table name as a bound value.
     if (!statement->prepareSQL(QStringLiteral("SELECT name FROM pragma_table_info(?)")))
         return names;
@@ -509,6 +515,43 @@ QStringList EXPersistenceManager::columnNamesOfTable(const QString& table)
         while (statement->nextResult())
             names.append(statement->readString());
     return names;
+}
+
+bool EXPersistenceManager::runUpgradeStatements(EXBroker& broker, const QStringList& statements)
+{
+    static const QRegularExpression addColumn(
+        QStringLiteral("^ALTER TABLE (\\w+) ADD COLUMN (\\w+) "),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression fillColumns(
+        QStringLiteral("^UPDATE (\\w+) SET ((?:(?!\\bWHERE\\b).)*)$"),
+        QRegularExpression::CaseInsensitiveOption);
+    // Columns the table already had, whose values the step must not overwrite.
+    QSet<QString> existing;
+    for (const QString& sql : statements) {
+        QString statement = sql;
+        if (const auto match = addColumn.match(sql); match.hasMatch()) {
+            if (columnNamesOfTable(broker, match.captured(1)).contains(match.captured(2))) {
+                existing.insert(match.captured(2));
+                continue;
+            }
+        } else if (const auto fill = fillColumns.match(sql); fill.hasMatch()) {
+            // A step filling columns it found already there only fills rows still without
+            // values (a table rebuilt ahead of its upgrade has them empty).
+            QStringList assigned;
+            for (const QString& assignment : fill.captured(2).split(QLatin1Char(',')))
+                assigned.append(assignment.section(QLatin1Char('='), 0, 0).trimmed());
+            const bool allExisting = std::all_of(assigned.begin(), assigned.end(),
+                                                 [&](const QString& c) {
+                                                     return existing.contains(c);
+                                                 });
+            if (allExisting && !assigned.isEmpty())
+                statement += QStringLiteral(" WHERE ") + assigned.join(QStringLiteral(" IS NULL AND "))
+                    + QStringLiteral(" IS NULL");
+        }
+        if (!broker.createStatement()->prepareAndExecute(statement))
+            return false;
+    }
+    return true;
 }
 
 bool EXPersistenceManager::addColumn(const QString& table, const QString& column,

@@ -6,6 +6,8 @@
 #include "storage/EXStatement.h"
 #include "storage/NXSessionFactory.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -86,7 +88,9 @@ protected:
     {
         EXPersistenceManager::resetForTesting();
         broker.reset();
+        const QString path = NXSessionFactory::instance()->databasePath();
         NXSessionFactory::removeInstance();
+        QFile::remove(path); // tests run in one process when started by hand
     }
     std::shared_ptr<Thing> add(const QString& name, int64_t sequence, int64_t masterId = 0)
     {

@@ -4,6 +4,8 @@
 
 #include "LogCapture.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -19,6 +21,12 @@ protected:
         ASSERT_TRUE(session);
         exec("CREATE TABLE v (s VARCHAR, i INTEGER, b INTEGER, d DOUBLE, t DOUBLE, "
              "do INTEGER, tm INTEGER, bl BLOB, sa VARCHAR)");
+    }
+
+    void TearDown() override
+    {
+        session.reset();
+        QFile::remove(factory.databasePath()); // tests run in one process when started by hand
     }
 
     void exec(const char* sql)

@@ -10,9 +10,12 @@
 #include "storage/EXSyncedObjectDescriptor.h"
 #include "storage/NXSessionFactory.h"
 
+#include "SqlTrace.h"
 #include "TestItem.h"
 
 #include <QStringList>
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -41,7 +44,9 @@ protected:
     {
         EXPersistenceManager::resetForTesting();
         broker.reset();
+        const QString path = NXSessionFactory::instance()->databasePath();
         NXSessionFactory::removeInstance();
+        QFile::remove(path); // tests run in one process when started by hand
     }
     virtual bool createItemTable() const { return true; }
 

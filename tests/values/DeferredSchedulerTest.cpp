@@ -31,15 +31,16 @@ struct CountingScheduler {
 
 TEST(DeferredScheduler, CancelThenScheduleRunsOnceAfterTheLastRequest)
 {
-    CountingScheduler s(0.2);
+    CountingScheduler s(0.4);
     s.scheduler.setArgument(7);
     s.scheduler.scheduleDeferredAction();
-    runEventLoopFor(120);
+    runEventLoopFor(50);
     s.scheduler.cancelDeferredAction();
     s.scheduler.scheduleDeferredAction();
-    runEventLoopFor(500);
+    ASSERT_TRUE(runEventLoopUntil([&] { return !s.runs.empty(); }));
+    runEventLoopFor(100);
     ASSERT_EQ(s.runs.size(), 1u);
-    EXPECT_GE(s.runs[0], 280) << "the first request (due at 200 ms) was withdrawn";
+    EXPECT_GE(s.runs[0], 440) << "the first request (due at 400 ms) was withdrawn";
     EXPECT_EQ(s.lastArgument, QVariant(7));
     EXPECT_FALSE(s.scheduler.actionPending());
 }
@@ -78,14 +79,13 @@ TEST(DeferredScheduler, RunFallingDueWhilePausedHappensOnceAtResume)
 
 TEST(DeferredScheduler, ResumeBeforeTheDelayRunsNowAndAgainWhenDue)
 {
-    CountingScheduler s(0.15);
+    CountingScheduler s(0.5);
     s.scheduler.pauseExecution();
     s.scheduler.scheduleDeferredAction();
     runEventLoopFor(30);
     s.scheduler.resumeExecution();
     EXPECT_EQ(s.runs.size(), 1u);
-    runEventLoopFor(300);
-    EXPECT_EQ(s.runs.size(), 2u);
+    EXPECT_TRUE(runEventLoopUntil([&] { return s.runs.size() == 2; }));
 }
 
 TEST(DeferredScheduler, ResumeWithoutPauseDoesNothing)

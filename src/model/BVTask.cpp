@@ -1,0 +1,279 @@
+// BVTask: fields, placement rules, merge, loaders and the full-text rebuild.
+#include "model/BVTask.h"
+
+#include "storage/EXBroker.h"
+#include "values/EXCalendar.h"
+#include "values/EXDateFactory.h"
+#include "storage/EXPersistenceManager.h"
+#include "storage/EXStatement.h"
+
+namespace {
+
+constexpr int kFullTextBatch = 64;
+
+} // namespace
+
+const BVTaskDescriptor& BVTask::taskDescriptor()
+{
+    static const BVTaskDescriptor descriptor;
+    return descriptor;
+}
+
+const EXPersistentObjectDescriptor& BVTask::descriptor() const
+{
+    return taskDescriptor();
+}
+
+std::shared_ptr<EXPersistentObject> BVTask::createTransientCopy() const
+{
+    return std::make_shared<BVTask>();
+}
+
+void BVTask::copyTaskFields(const BVTask& other)
+{
+    // Status and project are stored directly: a copy neither stamps nor resets anything.
+    name_ = other.name_;
+    outlineLevel_ = other.outlineLevel_;
+    priority_ = other.priority_;
+    status_ = other.status_;
+    statusChanged_ = other.statusChanged_;
+    due_ = other.due_;
+    repeat_ = other.repeat_;
+    repeatFrequency_ = other.repeatFrequency_;
+    repeatInterval_ = other.repeatInterval_;
+    repeatOccurrences_ = other.repeatOccurrences_;
+    reminder_ = other.reminder_;
+    projectRef_ = other.projectRef_;
+    categoryRef_ = other.categoryRef_;
+    assignedToName_ = other.assignedToName_;
+    assignedToRef_ = other.assignedToRef_;
+    notes_ = other.notes_;
+    flagged_ = other.flagged_;
+}
+
+void BVTask::copyValuesFromObject(const EXPersistentObject& other)
+{
+    BVBrivantaObject::copyValuesFromObject(other);
+    if (const auto* task = dynamic_cast<const BVTask*>(&other))
+        copyTaskFields(*task);
+}
+
+void BVTask::copySyncedValuesFromObject(const EXSyncedObject& other)
+{
+    BVBrivantaObject::copySyncedValuesFromObject(other);
+    if (const auto* task = dynamic_cast<const BVTask*>(&other))
+        copyTaskFields(*task);
+}
+
+void BVTask::adoptMergedValuesFromObject(const BVBrivantaObject& other)
+{
+    BVBrivantaObject::adoptMergedValuesFromObject(other);
+    if (const auto* task = dynamic_cast<const BVTask*>(&other))
+        copyTaskFields(*task);
+}
+
+bool BVTask::loadValuesFromResultRow(EXStatement& s)
+{
+    const bool loaded = BVBrivantaObject::loadValuesFromResultRow(s);
+    name_ = s.readString();
+    outlineLevel_ = s.readInteger();
+    priority_ = s.readInteger();
+    status_ = s.readInteger();
+    statusChanged_ = s.readTimestamp();
+    due_ = s.readTimestamp();
+    repeat_ = s.readInteger();
+    repeatFrequency_ = s.readInteger();
+    repeatInterval_ = s.readInteger();
+    repeatOccurrences_ = s.readInteger();
+    reminder_ = s.readTimestamp();
+    projectRef_ = s.readInteger();
+    categoryRef_ = s.readInteger();
+    assignedToName_ = s.readString();
+    assignedToRef_ = s.readInteger();
+    notes_ = s.readString();
+    flagged_ = s.readBoolean();
+    return loaded;
+}
+
+void BVTask::bindValuesToStatement(EXStatement& s) const
+{
+    BVBrivantaObject::bindValuesToStatement(s);
+    s.bindString(name_);
+    s.bindInteger(outlineLevel_);
+    s.bindInteger(priority_);
+    s.bindInteger(status_);
+    s.bindTimestamp(statusChanged_);
+    s.bindTimestamp(due_);
+    s.bindInteger(repeat_);
+    s.bindInteger(repeatFrequency_);
+    s.bindInteger(repeatInterval_);
+    s.bindInteger(repeatOccurrences_);
+    s.bindTimestamp(reminder_);
+    s.bindInteger(projectRef_);
+    s.bindInteger(categoryRef_);
+    s.bindString(assignedToName_);
+    s.bindInteger(assignedToRef_);
+    s.bindString(notes_);
+    s.bindBoolean(flagged_);
+}
+
+void BVTask::bindFullTextIndexedValuesToStatement(EXStatement& s) const
+{
+    BVBrivantaObject::bindFullTextIndexedValuesToStatement(s);
+    s.bindString(name_);
+    s.bindString(assignedToName_);
+    s.bindString(notes_);
+}
+
+bool BVTask::isOverdue(const EXCalendar& calendar) const
+{
+    return due_.isValid() && (status_ == StatusActionable || status_ == StatusInProgress)
+        && due_.toMSecsSinceEpoch() < EXDateFactory::startOfToday(calendar).toMSecsSinceEpoch();
+}
+
+bool BVTask::sequenceOfStatus(int64_t status) const
+{
+    return status == status_ || (status >= 2 && status <= 5 && partOfMainSequence());
+}
+
+void BVTask::setStatus(int64_t status)
+{
+    if (!sequenceOfStatus(status))
+        setSequence(0);
+    status_ = status;
+    statusChanged_ = QDateTime::currentDateTimeUtc();
+}
+
+void BVTask::setProjectRef(int64_t projectRef)
+{
+    if (projectRef != projectRef_)
+        setSequence(0);
+    projectRef_ = projectRef;
+}
+
+bool BVTask::maintainSequenceWithBroker(EXBroker& broker)
+{
+    if (due_.isValid()) {
+        setSequence(0);
+        return true;
+    }
+    if (sequence() == 0 && partOfSequence()) {
+        const int64_t max = maxSequenceWithProject(broker, projectRef_, status_);
+        // The caller's transaction decides what happens to the failed write.
+        if (max < 0)
+            return false;
+        setSequence(max + 1);
+    }
+    return true;
+}
+
+bool BVTask::willBeMadePersistentWithBroker(EXBroker& broker)
+{
+    return maintainSequenceWithBroker(broker);
+}
+
+bool BVTask::willBeSavedWithBroker(EXBroker& broker)
+{
+    return maintainSequenceWithBroker(broker);
+}
+
+bool BVTask::placeBehind(EXBroker& broker, const std::shared_ptr<BVTask>& predecessor,
+                         int64_t givenId)
+{
+    if (due_.isValid() || !partOfMainSequence()) {
+        setSequence(0);
+        return true;
+    }
+    if (givenId <= 0) {
+        setSequence(1);
+        return true;
+    }
+    // A predecessor that no longer exists places the task first in its own group.
+    const int64_t position = predecessor ? predecessor->sequence() + 1 : 1;
+    const int64_t groupStatus = predecessor ? predecessor->status() : status_;
+    if (!insertGap(broker, 1, projectRef_, groupStatus, position))
+        return false;
+    setSequence(position);
+    return true;
+}
+
+bool BVTask::makePersistentAfterTaskWithId(EXBroker& broker, int64_t taskId)
+{
+    if (taskId >= 0
+        && !placeBehind(broker, taskId >= 1 ? loadTask(broker, taskId) : nullptr, taskId))
+        return false;
+    return broker.persistObject(*this);
+}
+
+bool BVTask::moveBehindTaskWithId(EXBroker& broker, int64_t taskId)
+{
+    if (!placeBehind(broker, taskId >= 1 ? loadTask(broker, taskId) : nullptr, taskId))
+        return false;
+    return broker.saveObject(*this);
+}
+
+bool BVTask::makePersistentAfterTaskWithMasterId(EXBroker& broker, int64_t masterId)
+{
+    if (!placeBehind(broker, masterId >= 1 ? loadTaskWithMasterId(broker, masterId) : nullptr,
+                     masterId))
+        return false;
+    return broker.persistObject(*this);
+}
+
+std::shared_ptr<BVTask> BVTask::loadTask(EXBroker& broker, int64_t oid)
+{
+    return std::dynamic_pointer_cast<BVTask>(
+        broker.loadObjectForDescriptor(taskDescriptor(), oid));
+}
+
+std::optional<std::vector<std::shared_ptr<BVTask>>> BVTask::loadTasks(EXBroker& broker,
+                                                                      const IdList& oids)
+{
+    auto objects = broker.loadObjectsForDescriptor(taskDescriptor(), oids);
+    if (!objects)
+        return std::nullopt;
+    std::vector<std::shared_ptr<BVTask>> tasks;
+    tasks.reserve(objects->size());
+    for (const auto& object : *objects)
+        tasks.push_back(std::dynamic_pointer_cast<BVTask>(object));
+    return tasks;
+}
+
+std::shared_ptr<BVTask> BVTask::loadTaskWithMasterId(EXBroker& broker, int64_t masterId)
+{
+    const int64_t oid = taskDescriptor().getIdForMasterId(broker, masterId);
+    return oid > 0 ? loadTask(broker, oid) : nullptr;
+}
+
+bool BVTask::buildTasksFullTextIndexWithBroker(EXBroker& broker)
+{
+    const auto ids = listAllWithBroker(broker);
+    if (!ids)
+        return false;
+    if (!broker.beginTransaction()) {
+        broker.rollbackTransaction();
+        return false;
+    }
+    int sinceCommit = 0;
+    for (int64_t oid : *ids) {
+        auto task = loadTask(broker, oid);
+        if (!task || !broker.addObjectToFullTextIndex(*task)) {
+            broker.rollbackTransaction();
+            return false;
+        }
+        if (++sinceCommit == kFullTextBatch) {
+            sinceCommit = 0;
+            if (!broker.commitTransaction())
+                return false;
+            if (!broker.beginTransaction()) {
+                broker.rollbackTransaction();
+                return false;
+            }
+        }
+    }
+    if (sinceCommit == 0) {
+        broker.rollbackTransaction();
+        return true;
+    }
+    return broker.commitTransaction();
+}

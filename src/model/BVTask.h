@@ -1,0 +1,219 @@
+// BVTask: the task. Holds every field, keeps its manual sort position consistent with status,
+// project and due date, feeds the full-text index, merges with a peer's copy, and offers the
+// task queries (which answer ids, never tasks).
+//
+// Status codes: -1 Scratchboard, 0 Inbox, 1 Someday, 2 Actionable, 3 InProgress, 4 Completed,
+// 5 Cancelled, 6 Trash, 9 checklist item. Open means 2 or 3; statuses 2 to 5 share one ordering
+// per project (the main sequence); every other status is an ordering of its own.
+#pragma once
+
+#include "model/BVBrivantaObject.h"
+#include "model/BVOidRecord.h"
+#include "model/BVTaskDescriptor.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+#include <unordered_set>
+#include <vector>
+
+class EXCalendar;
+
+class BVTask : public BVBrivantaObject {
+public:
+    enum Status : int64_t {
+        StatusScratchboard = -1,
+        StatusInbox = 0,
+        StatusSomeday = 1,
+        StatusActionable = 2,
+        StatusInProgress = 3,
+        StatusCompleted = 4,
+        StatusCancelled = 5,
+        StatusTrash = 6,
+        StatusChecklistItem = 9,
+    };
+    using IdList = std::vector<int64_t>;
+    // One assignee's tasks: the name and the task ids in row order.
+    struct AssigneeGroup {
+        QString title;
+        IdList taskIds;
+        friend bool operator==(const AssigneeGroup&, const AssigneeGroup&) = default;
+    };
+
+    BVTask() = default;
+
+    static const BVTaskDescriptor& taskDescriptor();
+    const EXPersistentObjectDescriptor& descriptor() const override;
+    std::shared_ptr<EXPersistentObject> createTransientCopy() const override;
+    void copyValuesFromObject(const EXPersistentObject& other) override;
+    bool loadValuesFromResultRow(EXStatement& statement) override;
+    void bindValuesToStatement(EXStatement& statement) const override;
+    void bindFullTextIndexedValuesToStatement(EXStatement& statement) const override;
+    bool willBeMadePersistentWithBroker(EXBroker& broker) override;
+    bool willBeSavedWithBroker(EXBroker& broker) override;
+    void copySyncedValuesFromObject(const EXSyncedObject& other) override;
+    bool supportsAutoSyncing() const override { return true; }
+
+    // Gives an undated task in a sequence the next free position of its group; a dated task
+    // has position 0. False (the write is abandoned) when the position cannot be read; the
+    // caller then rolls its transaction back.
+    bool maintainSequenceWithBroker(EXBroker& broker);
+
+    // True when the task is due before the start of today in `calendar` and open.
+    bool isOverdue(const EXCalendar& calendar) const;
+    bool partOfMainSequence() const { return status_ >= 2 && status_ <= 5; }
+    bool partOfSequence() const { return partOfMainSequence() || status_ == StatusChecklistItem; }
+    // Whether `status` keeps the task in its current ordering.
+    bool sequenceOfStatus(int64_t status) const;
+
+    // Placement directly behind another task (by id or master id; 0 or less places first),
+    // making room in the predecessor's group. A negative id keeps the position as it is.
+    bool makePersistentAfterTaskWithId(EXBroker& broker, int64_t taskId);
+    bool moveBehindTaskWithId(EXBroker& broker, int64_t taskId);
+    bool makePersistentAfterTaskWithMasterId(EXBroker& broker, int64_t masterId);
+
+    static std::shared_ptr<BVTask> loadTask(EXBroker& broker, int64_t oid);
+    static std::optional<std::vector<std::shared_ptr<BVTask>>> loadTasks(EXBroker& broker,
+                                                                         const IdList& oids);
+    static std::shared_ptr<BVTask> loadTaskWithMasterId(EXBroker& broker, int64_t masterId);
+    // Fills the full-text table from every task, committing every 64 tasks.
+    static bool buildTasksFullTextIndexWithBroker(EXBroker& broker);
+
+    // ---- Sequence queries ------------------------------------------------------------------
+    static bool insertGap(EXBroker& broker, int64_t gap, int64_t projectId, int64_t status,
+                          int64_t sequence);
+    // The largest position of the group; 0 for an empty group, -1 on failure.
+    static int64_t maxSequenceWithProject(EXBroker& broker, int64_t projectId, int64_t status);
+
+    // ---- Lists (nullopt on failure) and counts (0 on failure) ------------------------------
+    // Date windows include both ends.
+    static std::optional<IdList> listMyDueFromDate(EXBroker& broker, const QDateTime& from,
+                                                   const QDateTime& to);
+    static std::optional<IdList> listFlaggedDueFromDate(EXBroker& broker, const QDateTime& from,
+                                                        const QDateTime& to);
+    static int64_t countMyDueFromDate(EXBroker& broker, const QDateTime& from,
+                                      const QDateTime& to);
+    static std::optional<IdList> listDueWithProject(EXBroker& broker, int64_t projectId,
+                                                    const QDateTime& from, const QDateTime& to);
+    static std::optional<IdList> listDueWithCategory(EXBroker& broker, int64_t categoryId,
+                                                     const QDateTime& from, const QDateTime& to);
+    // Records (category id, number of tasks).
+    static std::optional<std::vector<BVOidRecord>> listCategoryAndDueCountFromDate(
+        EXBroker& broker, const QDateTime& from, const QDateTime& to);
+    // The first n undated open tasks of each active project, plus its further flagged ones.
+    static std::optional<IdList> listMyNextPerProject(EXBroker& broker, int64_t n);
+    static std::optional<IdList> listFlaggedNextPerProject(EXBroker& broker, int64_t n);
+    // Records (task id, project id), at most n per project not archived.
+    static std::optional<std::vector<BVOidRecord>> listNextAndProject(EXBroker& broker,
+                                                                      int64_t n);
+    static std::optional<IdList> listNextWithProject(EXBroker& broker, int64_t projectId);
+    static std::optional<IdList> listNextWithCategory(EXBroker& broker, int64_t categoryId);
+    static std::optional<std::vector<BVOidRecord>> listCategoryAndNextCountWithBroker(
+        EXBroker& broker);
+    static std::optional<IdList> listDueWithPriority(EXBroker& broker, int64_t priority);
+    static std::optional<IdList> listNextWithPriority(EXBroker& broker, int64_t priority);
+    static std::optional<std::vector<AssigneeGroup>> listDueByAssignedWithBroker(
+        EXBroker& broker);
+    static std::optional<std::vector<AssigneeGroup>> listNextByAssignedWithBroker(
+        EXBroker& broker);
+    static std::optional<IdList> listWithStatus(EXBroker& broker, int64_t status);
+    static std::optional<IdList> listAscendingWithStatus(EXBroker& broker, int64_t status);
+    static std::optional<IdList> listWithStatusInProject(EXBroker& broker, int64_t status,
+                                                         int64_t projectId);
+    static std::optional<IdList> listBySequenceWithStatusInProject(EXBroker& broker,
+                                                                   int64_t status,
+                                                                   int64_t projectId);
+    static int64_t countWithStatus(EXBroker& broker, int64_t status);
+    static int64_t countWithStatusInProject(EXBroker& broker, int64_t status, int64_t projectId);
+    static std::optional<IdList> listRepeatingWithStatus(EXBroker& broker, int64_t status);
+    static std::optional<IdList> listWithCategory(EXBroker& broker, int64_t categoryId);
+    static int64_t countAllWithCategory(EXBroker& broker, int64_t categoryId);
+    static int64_t countAllWithBroker(EXBroker& broker);
+    static std::optional<IdList> listAllWithBroker(EXBroker& broker);
+    static std::optional<IdList> listAllWithProject(EXBroker& broker, int64_t projectId);
+    // Open tasks whose reminder lies after `after` (exclusive) and until `until` (inclusive).
+    static std::optional<IdList> listOpenWithReminderAfter(EXBroker& broker,
+                                                           const QDateTime& after,
+                                                           const QDateTime& until);
+    static std::optional<std::unordered_set<int64_t>> allForExternalReminderSyncingWithBroker(
+        EXBroker& broker);
+
+    // ---- Full-text search ------------------------------------------------------------------
+    // The left side of MATCH for a search category: 0 all columns, 1 name, 2 notes,
+    // 3 assignee; a null string for any other.
+    static QString sqlForSearchCategory(int64_t category);
+    // A MATCH expression that finds every word of `text` as a word prefix. Words are taken as
+    // text: operator words (OR, AND, NOT, NEAR), quotes and parentheses have no query meaning.
+    static QString matchExpressionForSearchText(const QString& text);
+    static std::optional<IdList> listDueMatching(EXBroker& broker, const QString& match,
+                                                 int64_t category);
+    static std::optional<IdList> listNextMatching(EXBroker& broker, const QString& match,
+                                                  int64_t category);
+
+    // ---- Fields ----------------------------------------------------------------------------
+    const QString& name() const { return name_; }
+    void setName(const QString& name) { name_ = name; }
+    int64_t outlineLevel() const { return outlineLevel_; }
+    void setOutlineLevel(int64_t level) { outlineLevel_ = level; }
+    int64_t priority() const { return priority_; }
+    void setPriority(int64_t priority) { priority_ = priority; }
+    int64_t status() const { return status_; }
+    // Leaving the current ordering drops the position; always stamps statusChanged.
+    void setStatus(int64_t status);
+    const QDateTime& statusChanged() const { return statusChanged_; }
+    void setStatusChanged(const QDateTime& date) { statusChanged_ = date; }
+    // Invalid means undated.
+    const QDateTime& due() const { return due_; }
+    void setDue(const QDateTime& date) { due_ = date; }
+    int64_t repeat() const { return repeat_; }
+    void setRepeat(int64_t repeat) { repeat_ = repeat; }
+    int64_t repeatFrequency() const { return repeatFrequency_; }
+    void setRepeatFrequency(int64_t frequency) { repeatFrequency_ = frequency; }
+    int64_t repeatInterval() const { return repeatInterval_; }
+    void setRepeatInterval(int64_t interval) { repeatInterval_ = interval; }
+    int64_t repeatOccurrences() const { return repeatOccurrences_; }
+    void setRepeatOccurrences(int64_t occurrences) { repeatOccurrences_ = occurrences; }
+    // Invalid means no reminder.
+    const QDateTime& reminder() const { return reminder_; }
+    void setReminder(const QDateTime& date) { reminder_ = date; }
+    int64_t projectRef() const { return projectRef_; }
+    // Another project drops the position.
+    void setProjectRef(int64_t projectRef);
+    int64_t categoryRef() const { return categoryRef_; }
+    void setCategoryRef(int64_t categoryRef) { categoryRef_ = categoryRef; }
+    const QString& assignedToName() const { return assignedToName_; }
+    void setAssignedToName(const QString& name) { assignedToName_ = name; }
+    int64_t assignedToRef() const { return assignedToRef_; }
+    void setAssignedToRef(int64_t ref) { assignedToRef_ = ref; }
+    const QString& notes() const { return notes_; }
+    void setNotes(const QString& notes) { notes_ = notes; }
+    bool flagged() const { return flagged_; }
+    void setFlagged(bool flagged) { flagged_ = flagged; }
+
+protected:
+    void adoptMergedValuesFromObject(const BVBrivantaObject& other) override;
+
+private:
+    void copyTaskFields(const BVTask& other);
+    bool placeBehind(EXBroker& broker, const std::shared_ptr<BVTask>& predecessor,
+                     int64_t givenId);
+
+    QString name_;
+    int64_t outlineLevel_ = 0;
+    int64_t priority_ = 2;
+    int64_t status_ = StatusActionable;
+    QDateTime statusChanged_;
+    QDateTime due_;
+    int64_t repeat_ = 0;
+    int64_t repeatFrequency_ = 0;
+    int64_t repeatInterval_ = 0;
+    int64_t repeatOccurrences_ = 0;
+    QDateTime reminder_;
+    int64_t projectRef_ = 0;
+    int64_t categoryRef_ = 0;
+    QString assignedToName_;
+    int64_t assignedToRef_ = 0;
+    QString notes_;
+    bool flagged_ = false;
+};

@@ -1,0 +1,248 @@
+#include "model/BVTaskDescriptor.h"
+
+#include "model/BVTask.h"
+#include "platform/Log.h"
+#include "storage/EXBroker.h"
+#include "storage/EXPersistenceManager.h"
+#include "storage/EXStatement.h"
+
+namespace {
+
+enum Key {
+    KeyPreviousIdInMainSequence = 59,
+    KeyPreviousMasterIdInMainSequence = 60,
+    KeyIdsInMainSequence = 61,
+    KeyMasterIdsInMainSequence = 62,
+    KeyMasterIdsToMainSequence = 63,
+};
+
+constexpr int64_t kMainSequenceLow = 2;
+constexpr int64_t kMainSequenceHigh = 5;
+
+struct UpgradeStep {
+    int64_t runsAtOrBelow;
+    const char* message;
+    QStringList statements;
+};
+
+const char* kUpdated = "INFO: Table 'bv_task' updated successfully.";
+
+} // namespace
+
+BVTaskDescriptor::BVTaskDescriptor()
+{
+    setName(QStringLiteral("task"));
+    setTag(kTag);
+    addFieldWithNameTypeFullTextIndexed(QStringLiteral("name"), EXFieldTypeString, true);
+    addFieldWithName(QStringLiteral("outline_level"), EXFieldTypeInteger);
+    addFieldWithName(QStringLiteral("priority"), EXFieldTypeInteger);
+    addFieldWithName(QStringLiteral("status"), EXFieldTypeInteger);
+    addFieldWithName(QStringLiteral("status_changed"), EXFieldTypeTimestamp, true);
+    addFieldWithName(QStringLiteral("due"), EXFieldTypeTimestamp, true);
+    addFieldWithName(QStringLiteral("repeat"), EXFieldTypeInteger);
+    addFieldWithName(QStringLiteral("repeat_frequency"), EXFieldTypeInteger);
+    addFieldWithName(QStringLiteral("repeat_interval"), EXFieldTypeInteger);
+    addFieldWithName(QStringLiteral("repeat_occurrences"), EXFieldTypeInteger);
+    addFieldWithName(QStringLiteral("reminder"), EXFieldTypeTimestamp, true);
+    addFieldWithName(QStringLiteral("project_ref"), EXFieldTypeObjectId, true);
+    addFieldWithName(QStringLiteral("category_ref"), EXFieldTypeObjectId, true);
+    addFieldWithNameTypeFullTextIndexed(QStringLiteral("assigned_to_name"), EXFieldTypeString,
+                                        true);
+    addFieldWithName(QStringLiteral("assigned_to_ref"), EXFieldTypeObjectId);
+    addFieldWithNameTypeFullTextIndexed(QStringLiteral("notes"), EXFieldTypeString, true);
+    addFieldWithName(QStringLiteral("flagged"), EXFieldTypeBoolean);
+}
+
+std::shared_ptr<EXPersistentObject> BVTaskDescriptor::createTransient() const
+{
+    return std::make_shared<BVTask>();
+}
+
+QStringList BVTaskDescriptor::indexStatements()
+{
+    QStringList statements;
+    for (const char* column : {"master_id", "created_locally", "modified_locally", "sequence",
+                               "status_changed", "due", "reminder", "project_ref",
+                               "category_ref"})
+        statements.append(
+            QStringLiteral("CREATE INDEX IF NOT EXISTS bv_task_%1_idx ON bv_task (bv_%1)")
+                .arg(QLatin1String(column)));
+    return statements;
+}
+
+bool BVTaskDescriptor::upgradeSchemaPartFromVersion(EXBroker& broker, int64_t version) const
+{
+    const std::vector<UpgradeStep> steps = {
+        {1,
+         "INFO: Updating table 'bv_task' to schema version 2...",
+         {"ALTER TABLE bv_task ADD COLUMN bv_outline_level integer",
+          "ALTER TABLE bv_task ADD COLUMN bv_repeat integer"}},
+        {2,
+         "INFO: Updating table 'bv_task' to schema version 3...",
+         {"ALTER TABLE bv_task ADD COLUMN bv_created double",
+          "ALTER TABLE bv_task ADD COLUMN bv_modified double",
+          "ALTER TABLE bv_task ADD COLUMN bv_master_id integer",
+          "UPDATE bv_task SET bv_created = 0, bv_modified = 0, bv_master_id = 0"}},
+        {3,
+         "INFO: Updating table 'bv_task' to schema version 4...",
+         {"ALTER TABLE bv_task ADD COLUMN bv_flagged integer",
+          "UPDATE bv_task SET bv_flagged = 0"}},
+        {4, "INFO: Updating table 'bv_task' to schema version 5...", {}},
+        {8,
+         "INFO: Updating table 'bv_task' to schema version 9...",
+         {"ALTER TABLE bv_task ADD COLUMN bv_created_locally double",
+          "ALTER TABLE bv_task ADD COLUMN bv_modified_locally double",
+          "UPDATE bv_task SET bv_created_locally = bv_created, bv_modified_locally = "
+          "bv_modified",
+          "ALTER TABLE bv_task ADD COLUMN bv_repeat_frequency integer",
+          "ALTER TABLE bv_task ADD COLUMN bv_repeat_interval integer",
+          "ALTER TABLE bv_task ADD COLUMN bv_repeat_occurrences integer",
+          "ALTER TABLE bv_task ADD COLUMN bv_reminder double",
+          "UPDATE bv_task SET bv_repeat_frequency = 0, bv_repeat_interval = 0, "
+          "bv_repeat_occurrences = 0, bv_reminder = 0"}},
+        {10, "INFO: Updating table 'bv_task' to schema version 11...", indexStatements()},
+        {13, "INFO: Updating table 'bv_task' to schema version 14...", indexStatements()},
+    };
+    for (const UpgradeStep& step : steps) {
+        if (version > step.runsAtOrBelow)
+            continue;
+        platform::log(QString::fromLatin1(step.message));
+        if (!EXPersistenceManager::runUpgradeStatements(broker, step.statements))
+            return false;
+        if (step.runsAtOrBelow == 4) {
+            // Only the main-sequence statuses keep their positions.
+            auto statement = broker.createStatement();
+            if (!statement->prepareSQL(QStringLiteral(
+                    "UPDATE bv_task SET bv_sequence = 0 WHERE bv_status < ? OR bv_status > ?")))
+                return false;
+            statement->bindInteger(kMainSequenceLow);
+            statement->bindInteger(kMainSequenceHigh);
+            if (!statement->execute())
+                return false;
+        }
+        if (step.runsAtOrBelow == 13) {
+            broker.createStatement()->prepareAndExecute(QStringLiteral("DROP TABLE bv_task_fts"));
+            if (!broker.createStatement()->prepareAndExecute(QStringLiteral(
+                    "CREATE VIRTUAL TABLE IF NOT EXISTS bv_task_fts USING fts4( "
+                    "bv_task_fts_name, bv_task_fts_assigned_to_name, bv_task_fts_notes, "
+                    "tokenize=unicode61 )")))
+                return false;
+            if (BVTask::buildTasksFullTextIndexWithBroker(broker))
+                platform::log(
+                    QStringLiteral("INFO: Successfully built 'bv_task_fts' full text index."));
+            else
+                platform::log(
+                    QStringLiteral("WARNING: Could not build 'bv_task_fts' full text index."));
+        }
+        platform::log(QString::fromLatin1(kUpdated));
+    }
+    return true;
+}
+
+int64_t BVTaskDescriptor::previousInMainSequence(EXBroker& broker, int key, const char* column,
+                                                 int64_t sequence, int64_t projectId) const
+{
+    if (sequence <= 0)
+        return 0;
+    auto statement = broker.queryStatementForDescriptor(
+        *this, key, QStringLiteral("bv_%1").arg(QLatin1String(column)), tableName(),
+        QStringLiteral("bv_project_ref = ? AND bv_sequence > ? AND bv_sequence < ? AND "
+                       "bv_status >= ? AND bv_status <= ?"),
+        QStringLiteral("bv_sequence desc limit 1"));
+    if (!statement)
+        return 0;
+    statement->bindInteger(projectId);
+    statement->bindInteger(0);
+    statement->bindInteger(sequence);
+    statement->bindInteger(kMainSequenceLow);
+    statement->bindInteger(kMainSequenceHigh);
+    int64_t value = 0;
+    if (statement->execute() && statement->nextResult())
+        value = statement->readInteger();
+    statement->reset();
+    return value;
+}
+
+int64_t BVTaskDescriptor::previousIdForSequence(EXBroker& broker, int64_t sequence,
+                                                int64_t projectId) const
+{
+    return previousInMainSequence(broker, KeyPreviousIdInMainSequence, "oid", sequence,
+                                  projectId);
+}
+
+int64_t BVTaskDescriptor::previousMasterIdForSequence(EXBroker& broker, int64_t sequence,
+                                                      int64_t projectId) const
+{
+    return previousInMainSequence(broker, KeyPreviousMasterIdInMainSequence, "master_id",
+                                  sequence, projectId);
+}
+
+std::optional<EXResultSet> BVTaskDescriptor::listMainSequence(EXBroker& broker, int key,
+                                                              const char* column,
+                                                              int64_t projectId) const
+{
+    const bool ordered = key != KeyMasterIdsToMainSequence;
+    auto statement = broker.queryStatementForDescriptor(
+        *this, key, QStringLiteral("bv_%1, bv_sequence").arg(QLatin1String(column)), tableName(),
+        QStringLiteral("bv_project_ref = ? AND bv_sequence > ? AND bv_status >= ? AND "
+                       "bv_status <= ?"),
+        ordered ? QStringLiteral("bv_sequence, bv_created") : QString());
+    if (!statement)
+        return std::nullopt;
+    statement->bindInteger(projectId);
+    statement->bindInteger(0);
+    statement->bindInteger(kMainSequenceLow);
+    statement->bindInteger(kMainSequenceHigh);
+    EXResultSet rows;
+    const bool executed = statement->execute();
+    if (executed)
+        while (statement->nextResult()) {
+            EXResultRow row(2);
+            row.setObject(QVariant::fromValue<qint64>(statement->readInteger()), 0);
+            row.setObject(QVariant::fromValue<qint64>(statement->readInteger()), 1);
+            rows.addRow(row);
+        }
+    statement->reset();
+    if (!executed)
+        return std::nullopt;
+    return rows;
+}
+
+std::optional<EXResultSet> BVTaskDescriptor::listAllIdsInMainSequenceWithProjectId(
+    EXBroker& broker, int64_t projectId) const
+{
+    return listMainSequence(broker, KeyIdsInMainSequence, "oid", projectId);
+}
+
+std::optional<EXResultSet> BVTaskDescriptor::listAllMasterIdsInMainSequenceWithProjectId(
+    EXBroker& broker, int64_t projectId) const
+{
+    return listMainSequence(broker, KeyMasterIdsInMainSequence, "master_id", projectId);
+}
+
+std::optional<BVBrivantaObjectDescriptor::IdMap> BVTaskDescriptor::
+    mapMasterIdsToMainSequenceWithProjectId(EXBroker& broker, int64_t projectId) const
+{
+    auto rows = listMainSequence(broker, KeyMasterIdsToMainSequence, "master_id", projectId);
+    if (!rows)
+        return std::nullopt;
+    IdMap map;
+    for (int i = 0; i < rows->countRows(); ++i)
+        map[rows->rowAtIndex(i).objectForColumn(0).toLongLong()] =
+            rows->rowAtIndex(i).objectForColumn(1).toLongLong();
+    return map;
+}
+
+std::optional<EXResultSet> BVTaskDescriptor::normalizeMainSequenceWithProjectId(
+    EXBroker& broker, int64_t projectId) const
+{
+    return normalizeRows(broker, listAllIdsInMainSequenceWithProjectId(broker, projectId),
+                         &BVBrivantaObjectDescriptor::updateSequenceForId);
+}
+
+std::optional<EXResultSet> BVTaskDescriptor::normalizeMainSequenceOfMasterIdsWithProjectId(
+    EXBroker& broker, int64_t projectId) const
+{
+    return normalizeRows(broker, listAllMasterIdsInMainSequenceWithProjectId(broker, projectId),
+                         &BVBrivantaObjectDescriptor::updateSequenceForMasterId);
+}

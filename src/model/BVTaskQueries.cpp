@@ -1,0 +1,633 @@
+// BVTask: the task queries. Each statement is prepared once per broker, cached under its key,
+// bound, read and reset; lists answer nullopt and counts 0 when a statement fails.
+#include "model/BVTask.h"
+
+#include "storage/EXBroker.h"
+#include "storage/EXPersistenceManager.h"
+#include "storage/EXStatement.h"
+
+#include <unicode/brkiter.h>
+
+#include <functional>
+
+namespace {
+
+enum Key {
+    KeyInsertGapStamped = 34,
+    KeyInsertGap = 35,
+    KeyMaxSequence = 36,
+    KeyMyDue = 37,
+    KeyMyNextPerProject = 38,
+    KeyNextAndProject = 39,
+    KeyDueWithProject = 40,
+    KeyNextWithProject = 41,
+    KeyDueWithCategory = 42,
+    KeyNextWithCategory = 43,
+    KeyCategoryAndNextCount = 44,
+    KeyCategoryAndDueCount = 45,
+    KeyWithCategory = 46,
+    KeyCountWithCategory = 47,
+    KeyWithStatus = 48,
+    KeyAscendingWithStatus = 49,
+    KeyWithStatusInProject = 50,
+    KeyBySequenceWithStatusInProject = 51,
+    KeyCountWithStatus = 52,
+    KeyRepeatingWithStatus = 53,
+    KeyCountAll = 54,
+    KeyCountWithStatusInProject = 55,
+    KeyAll = 56,
+    KeyAllWithProject = 57,
+    KeyOpenWithReminder = 58,
+    KeyDueWithPriority = 64,
+    KeyNextWithPriority = 65,
+    KeyDueByAssigned = 66,
+    KeyNextByAssigned = 67,
+    KeyFlaggedDue = 68,
+    KeyFlaggedNextPerProject = 69,
+    KeyDueMatching = 70,
+    KeyNextMatching = 74,
+    KeyExternalReminders = 78,
+};
+
+using Bind = std::function<void(EXStatement&)>;
+using Row = std::function<void(EXStatement&)>;
+
+const BVTaskDescriptor& d()
+{
+    return BVTask::taskDescriptor();
+}
+
+// Runs the cached statement `sql` under `key`, handing each row to `row`; false on failure.
+bool run(EXBroker& broker, int key, const char* sql, const Bind& bind, const Row& row)
+{
+    auto statement = broker.statementForDescriptor(d(), key, QString::fromLatin1(sql));
+    if (!statement)
+        return false;
+    bind(*statement);
+    const bool executed = statement->execute();
+    if (executed)
+        while (statement->nextResult())
+            row(*statement);
+    statement->reset();
+    return executed;
+}
+
+std::optional<BVTask::IdList> ids(EXBroker& broker, int key, const char* sql,
+                                  const Bind& bind = [](EXStatement&) {})
+{
+    BVTask::IdList result;
+    if (!run(broker, key, sql, bind, [&](EXStatement& s) { result.push_back(s.readInteger()); }))
+        return std::nullopt;
+    return result;
+}
+
+int64_t count(EXBroker& broker, int key, const char* sql, const Bind& bind = [](EXStatement&) {})
+{
+    int64_t value = 0;
+    if (!run(broker, key, sql, bind, [&](EXStatement& s) { value = s.readInteger(); }))
+        return 0;
+    return value;
+}
+
+std::optional<std::vector<BVOidRecord>> records(EXBroker& broker, int key, const char* sql,
+                                                const Bind& bind = [](EXStatement&) {})
+{
+    std::vector<BVOidRecord> result;
+    const bool ran = run(broker, key, sql, bind, [&](EXStatement& s) {
+        BVOidRecord record(2);
+        record.setOid(s.readInteger(), 0);
+        record.setOid(s.readInteger(), 1);
+        result.push_back(record);
+    });
+    if (!ran)
+        return std::nullopt;
+    return result;
+}
+
+Bind window(const QDateTime& from, const QDateTime& to)
+{
+    return [from, to](EXStatement& s) {
+        s.bindTimestamp(from);
+        s.bindTimestamp(to);
+    };
+}
+
+// Statuses 2 to 5 share one group; any other status is a group of its own.
+std::pair<int64_t, int64_t> statusGroup(int64_t status)
+{
+    if (status >= 2 && status <= 5)
+        return {2, 5};
+    return {status, status};
+}
+
+// The first n rows of each project, plus every further flagged row; rows are
+// (task id, flagged, project id) in project order.
+std::optional<BVTask::IdList> cutPerProject(EXBroker& broker, int key, const char* sql, int64_t n)
+{
+    BVTask::IdList result;
+    int64_t counter = 0;
+    int64_t project = 0;
+    bool first = true;
+    const bool ran = run(broker, key, sql, [](EXStatement&) {}, [&](EXStatement& s) {
+        const int64_t task = s.readInteger();
+        const bool flagged = s.readBoolean();
+        const int64_t projectId = s.readInteger();
+        if (first || projectId != project)
+            counter = 0;
+        first = false;
+        project = projectId;
+        if (flagged || counter < n)
+            result.push_back(task);
+        ++counter;
+    });
+    if (!ran)
+        return std::nullopt;
+    return result;
+}
+
+std::optional<std::vector<BVTask::AssigneeGroup>> assigneeGroups(EXBroker& broker, int key,
+                                                                 const char* sql)
+{
+    std::vector<BVTask::AssigneeGroup> groups;
+    const bool ran = run(
+        broker, key, sql,
+        [](EXStatement& s) {
+            s.bindInteger(2);
+            s.bindInteger(3);
+        },
+        [&](EXStatement& s) {
+            const int64_t task = s.readInteger();
+            const QString name = s.readString();
+            if (groups.empty() || groups.back().title != name)
+                groups.push_back({name, {}});
+            groups.back().taskIds.push_back(task);
+        });
+    if (!ran)
+        return std::nullopt;
+    return groups;
+}
+
+} // namespace
+
+// ---- Sequence ----------------------------------------------------------------------------------
+
+bool BVTask::insertGap(EXBroker& broker, int64_t gap, int64_t projectId, int64_t status,
+                       int64_t sequence)
+{
+    const auto [low, high] = statusGroup(status);
+    const bool stamp = broker.autoMaintainModified();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    return run(
+        broker, stamp ? KeyInsertGapStamped : KeyInsertGap,
+        stamp ? "UPDATE bv_task SET bv_sequence = bv_sequence + ?, bv_modified = ?, "
+                "bv_modified_locally = ? WHERE bv_project_ref = ? AND bv_status >= ? AND "
+                "bv_status <= ? AND bv_sequence >= ?"
+              : "UPDATE bv_task SET bv_sequence = bv_sequence + ?, bv_modified_locally = ? "
+                "WHERE bv_project_ref = ? AND bv_status >= ? AND bv_status <= ? AND "
+                "bv_sequence >= ?",
+        [&](EXStatement& s) {
+            s.bindInteger(gap);
+            s.bindTimestamp(now);
+            if (stamp)
+                s.bindTimestamp(now);
+            s.bindInteger(projectId);
+            s.bindInteger(low);
+            s.bindInteger(high);
+            s.bindInteger(sequence);
+        },
+        [](EXStatement&) {});
+}
+
+int64_t BVTask::maxSequenceWithProject(EXBroker& broker, int64_t projectId, int64_t status)
+{
+    const auto [low, high] = statusGroup(status);
+    int64_t max = 0;
+    const bool ran = run(
+        broker, KeyMaxSequence,
+        "SELECT max(bv_sequence) FROM bv_task WHERE bv_project_ref = ? AND bv_status >= ? AND "
+        "bv_status <= ?",
+        [&](EXStatement& s) {
+            s.bindInteger(projectId);
+            s.bindInteger(low);
+            s.bindInteger(high);
+        },
+        [&](EXStatement& s) { max = s.readInteger(); });
+    return ran ? max : -1;
+}
+
+// ---- Date windows ------------------------------------------------------------------------------
+
+std::optional<BVTask::IdList> BVTask::listMyDueFromDate(EXBroker& broker, const QDateTime& from,
+                                                        const QDateTime& to)
+{
+    return ids(broker, KeyMyDue,
+               "SELECT task.bv_oid FROM bv_task AS task INNER JOIN bv_project AS project ON "
+               "project.bv_oid = task.bv_project_ref WHERE task.bv_due != 0 AND task.bv_status "
+               ">= 2 AND task.bv_status < 4 AND task.bv_due >= ? AND task.bv_due <= ? AND "
+               "project.bv_status = 1 ORDER BY task.bv_due, task.bv_priority, task.bv_oid",
+               window(from, to));
+}
+
+std::optional<BVTask::IdList> BVTask::listFlaggedDueFromDate(EXBroker& broker,
+                                                             const QDateTime& from,
+                                                             const QDateTime& to)
+{
+    return ids(broker, KeyFlaggedDue,
+               "SELECT task.bv_oid FROM bv_task AS task INNER JOIN bv_project AS project ON "
+               "project.bv_oid = task.bv_project_ref WHERE task.bv_due != 0 AND task.bv_status "
+               ">= 2 AND task.bv_status < 4 AND task.bv_due >= ? AND task.bv_due <= ? AND "
+               "task.bv_flagged = 1 AND project.bv_status = 1 ORDER BY task.bv_due, "
+               "task.bv_priority, task.bv_oid",
+               window(from, to));
+}
+
+int64_t BVTask::countMyDueFromDate(EXBroker& broker, const QDateTime& from, const QDateTime& to)
+{
+    const auto list = listMyDueFromDate(broker, from, to);
+    return list ? int64_t(list->size()) : 0;
+}
+
+std::optional<BVTask::IdList> BVTask::listDueWithProject(EXBroker& broker, int64_t projectId,
+                                                         const QDateTime& from,
+                                                         const QDateTime& to)
+{
+    return ids(broker, KeyDueWithProject,
+               "SELECT bv_oid FROM bv_task WHERE bv_project_ref = ? AND bv_status >= 2 AND "
+               "bv_status < 4 AND bv_sequence = 0 AND bv_due >= ? AND bv_due <= ? ORDER BY "
+               "bv_due, bv_priority, bv_oid",
+               [&](EXStatement& s) {
+                   s.bindInteger(projectId);
+                   s.bindTimestamp(from);
+                   s.bindTimestamp(to);
+               });
+}
+
+std::optional<BVTask::IdList> BVTask::listDueWithCategory(EXBroker& broker, int64_t categoryId,
+                                                          const QDateTime& from,
+                                                          const QDateTime& to)
+{
+    return ids(broker, KeyDueWithCategory,
+               "SELECT task.bv_oid FROM bv_task AS task INNER JOIN bv_project as project ON "
+               "project.bv_oid = task.bv_project_ref WHERE task.bv_category_ref = ? AND "
+               "task.bv_due != 0 AND task.bv_status >= 2 AND task.bv_status < 4 AND "
+               "task.bv_due >= ? AND task.bv_due <= ? AND project.bv_status = 1 ORDER BY "
+               "task.bv_due, task.bv_priority, task.bv_oid",
+               [&](EXStatement& s) {
+                   s.bindInteger(categoryId);
+                   s.bindTimestamp(from);
+                   s.bindTimestamp(to);
+               });
+}
+
+std::optional<std::vector<BVOidRecord>> BVTask::listCategoryAndDueCountFromDate(
+    EXBroker& broker, const QDateTime& from, const QDateTime& to)
+{
+    return records(broker, KeyCategoryAndDueCount,
+                   "SELECT category.bv_oid, count(task.bv_oid) FROM bv_task AS task INNER JOIN "
+                   "bv_category as category ON category.bv_oid = task.bv_category_ref INNER JOIN "
+                   "bv_project as project ON project.bv_oid = task.bv_project_ref WHERE "
+                   "task.bv_due != 0 AND task.bv_status >= 2 AND task.bv_status < 4 AND "
+                   "task.bv_due >= ? AND task.bv_due <= ? AND project.bv_status = 1 GROUP BY "
+                   "category.bv_oid ORDER BY category.bv_sequence",
+                   window(from, to));
+}
+
+// ---- Next tasks --------------------------------------------------------------------------------
+
+std::optional<BVTask::IdList> BVTask::listMyNextPerProject(EXBroker& broker, int64_t n)
+{
+    return cutPerProject(broker, KeyMyNextPerProject,
+                         "SELECT task.bv_oid, task.bv_flagged, project.bv_oid FROM bv_task AS "
+                         "task INNER JOIN bv_project as project ON project.bv_oid = "
+                         "task.bv_project_ref WHERE task.bv_status >= 2 AND task.bv_status < 4 "
+                         "AND task.bv_due == 0 AND project.bv_status = 1 ORDER BY "
+                         "project.bv_sequence, task.bv_sequence",
+                         n);
+}
+
+std::optional<BVTask::IdList> BVTask::listFlaggedNextPerProject(EXBroker& broker, int64_t n)
+{
+    return cutPerProject(broker, KeyFlaggedNextPerProject,
+                         "SELECT task.bv_oid, task.bv_flagged, project.bv_oid FROM bv_task AS "
+                         "task INNER JOIN bv_project as project ON project.bv_oid = "
+                         "task.bv_project_ref WHERE task.bv_status >= 2 AND task.bv_status < 4 "
+                         "AND task.bv_due == 0 AND task.bv_flagged = 1 AND project.bv_status = 1 "
+                         "ORDER BY project.bv_sequence, task.bv_sequence",
+                         n);
+}
+
+std::optional<std::vector<BVOidRecord>> BVTask::listNextAndProject(EXBroker& broker, int64_t n)
+{
+    auto rows = records(broker, KeyNextAndProject,
+                        "SELECT task.bv_oid, project.bv_oid FROM bv_task AS task INNER JOIN "
+                        "bv_project as project ON project.bv_oid = task.bv_project_ref WHERE "
+                        "task.bv_sequence > 0 AND task.bv_status >= 2 AND task.bv_status < 4 AND "
+                        "project.bv_status <= 1 ORDER BY project.bv_sequence, task.bv_sequence");
+    if (!rows)
+        return std::nullopt;
+    std::vector<BVOidRecord> result;
+    int64_t run = 0;
+    for (size_t i = 0; i < rows->size(); ++i) {
+        const int64_t project = (*rows)[i].getOidForColumn(1);
+        run = (i > 0 && (*rows)[i - 1].getOidForColumn(1) == project) ? run + 1 : 0;
+        if (run < n)
+            result.push_back((*rows)[i]);
+    }
+    return result;
+}
+
+std::optional<BVTask::IdList> BVTask::listNextWithProject(EXBroker& broker, int64_t projectId)
+{
+    return ids(broker, KeyNextWithProject,
+               "SELECT bv_oid FROM bv_task WHERE bv_project_ref = ? AND bv_due = 0 AND bv_status "
+               ">= 2 AND bv_status < 4 ORDER BY bv_sequence",
+               [&](EXStatement& s) { s.bindInteger(projectId); });
+}
+
+std::optional<BVTask::IdList> BVTask::listNextWithCategory(EXBroker& broker, int64_t categoryId)
+{
+    return ids(broker, KeyNextWithCategory,
+               "SELECT task.bv_oid FROM bv_task AS task INNER JOIN bv_project as project ON "
+               "project.bv_oid = task.bv_project_ref WHERE task.bv_category_ref = ? AND "
+               "task.bv_due = 0 AND task.bv_status >= 2 AND task.bv_status < 4 AND "
+               "project.bv_status = 1 ORDER BY project.bv_sequence, task.bv_sequence",
+               [&](EXStatement& s) { s.bindInteger(categoryId); });
+}
+
+std::optional<std::vector<BVOidRecord>> BVTask::listCategoryAndNextCountWithBroker(
+    EXBroker& broker)
+{
+    return records(broker, KeyCategoryAndNextCount,
+                   "SELECT category.bv_oid, count(task.bv_oid) FROM bv_task AS task INNER JOIN "
+                   "bv_category as category ON category.bv_oid = task.bv_category_ref INNER JOIN "
+                   "bv_project as project ON project.bv_oid = task.bv_project_ref WHERE "
+                   "task.bv_sequence > 0 AND task.bv_status >= 2 AND task.bv_status < 4 AND "
+                   "project.bv_status = 1 GROUP BY category.bv_oid ORDER BY "
+                   "category.bv_sequence");
+}
+
+// ---- Priority and assignee ---------------------------------------------------------------------
+
+std::optional<BVTask::IdList> BVTask::listDueWithPriority(EXBroker& broker, int64_t priority)
+{
+    return ids(broker, KeyDueWithPriority,
+               "SELECT bv_oid FROM bv_task WHERE bv_priority = ? AND bv_due > 0 AND bv_status >= "
+               "? AND bv_status <= ? ORDER BY bv_due, bv_oid",
+               [&](EXStatement& s) {
+                   s.bindInteger(priority);
+                   s.bindInteger(2);
+                   s.bindInteger(3);
+               });
+}
+
+std::optional<BVTask::IdList> BVTask::listNextWithPriority(EXBroker& broker, int64_t priority)
+{
+    return ids(broker, KeyNextWithPriority,
+               "SELECT task.bv_oid FROM bv_task AS task INNER JOIN bv_project as project ON "
+               "project.bv_oid = task.bv_project_ref WHERE task.bv_priority = ? AND task.bv_due "
+               "= 0 AND task.bv_status >= ? AND task.bv_status <= ? ORDER BY "
+               "project.bv_sequence, task.bv_sequence",
+               [&](EXStatement& s) {
+                   s.bindInteger(priority);
+                   s.bindInteger(2);
+                   s.bindInteger(3);
+               });
+}
+
+std::optional<std::vector<BVTask::AssigneeGroup>> BVTask::listDueByAssignedWithBroker(
+    EXBroker& broker)
+{
+    return assigneeGroups(broker, KeyDueByAssigned,
+                          "SELECT bv_oid, bv_assigned_to_name FROM bv_task WHERE "
+                          "bv_assigned_to_name NOT NULL AND length(bv_assigned_to_name) > 0 AND "
+                          "bv_due > 0 AND bv_status >= ? AND bv_status <= ? ORDER BY "
+                          "bv_assigned_to_name, bv_due, bv_oid");
+}
+
+std::optional<std::vector<BVTask::AssigneeGroup>> BVTask::listNextByAssignedWithBroker(
+    EXBroker& broker)
+{
+    return assigneeGroups(broker, KeyNextByAssigned,
+                          "SELECT task.bv_oid, task.bv_assigned_to_name FROM bv_task AS task "
+                          "INNER JOIN bv_project as project ON project.bv_oid = "
+                          "task.bv_project_ref WHERE task.bv_assigned_to_name NOT NULL AND "
+                          "length(task.bv_assigned_to_name) > 0 AND task.bv_due = 0 AND "
+                          "task.bv_status >= ? AND task.bv_status <= ? ORDER BY "
+                          "task.bv_assigned_to_name, project.bv_sequence, task.bv_sequence");
+}
+
+// ---- Status lists and counts -------------------------------------------------------------------
+
+std::optional<BVTask::IdList> BVTask::listWithStatus(EXBroker& broker, int64_t status)
+{
+    return ids(broker, KeyWithStatus,
+               "SELECT bv_oid FROM bv_task WHERE bv_status = ? ORDER BY bv_status_changed DESC",
+               [&](EXStatement& s) { s.bindInteger(status); });
+}
+
+std::optional<BVTask::IdList> BVTask::listAscendingWithStatus(EXBroker& broker, int64_t status)
+{
+    return ids(broker, KeyAscendingWithStatus,
+               "SELECT bv_oid FROM bv_task WHERE bv_status = ? ORDER BY bv_status_changed",
+               [&](EXStatement& s) { s.bindInteger(status); });
+}
+
+std::optional<BVTask::IdList> BVTask::listWithStatusInProject(EXBroker& broker, int64_t status,
+                                                              int64_t projectId)
+{
+    return ids(broker, KeyWithStatusInProject,
+               "SELECT bv_oid FROM bv_task WHERE bv_project_ref = ? AND bv_status = ? ORDER BY "
+               "bv_status_changed DESC",
+               [&](EXStatement& s) {
+                   s.bindInteger(projectId);
+                   s.bindInteger(status);
+               });
+}
+
+std::optional<BVTask::IdList> BVTask::listBySequenceWithStatusInProject(EXBroker& broker,
+                                                                        int64_t status,
+                                                                        int64_t projectId)
+{
+    return ids(broker, KeyBySequenceWithStatusInProject,
+               "SELECT bv_oid FROM bv_task WHERE bv_project_ref = ? AND bv_status = ? ORDER BY "
+               "bv_sequence ASC, bv_due ASC, bv_priority DESC",
+               [&](EXStatement& s) {
+                   s.bindInteger(projectId);
+                   s.bindInteger(status);
+               });
+}
+
+int64_t BVTask::countWithStatus(EXBroker& broker, int64_t status)
+{
+    return count(broker, KeyCountWithStatus,
+                 "SELECT count(bv_oid) FROM bv_task WHERE bv_status = ?",
+                 [&](EXStatement& s) { s.bindInteger(status); });
+}
+
+int64_t BVTask::countWithStatusInProject(EXBroker& broker, int64_t status, int64_t projectId)
+{
+    return count(broker, KeyCountWithStatusInProject,
+                 "SELECT count(bv_oid) FROM bv_task WHERE bv_project_ref = ? AND bv_status = ?",
+                 [&](EXStatement& s) {
+                     s.bindInteger(projectId);
+                     s.bindInteger(status);
+                 });
+}
+
+std::optional<BVTask::IdList> BVTask::listRepeatingWithStatus(EXBroker& broker, int64_t status)
+{
+    return ids(broker, KeyRepeatingWithStatus,
+               "SELECT bv_oid FROM bv_task WHERE bv_status = ? AND bv_repeat > 0",
+               [&](EXStatement& s) { s.bindInteger(status); });
+}
+
+// ---- Whole table, project and category -----------------------------------------------------
+
+std::optional<BVTask::IdList> BVTask::listWithCategory(EXBroker& broker, int64_t categoryId)
+{
+    return ids(broker, KeyWithCategory, "SELECT bv_oid FROM bv_task WHERE bv_category_ref = ?",
+               [&](EXStatement& s) { s.bindInteger(categoryId); });
+}
+
+int64_t BVTask::countAllWithCategory(EXBroker& broker, int64_t categoryId)
+{
+    return count(broker, KeyCountWithCategory,
+                 "SELECT count(bv_oid) FROM bv_task WHERE bv_category_ref = ?",
+                 [&](EXStatement& s) { s.bindInteger(categoryId); });
+}
+
+int64_t BVTask::countAllWithBroker(EXBroker& broker)
+{
+    return count(broker, KeyCountAll, "SELECT count(bv_oid) FROM bv_task");
+}
+
+std::optional<BVTask::IdList> BVTask::listAllWithBroker(EXBroker& broker)
+{
+    return ids(broker, KeyAll, "SELECT bv_oid FROM bv_task ORDER BY bv_sequence");
+}
+
+std::optional<BVTask::IdList> BVTask::listAllWithProject(EXBroker& broker, int64_t projectId)
+{
+    return ids(broker, KeyAllWithProject,
+               "SELECT bv_oid FROM bv_task WHERE bv_project_ref = ? ORDER BY bv_sequence",
+               [&](EXStatement& s) { s.bindInteger(projectId); });
+}
+
+std::optional<BVTask::IdList> BVTask::listOpenWithReminderAfter(EXBroker& broker,
+                                                                const QDateTime& after,
+                                                                const QDateTime& until)
+{
+    return ids(broker, KeyOpenWithReminder,
+               "SELECT bv_oid FROM bv_task WHERE bv_status >= 2 AND bv_status <= 3 AND "
+               "bv_reminder > ? AND bv_reminder <= ? ORDER BY bv_reminder",
+               window(after, until));
+}
+
+std::optional<std::unordered_set<int64_t>> BVTask::allForExternalReminderSyncingWithBroker(
+    EXBroker& broker)
+{
+    auto list = ids(broker, KeyExternalReminders,
+                    "SELECT bv_oid FROM bv_task WHERE bv_status = ? OR bv_status = ? OR "
+                    "bv_status = ? OR bv_status = ? ORDER BY bv_created",
+                    [](EXStatement& s) {
+                        for (int64_t status : {-1, 2, 3, 4})
+                            s.bindInteger(status);
+                    });
+    if (!list)
+        return std::nullopt;
+    return std::unordered_set<int64_t>(list->begin(), list->end());
+}
+
+// ---- Full-text search --------------------------------------------------------------------------
+
+QString BVTask::sqlForSearchCategory(int64_t category)
+{
+    switch (category) {
+    case 0:
+        return EXPersistenceManager::sqlFullTextTableForDescriptor(d());
+    case 1:
+        return EXPersistenceManager::sqlFullTextFieldForName(QStringLiteral("name"), d());
+    case 2:
+        return EXPersistenceManager::sqlFullTextFieldForName(QStringLiteral("notes"), d());
+    case 3:
+        return EXPersistenceManager::sqlFullTextFieldForName(QStringLiteral("assigned_to_name"),
+                                                             d());
+    default:
+        return QString();
+    }
+}
+
+QString BVTask::matchExpressionForSearchText(const QString& text)
+{
+    // Words by the locale's word boundaries; each becomes a quoted prefix phrase, so operator
+    // words, quotes and parentheses are only ever searched for as text.
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> words(
+        icu::BreakIterator::createWordInstance(icu::Locale::getDefault(), status));
+    if (U_FAILURE(status))
+        return QString();
+    const icu::UnicodeString source(reinterpret_cast<const UChar*>(text.utf16()),
+                                    int32_t(text.size()));
+    words->setText(source);
+    QString expression;
+    int32_t start = words->first();
+    for (int32_t end = words->next(); end != icu::BreakIterator::DONE;
+         start = end, end = words->next()) {
+        if (words->getRuleStatus() == UBRK_WORD_NONE)
+            continue;
+        QString word = text.mid(start, end - start);
+        word.remove(QLatin1Char('"'));
+        if (word.isEmpty())
+            continue;
+        expression += QLatin1Char('"') + word + QStringLiteral("*\" ");
+    }
+    return expression;
+}
+
+namespace {
+
+std::optional<BVTask::IdList> searchIds(EXBroker& broker, int key, const char* format,
+                                        const QString& match, int64_t category)
+{
+    const QString side = BVTask::sqlForSearchCategory(category);
+    if (side.isNull())
+        return std::nullopt;
+    auto statement = EXPersistenceManager::cachedStatement(
+        broker, d(), key + int(category),
+        [&] { return QString::fromLatin1(format).arg(side); });
+    if (!statement)
+        return std::nullopt;
+    statement->bindString(match);
+    BVTask::IdList result;
+    const bool executed = statement->execute();
+    if (executed)
+        while (statement->nextResult())
+            result.push_back(statement->readInteger());
+    statement->reset();
+    if (!executed)
+        return std::nullopt;
+    return result;
+}
+
+} // namespace
+
+std::optional<BVTask::IdList> BVTask::listDueMatching(EXBroker& broker, const QString& match,
+                                                      int64_t category)
+{
+    return searchIds(broker, KeyDueMatching,
+                     "SELECT task_fts.docid FROM bv_task_fts as task_fts INNER JOIN bv_task AS "
+                     "task ON task.bv_oid = task_fts.docid WHERE %1 MATCH ? AND task.bv_due > 0 "
+                     "ORDER BY task.bv_due, task.bv_priority, task.bv_oid",
+                     match, category);
+}
+
+std::optional<BVTask::IdList> BVTask::listNextMatching(EXBroker& broker, const QString& match,
+                                                       int64_t category)
+{
+    return searchIds(broker, KeyNextMatching,
+                     "SELECT task_fts.docid FROM bv_task_fts as task_fts INNER JOIN bv_task AS "
+                     "task ON task.bv_oid = task_fts.docid INNER JOIN bv_project as project ON "
+                     "project.bv_oid = task.bv_project_ref WHERE %1 MATCH ? AND task.bv_due = 0 "
+                     "ORDER BY project.bv_sequence, task.bv_sequence",
+                     match, category);
+}

@@ -1,0 +1,253 @@
+#include "values/EXCalendar.h"
+#include "values/EXDateFactory.h"
+
+#include "LogCapture.h"
+#include "TaskFixture.h"
+
+TEST(Task, StatusAndProjectChangesKeepOrDropThePosition)
+{
+    const struct {
+        int64_t from, to;
+        bool keeps;
+    } cases[] = {
+        {2, 4, true}, {2, 5, true}, {3, 2, true}, {9, 9, true}, {0, 0, true},
+        {2, 1, false}, {2, 9, false}, {9, 2, false}, {4, 6, false}, {-1, 0, false},
+    };
+    for (const auto& c : cases) {
+        BVTask task;
+        task.setStatus(c.from);
+        task.setSequence(7);
+        task.setStatusChanged(QDateTime());
+        task.setStatus(c.to);
+        EXPECT_EQ(task.sequence(), c.keeps ? 7 : 0) << c.from << " -> " << c.to;
+        EXPECT_TRUE(task.statusChanged().isValid()) << "every call stamps the change";
+    }
+    BVTask task;
+    task.setProjectRef(3);
+    task.setSequence(4);
+    task.setProjectRef(3);
+    EXPECT_EQ(task.sequence(), 4);
+    task.setProjectRef(5);
+    EXPECT_EQ(task.sequence(), 0);
+}
+
+TEST(Task, DefaultsAndSequenceMembership)
+{
+    BVTask task;
+    EXPECT_EQ(task.priority(), 2);
+    EXPECT_EQ(task.status(), 2);
+    EXPECT_EQ(task.sequence(), 0);
+    EXPECT_FALSE(task.flagged());
+    EXPECT_TRUE(task.supportsAutoSyncing());
+    for (int64_t status : {-1, 0, 1, 2, 3, 4, 5, 6, 9}) {
+        task.setStatus(status);
+        EXPECT_EQ(task.partOfMainSequence(), status >= 2 && status <= 5) << status;
+        EXPECT_EQ(task.partOfSequence(), (status >= 2 && status <= 5) || status == 9) << status;
+    }
+}
+
+TEST(Task, OverdueMeansOpenAndDueBeforeTheStartOfToday)
+{
+    const EXCalendar calendar = EXCalendar::currentCalendar();
+    const QDateTime startOfToday = EXDateFactory::startOfToday(calendar);
+    const struct {
+        int64_t status;
+        QDateTime due;
+        bool overdue;
+    } cases[] = {
+        {2, startOfToday.addSecs(-1), true},
+        {3, startOfToday.addDays(-30), true},
+        {2, startOfToday, false},
+        {2, startOfToday.addSecs(23 * 3600), false},
+        {4, startOfToday.addDays(-1), false},
+        {2, QDateTime(), false},
+    };
+    for (const auto& c : cases) {
+        BVTask task;
+        task.setStatus(c.status);
+        task.setDue(c.due);
+        EXPECT_EQ(task.isOverdue(calendar), c.overdue) << c.status << " " << qPrintable(c.due.toString());
+    }
+}
+
+TEST(Task, MergeTakesEveryFieldOnlyFromALaterCopy)
+{
+    BVTask mine, theirs;
+    const QDateTime when = QDateTime::fromSecsSinceEpoch(1400000000, Qt::UTC);
+    mine.setName("mine");
+    mine.setModified(when);
+    mine.setMasterId(5);
+    theirs.setName("theirs");
+    theirs.setStatus(4);
+    theirs.setNotes("notes");
+    theirs.setFlagged(true);
+    theirs.setProjectRef(9);
+    theirs.setSequence(3);
+    theirs.setMasterId(6);
+    theirs.setModified(when);
+    mine.mergeValuesWithObject(theirs);
+    EXPECT_EQ(mine.name(), "mine");
+
+    theirs.setModified(when.addSecs(1));
+    mine.mergeValuesWithObject(theirs);
+    EXPECT_EQ(mine.name(), "theirs");
+    EXPECT_EQ(mine.status(), 4);
+    EXPECT_EQ(mine.notes(), "notes");
+    EXPECT_TRUE(mine.flagged());
+    EXPECT_EQ(mine.projectRef(), 9);
+    EXPECT_EQ(mine.sequence(), 3) << "stored directly, not reset by the project change";
+    EXPECT_EQ(mine.modified(), theirs.modified());
+    EXPECT_EQ(mine.masterId(), 5) << "the master id is never merged";
+}
+
+TEST_F(TaskTest, SavingPlacesUndatedTasksAtTheEndOfTheirGroup)
+{
+    addTask("a", 2, 1, QDateTime(), 7);
+    addTask("other project", 2, 2, QDateTime(), 50);
+    addTask("checklist", 9, 1, QDateTime(), 3);
+
+    auto actionable = addTask("new", 2);
+    EXPECT_EQ(storedSequence(actionable), 8);
+    auto completed = addTask("done", 4);
+    EXPECT_EQ(storedSequence(completed), 9) << "statuses 2 to 5 share one ordering";
+    auto item = addTask("item", 9);
+    EXPECT_EQ(storedSequence(item), 4) << "checklist items count among themselves";
+    auto inbox = addTask("inbox", 0);
+    EXPECT_EQ(storedSequence(inbox), 0);
+    auto dated = addTask("dated", 2, 1, QDateTime::currentDateTimeUtc(), 5);
+    EXPECT_EQ(storedSequence(dated), 0) << "a dated task is never placed";
+    auto first = addTask("first of its project", 2, 3);
+    EXPECT_EQ(storedSequence(first), 1);
+
+    // Changing project drops the position, and the next save places it anew.
+    actionable->setProjectRef(2);
+    ASSERT_TRUE(broker->saveObject(*actionable));
+    EXPECT_EQ(storedSequence(actionable), 51);
+}
+
+TEST_F(TaskTest, APlacementThatCannotReadPositionsAbandonsTheWriteButLeavesTheTransaction)
+{
+    ASSERT_TRUE(broker->beginTransaction());
+    exec("ALTER TABLE bv_task RENAME TO bv_task_away");
+    BVTask task;
+    task.setName("cannot place");
+    LogCapture log;
+    EXPECT_FALSE(broker->persistObject(task));
+    EXPECT_EQ(broker->transactionCount(), 1) << "the caller decides about its transaction";
+    EXPECT_TRUE(EXPersistenceManager::transactionOpen());
+    broker->rollbackTransaction();
+    EXPECT_EQ(scalar("SELECT count(*) FROM bv_task"), 0) << "the rename was rolled back";
+}
+
+TEST_F(TaskTest, PlacingBehindAnotherTaskMakesRoomInItsGroup)
+{
+    auto p1 = addTask("p1", 2, 1, QDateTime(), 3);
+    auto p2 = addTask("p2", 2, 1, QDateTime(), 4);
+    auto p3 = addTask("p3", 3, 1, QDateTime(), 5);
+    auto p4 = addTask("p4", 4, 1, QDateTime(), 6);
+    auto elsewhere = addTask("elsewhere", 2, 2, QDateTime(), 5);
+
+    BVTask behind;
+    behind.setName("behind p2");
+    behind.setProjectRef(1);
+    ASSERT_TRUE(behind.makePersistentAfterTaskWithId(*broker, p2->oid()));
+    EXPECT_EQ(storedSequence(behind.oid()), 5);
+    EXPECT_EQ(storedSequence(p1), 3);
+    EXPECT_EQ(storedSequence(p3), 6);
+    EXPECT_EQ(storedSequence(p4), 7);
+    EXPECT_EQ(storedSequence(elsewhere), 5) << "other projects are untouched";
+
+    BVTask front;
+    front.setProjectRef(1);
+    ASSERT_TRUE(front.makePersistentAfterTaskWithId(*broker, 0));
+    EXPECT_EQ(front.sequence(), 1);
+    EXPECT_EQ(storedSequence(p1), 3) << "placing first shifts nothing";
+
+    BVTask kept;
+    kept.setSequence(42);
+    ASSERT_TRUE(kept.makePersistentAfterTaskWithId(*broker, -1));
+    EXPECT_EQ(kept.sequence(), 42);
+
+    BVTask inbox;
+    inbox.setStatus(0);
+    ASSERT_TRUE(inbox.makePersistentAfterTaskWithId(*broker, p2->oid()));
+    EXPECT_EQ(inbox.sequence(), 0);
+
+    p1->setMasterId(77);
+    ASSERT_TRUE(broker->saveObject(*p1));
+    BVTask synced;
+    synced.setProjectRef(1);
+    ASSERT_TRUE(synced.makePersistentAfterTaskWithMasterId(*broker, 77));
+    EXPECT_EQ(synced.sequence(), 4);
+    EXPECT_EQ(storedSequence(p2), 5);
+
+    ASSERT_TRUE(p4->moveBehindTaskWithId(*broker, p1->oid()));
+    EXPECT_EQ(storedSequence(p4), 4);
+}
+
+TEST_F(TaskTest, EveryFieldRoundTripsAndLoadersFindTasks)
+{
+    BVTask task;
+    task.setName(QString::fromUtf8("Überweisung"));
+    task.setOutlineLevel(2);
+    task.setPriority(0);
+    task.setStatus(3);
+    task.setDue(QDateTime::fromSecsSinceEpoch(1500000000, Qt::UTC));
+    task.setRepeat(8);
+    task.setRepeatFrequency(1);
+    task.setRepeatInterval(2);
+    task.setRepeatOccurrences(0x15);
+    task.setReminder(QDateTime::fromSecsSinceEpoch(1499990000, Qt::UTC));
+    task.setProjectRef(4);
+    task.setCategoryRef(6);
+    task.setAssignedToName("Ann");
+    task.setAssignedToRef(12);
+    task.setNotes("notes");
+    task.setFlagged(true);
+    task.setMasterId(99);
+    ASSERT_TRUE(broker->persistObject(task));
+
+    auto loaded = BVTask::loadTask(*broker, task.oid());
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->name(), task.name());
+    EXPECT_EQ(loaded->outlineLevel(), 2);
+    EXPECT_EQ(loaded->priority(), 0);
+    EXPECT_EQ(loaded->status(), 3);
+    EXPECT_EQ(loaded->statusChanged(), task.statusChanged());
+    EXPECT_EQ(loaded->due(), task.due());
+    EXPECT_EQ(loaded->repeat(), 8);
+    EXPECT_EQ(loaded->repeatFrequency(), 1);
+    EXPECT_EQ(loaded->repeatInterval(), 2);
+    EXPECT_EQ(loaded->repeatOccurrences(), 0x15);
+    EXPECT_EQ(loaded->reminder(), task.reminder());
+    EXPECT_EQ(loaded->projectRef(), 4);
+    EXPECT_EQ(loaded->categoryRef(), 6);
+    EXPECT_EQ(loaded->assignedToName(), "Ann");
+    EXPECT_EQ(loaded->assignedToRef(), 12);
+    EXPECT_EQ(loaded->notes(), "notes");
+    EXPECT_TRUE(loaded->flagged());
+    EXPECT_EQ(BVTask::loadTaskWithMasterId(*broker, 99)->oid(), task.oid());
+    EXPECT_EQ(BVTask::loadTaskWithMasterId(*broker, 98), nullptr);
+    auto many = BVTask::loadTasks(*broker, {task.oid(), 1234});
+    ASSERT_TRUE(many);
+    EXPECT_EQ((*many)[0]->oid(), task.oid());
+    EXPECT_EQ((*many)[1], nullptr);
+}
+
+TEST_F(TaskTest, FullTextRebuildCommitsEverySixtyFourTasks)
+{
+    for (int total : {128, 130, 0}) {
+        exec("DELETE FROM bv_task");
+        exec("DELETE FROM bv_task_fts");
+        ASSERT_TRUE(broker->beginTransaction());
+        for (int i = 0; i < total; ++i)
+            addTask(QStringLiteral("task %1").arg(i), 2);
+        ASSERT_TRUE(broker->commitTransaction());
+        exec("DELETE FROM bv_task_fts");
+        SqlTrace trace(broker->connection());
+        ASSERT_TRUE(BVTask::buildTasksFullTextIndexWithBroker(*broker));
+        EXPECT_EQ(trace.countExact("COMMIT"), (total + 63) / 64) << total;
+        EXPECT_EQ(trace.countExact("ROLLBACK"), total % 64 == 0 ? 1 : 0) << total;
+        EXPECT_EQ(scalar("SELECT count(*) FROM bv_task_fts"), total);
+    }
+}

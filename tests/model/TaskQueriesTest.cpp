@@ -1,0 +1,265 @@
+#include "TaskFixture.h"
+
+#include <QHash>
+
+#include <functional>
+
+namespace {
+
+// A small world in which every list query has something to include and something to leave
+// out. Projects: 1 and 2 active, 3 planned (status 0), 4 completed (status 2).
+class TaskQueriesTest : public TaskTest {
+protected:
+    void SetUp() override
+    {
+        TaskTest::SetUp();
+        addProject(1, 1, 1);
+        addProject(2, 1, 2);
+        addProject(3, 0, 3);
+        addProject(4, 2, 4);
+        addCategory(10, 2);
+        addCategory(11, 1);
+        // Undated: name, status, project, sequence, flagged, category, priority, assignee.
+        undated("A", 2, 1, 1, false, 10, 2, "Ann");
+        undated("B", 2, 1, 2, true, 10, 1, "");
+        undated("C", 3, 1, 3, false, 11, 2, "Bob");
+        undated("D", 2, 1, 4, true, 0, 2, "Ann");
+        undated("E", 4, 1, 5, false, 10, 2, "");
+        undated("F", 2, 2, 1, false, 11, 1, "");
+        undated("G", 2, 3, 1, false, 10, 2, "ann");
+        undated("H", 2, 4, 1, false, 10, 2, "");
+        undated("Z", 0, 1, 0, false, 10, 2, "");
+        // Dated, inside the window [from, to].
+        dated("I", 2, 1, from.addSecs(3600), false, 10, 1, "Ann");
+        dated("J", 3, 2, to, true, 11, 2, "");
+        dated("K", 4, 1, from.addSecs(60), false, 10, 2, "");
+        dated("L", 2, 3, from.addSecs(120), false, 10, 2, "");
+        dated("M", 2, 1, to.addSecs(1), false, 10, 1, "");
+        dated("N", 2, 1, from, false, 11, 2, "");
+    }
+
+    void undated(const char* name, int64_t status, int64_t project, int64_t sequence,
+                 bool flagged, int64_t category, int64_t priority, const char* assignee)
+    {
+        add(name, status, project, QDateTime(), sequence, flagged, category, priority, assignee);
+    }
+    void dated(const char* name, int64_t status, int64_t project, const QDateTime& due,
+               bool flagged, int64_t category, int64_t priority, const char* assignee)
+    {
+        add(name, status, project, due, 0, flagged, category, priority, assignee);
+    }
+    void add(const char* name, int64_t status, int64_t project, const QDateTime& due,
+             int64_t sequence, bool flagged, int64_t category, int64_t priority,
+             const char* assignee)
+    {
+        BVTask task;
+        task.setName(name);
+        task.setStatus(status);
+        task.setProjectRef(project);
+        task.setDue(due);
+        task.setSequence(sequence);
+        task.setFlagged(flagged);
+        task.setCategoryRef(category);
+        task.setPriority(priority);
+        task.setAssignedToName(assignee);
+        ASSERT_TRUE(broker->persistObject(task));
+        names[task.oid()] = QString::fromLatin1(name);
+        oids[QString::fromLatin1(name)] = task.oid();
+    }
+    QStringList named(const std::optional<BVTask::IdList>& ids)
+    {
+        QStringList result;
+        if (!ids)
+            return {"<failed>"};
+        for (int64_t id : *ids)
+            result.append(names.value(id, QString::number(id)));
+        return result;
+    }
+    QStringList recordsNamed(const std::optional<std::vector<BVOidRecord>>& records)
+    {
+        QStringList result;
+        for (const auto& r : records.value_or(std::vector<BVOidRecord>{}))
+            result.append(names.value(r.getOidForColumn(0), QString::number(r.getOidForColumn(0)))
+                          + ":" + QString::number(r.getOidForColumn(1)));
+        return result;
+    }
+
+    const QDateTime from = QDateTime::fromSecsSinceEpoch(1773100800, Qt::UTC);
+    const QDateTime to = from.addDays(1);
+    QHash<int64_t, QString> names;
+    QHash<QString, int64_t> oids;
+};
+
+} // namespace
+
+TEST_F(TaskQueriesTest, ListsIncludeAndOrderWhatTheyShould)
+{
+    EXBroker& b = *broker;
+    const struct {
+        const char* query;
+        std::function<std::optional<BVTask::IdList>()> run;
+        QStringList expected;
+    } cases[] = {
+        {"my due", [&] { return BVTask::listMyDueFromDate(b, from, to); },
+         {"N", "I", "J"}},
+        {"flagged due", [&] { return BVTask::listFlaggedDueFromDate(b, from, to); }, {"J"}},
+        {"due in project 1", [&] { return BVTask::listDueWithProject(b, 1, from, to); },
+         {"N", "I"}},
+        {"due in category 10", [&] { return BVTask::listDueWithCategory(b, 10, from, to); },
+         {"I"}},
+        {"my next, 2 per project", [&] { return BVTask::listMyNextPerProject(b, 2); },
+         {"A", "B", "D", "F"}},
+        {"flagged next", [&] { return BVTask::listFlaggedNextPerProject(b, 0); }, {"B", "D"}},
+        {"next in project 1", [&] { return BVTask::listNextWithProject(b, 1); },
+         {"A", "B", "C", "D"}},
+        {"next in category 10", [&] { return BVTask::listNextWithCategory(b, 10); },
+         {"A", "B"}},
+        {"due with priority 1", [&] { return BVTask::listDueWithPriority(b, 1); },
+         {"I", "M"}},
+        {"next with priority 1", [&] { return BVTask::listNextWithPriority(b, 1); },
+         {"B", "F"}},
+        {"inbox", [&] { return BVTask::listWithStatus(b, 0); }, {"Z"}},
+        {"completed in project 1", [&] { return BVTask::listBySequenceWithStatusInProject(b, 4, 1); },
+         {"K", "E"}},
+        {"repeating", [&] { return BVTask::listRepeatingWithStatus(b, 2); }, {}},
+        {"category 11", [&] { return BVTask::listWithCategory(b, 11); }, {"C", "F", "J", "N"}},
+        {"project 3", [&] { return BVTask::listAllWithProject(b, 3); }, {"L", "G"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(named(c.run()), c.expected) << c.query;
+
+    EXPECT_EQ(BVTask::countMyDueFromDate(b, from, to), 3);
+    EXPECT_EQ(BVTask::countWithStatus(b, 2), 10);
+    EXPECT_EQ(BVTask::countWithStatusInProject(b, 4, 1), 2);
+    EXPECT_EQ(BVTask::countAllWithCategory(b, 10), 10);
+    EXPECT_EQ(BVTask::countAllWithBroker(b), 15);
+    EXPECT_EQ(BVTask::maxSequenceWithProject(b, 1, 3), 5);
+    EXPECT_EQ(BVTask::maxSequenceWithProject(b, 9, 2), 0) << "an empty group";
+    EXPECT_EQ(BVTask::listAllWithBroker(b)->size(), 15u);
+}
+
+TEST_F(TaskQueriesTest, RecordsPerProjectAndPerCategory)
+{
+    EXBroker& b = *broker;
+    // Projects 1, 2 and 3 (not archived) contribute their first open placed task each.
+    EXPECT_EQ(recordsNamed(BVTask::listNextAndProject(b, 1)), (QStringList{"A:1", "F:2", "G:3"}));
+    EXPECT_EQ(recordsNamed(BVTask::listNextAndProject(b, 2)),
+              (QStringList{"A:1", "B:1", "F:2", "G:3"}));
+    // Counts by category, in category order (11 before 10).
+    auto next = BVTask::listCategoryAndNextCountWithBroker(b);
+    ASSERT_TRUE(next);
+    ASSERT_EQ(next->size(), 2u);
+    EXPECT_EQ((*next)[0], ([] { BVOidRecord r(2); r.setOid(11, 0); r.setOid(2, 1); return r; }()));
+    EXPECT_EQ((*next)[1].getOidForColumn(0), 10);
+    EXPECT_EQ((*next)[1].getOidForColumn(1), 2);
+    auto due = BVTask::listCategoryAndDueCountFromDate(b, from, to);
+    ASSERT_TRUE(due);
+    ASSERT_EQ(due->size(), 2u);
+    EXPECT_EQ((*due)[0].getOidForColumn(1), 2); // J and N in category 11
+    EXPECT_EQ((*due)[1].getOidForColumn(1), 1); // I in category 10
+}
+
+TEST_F(TaskQueriesTest, AssigneeGroupsAreCaseSensitiveAndSkipEmptyNames)
+{
+    auto next = BVTask::listNextByAssignedWithBroker(*broker);
+    ASSERT_TRUE(next);
+    ASSERT_EQ(next->size(), 3u);
+    EXPECT_EQ((*next)[0].title, "Ann");
+    EXPECT_EQ(named((*next)[0].taskIds), (QStringList{"A", "D"}));
+    EXPECT_EQ((*next)[1].title, "Bob");
+    EXPECT_EQ((*next)[2].title, "ann");
+    auto due = BVTask::listDueByAssignedWithBroker(*broker);
+    ASSERT_TRUE(due);
+    ASSERT_EQ(due->size(), 1u);
+    EXPECT_EQ(named((*due)[0].taskIds), QStringList{"I"});
+}
+
+TEST_F(TaskQueriesTest, RemindersAfterAreExclusiveAndUntilInclusive)
+{
+    auto remind = [&](const char* name, const QDateTime& at, int64_t status) {
+        auto task = BVTask::loadTask(*broker, oids[name]);
+        task->setReminder(at);
+        task->setStatus(status);
+        ASSERT_TRUE(broker->saveObject(*task));
+    };
+    remind("A", from, 2);
+    remind("B", from.addSecs(10), 3);
+    remind("C", to, 2);
+    remind("F", from.addSecs(20), 4);
+    EXPECT_EQ(named(BVTask::listOpenWithReminderAfter(*broker, from, to)),
+              (QStringList{"B", "C"}));
+    auto external = BVTask::allForExternalReminderSyncingWithBroker(*broker);
+    ASSERT_TRUE(external);
+    EXPECT_TRUE(external->count(oids["E"]));
+    EXPECT_FALSE(external->count(oids["Z"]));
+}
+
+TEST_F(TaskQueriesTest, MainSequenceQueriesOfAProject)
+{
+    const auto& d = BVTask::taskDescriptor();
+    EXBroker& b = *broker;
+    // Project 1's main sequence: A1 B2 C3 D4 E5 (I, K, M, N are dated: position 0).
+    EXPECT_EQ(d.previousIdForSequence(b, 3, 1), oids["B"]);
+    EXPECT_EQ(d.previousIdForSequence(b, 1, 1), 0);
+    EXPECT_EQ(d.previousIdForSequence(b, 0, 1), 0);
+    auto masters = d.listAllMasterIdsInMainSequenceWithProjectId(b, 1);
+    auto ids = d.listAllIdsInMainSequenceWithProjectId(b, 1);
+    ASSERT_TRUE(masters && ids);
+    QStringList order;
+    for (const auto& id : ids->arrayFromColumn(0))
+        order.append(names[id.toLongLong()]);
+    EXPECT_EQ(order, (QStringList{"A", "B", "C", "D", "E"}))
+        << "ids, even after the master-id form ran on the same broker";
+
+    // Renumbering by master id: positions 2, 2, 5 for master ids 11, 12, 13.
+    exec("UPDATE bv_task SET bv_sequence = 0 WHERE bv_project_ref = 2");
+    int64_t master = 11;
+    for (const auto& [name, sequence] : std::vector<std::pair<const char*, int64_t>>{
+             {"A", 2}, {"B", 2}, {"C", 5}}) {
+        exec(QStringLiteral("UPDATE bv_task SET bv_project_ref = 2, bv_sequence = %1, "
+                            "bv_master_id = %2 WHERE bv_oid = %3")
+                 .arg(sequence)
+                 .arg(master++)
+                 .arg(oids[name]));
+    }
+    ASSERT_TRUE(d.normalizeMainSequenceOfMasterIdsWithProjectId(b, 2));
+    EXPECT_EQ(*d.mapMasterIdsToMainSequenceWithProjectId(b, 2),
+              (BVBrivantaObjectDescriptor::IdMap{{11, 2}, {12, 3}, {13, 5}}));
+    EXPECT_EQ(d.previousMasterIdForSequence(b, 5, 2), 12);
+}
+
+TEST_F(TaskQueriesTest, SearchFindsWordsAsTextInEveryColumnSet)
+{
+    auto rename = [&](const char* name, const QString& title, const QString& notes) {
+        auto task = BVTask::loadTask(*broker, oids[name]);
+        task->setName(title);
+        task->setNotes(notes);
+        ASSERT_TRUE(broker->saveObject(*task));
+    };
+    rename("A", QString::fromUtf8("Café or tea"), "");
+    rename("I", "Buy milk", QString::fromUtf8("from the CAFE"));
+    rename("B", "near the station", "(quoted \"text\")");
+    rename("F", "cafeteria menu", "");
+
+    auto search = [&](const QString& text, int64_t category) {
+        const QString match = BVTask::matchExpressionForSearchText(text);
+        auto due = BVTask::listDueMatching(*broker, match, category);
+        auto next = BVTask::listNextMatching(*broker, match, category);
+        if (!due || !next)
+            return QStringList{"<failed>"};
+        return named(due) + named(next);
+    };
+    EXPECT_EQ(BVTask::matchExpressionForSearchText("buy milk"), "\"buy*\" \"milk*\" ");
+    EXPECT_EQ(search("cafe", 0), (QStringList{"I", "A", "F"})) << "accents and case fold";
+    EXPECT_EQ(search("cafe", 1), (QStringList{"A", "F"})) << "names only";
+    EXPECT_EQ(search("cafe", 2), QStringList{"I"}) << "notes only";
+    EXPECT_EQ(search("ann", 3), (QStringList{"I", "A", "D", "G"})) << "assignees only";
+    EXPECT_EQ(search("or", 0), QStringList{"A"}) << "OR is a word here, not an operator";
+    EXPECT_EQ(search("NEAR", 0), QStringList{"B"});
+    EXPECT_EQ(search("\"text", 0), QStringList{"B"});
+    EXPECT_EQ(search("(quoted", 0), QStringList{"B"});
+    EXPECT_EQ(search("AND NOT", 0), QStringList{});
+    EXPECT_EQ(search("", 0), QStringList{});
+    EXPECT_FALSE(BVTask::listDueMatching(*broker, "x", 4)) << "no such search category";
+    EXPECT_TRUE(BVTask::sqlForSearchCategory(4).isNull());
+}
