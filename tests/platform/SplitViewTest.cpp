@@ -1,4 +1,4 @@
-#include "MouseEvents.h"
+#include "gui/MouseEvents.h"
 
 #include "platform/SplitView.h"
 #include "platform/Window.h"

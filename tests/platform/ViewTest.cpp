@@ -1,4 +1,4 @@
-#include "MouseEvents.h"
+#include "gui/MouseEvents.h"
 
 #include "platform/ClickCounter.h"
 #include "platform/KeyMap.h"
