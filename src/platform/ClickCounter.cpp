@@ -42,6 +42,12 @@ int64_t ClickCounter::countPress(Qt::MouseButton button, const QPointF& globalPo
     return s.count;
 }
 
+bool ClickCounter::isLastPress(Qt::MouseButton button, uint64_t timestamp)
+{
+    const Series& s = series();
+    return s.count > 0 && s.button == button && s.timestamp == timestamp;
+}
+
 int64_t ClickCounter::lastCount()
 {
     return series().count;

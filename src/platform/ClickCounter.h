@@ -16,6 +16,9 @@ public:
     // desktop's double-click settings.
     static int64_t countPress(Qt::MouseButton button, const QPointF& globalPosition,
                               uint64_t timestamp);
+    // True when the last recorded press was this one (the same button and time stamp): Qt may
+    // report one physical press twice, as a press and as a double click.
+    static bool isLastPress(Qt::MouseButton button, uint64_t timestamp);
     // The count of the last recorded press; releases and drags carry it.
     static int64_t lastCount();
     // Forgets the series (tests).

@@ -6,6 +6,7 @@
 #include "platform/KeyMap.h"
 #include "platform/Window.h"
 
+#include <QCursor>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -393,7 +394,12 @@ void View::mousePressEvent(QMouseEvent* event)
 
 void View::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    // The layer counts clicks itself; Qt's double-click event is the second press.
+    // The layer counts clicks itself: Qt's double-click event is the second press, unless that
+    // press was delivered already.
+    if (ClickCounter::isLastPress(event->button(), event->timestamp())) {
+        event->accept();
+        return;
+    }
     mousePressEvent(event);
 }
 

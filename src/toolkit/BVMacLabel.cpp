@@ -48,7 +48,8 @@ QSizeF BVMacLabel::preferredSizeThatFits(const QSizeF& size) const
         return QSizeF(ceilSingle(text.width() + border), ceilSingle(text.height() + border));
     double height = text.height();
     if (numberOfLines_ > 0)
-        height = std::min(height, double(numberOfLines_) * preferredLineSizeThatFits(size).height());
+        height = std::min(height,
+                          double(numberOfLines_) * preferredLineSizeThatFits(size).height());
     return QSizeF(width, ceilSingle(height + border));
 }
 

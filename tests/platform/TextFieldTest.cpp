@@ -26,7 +26,8 @@ TEST(TextLayout, MeasuresLinesFromTheTopOfTheFirstLine)
 {
     const QFont font = platform::Font::systemFont(13);
     const QString text = QStringLiteral("The quick brown fox jumps over the lazy dog");
-    const QSizeF oneLine = TextLayout::boundingSize(text, font, 10000000, TextLayout::Wrapping::Word);
+    const QSizeF oneLine
+        = TextLayout::boundingSize(text, font, 10000000, TextLayout::Wrapping::Word);
     const QSizeF wrapped = TextLayout::boundingSize(text, font, 100, TextLayout::Wrapping::Word);
     EXPECT_GT(oneLine.width(), 200);
     EXPECT_GT(oneLine.height(), 10);

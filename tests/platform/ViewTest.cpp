@@ -231,6 +231,21 @@ TEST_F(ViewEvents, ClicksAreCountedFromIntervalAndDistance)
     EXPECT_EQ(outer->events.at(outer->events.size() - 2).clickCount(), 2);
 }
 
+TEST_F(ViewEvents, APressReportedAlsoAsDoubleClickCountsOnce)
+{
+    sendClick(outer, QPointF(50, 50), 2000);
+    sendMouse(outer, QEvent::MouseButtonPress, QPointF(50, 50), 2100);
+    sendMouse(outer, QEvent::MouseButtonDblClick, QPointF(50, 50), 2100);
+    sendMouse(outer, QEvent::MouseButtonRelease, QPointF(50, 50), 2101);
+    // Without the press, the double-click event is the second press.
+    sendMouse(outer, QEvent::MouseButtonDblClick, QPointF(50, 50), 2200);
+    std::vector<int64_t> downs;
+    for (const Event& e : outer->events)
+        if (e.type() == Event::Type::LeftMouseDown)
+            downs.push_back(e.clickCount());
+    EXPECT_EQ(downs, (std::vector<int64_t>{1, 2, 3}));
+}
+
 TEST(KeyMap, QtKeysAndModifiersBecomeMacCodesAndBits)
 {
     struct Case {

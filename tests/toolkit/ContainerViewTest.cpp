@@ -129,11 +129,11 @@ TEST(ContainerView, PreferredSizeOfFewChildrenAndOtherModes)
     EXPECT_EQ(c->preferredSize(), QSizeF(0, 0));
     c->setNeedsApplyLayout();
     EXPECT_EQ(child->frame(), QRectF(9, 9, 1, 1));
-    EXPECT_EQ(log.lines(),
-              (QStringList{
-                  QStringLiteral("[BVMacContainerView preferredSize] WARNING: Unknown layout mode 5"),
-                  QStringLiteral("[BVMacContainerView applyLayout] WARNING: Unknown layout mode 5"),
-              }));
+    const QStringList expected = {
+        QStringLiteral("[BVMacContainerView preferredSize] WARNING: Unknown layout mode 5"),
+        QStringLiteral("[BVMacContainerView applyLayout] WARNING: Unknown layout mode 5"),
+    };
+    EXPECT_EQ(log.lines(), expected);
 }
 
 TEST(LayoutableView, LaysOutOnRealSizeChangesEvenWhileHiddenAndWhenMarked)

@@ -120,10 +120,12 @@ TEST(SectionHeaderView, PlacesItsTitleAndDrawsGradientAndBottomLine)
 TEST(SectionHeaderView, DefaultColours)
 {
     BVMacSectionHeaderView header;
-    EXPECT_EQ(header.backgroundColor().lightnessF(), QColor::fromRgbF(2 / 3.0, 2 / 3.0, 2 / 3.0).lightnessF());
-    EXPECT_EQ(header.backgroundAlternativeColor(), QColor::fromRgbF(0.5, 0.5, 0.5));
+    const QColor lightGray = QColor::fromRgbF(2 / 3.0f, 2 / 3.0f, 2 / 3.0f);
+    const QColor gray = QColor::fromRgbF(0.5f, 0.5f, 0.5f);
+    EXPECT_EQ(header.backgroundColor(), lightGray);
+    EXPECT_EQ(header.backgroundAlternativeColor(), gray);
     EXPECT_EQ(header.textColor(), QColor(Qt::white));
     EXPECT_EQ(header.labelView()->textColor(), QColor(Qt::white));
-    EXPECT_EQ(header.borderColor(), QColor::fromRgbF(0.5, 0.5, 0.5));
-    EXPECT_EQ(header.borderAlternativeColor(), QColor::fromRgbF(2 / 3.0, 2 / 3.0, 2 / 3.0));
+    EXPECT_EQ(header.borderColor(), gray);
+    EXPECT_EQ(header.borderAlternativeColor(), lightGray);
 }

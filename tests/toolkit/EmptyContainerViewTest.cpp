@@ -83,7 +83,8 @@ TEST_F(EmptyContainer, PlacesTheImageAboveTheLabel)
     container->emptyImageView()->setImage(image);
     container->setShowAsEmpty(true);
     const double y = 40 + std::ceil((200 - 40 - (11 + 10 + labelHeight)) * 0.5);
-    EXPECT_EQ(container->emptyImageView()->frame(), QRectF(std::floor((300 - 21) * 0.5), y, 21, 10));
+    EXPECT_EQ(container->emptyImageView()->frame(),
+              QRectF(std::floor((300 - 21) * 0.5), y, 21, 10));
     EXPECT_FALSE(container->emptyImageView()->isHidden());
     EXPECT_EQ(container->emptyLabel()->frame(), QRectF(0, y + 10 + 11, 300, labelHeight));
 }

@@ -49,12 +49,12 @@ TEST(Label, NumberOfLinesLimitsTheHeight)
     label.setStringValue(QStringLiteral("one\ntwo\nthree"));
     const double line = label.preferredLineSizeThatFits(QSizeF(200, 0)).height();
     EXPECT_EQ(line, std::ceil(float(textHeight(label, QStringLiteral("o"), 196))));
-    EXPECT_EQ(label.preferredSizeThatFits(QSizeF(200, 0)).height(), std::ceil(float(3 * textHeight(label, QStringLiteral("o"), 196))));
+    const double threeLines = std::ceil(float(3 * textHeight(label, QStringLiteral("o"), 196)));
+    EXPECT_EQ(label.preferredSizeThatFits(QSizeF(200, 0)).height(), threeLines);
     label.setNumberOfLines(2);
     EXPECT_EQ(label.preferredSizeThatFits(QSizeF(200, 0)), QSizeF(200, 2 * line));
     label.setNumberOfLines(5);
-    EXPECT_EQ(label.preferredSizeThatFits(QSizeF(200, 0)).height(),
-              std::ceil(float(3 * textHeight(label, QStringLiteral("o"), 196))));
+    EXPECT_EQ(label.preferredSizeThatFits(QSizeF(200, 0)).height(), threeLines);
 }
 
 TEST(Label, EmptyBorderedAndTruncatingLabels)

@@ -119,7 +119,8 @@ TEST(Screen, BorderedContainerWithHeaderLabelsAndEmptyState)
 
     // The header: its gradient, its title, its bottom line.
     EXPECT_EQ(image.pixelColor(left + 300, listTop + 21), HeaderLine);
-    EXPECT_GT(qGray(image.pixel(left + 300, listTop + 1)), qGray(image.pixel(left + 300, listTop + 19)));
+    EXPECT_GT(qGray(image.pixel(left + 300, listTop + 1)),
+              qGray(image.pixel(left + 300, listTop + 19)));
     EXPECT_TRUE(hasInk(image, QRect(left + 6, listTop + 5, 60, 16)));
 
     // The empty-state text is centred below the header: ink around the middle of its band,

@@ -75,6 +75,9 @@ TEST(ScrollView, TakesTheRemainingRoomOfAStack)
     EXPECT_EQ(scroll.preferredSize(), QSizeF(0, 0));
     EXPECT_EQ(scroll.flexible(), BVMacLayoutable::FlexibleBoth);
     EXPECT_FALSE(scroll.allowsVibrancy());
+    scroll.setAllowsVibrancy(true);
+    scroll.setAllowsVibrancy(false);
+    EXPECT_FALSE(scroll.allowsVibrancy());
 
     BVMacContainerView column(QRectF(0, 0, 10, 10));
     column.setLayoutMode(BVMacContainerView::VerticalLayout);
