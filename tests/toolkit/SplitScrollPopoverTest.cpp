@@ -12,7 +12,7 @@
 
 using platform::View;
 
-TEST(SplitView, SidebarKeepsItsWidthWhenTheSplitViewResizes)
+TEST(BVMacSplitView, SidebarKeepsItsWidthWhenTheSplitViewResizes)
 {
     BVMacSplitView split(QRectF(0, 0, 800, 500));
     auto* sidebar = new View(QRectF(0, 0, 200, 500));
@@ -36,7 +36,7 @@ TEST(SplitView, SidebarKeepsItsWidthWhenTheSplitViewResizes)
     EXPECT_EQ(sidebar->frame(), QRectF(500, 0, 200, 600));
 }
 
-TEST(SplitView, StackedPanesAreLaidOutByThePlatform)
+TEST(BVMacSplitView, StackedPanesAreLaidOutByThePlatform)
 {
     BVMacSplitView split(QRectF(0, 0, 300, 401));
     split.setVertical(false);
@@ -50,7 +50,7 @@ TEST(SplitView, StackedPanesAreLaidOutByThePlatform)
     EXPECT_EQ(bottom->frame(), QRectF(0, 201, 300, 600));
 }
 
-TEST(SplitView, DividerColourAndThickness)
+TEST(BVMacSplitView, DividerColourAndThickness)
 {
     BVMacSplitView split(QRectF(0, 0, 100, 50));
     EXPECT_EQ(split.dividerThickness(), 1.0);
@@ -69,7 +69,7 @@ TEST(SplitView, DividerColourAndThickness)
     EXPECT_EQ(split.dividerColor(), platformColour);
 }
 
-TEST(ScrollView, TakesTheRemainingRoomOfAStack)
+TEST(BVMacScrollView, TakesTheRemainingRoomOfAStack)
 {
     BVMacScrollView scroll;
     EXPECT_EQ(scroll.preferredSize(), QSizeF(0, 0));
@@ -96,7 +96,7 @@ TEST(ScrollView, TakesTheRemainingRoomOfAStack)
     EXPECT_EQ(list->frame(), QRectF(4, 0, 316, 240));
 }
 
-TEST(PopoverView, PaintsTheWholePopoverFrameInItsColour)
+TEST(BVMacPopoverView, PaintsTheWholePopoverFrameInItsColour)
 {
     platform::PopoverWindow popover(QSizeF(160, 90));
     auto* content = new BVMacPopoverView();
@@ -124,7 +124,7 @@ TEST(PopoverView, PaintsTheWholePopoverFrameInItsColour)
     delete content;
 }
 
-TEST(PopoverView, WithoutAColourTheBackgroundDrawsNothing)
+TEST(BVMacPopoverView, WithoutAColourTheBackgroundDrawsNothing)
 {
     platform::PopoverWindow popover(QSizeF(100, 60));
     popover.setBorderColor(QColor());
