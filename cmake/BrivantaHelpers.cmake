@@ -12,14 +12,19 @@ function(brivanta_library folder)
     target_link_libraries(brivanta_${folder} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# brivanta_test(<folder> [DEPS <targets>...])
+# brivanta_test(<folder> [GUI] [DEPS <targets>...])
 # Builds tests/<folder>/*.cpp with the shared test support into test_<folder> and registers every
-# test with CTest; each test then runs in a process of its own with a fresh home folder.
+# test with CTest; each test then runs in a process of its own with a fresh home folder. GUI gives
+# the tests a QApplication with the font pinned in place of the QCoreApplication.
 function(brivanta_test folder)
-    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "GUI" "" "DEPS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
     add_executable(test_${folder} ${sources})
-    target_link_libraries(test_${folder} PRIVATE brivanta_testsupport ${ARG_DEPS})
+    if(ARG_GUI)
+        target_link_libraries(test_${folder} PRIVATE brivanta_guitestsupport ${ARG_DEPS})
+    else()
+        target_link_libraries(test_${folder} PRIVATE brivanta_testsupport ${ARG_DEPS})
+    endif()
     gtest_discover_tests(test_${folder}
         DISCOVERY_MODE PRE_TEST
         PROPERTIES ENVIRONMENT

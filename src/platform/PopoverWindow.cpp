@@ -1,0 +1,81 @@
+// A tool window without frame; losing activation closes a transient one, like clicking outside.
+#include "platform/PopoverWindow.h"
+
+#include "platform/StandardColors.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <algorithm>
+
+namespace platform {
+
+PopoverWindow::PopoverWindow(const QSizeF& contentSize)
+    : Window(contentSize, Qt::Tool | Qt::FramelessWindowHint)
+{
+    setBackgroundColor(StandardColors::white(0.97));
+    setBorderColor(StandardColors::controlBorder());
+}
+
+QRectF PopoverWindow::frameForAnchor(const QRectF& anchor, const QSizeF& size, Edge edge,
+                                     const QRectF& screenArea)
+{
+    QPointF origin;
+    switch (edge) {
+    case Edge::Top:
+        origin = QPointF(anchor.center().x() - size.width() / 2, anchor.top() - size.height());
+        break;
+    case Edge::Bottom:
+        origin = QPointF(anchor.center().x() - size.width() / 2, anchor.bottom());
+        break;
+    case Edge::Left:
+        origin = QPointF(anchor.left() - size.width(), anchor.center().y() - size.height() / 2);
+        break;
+    case Edge::Right:
+        origin = QPointF(anchor.right(), anchor.center().y() - size.height() / 2);
+        break;
+    }
+    if (screenArea.isValid()) {
+        // Keep it on the screen; the left and top edges win when it is larger than the screen.
+        origin.setX(std::max(screenArea.left(),
+                             std::min(origin.x(), screenArea.right() - size.width())));
+        origin.setY(std::max(screenArea.top(),
+                             std::min(origin.y(), screenArea.bottom() - size.height())));
+    }
+    return QRectF(origin, size);
+}
+
+void PopoverWindow::showRelativeToRect(const QRectF& rect, View* view, Edge edge)
+{
+    anchor_ = view;
+    QRectF anchor = rect;
+    QRectF screenArea;
+    if (view) {
+        const QRectF inWindow = view->convertRectToView(rect, nullptr);
+        const QWidget* top = view->QWidget::window();
+        anchor = QRectF(top->mapToGlobal(inWindow.topLeft()), inWindow.size());
+        if (const QScreen* screen = top->screen())
+            screenArea = QRectF(screen->availableGeometry());
+    }
+    const QRectF frame = frameForAnchor(anchor, contentView()->frame().size(), edge, screenArea);
+    move(frame.topLeft().toPoint());
+    show();
+    raise();
+    activateWindow();
+}
+
+bool PopoverWindow::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowDeactivate && transient_ && isVisible())
+        close();
+    return Window::event(event);
+}
+
+void PopoverWindow::hideEvent(QHideEvent* event)
+{
+    Window::hideEvent(event);
+    anchor_ = nullptr;
+    emit didClose();
+}
+
+} // namespace platform

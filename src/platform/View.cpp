@@ -1,0 +1,487 @@
+// Frames are kept in doubles and pushed to the widget's integer geometry by rounding the edges;
+// Qt's own resizes (a window resized by the user) come back as frame changes.
+#include "platform/View.h"
+
+#include "platform/ClickCounter.h"
+#include "platform/KeyMap.h"
+#include "platform/Window.h"
+
+#include <QCursor>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <cmath>
+
+namespace platform {
+namespace {
+
+// Points of wheel travel per notch (one eighth of a degree per unit, 15 degrees a notch).
+constexpr double WheelPointsPerNotch = 40.0;
+
+} // namespace
+
+View::View(const QRectF& frame)
+    : frame_(frame)
+{
+    applyGeometry();
+}
+
+View::~View()
+{
+    // Qt deletes the child widgets after this; they must not reach back into this object.
+    for (View* subview : std::as_const(subviews_))
+        subview->superview_ = nullptr;
+    if (superview_)
+        superview_->subviews_.removeOne(this);
+}
+
+void View::setFrame(const QRectF& frame)
+{
+    setFrameOrigin(frame.topLeft());
+    setFrameSize(frame.size());
+}
+
+void View::setFrameOrigin(const QPointF& origin)
+{
+    if (origin == frame_.topLeft())
+        return;
+    frame_.moveTopLeft(origin);
+    applyGeometry();
+    emit frameChanged();
+}
+
+void View::setFrameSize(const QSizeF& size)
+{
+    const QSizeF oldSize = frame_.size();
+    if (size == oldSize)
+        return;
+    frame_.setSize(size);
+    applyGeometry();
+    if (autoresizesSubviews_)
+        resizeSubviewsWithOldSize(oldSize);
+    emit frameChanged();
+}
+
+void View::setBoundsOrigin(const QPointF& origin)
+{
+    if (origin == boundsOrigin_)
+        return;
+    boundsOrigin_ = origin;
+    for (View* subview : std::as_const(subviews_))
+        subview->applyGeometry();
+    update();
+}
+
+QRect View::widgetGeometry() const
+{
+    // Edges are rounded, so that adjacent frames stay adjacent on the pixel grid.
+    const double width = std::max(0.0, frame_.width());
+    const double height = std::max(0.0, frame_.height());
+    if (!parentWidget())
+        return QRect(QWidget::pos(), QSize(int(std::lround(width)), int(std::lround(height))));
+    QPointF origin = frame_.topLeft();
+    if (superview_)
+        origin -= superview_->boundsOrigin_;
+    const long left = std::lround(origin.x());
+    const long top = std::lround(origin.y());
+    const long right = std::lround(origin.x() + width);
+    const long bottom = std::lround(origin.y() + height);
+    return QRect(int(left), int(top), int(right - left), int(bottom - top));
+}
+
+void View::applyGeometry()
+{
+    const bool saved = applyingGeometry_;
+    applyingGeometry_ = true;
+    const QRect geometry = widgetGeometry();
+    if (!parentWidget())
+        resize(geometry.size());
+    else
+        setGeometry(geometry);
+    applyingGeometry_ = saved;
+}
+
+void View::addSubview(View* view)
+{
+    addSubview(view, Ordering::Above, nullptr);
+}
+
+void View::addSubview(View* view, Ordering place, View* relativeTo)
+{
+    if (!view || view == this || isDescendantOf(view))
+        return;
+    if (view->superview_)
+        view->superview_->subviews_.removeOne(view);
+    qsizetype index = place == Ordering::Above ? subviews_.size() : 0;
+    const qsizetype relativeIndex = relativeTo ? subviews_.indexOf(relativeTo) : -1;
+    if (relativeIndex >= 0)
+        index = place == Ordering::Above ? relativeIndex + 1 : relativeIndex;
+    subviews_.insert(index, view);
+    view->superview_ = this;
+    view->changingParent_ = true;
+    if (view->parentWidget() != this)
+        view->setParent(this);
+    if (index + 1 < subviews_.size())
+        view->stackUnder(subviews_.at(index + 1));
+    else
+        view->raise();
+    view->changingParent_ = false;
+    view->applyGeometry();
+    view->applyVisibility();
+    view->updateWindow();
+}
+
+void View::removeFromSuperview()
+{
+    if (!superview_)
+        return;
+    superview_->subviews_.removeOne(this);
+    superview_ = nullptr;
+    changingParent_ = true;
+    setParent(nullptr);
+    changingParent_ = false;
+    updateWindow();
+}
+
+bool View::isDescendantOf(const View* view) const
+{
+    for (const View* v = this; v; v = v->superview_) {
+        if (v == view)
+            return true;
+    }
+    return false;
+}
+
+Window* View::window() const
+{
+    return qobject_cast<Window*>(QWidget::window());
+}
+
+void View::updateWindow()
+{
+    Window* current = window();
+    if (knownWindow_.data() != static_cast<QWidget*>(current)) {
+        knownWindow_ = current;
+        viewDidMoveToWindow();
+    }
+    // viewDidMoveToWindow may change the subviews.
+    const QList<View*> subviews = subviews_;
+    for (View* subview : subviews)
+        subview->updateWindow();
+}
+
+void View::viewDidMoveToWindow()
+{
+}
+
+void View::setHidden(bool hidden)
+{
+    hidden_ = hidden;
+    applyVisibility();
+}
+
+void View::applyVisibility()
+{
+    // A view without parent widget is a window of its own: hiding hides it, but only show()
+    // puts it on the screen.
+    if (!parentWidget() && !hidden_)
+        return;
+    const bool saved = changingParent_;
+    changingParent_ = true;
+    QWidget::setVisible(!hidden_);
+    changingParent_ = saved;
+}
+
+void View::setVisible(bool visible)
+{
+    if (!changingParent_)
+        hidden_ = !visible;
+    QWidget::setVisible(visible);
+}
+
+bool View::isHiddenOrHasHiddenAncestor() const
+{
+    for (const View* v = this; v; v = v->superview_) {
+        if (v->hidden_)
+            return true;
+    }
+    return false;
+}
+
+void View::resizeSubviewsWithOldSize(const QSizeF& oldSize)
+{
+    const QList<View*> subviews = subviews_;
+    for (View* subview : subviews)
+        subview->resizeWithOldSuperviewSize(oldSize);
+}
+
+void View::resizeWithOldSuperviewSize(const QSizeF& oldSize)
+{
+    if (autoresizingMask_ == NotSizable || !superview_)
+        return;
+    const QSizeF newSize = superview_->frame_.size();
+    QRectF frame = frame_;
+    auto follow = [](double delta, bool lead, bool extent, bool trail, double& origin,
+                     double& length) {
+        const int parts = int(lead) + int(extent) + int(trail);
+        if (parts == 0 || delta == 0)
+            return;
+        const double share = delta / parts;
+        if (lead)
+            origin += share;
+        if (extent)
+            length += share;
+    };
+    double x = frame.x(), y = frame.y(), w = frame.width(), h = frame.height();
+    follow(newSize.width() - oldSize.width(), autoresizingMask_ & FlexibleLeftMargin,
+           autoresizingMask_ & FlexibleWidth, autoresizingMask_ & FlexibleRightMargin, x, w);
+    follow(newSize.height() - oldSize.height(), autoresizingMask_ & FlexibleTopMargin,
+           autoresizingMask_ & FlexibleHeight, autoresizingMask_ & FlexibleBottomMargin, y, h);
+    setFrame(QRectF(x, y, w, h));
+}
+
+void View::drawRect(QPainter&, const QRectF&)
+{
+}
+
+void View::setNeedsDisplay(bool flag)
+{
+    if (flag)
+        update();
+}
+
+void View::setNeedsDisplayInRect(const QRectF& rect)
+{
+    update(rect.translated(-boundsOrigin_).toAlignedRect());
+}
+
+QPointF View::windowOffset() const
+{
+    QPointF offset = -boundsOrigin_;
+    const View* v = this;
+    while (v->superview_) {
+        offset += v->frame_.topLeft();
+        v = v->superview_;
+        offset -= v->boundsOrigin_;
+    }
+    if (v->parentWidget())
+        offset += v->mapTo(v->QWidget::window(), QPointF(0, 0));
+    return offset;
+}
+
+QPointF View::convertPointToView(const QPointF& point, const View* view) const
+{
+    QPointF inWindow = point + windowOffset();
+    if (!view)
+        return inWindow;
+    const QWidget* ownTop = QWidget::window();
+    const QWidget* otherTop = view->QWidget::window();
+    if (ownTop != otherTop)
+        inWindow = otherTop->mapFromGlobal(ownTop->mapToGlobal(inWindow));
+    return inWindow - view->windowOffset();
+}
+
+QPointF View::convertPointFromView(const QPointF& point, const View* view) const
+{
+    QPointF inWindow = point;
+    if (view) {
+        inWindow = view->convertPointToView(point, nullptr);
+        const QWidget* ownTop = QWidget::window();
+        const QWidget* otherTop = view->QWidget::window();
+        if (ownTop != otherTop)
+            inWindow = ownTop->mapFromGlobal(otherTop->mapToGlobal(inWindow));
+    }
+    return inWindow - windowOffset();
+}
+
+QRectF View::convertRectToView(const QRectF& rect, const View* view) const
+{
+    return QRectF(convertPointToView(rect.topLeft(), view), rect.size());
+}
+
+QRectF View::convertRectFromView(const QRectF& rect, const View* view) const
+{
+    return QRectF(convertPointFromView(rect.topLeft(), view), rect.size());
+}
+
+void View::mouseDown(const Event& event)
+{
+    if (superview_)
+        superview_->mouseDown(event);
+}
+
+void View::mouseUp(const Event& event)
+{
+    if (superview_)
+        superview_->mouseUp(event);
+}
+
+void View::mouseDragged(const Event& event)
+{
+    if (superview_)
+        superview_->mouseDragged(event);
+}
+
+void View::rightMouseDown(const Event& event)
+{
+    if (superview_)
+        superview_->rightMouseDown(event);
+}
+
+void View::rightMouseUp(const Event& event)
+{
+    if (superview_)
+        superview_->rightMouseUp(event);
+}
+
+void View::keyDown(const Event& event)
+{
+    if (superview_)
+        superview_->keyDown(event);
+}
+
+void View::scrollWheel(const Event& event)
+{
+    if (superview_)
+        superview_->scrollWheel(event);
+}
+
+void View::mouseEntered(const Event&)
+{
+}
+
+void View::mouseExited(const Event&)
+{
+}
+
+bool View::knowsPageRange(PageRange*)
+{
+    return false;
+}
+
+void View::adjustPageHeightNew(double*, double, double, double)
+{
+}
+
+QPointF View::locationInWindow(const QPointF& localPosition) const
+{
+    return mapTo(QWidget::window(), localPosition);
+}
+
+void View::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    painter.translate(-boundsOrigin_);
+    drawRect(painter, QRectF(event->rect()).translated(boundsOrigin_));
+}
+
+void View::mousePressEvent(QMouseEvent* event)
+{
+    const Qt::MouseButton button = event->button();
+    if (button != Qt::LeftButton && button != Qt::RightButton) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    Event e(button == Qt::LeftButton ? Event::Type::LeftMouseDown : Event::Type::RightMouseDown,
+            locationInWindow(event->position()), KeyMap::modifierFlags(event->modifiers()));
+    e.setClickCount(ClickCounter::countPress(button, event->globalPosition(), event->timestamp()));
+    if (button == Qt::LeftButton)
+        mouseDown(e);
+    else
+        rightMouseDown(e);
+}
+
+void View::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // The layer counts clicks itself: Qt's double-click event is the second press, unless that
+    // press was delivered already.
+    if (ClickCounter::isLastPress(event->button(), event->timestamp())) {
+        event->accept();
+        return;
+    }
+    mousePressEvent(event);
+}
+
+void View::mouseReleaseEvent(QMouseEvent* event)
+{
+    const Qt::MouseButton button = event->button();
+    if (button != Qt::LeftButton && button != Qt::RightButton) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    Event e(button == Qt::LeftButton ? Event::Type::LeftMouseUp : Event::Type::RightMouseUp,
+            locationInWindow(event->position()), KeyMap::modifierFlags(event->modifiers()));
+    e.setClickCount(ClickCounter::lastCount());
+    if (button == Qt::LeftButton)
+        mouseUp(e);
+    else
+        rightMouseUp(e);
+}
+
+void View::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!(event->buttons() & Qt::LeftButton)) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    Event e(Event::Type::LeftMouseDragged, locationInWindow(event->position()),
+            KeyMap::modifierFlags(event->modifiers()));
+    e.setClickCount(ClickCounter::lastCount());
+    mouseDragged(e);
+}
+
+void View::enterEvent(QEnterEvent* event)
+{
+    mouseEntered(Event(Event::Type::MouseEntered, locationInWindow(event->position()),
+                       KeyMap::modifierFlags(event->modifiers())));
+}
+
+void View::leaveEvent(QEvent*)
+{
+    const QPointF location = mapFromGlobal(QCursor::pos());
+    mouseExited(Event(Event::Type::MouseExited, locationInWindow(location), 0));
+}
+
+void View::keyPressEvent(QKeyEvent* event)
+{
+    event->accept();
+    Event e(Event::Type::KeyDown, QPointF(), KeyMap::modifierFlags(event->modifiers()));
+    e.setKeyCode(KeyMap::keyCode(event->key(), event->modifiers() & Qt::KeypadModifier));
+    e.setCharacters(event->text());
+    keyDown(e);
+}
+
+void View::wheelEvent(QWheelEvent* event)
+{
+    event->accept();
+    Event e(Event::Type::ScrollWheel, locationInWindow(event->position()),
+            KeyMap::modifierFlags(event->modifiers()));
+    if (!event->pixelDelta().isNull())
+        e.setDeltas(event->pixelDelta().x(), event->pixelDelta().y());
+    else
+        e.setDeltas(event->angleDelta().x() / 120.0 * WheelPointsPerNotch,
+                    event->angleDelta().y() / 120.0 * WheelPointsPerNotch);
+    scrollWheel(e);
+}
+
+void View::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // Resized from outside (a window resized by the user, a Qt layout): the frame follows.
+    if (!applyingGeometry_ && event->size() != widgetGeometry().size())
+        setFrameSize(QSizeF(event->size()));
+}
+
+void View::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    if (applyingGeometry_ || !parentWidget() || event->pos() == widgetGeometry().topLeft())
+        return;
+    const QPointF shift = superview_ ? superview_->boundsOrigin_ : QPointF();
+    setFrameOrigin(QPointF(event->pos()) + shift);
+}
+
+} // namespace platform

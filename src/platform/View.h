@@ -1,0 +1,167 @@
+// The view of the interface: a QWidget with the view semantics the toolkit expects of the Mac
+// platform. Frames are double-precision points with the origin at the top left of the superview
+// and take effect synchronously, even while the view is hidden (layout never waits for Qt's
+// deferred resize events); subviews form an ordered list whose index is the z-order.
+#pragma once
+
+#include "platform/Event.h"
+
+#include <QList>
+#include <QPointer>
+#include <QRectF>
+#include <QWidget>
+
+#include <cstdint>
+
+class QPainter;
+
+namespace platform {
+
+class Window;
+
+// A range of printed pages; location counts from 1.
+struct PageRange {
+    int64_t location = 1;
+    int64_t length = 0;
+};
+
+class View : public QWidget {
+    Q_OBJECT
+
+public:
+    // How a view follows a change of its superview's size (see resizeWithOldSuperviewSize).
+    enum AutoresizingMask : unsigned {
+        NotSizable = 0,
+        FlexibleLeftMargin = 1,
+        FlexibleWidth = 2,
+        FlexibleRightMargin = 4,
+        FlexibleTopMargin = 8,
+        FlexibleHeight = 16,
+        FlexibleBottomMargin = 32,
+    };
+    enum class Ordering { Below, Above };
+
+    // A view without superview; addSubview gives it one, which then owns it.
+    explicit View(const QRectF& frame = QRectF());
+    ~View() override;
+
+    // Geometry. The frame is in the superview's coordinates; the bounds are the view's own
+    // (boundsOrigin, frame size). Sizes may be negative in the frame (a shrinking layout); the
+    // widget is then empty.
+    QRectF frame() const { return frame_; }
+    QRectF bounds() const { return QRectF(boundsOrigin_, frame_.size()); }
+    // Sets the origin, then the size, through the two virtual setters below, so that an override
+    // of setFrameSize sees every size change.
+    virtual void setFrame(const QRectF& frame);
+    virtual void setFrameOrigin(const QPointF& origin);
+    // Resizes at once (also while hidden), then resizes the subviews by their autoresizing masks
+    // when autoresizesSubviews is on and the size changed.
+    virtual void setFrameSize(const QSizeF& size);
+    QPointF boundsOrigin() const { return boundsOrigin_; }
+    // Shifts the coordinate system of the contents: the point boundsOrigin shows at the top left.
+    void setBoundsOrigin(const QPointF& origin);
+
+    // Hierarchy. Subviews are owned by their superview and listed back to front.
+    View* superview() const { return superview_; }
+    const QList<View*>& subviews() const { return subviews_; }
+    // Adds view on top of the others (removing it from its old superview first).
+    void addSubview(View* view);
+    // Adds view directly below or above relativeTo, or below or above all others when relativeTo
+    // is null or not a subview.
+    void addSubview(View* view, Ordering place, View* relativeTo);
+    // Takes the view out of its superview; the caller owns it afterwards (delete or re-add it).
+    void removeFromSuperview();
+    bool isDescendantOf(const View* view) const;
+    // The window whose view tree holds this view, null when none.
+    Window* window() const;
+
+    // Hidden state: the view's own flag, independent of its ancestors (unlike QWidget::isHidden).
+    bool isHidden() const { return hidden_; }
+    void setHidden(bool hidden);
+    bool isHiddenOrHasHiddenAncestor() const;
+    void setVisible(bool visible) override;
+
+    unsigned autoresizingMask() const { return autoresizingMask_; }
+    void setAutoresizingMask(unsigned mask) { autoresizingMask_ = mask; }
+    bool autoresizesSubviews() const { return autoresizesSubviews_; }
+    void setAutoresizesSubviews(bool flag) { autoresizesSubviews_ = flag; }
+    // Asks every subview to follow the change from oldSize to the current size.
+    virtual void resizeSubviewsWithOldSize(const QSizeF& oldSize);
+    // Moves and resizes this view by its mask: a change of the superview's width (height) is
+    // shared equally among the flexible parts (left margin, width, right margin).
+    virtual void resizeWithOldSuperviewSize(const QSizeF& oldSize);
+
+    // Drawing: drawRect paints the view in its bounds coordinates; dirtyRect is the part to paint.
+    virtual void drawRect(QPainter& painter, const QRectF& dirtyRect);
+    void setNeedsDisplay(bool flag = true);
+    void setNeedsDisplayInRect(const QRectF& rect);
+
+    // Coordinate conversion; a null view stands for the window's coordinates (the top-level
+    // widget's). Views of different windows convert through the screen.
+    QPointF convertPointFromView(const QPointF& point, const View* view) const;
+    QPointF convertPointToView(const QPointF& point, const View* view) const;
+    QRectF convertRectFromView(const QRectF& rect, const View* view) const;
+    QRectF convertRectToView(const QRectF& rect, const View* view) const;
+
+    // Event handlers. The defaults pass the event to the superview, as the responder chain does;
+    // an override that handles the event does not call the base.
+    virtual void mouseDown(const Event& event);
+    virtual void mouseUp(const Event& event);
+    virtual void mouseDragged(const Event& event);
+    virtual void rightMouseDown(const Event& event);
+    virtual void rightMouseUp(const Event& event);
+    virtual void keyDown(const Event& event);
+    virtual void scrollWheel(const Event& event);
+    // Sent to this view only (entering or leaving this view's area).
+    virtual void mouseEntered(const Event& event);
+    virtual void mouseExited(const Event& event);
+
+    // Called after the view joined a window's view tree or left it (window() tells which).
+    virtual void viewDidMoveToWindow();
+
+    // Printing hooks: knowsPageRange answers false to have the printer ask adjustPageHeightNew
+    // for every page break; adjustPageHeightNew may move *newBottom up to no higher than limit.
+    virtual bool knowsPageRange(PageRange* range);
+    virtual void adjustPageHeightNew(double* newBottom, double top, double bottom, double limit);
+
+signals:
+    // After the frame's origin or size changed.
+    void frameChanged();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+
+private:
+    friend class Window;
+
+    QRect widgetGeometry() const;
+    void applyGeometry();
+    void applyVisibility();
+    // Sends viewDidMoveToWindow to this view and its descendants whose window changed.
+    void updateWindow();
+    QPointF windowOffset() const;
+    QPointF locationInWindow(const QPointF& localPosition) const;
+
+    QRectF frame_;
+    QPointF boundsOrigin_;
+    View* superview_ = nullptr;
+    QList<View*> subviews_;
+    bool hidden_ = false;
+    unsigned autoresizingMask_ = NotSizable;
+    bool autoresizesSubviews_ = true;
+    bool applyingGeometry_ = false;
+    bool changingParent_ = false;
+    QPointer<QWidget> knownWindow_;
+};
+
+} // namespace platform

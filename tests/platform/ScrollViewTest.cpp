@@ -1,0 +1,49 @@
+#include "platform/ScrollView.h"
+
+#include <QApplication>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+using platform::View;
+
+TEST(ScrollView, ScrollsItsDocumentWithinBounds)
+{
+    platform::ScrollView scroll(QRectF(0, 0, 200, 100));
+    scroll.setHasVerticalScroller(true);
+    scroll.setAutohidesScrollers(true);
+    auto* document = new View(QRectF(0, 0, 200, 80));
+    scroll.setDocumentView(document);
+    const auto bars = scroll.findChildren<QScrollBar*>();
+    ASSERT_EQ(bars.size(), 2);
+    QScrollBar* vertical = bars.at(0)->orientation() == Qt::Vertical ? bars.at(0) : bars.at(1);
+    // A short document: no bar, the clip view fills the scroll view.
+    EXPECT_TRUE(vertical->isHidden());
+    EXPECT_EQ(scroll.contentView()->frame(), QRectF(0, 0, 200, 100));
+
+    // A long one: the bar takes its width from the clip view.
+    document->setFrameSize(QSizeF(200, 500));
+    EXPECT_FALSE(vertical->isHidden());
+    const double bar = scroll.scrollerWidth();
+    EXPECT_EQ(scroll.contentView()->frame(), QRectF(0, 0, 200 - bar, 100));
+    EXPECT_EQ(vertical->maximum(), 400);
+
+    scroll.scrollToPoint(QPointF(0, 1000));
+    EXPECT_EQ(scroll.documentVisibleRect(), QRectF(0, 400, 200 - bar, 100));
+    EXPECT_EQ(vertical->value(), 400);
+    vertical->setValue(150);
+    EXPECT_EQ(scroll.contentView()->boundsOrigin(), QPointF(0, 150));
+    EXPECT_EQ(document->convertPointToView(QPointF(0, 150), &scroll), QPointF(0, 0));
+
+    // The wheel scrolls up (positive delta) and stops at the top.
+    QWheelEvent wheel(QPointF(10, 10), scroll.mapToGlobal(QPointF(10, 10)), QPoint(),
+                      QPoint(0, 120 * 10), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(document, &wheel);
+    EXPECT_EQ(scroll.contentView()->boundsOrigin(), QPointF(0, 0));
+
+    // Shrinking the document pulls the scroll position back inside it.
+    scroll.scrollToPoint(QPointF(0, 400));
+    document->setFrameSize(QSizeF(200, 150));
+    EXPECT_EQ(scroll.contentView()->boundsOrigin(), QPointF(0, 50));
+}

@@ -1,0 +1,270 @@
+#include "gui/MouseEvents.h"
+
+#include "platform/ClickCounter.h"
+#include "platform/KeyMap.h"
+#include "platform/View.h"
+#include "platform/Window.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QStyleHints>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using platform::Event;
+using platform::View;
+
+namespace {
+
+// Records the mouse events it receives; handles them or passes them on.
+class RecordingView : public View {
+public:
+    explicit RecordingView(const QRectF& frame, bool handles = true)
+        : View(frame)
+        , handles_(handles)
+    {
+    }
+    void mouseDown(const Event& event) override { record(event, [&] { View::mouseDown(event); }); }
+    void mouseUp(const Event& event) override { record(event, [&] { View::mouseUp(event); }); }
+    void rightMouseDown(const Event& event) override
+    {
+        record(event, [&] { View::rightMouseDown(event); });
+    }
+
+    std::vector<Event> events;
+
+private:
+    template<typename Pass>
+    void record(const Event& event, Pass pass)
+    {
+        events.push_back(event);
+        if (!handles_)
+            pass();
+    }
+    bool handles_;
+};
+
+class FilledView : public View {
+public:
+    FilledView(const QRectF& frame, QColor color)
+        : View(frame)
+        , color_(color)
+    {
+    }
+    void drawRect(QPainter& painter, const QRectF&) override
+    {
+        ++draws;
+        painter.fillRect(bounds(), color_);
+    }
+    int draws = 0;
+
+private:
+    QColor color_;
+};
+
+} // namespace
+
+TEST(View, FramesTakeEffectAtOnceEvenWhileHidden)
+{
+    View root(QRectF(0, 0, 300, 200));
+    auto* child = new View(QRectF(10, 20, 30, 40));
+    child->setHidden(true);
+    root.addSubview(child);
+    child->setFrame(QRectF(10.4, 20.6, 100.2, 50.5));
+    EXPECT_EQ(child->frame(), QRectF(10.4, 20.6, 100.2, 50.5));
+    // Edges are rounded: left 10, top 21, right round(110.6) = 111, bottom round(71.1) = 71.
+    EXPECT_EQ(child->geometry(), QRect(10, 21, 101, 50));
+    EXPECT_TRUE(child->isHidden());
+    EXPECT_EQ(child->bounds(), QRectF(0, 0, 100.2, 50.5));
+}
+
+TEST(View, HiddenStateIsTheViewsOwn)
+{
+    View root(QRectF(0, 0, 100, 100));
+    auto* parent = new View(QRectF(0, 0, 50, 50));
+    auto* child = new View(QRectF(0, 0, 10, 10));
+    root.addSubview(parent);
+    parent->addSubview(child);
+    parent->setHidden(true);
+    EXPECT_TRUE(parent->isHidden());
+    EXPECT_FALSE(child->isHidden());
+    EXPECT_TRUE(child->isHiddenOrHasHiddenAncestor());
+    root.show();
+    EXPECT_FALSE(child->isVisible());
+    parent->setHidden(false);
+    EXPECT_TRUE(child->isVisible());
+}
+
+TEST(View, SubviewsAreOrderedBackToFront)
+{
+    View root(QRectF(0, 0, 100, 100));
+    auto* a = new View();
+    auto* b = new View();
+    auto* c = new View();
+    root.addSubview(a);
+    root.addSubview(b);
+    root.addSubview(c, View::Ordering::Below, nullptr);
+    EXPECT_EQ(root.subviews(), (QList<View*>{c, a, b}));
+    auto* d = new View();
+    root.addSubview(d, View::Ordering::Above, c);
+    EXPECT_EQ(root.subviews(), (QList<View*>{c, d, a, b}));
+    // Qt's stacking (children() order) follows the list.
+    QList<View*> stacked;
+    for (QObject* object : root.children())
+        stacked.append(qobject_cast<View*>(object));
+    EXPECT_EQ(stacked, root.subviews());
+
+    a->removeFromSuperview();
+    EXPECT_EQ(a->superview(), nullptr);
+    EXPECT_EQ(root.subviews(), (QList<View*>{c, d, b}));
+    delete a;
+    delete d;
+    EXPECT_EQ(root.subviews(), (QList<View*>{c, b}));
+    // Moving a view to another superview takes it out of the first.
+    auto* other = new View();
+    root.addSubview(other);
+    other->addSubview(b);
+    EXPECT_EQ(root.subviews(), (QList<View*>{c, other}));
+    EXPECT_EQ(b->superview(), other);
+}
+
+TEST(View, AutoresizingFollowsTheSuperview)
+{
+    View root(QRectF(0, 0, 200, 100));
+    auto* stretch = new View(QRectF(10, 10, 180, 80));
+    stretch->setAutoresizingMask(View::FlexibleWidth | View::FlexibleHeight);
+    auto* centred = new View(QRectF(80, 40, 40, 20));
+    centred->setAutoresizingMask(View::FlexibleLeftMargin | View::FlexibleRightMargin);
+    auto* fixed = new View(QRectF(5, 5, 10, 10));
+    root.addSubview(stretch);
+    root.addSubview(centred);
+    root.addSubview(fixed);
+    root.setFrameSize(QSizeF(300, 150));
+    EXPECT_EQ(stretch->frame(), QRectF(10, 10, 280, 130));
+    EXPECT_EQ(centred->frame(), QRectF(130, 40, 40, 20));
+    EXPECT_EQ(fixed->frame(), QRectF(5, 5, 10, 10));
+    root.setAutoresizesSubviews(false);
+    root.setFrameSize(QSizeF(100, 100));
+    EXPECT_EQ(stretch->frame(), QRectF(10, 10, 280, 130));
+}
+
+TEST(View, ConvertsPointsThroughFramesAndBoundsOrigins)
+{
+    platform::Window window(QSizeF(400, 300));
+    View* content = window.contentView();
+    auto* outer = new View(QRectF(10.5, 20, 200, 200));
+    auto* inner = new View(QRectF(5, 5, 50, 50));
+    content->addSubview(outer);
+    outer->addSubview(inner);
+    outer->setBoundsOrigin(QPointF(0, 30)); // scrolled down by 30
+    EXPECT_EQ(inner->convertPointToView(QPointF(1, 2), nullptr), QPointF(16.5, -3));
+    EXPECT_EQ(inner->convertPointFromView(QPointF(16.5, -3), nullptr), QPointF(1, 2));
+    EXPECT_EQ(inner->convertPointToView(QPointF(1, 2), outer), QPointF(6, 7));
+    EXPECT_EQ(outer->convertRectFromView(QRectF(1, 2, 3, 4), inner), QRectF(6, 7, 3, 4));
+    EXPECT_EQ(inner->geometry().topLeft(), QPoint(5, -25));
+    EXPECT_EQ(inner->window(), &window);
+}
+
+TEST(View, DrawRectPaintsInBoundsCoordinates)
+{
+    View root(QRectF(0, 0, 40, 40));
+    auto* red = new FilledView(QRectF(10, 10, 20, 20), Qt::red);
+    root.addSubview(red);
+    const QImage image = root.grab().toImage();
+    EXPECT_EQ(image.pixelColor(15, 15), QColor(Qt::red));
+    EXPECT_NE(image.pixelColor(5, 5), QColor(Qt::red));
+    EXPECT_GT(red->draws, 0);
+}
+
+class ViewEvents : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::ClickCounter::reset();
+        window = std::make_unique<platform::Window>(QSizeF(300, 200));
+        outer = new RecordingView(QRectF(20, 30, 200, 100));
+        inner = new RecordingView(QRectF(10, 10, 50, 50), false);
+        window->contentView()->addSubview(outer);
+        outer->addSubview(inner);
+        window->show();
+    }
+    std::unique_ptr<platform::Window> window;
+    RecordingView* outer = nullptr;
+    RecordingView* inner = nullptr;
+};
+
+TEST_F(ViewEvents, UnhandledMouseEventsGoUpTheViewChain)
+{
+    sendClick(inner, QPointF(5, 6), 1000, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(inner->events.size(), 2u);
+    ASSERT_EQ(outer->events.size(), 2u);
+    const Event& down = outer->events.at(0);
+    EXPECT_EQ(down.type(), Event::Type::LeftMouseDown);
+    EXPECT_EQ(down.locationInWindow(), QPointF(35, 46));
+    EXPECT_EQ(outer->convertPointFromView(down.locationInWindow(), nullptr), QPointF(15, 16));
+    EXPECT_EQ(down.modifierFlags(), platform::CommandKeyMask | platform::ShiftKeyMask);
+    EXPECT_EQ(outer->events.at(1).type(), Event::Type::LeftMouseUp);
+
+    sendMouse(inner, QEvent::MouseButtonPress, QPointF(5, 6), 5000, Qt::RightButton);
+    EXPECT_EQ(outer->events.back().type(), Event::Type::RightMouseDown);
+}
+
+TEST_F(ViewEvents, ClicksAreCountedFromIntervalAndDistance)
+{
+    const uint64_t interval = uint64_t(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+    const int distance = QGuiApplication::styleHints()->mouseDoubleClickDistance();
+    auto countOfClickAt = [&](const QPointF& at, uint64_t time) {
+        sendClick(outer, at, time);
+        return outer->events.back().clickCount();
+    };
+    uint64_t t = 10000;
+    EXPECT_EQ(countOfClickAt(QPointF(50, 50), t), 1);
+    EXPECT_EQ(countOfClickAt(QPointF(50, 50), t += interval / 2), 2);
+    EXPECT_EQ(countOfClickAt(QPointF(50 + distance, 50), t += interval / 2), 3);
+    // Too late, then too far: a new series each time.
+    EXPECT_EQ(countOfClickAt(QPointF(50, 50), t += interval + 10), 1);
+    EXPECT_EQ(countOfClickAt(QPointF(50 + distance + 5, 50), t += 10), 1);
+    // The release carries its press's count.
+    EXPECT_EQ(countOfClickAt(QPointF(50 + distance + 5, 50), t += 10), 2);
+    EXPECT_EQ(outer->events.at(outer->events.size() - 2).clickCount(), 2);
+}
+
+TEST_F(ViewEvents, APressReportedAlsoAsDoubleClickCountsOnce)
+{
+    sendClick(outer, QPointF(50, 50), 2000);
+    sendMouse(outer, QEvent::MouseButtonPress, QPointF(50, 50), 2100);
+    sendMouse(outer, QEvent::MouseButtonDblClick, QPointF(50, 50), 2100);
+    sendMouse(outer, QEvent::MouseButtonRelease, QPointF(50, 50), 2101);
+    // Without the press, the double-click event is the second press.
+    sendMouse(outer, QEvent::MouseButtonDblClick, QPointF(50, 50), 2200);
+    std::vector<int64_t> downs;
+    for (const Event& e : outer->events)
+        if (e.type() == Event::Type::LeftMouseDown)
+            downs.push_back(e.clickCount());
+    EXPECT_EQ(downs, (std::vector<int64_t>{1, 2, 3}));
+}
+
+TEST(KeyMap, QtKeysAndModifiersBecomeMacCodesAndBits)
+{
+    struct Case {
+        int key;
+        bool keypad;
+        uint16_t code;
+    };
+    const Case cases[] = {
+        {Qt::Key_Return, false, 36}, {Qt::Key_Enter, false, 76},  {Qt::Key_Tab, false, 48},
+        {Qt::Key_Space, false, 49},  {Qt::Key_Backspace, false, 51}, {Qt::Key_Escape, false, 53},
+        {Qt::Key_Delete, false, 117}, {Qt::Key_Left, false, 123}, {Qt::Key_Right, false, 124},
+        {Qt::Key_Down, false, 125},  {Qt::Key_Up, false, 126},    {Qt::Key_A, false, 0},
+        {Qt::Key_N, false, 45},      {Qt::Key_1, false, 18},      {Qt::Key_1, true, 83},
+        {Qt::Key_F1, false, 122},    {Qt::Key_Launch0, false, platform::KeyMap::UnknownKeyCode},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::KeyMap::keyCode(c.key, c.keypad), c.code) << c.key;
+    EXPECT_EQ(platform::KeyMap::modifierFlags(Qt::ControlModifier), 1u << 20);
+    EXPECT_EQ(platform::KeyMap::modifierFlags(Qt::AltModifier | Qt::MetaModifier),
+              (1u << 19) | (1u << 18));
+    EXPECT_EQ(platform::KeyMap::modifierFlags(Qt::ShiftModifier), 1u << 17);
+}
