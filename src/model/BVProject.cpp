@@ -1,0 +1,283 @@
+// BVProject: fields, placement, merge, loaders and the status vocabulary.
+#include "model/BVProject.h"
+
+#include "storage/EXBroker.h"
+#include "storage/EXStatement.h"
+#include "values/BVImageManager.h"
+#include "values/EXLocalizable.h"
+
+#include <QVariant>
+
+namespace {
+
+struct Status {
+    const char* titleKey;
+    const char* icon;      // identifier in the image registry
+    const char* smallIcon; // identifier in the image registry
+};
+
+// By code 0 to 3.
+const Status kStatuses[] = {
+    {"NotStarted", "StatusActionable", "StatusActionableSmall"},
+    {"Active", "StatusInProgress", "StatusInProgressSmall"},
+    {"Completed", "StatusCompleted", "StatusCompletedSmall"},
+    {"Cancelled", "StatusCancelled", "StatusCancelledSmall"},
+};
+
+// The status images of tasks and projects: resource name and identifier; the small ones add
+// "-s" to the name and "Small" to the identifier.
+const std::pair<const char*, const char*> kStatusImages[] = {
+    {"status-scratch", "StatusScratch"},       {"status-inbox", "StatusInbox"},
+    {"status-someday", "StatusSomeday"},       {"status-actionable", "StatusActionable"},
+    {"status-inprogress", "StatusInProgress"}, {"status-completed", "StatusCompleted"},
+    {"status-cancelled", "StatusCancelled"},   {"status-trash", "StatusTrash"},
+};
+
+struct Vocabulary {
+    std::shared_ptr<EXChoiceList> statuses;
+    BVImageMap icons;
+    BVImageMap smallIcons;
+};
+
+Vocabulary build()
+{
+    Vocabulary v;
+    v.statuses = std::make_shared<EXChoiceList>();
+    int64_t code = 0;
+    for (const Status& status : kStatuses) {
+        v.statuses->addItemWithTitle(EXLocalizable::localize(QLatin1String(status.titleKey)),
+                                     code, QVariant(qint64(code)));
+        ++code;
+    }
+    if (BVImageManager* images = BVImageManager::instance()) {
+        for (const auto& [name, identifier] : kStatusImages)
+            images->loadImageWithName(QLatin1String(name), QLatin1String(identifier));
+        for (const auto& [name, identifier] : kStatusImages)
+            images->loadImageWithName(QLatin1String(name) + QStringLiteral("-s"),
+                                      QLatin1String(identifier) + QStringLiteral("Small"));
+        for (const Status& status : kStatuses) {
+            v.icons.append(images->imageWithIdentifier(QLatin1String(status.icon)));
+            v.smallIcons.append(images->imageWithIdentifier(QLatin1String(status.smallIcon)));
+        }
+    }
+    return v;
+}
+
+const Vocabulary& vocabulary()
+{
+    static const Vocabulary v = build();
+    return v;
+}
+
+} // namespace
+
+const BVProjectDescriptor& BVProject::projectDescriptor()
+{
+    // The class's first use builds its vocabulary (and registers the status images).
+    vocabulary();
+    static const BVProjectDescriptor descriptor;
+    return descriptor;
+}
+
+const EXPersistentObjectDescriptor& BVProject::descriptor() const
+{
+    return projectDescriptor();
+}
+
+std::shared_ptr<EXPersistentObject> BVProject::createTransientCopy() const
+{
+    return std::make_shared<BVProject>();
+}
+
+void BVProject::copyProjectFields(const BVProject& other)
+{
+    type_ = other.type_;
+    name_ = other.name_;
+    indicator_ = other.indicator_;
+    status_ = other.status_;
+    statusChanged_ = other.statusChanged_;
+    categoryRef_ = other.categoryRef_;
+    notes_ = other.notes_;
+    priority_ = other.priority_;
+    tag_ = other.tag_;
+    due_ = other.due_;
+}
+
+void BVProject::copyValuesFromObject(const EXPersistentObject& other)
+{
+    BVBrivantaObject::copyValuesFromObject(other);
+    if (const auto* project = dynamic_cast<const BVProject*>(&other))
+        copyProjectFields(*project);
+}
+
+void BVProject::copySyncedValuesFromObject(const EXSyncedObject& other)
+{
+    BVBrivantaObject::copySyncedValuesFromObject(other);
+    if (const auto* project = dynamic_cast<const BVProject*>(&other))
+        copyProjectFields(*project);
+}
+
+void BVProject::adoptMergedValuesFromObject(const BVBrivantaObject& other)
+{
+    BVBrivantaObject::adoptMergedValuesFromObject(other);
+    const auto* project = dynamic_cast<const BVProject*>(&other);
+    if (!project)
+        return;
+    // The indicator is the one field each side keeps for itself.
+    const int64_t indicator = indicator_;
+    copyProjectFields(*project);
+    indicator_ = indicator;
+}
+
+bool BVProject::loadValuesFromResultRow(EXStatement& s)
+{
+    const bool loaded = BVBrivantaObject::loadValuesFromResultRow(s);
+    type_ = s.readInteger();
+    name_ = s.readString();
+    indicator_ = s.readInteger();
+    status_ = s.readInteger();
+    statusChanged_ = s.readTimestamp();
+    categoryRef_ = s.readInteger();
+    notes_ = s.readString();
+    priority_ = s.readInteger();
+    tag_ = s.readString();
+    due_ = s.readTimestamp();
+    return loaded;
+}
+
+void BVProject::bindValuesToStatement(EXStatement& s) const
+{
+    BVBrivantaObject::bindValuesToStatement(s);
+    s.bindInteger(type_);
+    s.bindString(name_);
+    s.bindInteger(indicator_);
+    s.bindInteger(status_);
+    s.bindTimestamp(statusChanged_);
+    s.bindInteger(categoryRef_);
+    s.bindString(notes_);
+    s.bindInteger(priority_);
+    s.bindString(tag_);
+    s.bindTimestamp(due_);
+}
+
+void BVProject::setStatus(int64_t status)
+{
+    status_ = status;
+    statusChanged_ = QDateTime::currentDateTimeUtc();
+}
+
+bool BVProject::maintainSequenceWithBroker(EXBroker& broker)
+{
+    if (sequence() != 0)
+        return true;
+    const int64_t max = maxSequenceWithBroker(broker);
+    if (max < 0)
+        return false;
+    setSequence(max + 1);
+    return true;
+}
+
+bool BVProject::nameIsUniqueWithBroker(EXBroker& broker) const
+{
+    const int64_t id = getIdForName(broker, name_);
+    return id == 0 || id == oid();
+}
+
+bool BVProject::willBeMadePersistentWithBroker(EXBroker& broker)
+{
+    return maintainSequenceWithBroker(broker) && nameIsUniqueWithBroker(broker);
+}
+
+bool BVProject::willBeSavedWithBroker(EXBroker& broker)
+{
+    return maintainSequenceWithBroker(broker) && nameIsUniqueWithBroker(broker);
+}
+
+bool BVProject::placeBehind(EXBroker& broker, const std::shared_ptr<BVProject>& predecessor)
+{
+    const int64_t position = predecessor ? predecessor->sequence() + 1 : 1;
+    setSequence(position);
+    return projectDescriptor().insertGap(broker, 1, position);
+}
+
+bool BVProject::makePersistentAfterProjectWithId(EXBroker& broker, int64_t projectId)
+{
+    if (projectId >= 0
+        && !placeBehind(broker, projectId > 0 ? loadProject(broker, projectId) : nullptr))
+        return false;
+    return broker.persistObject(*this);
+}
+
+bool BVProject::moveBehindProjectWithId(EXBroker& broker, int64_t projectId)
+{
+    if (!placeBehind(broker, projectId > 0 ? loadProject(broker, projectId) : nullptr))
+        return false;
+    return broker.saveObject(*this);
+}
+
+bool BVProject::makePersistentAfterProjectWithMasterId(EXBroker& broker, int64_t masterId)
+{
+    if (!placeBehind(broker, masterId > 0 ? loadProjectWithMasterId(broker, masterId) : nullptr))
+        return false;
+    return broker.persistObject(*this);
+}
+
+std::shared_ptr<EXChoiceList> BVProject::statusChoiceSet()
+{
+    return vocabulary().statuses;
+}
+
+const BVImageMap& BVProject::statusIconMap()
+{
+    return vocabulary().icons;
+}
+
+const BVImageMap& BVProject::smallStatusIconMap()
+{
+    return vocabulary().smallIcons;
+}
+
+QString BVProject::stringFromStatus(int64_t status)
+{
+    if (status < StatusNotStarted || status > StatusCancelled)
+        return QString();
+    return vocabulary().statuses->sectionAtIndex(0)->titleForItemAtIndex(status);
+}
+
+int64_t BVProject::nextForStatus(int64_t status)
+{
+    return status < StatusCompleted ? status + 1 : StatusNotStarted;
+}
+
+std::shared_ptr<BVProject> BVProject::newMiscellaneousProject()
+{
+    auto project = std::make_shared<BVProject>();
+    project->setType(TypeMiscellaneous);
+    project->setName(EXLocalizable::localizableNameForKey(QStringLiteral("Miscellaneous")));
+    project->setIndicator(IndicatorMiscellaneous);
+    return project;
+}
+
+std::shared_ptr<BVProject> BVProject::loadProject(EXBroker& broker, int64_t oid)
+{
+    return std::dynamic_pointer_cast<BVProject>(
+        broker.loadObjectForDescriptor(projectDescriptor(), oid));
+}
+
+std::shared_ptr<BVProject> BVProject::loadProjectWithMasterId(EXBroker& broker, int64_t masterId)
+{
+    const int64_t oid = projectDescriptor().getIdForMasterId(broker, masterId);
+    return oid > 0 ? loadProject(broker, oid) : nullptr;
+}
+
+std::shared_ptr<BVProject> BVProject::loadProjectWithName(EXBroker& broker, const QString& name)
+{
+    const int64_t oid = projectDescriptor().getIdForName(broker, name);
+    return oid > 0 ? loadProject(broker, oid) : nullptr;
+}
+
+int64_t BVProject::lookUpMiscellaneousIdWithBroker(EXBroker& broker)
+{
+    const auto ids = listWithType(broker, TypeMiscellaneous);
+    return ids && !ids->empty() ? ids->front() : 0;
+}
