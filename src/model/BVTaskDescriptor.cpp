@@ -193,19 +193,7 @@ std::optional<EXResultSet> BVTaskDescriptor::listMainSequence(EXBroker& broker, 
     statement->bindInteger(0);
     statement->bindInteger(kMainSequenceLow);
     statement->bindInteger(kMainSequenceHigh);
-    EXResultSet rows;
-    const bool executed = statement->execute();
-    if (executed)
-        while (statement->nextResult()) {
-            EXResultRow row(2);
-            row.setObject(QVariant::fromValue<qint64>(statement->readInteger()), 0);
-            row.setObject(QVariant::fromValue<qint64>(statement->readInteger()), 1);
-            rows.addRow(row);
-        }
-    statement->reset();
-    if (!executed)
-        return std::nullopt;
-    return rows;
+    return readPairs(*statement);
 }
 
 std::optional<EXResultSet> BVTaskDescriptor::listAllIdsInMainSequenceWithProjectId(
