@@ -199,16 +199,21 @@ std::optional<EXResultSet> BVBrivantaObjectDescriptor::listPairs(EXBroker& broke
         column("sequence") + ", " + column("created"));
     if (!statement)
         return std::nullopt;
+    return readPairs(*statement);
+}
+
+std::optional<EXResultSet> BVBrivantaObjectDescriptor::readPairs(EXStatement& statement)
+{
     EXResultSet rows;
-    const bool executed = statement->execute();
+    const bool executed = statement.execute();
     if (executed)
-        while (statement->nextResult()) {
+        while (statement.nextResult()) {
             EXResultRow row(2);
-            row.setObject(QVariant::fromValue<qint64>(statement->readInteger()), 0);
-            row.setObject(QVariant::fromValue<qint64>(statement->readInteger()), 1);
+            row.setObject(QVariant::fromValue<qint64>(statement.readInteger()), 0);
+            row.setObject(QVariant::fromValue<qint64>(statement.readInteger()), 1);
             rows.addRow(row);
         }
-    statement->reset();
+    statement.reset();
     if (!executed)
         return std::nullopt;
     return rows;

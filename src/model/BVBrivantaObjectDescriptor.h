@@ -62,6 +62,9 @@ public:
                                                     const QDateTime& after) const;
 
 protected:
+    // Executes a bound statement of two integer columns into two-column rows, then resets it;
+    // nullopt when it fails.
+    static std::optional<EXResultSet> readPairs(EXStatement& statement);
     // The renumbering of normalizeSequenceWithBroker over `rows` (id or master id, sequence),
     // storing each change with `update`.
     std::optional<EXResultSet> normalizeRows(

@@ -51,6 +51,22 @@ BVTaskDescriptor::BVTaskDescriptor()
     addFieldWithName(QStringLiteral("assigned_to_ref"), EXFieldTypeObjectId);
     addFieldWithNameTypeFullTextIndexed(QStringLiteral("notes"), EXFieldTypeString, true);
     addFieldWithName(QStringLiteral("flagged"), EXFieldTypeBoolean);
+    // Covering indexes of the lists that read many rows (status lists, the Today lists, a
+    // project's and a category's next tasks, the category counts).
+    for (const auto& [name, fields] : compositeIndexList())
+        addCompositeIndex(name, fields);
+}
+
+std::vector<std::pair<QString, QStringList>> BVTaskDescriptor::compositeIndexList()
+{
+    return {
+        {"status_status_changed", {"status", "status_changed"}},
+        {"due_status", {"due", "status", "project_ref", "sequence", "flagged", "priority",
+                        "category_ref"}},
+        {"project_ref_due", {"project_ref", "due", "status", "sequence"}},
+        {"status_sequence", {"status", "sequence", "category_ref", "project_ref"}},
+        {"category_ref_due", {"category_ref", "due", "status", "project_ref", "sequence"}},
+    };
 }
 
 std::shared_ptr<EXPersistentObject> BVTaskDescriptor::createTransient() const
@@ -101,7 +117,8 @@ bool BVTaskDescriptor::upgradeSchemaPartFromVersion(EXBroker& broker, int64_t ve
           "UPDATE bv_task SET bv_repeat_frequency = 0, bv_repeat_interval = 0, "
           "bv_repeat_occurrences = 0, bv_reminder = 0"}},
         {10, "INFO: Updating table 'bv_task' to schema version 11...", indexStatements()},
-        {13, "INFO: Updating table 'bv_task' to schema version 14...", indexStatements()},
+        {13, "INFO: Updating table 'bv_task' to schema version 14...",
+         indexStatements() + compositeIndexStatements()},
     };
     for (const UpgradeStep& step : steps) {
         if (version > step.runsAtOrBelow)
@@ -137,6 +154,19 @@ bool BVTaskDescriptor::upgradeSchemaPartFromVersion(EXBroker& broker, int64_t ve
         platform::log(QString::fromLatin1(kUpdated));
     }
     return true;
+}
+
+QStringList BVTaskDescriptor::compositeIndexStatements()
+{
+    QStringList statements;
+    for (const auto& [name, fields] : compositeIndexList()) {
+        QStringList columns;
+        for (const QString& field : fields)
+            columns.append(QStringLiteral("bv_") + field);
+        statements.append(QStringLiteral("CREATE INDEX IF NOT EXISTS bv_task_%1_idx ON bv_task (%2)")
+                              .arg(name, columns.join(QStringLiteral(", "))));
+    }
+    return statements;
 }
 
 int64_t BVTaskDescriptor::previousInMainSequence(EXBroker& broker, int key, const char* column,
@@ -193,19 +223,7 @@ std::optional<EXResultSet> BVTaskDescriptor::listMainSequence(EXBroker& broker, 
     statement->bindInteger(0);
     statement->bindInteger(kMainSequenceLow);
     statement->bindInteger(kMainSequenceHigh);
-    EXResultSet rows;
-    const bool executed = statement->execute();
-    if (executed)
-        while (statement->nextResult()) {
-            EXResultRow row(2);
-            row.setObject(QVariant::fromValue<qint64>(statement->readInteger()), 0);
-            row.setObject(QVariant::fromValue<qint64>(statement->readInteger()), 1);
-            rows.addRow(row);
-        }
-    statement->reset();
-    if (!executed)
-        return std::nullopt;
-    return rows;
+    return readPairs(*statement);
 }
 
 std::optional<EXResultSet> BVTaskDescriptor::listAllIdsInMainSequenceWithProjectId(

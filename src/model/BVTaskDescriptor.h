@@ -12,8 +12,12 @@ public:
     std::shared_ptr<EXPersistentObject> createTransient() const override;
     bool upgradeSchemaPartFromVersion(EXBroker& broker, int64_t version) const override;
 
-    // The index statements of the current schema, in order (also used by the upgrades).
+    // The index statements of the single columns, in order (also used by the upgrades).
     static QStringList indexStatements();
+    // The composite indexes (name, fields) and their statements, which the upgrade to the
+    // current version also creates.
+    static std::vector<std::pair<QString, QStringList>> compositeIndexList();
+    static QStringList compositeIndexStatements();
 
     // The main sequence of a project: its tasks with a position above 0 and status 2 to 5.
     // The id (or master id) just before `sequence`; 0 for none or a position of 0 or less.

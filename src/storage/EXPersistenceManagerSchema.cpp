@@ -113,7 +113,8 @@ void bindValue(EXStatement& statement, int32_t type, const QVariant& value)
     }
 }
 
-// CREATE INDEX statements for the indexed fields but oid, always on the permanent table.
+// CREATE INDEX statements for the indexed fields but oid and for the composite indexes, always
+// on the permanent table.
 QStringList indexStatements(const EXPersistentObjectDescriptor& descriptor)
 {
     const QString table = descriptor.tableName();
@@ -124,6 +125,14 @@ QStringList indexStatements(const EXPersistentObjectDescriptor& descriptor)
                                   .arg(table + QLatin1Char('_') + field.name()
                                            + QStringLiteral("_idx"),
                                        table, column(field)));
+    for (const auto& index : descriptor.compositeIndexes()) {
+        QStringList columns;
+        for (const QString& name : index.fieldNames)
+            columns.append(EXPersistentObjectDescriptor::addPrefix(name));
+        statements.append(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                              .arg(table + QLatin1Char('_') + index.name + QStringLiteral("_idx"),
+                                   table, columns.join(QStringLiteral(", "))));
+    }
     return statements;
 }
 

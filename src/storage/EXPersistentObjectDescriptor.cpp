@@ -42,6 +42,12 @@ void EXPersistentObjectDescriptor::addFieldWithNameTypeFullTextIndexed(const QSt
     addField(EXPersistentField::fullTextIndexed(name, type, fullTextIndexed));
 }
 
+void EXPersistentObjectDescriptor::addCompositeIndex(const QString& name,
+                                                     const QStringList& fieldNames)
+{
+    compositeIndexes_.push_back({name, fieldNames});
+}
+
 int EXPersistentObjectDescriptor::countFullTextIndexedFields() const
 {
     if (fullTextCount_ < 0)

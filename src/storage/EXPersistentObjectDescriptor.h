@@ -6,6 +6,7 @@
 #include "storage/EXPersistentField.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <memory>
@@ -27,6 +28,15 @@ public:
     void addFieldWithName(const QString& name, int32_t type, bool indexed);
     void addFieldWithName(const QString& name, int32_t type, bool unique, int64_t schemaVersion);
     void addFieldWithNameTypeFullTextIndexed(const QString& name, int32_t type, bool fullTextIndexed);
+
+    // An index over several fields, created with the table as prefix + name + "_" + `name` +
+    // "_idx" on the fields' columns in the order given.
+    void addCompositeIndex(const QString& name, const QStringList& fieldNames);
+    struct CompositeIndex {
+        QString name;
+        QStringList fieldNames;
+    };
+    const std::vector<CompositeIndex>& compositeIndexes() const { return compositeIndexes_; }
 
     int countFields() const { return int(fields_.size()); }
     const EXPersistentField& fieldAtIndex(int index) const { return fields_.at(size_t(index)); }
@@ -54,5 +64,6 @@ private:
     QString name_;
     int64_t tag_ = 0;
     std::vector<EXPersistentField> fields_;
+    std::vector<CompositeIndex> compositeIndexes_;
     mutable int fullTextCount_ = -1; // computed on first use, cleared when a field is added
 };

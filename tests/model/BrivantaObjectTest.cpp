@@ -6,7 +6,7 @@
 #include "storage/EXStatement.h"
 #include "storage/NXSessionFactory.h"
 
-#include <QFile>
+#include "TestDatabase.h"
 
 #include <gtest/gtest.h>
 
@@ -74,23 +74,16 @@ class BrivantaObjectTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        EXPersistenceManager::resetForTesting();
-        EXPersistenceManager::setSchemaPrefix("bv_");
-        NXSessionFactory::createInstance("model.sql", 1);
-        ASSERT_TRUE(NXSessionFactory::instance()->createAndOpenDatabase());
-        broker = std::make_shared<EXBroker>(NXSessionFactory::instance()->mainSession());
-        EXPersistenceManager::setSchemaBroker(broker);
+        ASSERT_TRUE(db.open("model.sql"));
+        broker = db.broker;
         ASSERT_TRUE(EXPersistenceManager::createSchemaPart(d));
         ASSERT_TRUE(EXPersistenceManager::createSchemaPart(
             EXDeletedSyncedObject::deletedSyncedObjectDescriptor()));
     }
     void TearDown() override
     {
-        EXPersistenceManager::resetForTesting();
         broker.reset();
-        const QString path = NXSessionFactory::instance()->databasePath();
-        NXSessionFactory::removeInstance();
-        QFile::remove(path); // tests run in one process when started by hand
+        db.close();
     }
     std::shared_ptr<Thing> add(const QString& name, int64_t sequence, int64_t masterId = 0)
     {
@@ -119,6 +112,7 @@ protected:
     }
 
     const ThingDescriptor& d = Thing::thingDescriptor();
+    TestDatabase db;
     std::shared_ptr<EXBroker> broker;
 };
 

@@ -10,8 +10,7 @@
 #include "storage/NXSessionFactory.h"
 
 #include "SqlTrace.h"
-
-#include <QFile>
+#include "TestDatabase.h"
 
 #include <gtest/gtest.h>
 
@@ -19,13 +18,8 @@ class TaskTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        EXPersistenceManager::resetForTesting();
-        EXPersistenceManager::setSchemaPrefix("bv_");
-        EXPersistenceManager::setFullTextIndexingEnabled(true);
-        NXSessionFactory::createInstance("tasks.sql", 1);
-        ASSERT_TRUE(NXSessionFactory::instance()->createAndOpenDatabase());
-        broker = std::make_shared<EXBroker>(NXSessionFactory::instance()->mainSession());
-        EXPersistenceManager::setSchemaBroker(broker);
+        ASSERT_TRUE(db.open(QStringLiteral("tasks.sql")));
+        broker = db.broker;
         EXPersistenceManager::addObjectDescriptor(BVTask::taskDescriptor());
         if (createTables()) {
             ASSERT_TRUE(EXPersistenceManager::createSchemaPart(BVTask::taskDescriptor()));
@@ -38,25 +32,13 @@ protected:
     }
     void TearDown() override
     {
-        EXPersistenceManager::resetForTesting();
         broker.reset();
-        const QString path = NXSessionFactory::instance()->databasePath();
-        NXSessionFactory::removeInstance();
-        QFile::remove(path); // tests run in one process when started by hand
+        db.close();
     }
     virtual bool createTables() const { return true; }
 
-    void exec(const QString& sql)
-    {
-        ASSERT_TRUE(broker->createStatement()->prepareAndExecute(sql)) << qPrintable(sql);
-    }
-    int64_t scalar(const QString& sql)
-    {
-        auto statement = broker->createStatement();
-        if (!statement->prepareAndExecute(sql) || !statement->nextResult())
-            return -1;
-        return statement->readInteger();
-    }
+    void exec(const QString& sql) { ASSERT_TRUE(db.exec(sql)) << qPrintable(sql); }
+    int64_t scalar(const QString& sql) { return db.scalar(sql); }
     void addProject(int64_t oid, int64_t status, int64_t sequence)
     {
         exec(QStringLiteral("INSERT INTO bv_project VALUES (%1, %2, %3)")
@@ -91,5 +73,6 @@ protected:
         return storedSequence(task->oid());
     }
 
+    TestDatabase db;
     std::shared_ptr<EXBroker> broker;
 };

@@ -88,9 +88,14 @@ TEST_F(TaskUpgradeTest, FromVersionOneEveryColumnArrivesAndEveryRowIsKept)
     columns.sort();
     expected.sort();
     EXPECT_EQ(columns, expected);
+    // The same indexes a new database gets.
     EXPECT_EQ(scalar("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = "
                      "'bv_task'"),
-              9);
+              9 + 5);
+    for (const auto& [name, fields] : BVTaskDescriptor::compositeIndexList())
+        EXPECT_EQ(scalar("SELECT count(*) FROM sqlite_master WHERE name = 'bv_task_" + name
+                         + "_idx'"),
+                  1);
 
     // Every row is there and loads; only main-sequence statuses kept their positions.
     auto ids = BVTask::listAllWithBroker(*broker);

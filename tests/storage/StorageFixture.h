@@ -1,5 +1,4 @@
-// The storage test fixture: a database with the "bv_" prefix, full-text indexing on, the test
-// item's table and a broker that is also the schema broker.
+// The storage test fixture: a test database with the test item's table.
 #pragma once
 
 #include "storage/EXBroker.h"
@@ -11,11 +10,10 @@
 #include "storage/NXSessionFactory.h"
 
 #include "SqlTrace.h"
+#include "TestDatabase.h"
 #include "TestItem.h"
 
 #include <QStringList>
-
-#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -28,13 +26,8 @@ class StorageTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        EXPersistenceManager::resetForTesting();
-        EXPersistenceManager::setSchemaPrefix(QStringLiteral("bv_"));
-        EXPersistenceManager::setFullTextIndexingEnabled(true);
-        NXSessionFactory::createInstance(QStringLiteral("store.sql"), 1);
-        ASSERT_TRUE(NXSessionFactory::instance()->createAndOpenDatabase());
-        broker = std::make_shared<EXBroker>(NXSessionFactory::instance()->mainSession());
-        EXPersistenceManager::setSchemaBroker(broker);
+        ASSERT_TRUE(db.open(QStringLiteral("store.sql")));
+        broker = db.broker;
         EXPersistenceManager::addObjectDescriptor(TestItem::itemDescriptor());
         if (createItemTable()) {
             ASSERT_TRUE(EXPersistenceManager::createSchemaPart(TestItem::itemDescriptor()));
@@ -42,26 +35,13 @@ protected:
     }
     void TearDown() override
     {
-        EXPersistenceManager::resetForTesting();
         broker.reset();
-        const QString path = NXSessionFactory::instance()->databasePath();
-        NXSessionFactory::removeInstance();
-        QFile::remove(path); // tests run in one process when started by hand
+        db.close();
     }
     virtual bool createItemTable() const { return true; }
 
-    // A broker on a connection of its own.
-    std::shared_ptr<EXBroker> newBroker()
-    {
-        return std::make_shared<EXBroker>(NXSessionFactory::instance()->createSession());
-    }
-    int64_t scalar(const QString& sql)
-    {
-        EXStatement statement(broker->connection());
-        if (!statement.prepareAndExecute(sql) || !statement.nextResult())
-            return -1;
-        return statement.readInteger();
-    }
+    std::shared_ptr<EXBroker> newBroker() { return db.newBroker(); }
+    int64_t scalar(const QString& sql) { return db.scalar(sql); }
     std::shared_ptr<TestItem> persistItem(const QString& name, int64_t count = 0)
     {
         auto item = std::make_shared<TestItem>();
@@ -71,5 +51,6 @@ protected:
         return item;
     }
 
+    TestDatabase db;
     std::shared_ptr<EXBroker> broker;
 };
