@@ -3,6 +3,7 @@
 // outside the row is ignored on write and reads as 0.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

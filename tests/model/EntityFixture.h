@@ -13,9 +13,8 @@
 #include "storage/EXPersistenceManager.h"
 #include "storage/EXStatement.h"
 #include "storage/EXSyncedDevice.h"
-#include "storage/NXSessionFactory.h"
 
-#include <QFile>
+#include "TestDatabase.h"
 
 #include <gtest/gtest.h>
 
@@ -23,13 +22,8 @@ class EntityTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        EXPersistenceManager::resetForTesting();
-        EXPersistenceManager::setSchemaPrefix("bv_");
-        EXPersistenceManager::setFullTextIndexingEnabled(true);
-        NXSessionFactory::createInstance("entities.sql", 1);
-        ASSERT_TRUE(NXSessionFactory::instance()->createAndOpenDatabase());
-        broker = std::make_shared<EXBroker>(NXSessionFactory::instance()->mainSession());
-        EXPersistenceManager::setSchemaBroker(broker);
+        ASSERT_TRUE(db.open(QStringLiteral("entities.sql")));
+        broker = db.broker;
         EXPersistenceManager::addObjectDescriptor(EXSyncedDevice::syncedDeviceDescriptor());
         EXPersistenceManager::addObjectDescriptor(
             EXDeletedSyncedObject::deletedSyncedObjectDescriptor());
@@ -43,26 +37,14 @@ protected:
     }
     void TearDown() override
     {
-        EXPersistenceManager::resetForTesting();
         broker.reset();
-        const QString path = NXSessionFactory::instance()->databasePath();
-        NXSessionFactory::removeInstance();
-        QFile::remove(path); // tests run in one process when started by hand
+        db.close();
     }
     virtual bool createTables() const { return true; }
 
-    void exec(const QString& sql)
-    {
-        ASSERT_TRUE(broker->createStatement()->prepareAndExecute(sql)) << qPrintable(sql);
-    }
+    void exec(const QString& sql) { ASSERT_TRUE(db.exec(sql)) << qPrintable(sql); }
     // The first column of the first row; -1 when there is none.
-    int64_t scalar(const QString& sql)
-    {
-        auto statement = broker->createStatement();
-        if (!statement->prepareAndExecute(sql) || !statement->nextResult())
-            return -1;
-        return statement->readInteger();
-    }
+    int64_t scalar(const QString& sql) { return db.scalar(sql); }
     // The first column of every row, as text.
     QStringList column(const QString& sql)
     {
@@ -113,5 +95,6 @@ protected:
         return task;
     }
 
+    TestDatabase db;
     std::shared_ptr<EXBroker> broker;
 };
