@@ -4,8 +4,8 @@
 
 std::unique_ptr<EXRESTNode> EXRESTResponse::parseData() const
 {
-    EXRESTResponseHandler handler(
-        EXRESTResponseHandler::Limits { kMaximumDataSize, kMaximumDepth, kMaximumNodes });
+    EXRESTResponseHandler handler(EXRESTResponseHandler::Limits {
+        kMaximumDataSize, kMaximumDepth, kMaximumNodes, kMaximumAttributes });
     if (!handler.parse(data_))
         return nullptr;
     return handler.takeRootNode();

@@ -16,6 +16,7 @@ public:
     static constexpr qsizetype kMaximumDataSize = 32 * 1024 * 1024; // bytes
     static constexpr int kMaximumDepth = 64; // nested elements
     static constexpr qsizetype kMaximumNodes = 1000000; // elements in all
+    static constexpr int kMaximumAttributes = 256; // attributes of one element
 
     EXRESTResponse() = default;
     explicit EXRESTResponse(const QByteArray& data) : data_(data) { }
@@ -25,7 +26,7 @@ public:
     void appendData(const QByteArray& bytes) { data_ += bytes; }
 
     // The root element of the data, or null when the data is empty, is not well-formed XML, has
-    // a document type declaration or exceeds a limit above; a failure is logged, and never gives
+    // a document type declaration or passes a limit above; a failure is logged, and never gives
     // part of a tree.
     std::unique_ptr<EXRESTNode> parseData() const;
 

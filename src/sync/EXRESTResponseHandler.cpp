@@ -2,7 +2,10 @@
 
 #include "platform/Log.h"
 
+#include <QByteArrayView>
 #include <QXmlStreamReader>
+
+#include <cstring>
 
 bool EXRESTResponseHandler::parse(const QByteArray& data)
 {
@@ -16,6 +19,10 @@ bool EXRESTResponseHandler::parse(const QByteArray& data)
                         .arg(data.size())
                         .arg(limits_.maximumDataSize));
     }
+
+    QString reason;
+    if (!prescan(data, &reason))
+        return fail(reason);
 
     QXmlStreamReader reader(data);
     reader.setNamespaceProcessing(false);
@@ -42,8 +49,7 @@ bool EXRESTResponseHandler::parse(const QByteArray& data)
         case QXmlStreamReader::Characters:
             characters(reader.text());
             break;
-        case QXmlStreamReader::DTD:
-            // Entity declarations are what expansion attacks are built from; replies have none.
+        case QXmlStreamReader::DTD: // refused by the look before, in case it got past
             return fail(QStringLiteral("Document type declarations are not accepted (line %1).")
                             .arg(reader.lineNumber()));
         case QXmlStreamReader::EntityReference:
@@ -62,6 +68,54 @@ bool EXRESTResponseHandler::parse(const QByteArray& data)
     }
     if (!root_)
         return fail(QStringLiteral("The document has no element."));
+    return true;
+}
+
+bool EXRESTResponseHandler::prescan(const QByteArray& data, QString* reason) const
+{
+    const char* p = data.constData();
+    const char* const end = p + data.size();
+    // Skips to just past `terminator`, or to the end.
+    const auto skipPast = [&](const char* from, const char* terminator) {
+        const QByteArrayView rest(from, end - from);
+        const qsizetype at = rest.indexOf(QByteArrayView(terminator));
+        return at < 0 ? end : from + at + qstrlen(terminator);
+    };
+    const auto startsWith = [&](const char* at, const char* prefix) {
+        return QByteArrayView(at, end - at).startsWith(QByteArrayView(prefix));
+    };
+    while (p < end) {
+        p = static_cast<const char*>(memchr(p, '<', size_t(end - p)));
+        if (!p)
+            break;
+        if (startsWith(p, "<![CDATA[")) {
+            p = skipPast(p + 9, "]]>");
+        } else if (startsWith(p, "<!--")) {
+            p = skipPast(p + 4, "-->");
+        } else if (startsWith(p, "<?")) {
+            p = skipPast(p + 2, "?>");
+        } else if (startsWith(p, "<!")) {
+            // Entity declarations are what expansion attacks are built from; replies have none.
+            *reason = QStringLiteral("Document type declarations are not accepted.");
+            return false;
+        } else {
+            // A tag: each attribute has one "=" outside quoted values.
+            int attributes = 0;
+            char quote = 0;
+            for (++p; p < end && (quote || *p != '>'); ++p) {
+                if (quote) {
+                    if (*p == quote)
+                        quote = 0;
+                } else if (*p == '"' || *p == '\'') {
+                    quote = *p;
+                } else if (*p == '=' && ++attributes > limits_.maximumAttributes) {
+                    *reason = QStringLiteral("An element has more than %1 attributes.")
+                                  .arg(limits_.maximumAttributes);
+                    return false;
+                }
+            }
+        }
+    }
     return true;
 }
 

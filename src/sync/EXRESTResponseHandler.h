@@ -19,6 +19,7 @@ public:
         qsizetype maximumDataSize; // bytes of the document
         int maximumDepth; // elements open at once
         qsizetype maximumNodes; // elements in all
+        int maximumAttributes; // attributes of one element
     };
 
     explicit EXRESTResponseHandler(const Limits& limits) : limits_(limits) { }
@@ -40,6 +41,10 @@ public:
     void characters(QStringView text);
 
 private:
+    // A linear look over the bytes before the parse proper, for what the XML reader would spend
+    // too long on: a document type declaration, or an element with very many attributes (the
+    // reader checks each attribute against all earlier ones). False with the reason.
+    bool prescan(const QByteArray& data, QString* reason) const;
     bool fail(const QString& reason);
     // One shared string per distinct element name, so a long list does not hold a copy of its
     // item name per element.

@@ -232,6 +232,25 @@ TEST(RESTParse, SizeAndElementCountAreBounded)
     EXPECT_NE(parseXML(huge), nullptr);
 }
 
+TEST(RESTParse, ElementsWithVeryManyAttributesAreRefusedBeforeTheParse)
+{
+    const auto attributes = [](int count) {
+        QByteArray tag = "<r";
+        for (int i = 0; i < count; ++i)
+            tag += " a" + QByteArray::number(i) + "='>='";
+        return tag + "/>";
+    };
+    const auto most = parseXML(attributes(EXRESTResponse::kMaximumAttributes));
+    ASSERT_NE(most, nullptr);
+    EXPECT_EQ(most->attributes().size(), EXRESTResponse::kMaximumAttributes);
+    EXPECT_EQ(most->attributes().value("a7"), ">=");
+    EXPECT_TRUE(failsCleanly(attributes(EXRESTResponse::kMaximumAttributes + 1)));
+    // The XML reader compares each attribute with every earlier one: this many would take it
+    // minutes.
+    EXPECT_TRUE(failsCleanly(
+        "<x><![CDATA[<y a='1'>]]><!-- <z b='2'> --><?p c='3'?>" + attributes(300000) + "</x>"));
+}
+
 TEST(RESTParse, OtherDeclaredEncodingsAreDecoded)
 {
     const auto root = parseXML("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><n>K\xfc"
