@@ -1,9 +1,9 @@
-#include "sync/EXRESTAdaptor.h"
+#include "values/EXRESTAdaptor.h"
 
 #include "sync/EXRESTContent.h"
 #include "sync/EXRESTFormat.h"
 #include "sync/EXRESTNode.h"
-#include "sync/EXRESTSerializable.h"
+#include "values/EXRESTSerializable.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "storage/EXResultSet.h"
-#include "sync/EXRESTAdaptor.h"
-#include "sync/EXRESTSerializable.h"
+#include "values/EXRESTAdaptor.h"
+#include "values/EXRESTSerializable.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -3,8 +3,8 @@
 // each value. Element names are written unchanged.
 #pragma once
 
-#include "sync/EXRESTAdaptor.h"
-#include "sync/EXRESTSerializable.h"
+#include "values/EXRESTAdaptor.h"
+#include "values/EXRESTSerializable.h"
 
 #include <QDateTime>
 #include <QMap>

@@ -2,10 +2,10 @@
 // task's fields and kinds, a category-shaped one, and a record of the remaining value kinds.
 #pragma once
 
-#include "sync/EXRESTAdaptor.h"
+#include "values/EXRESTAdaptor.h"
 #include "sync/EXRESTContent.h"
 #include "sync/EXRESTResponse.h"
-#include "sync/EXRESTSerializable.h"
+#include "values/EXRESTSerializable.h"
 
 #include <QDateTime>
 #include <QString>

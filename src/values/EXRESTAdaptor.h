@@ -1,6 +1,9 @@
 // EXRESTAdaptor: writes objects into REST XML and reads them back, field by field, for objects
 // that implement EXRESTSerializable. The plain adaptor names each field's element by its key;
 // subclasses rename keys, add type attributes or shift dates without the objects knowing.
+// The entities of the data model write and read themselves through this interface alone, so it
+// lives here below them; its implementation belongs to the REST message layer (src/sync), which
+// is the only place adaptors are made.
 #pragma once
 
 #include <QDateTime>
@@ -13,7 +16,7 @@ class EXRESTNode;
 class EXRESTSerializable;
 
 // Every operation an object calls is virtual, so code that only writes or reads itself through
-// an adaptor it is handed needs this header alone. One thread at a time; the current content or
+// an adaptor it is handed needs this header alone and no link to src/sync. One thread at a time; the current content or
 // node exists only during one writeObject or readObject, so one adaptor serves any number of
 // objects in turn. Outside such a call writers do nothing and readers find nothing.
 class EXRESTAdaptor {
