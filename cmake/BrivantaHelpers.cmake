@@ -37,3 +37,32 @@ function(brivanta_benchmark name)
     add_executable(bench_${name} ${CMAKE_CURRENT_SOURCE_DIR}/${name}.cpp)
     target_link_libraries(bench_${name} PRIVATE benchmark::benchmark ${ARG_DEPS})
 endfunction()
+
+# Fuzzing. With BRIVANTA_FUZZ (configure with clang++, see scripts/fuzz.sh) every library is
+# built with coverage instrumentation and the sanitizers, and each fuzz target links libFuzzer.
+option(BRIVANTA_FUZZ "Build the fuzz targets as libFuzzer binaries (needs clang)" OFF)
+if(BRIVANTA_FUZZ)
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined
+                        -fno-sanitize-recover=undefined -fno-omit-frame-pointer -O1 -g)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+
+# brivanta_fuzz_target(<name> [DEPS <targets>...])
+# Builds fuzz/<name>.cpp, which defines LLVMFuzzerTestOneInput, into fuzz_<name>. With
+# BRIVANTA_FUZZ it is a libFuzzer binary; otherwise its main() replays every file of
+# fuzz/corpus/<name>/ once, and CTest runs that replay as the test fuzz.<name>.
+function(brivanta_fuzz_target name)
+    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    add_executable(fuzz_${name} ${CMAKE_CURRENT_SOURCE_DIR}/${name}.cpp)
+    target_link_libraries(fuzz_${name} PRIVATE ${ARG_DEPS})
+    if(BRIVANTA_FUZZ)
+        target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+    else()
+        target_sources(fuzz_${name} PRIVATE ${PROJECT_SOURCE_DIR}/fuzz/FuzzReplay.cpp)
+        target_link_libraries(fuzz_${name} PRIVATE Qt6::Core)
+        add_test(NAME fuzz.${name}
+                 COMMAND fuzz_${name} ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name})
+        set_tests_properties(fuzz.${name} PROPERTIES ENVIRONMENT
+            "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
+    endif()
+endfunction()
