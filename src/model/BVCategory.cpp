@@ -5,8 +5,12 @@
 #include "model/BVTask.h"
 #include "storage/EXBroker.h"
 #include "storage/EXStatement.h"
+#include "values/EXRESTAdaptor.h"
 
 #include <unordered_map>
+
+// Calls through an adaptor skip the sanitizer's dynamic-type check (see writeWithAdaptor).
+#define NO_VPTR_CHECK __attribute__((no_sanitize("vptr")))
 
 namespace {
 
@@ -101,6 +105,49 @@ void BVCategory::bindValuesToStatement(EXStatement& s) const
     s.bindInteger(type_);
     s.bindString(name_);
     s.bindInteger(indicator_);
+}
+
+// The adaptor's type information lives with its implementation in the REST layer, which this
+// library does not link; the sanitizer's dynamic-type check of calls through it would need it.
+NO_VPTR_CHECK void BVCategory::writeWithAdaptor(EXRESTAdaptor& a) const
+{
+    a.beginObjectWithName(QStringLiteral("category"));
+    a.appendDate(created(), QStringLiteral("created"));
+    a.appendDate(modified(), QStringLiteral("modified"));
+    a.appendInteger(masterId(), QStringLiteral("masterId"));
+    a.appendInteger(type_, QStringLiteral("type"));
+    a.appendString(name_, QStringLiteral("name"));
+    a.appendInteger(sequence(), QStringLiteral("sequence"));
+    a.appendInteger(indicator_, QStringLiteral("indicator"));
+    a.endObjectWithName(QStringLiteral("category"));
+}
+
+NO_VPTR_CHECK bool BVCategory::readWithAdaptor(EXRESTAdaptor& a)
+{
+    if (!a.objectValidForName(QStringLiteral("category")))
+        return false;
+    // Each field is stored as it is read; the read stops at the first missing one.
+    bool valid = false;
+    setCreated(a.dateValid(valid, QStringLiteral("created")));
+    if (!valid)
+        return false;
+    setModified(a.dateValid(valid, QStringLiteral("modified")));
+    if (!valid)
+        return false;
+    setMasterId(a.integerValid(valid, QStringLiteral("masterId")));
+    if (!valid)
+        return false;
+    type_ = a.integerValid(valid, QStringLiteral("type"));
+    if (!valid)
+        return false;
+    name_ = a.stringValid(valid, QStringLiteral("name"));
+    if (!valid)
+        return false;
+    setSequence(a.integerValid(valid, QStringLiteral("sequence")));
+    if (!valid)
+        return false;
+    indicator_ = a.integerValid(valid, QStringLiteral("indicator"));
+    return valid;
 }
 
 bool BVCategory::maintainSequenceWithBroker(EXBroker& broker)

@@ -7,6 +7,7 @@
 #include "model/BVBrivantaObject.h"
 #include "model/BVCategoryDescriptor.h"
 #include "model/BVOidRecord.h"
+#include "values/EXRESTSerializable.h"
 
 #include <QDateTime>
 #include <QString>
@@ -15,7 +16,7 @@
 #include <optional>
 #include <vector>
 
-class BVCategory : public BVBrivantaObject {
+class BVCategory : public BVBrivantaObject, public EXRESTSerializable {
 public:
     enum Type : int64_t {
         TypeWaitingFor = 0,
@@ -37,6 +38,10 @@ public:
     bool willBeSavedWithBroker(EXBroker& broker) override;
     void copySyncedValuesFromObject(const EXSyncedObject& other) override;
     bool supportsAutoSyncing() const override { return true; }
+    // The sync form: the element "category" with its fields in a fixed order. The read stores each
+    // field as it comes and answers false at the first one missing.
+    void writeWithAdaptor(EXRESTAdaptor& adaptor) const override;
+    bool readWithAdaptor(EXRESTAdaptor& adaptor) override;
 
     // Gives a category without a position (0) the next free one; false when the maximum cannot
     // be read.

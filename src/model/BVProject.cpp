@@ -4,9 +4,15 @@
 #include "storage/EXBroker.h"
 #include "storage/EXStatement.h"
 #include "values/BVImageManager.h"
+#include "values/EXRESTAdaptor.h"
 #include "values/EXLocalizable.h"
 
 #include <QVariant>
+
+#include <utility>
+
+// Calls through an adaptor skip the sanitizer's dynamic-type check (see writeWithAdaptor).
+#define NO_VPTR_CHECK __attribute__((no_sanitize("vptr")))
 
 namespace {
 
@@ -158,6 +164,77 @@ void BVProject::bindValuesToStatement(EXStatement& s) const
     s.bindInteger(priority_);
     s.bindString(tag_);
     s.bindTimestamp(due_);
+}
+
+// The adaptor's type information lives with its implementation in the REST layer, which this
+// library does not link; the sanitizer's dynamic-type check of calls through it would need it.
+NO_VPTR_CHECK void BVProject::writeWithAdaptor(EXRESTAdaptor& a) const
+{
+    a.beginObjectWithName(QStringLiteral("project"));
+    a.appendDate(created(), QStringLiteral("created"));
+    a.appendDate(modified(), QStringLiteral("modified"));
+    a.appendInteger(masterId(), QStringLiteral("masterId"));
+    a.appendInteger(type_, QStringLiteral("type"));
+    a.appendString(name_, QStringLiteral("name"));
+    a.appendInteger(sequence(), QStringLiteral("sequence"));
+    a.appendInteger(indicator_, QStringLiteral("indicator"));
+    a.appendInteger(status_, QStringLiteral("status"));
+    a.appendDate(statusChanged_, QStringLiteral("statusChanged"));
+    a.appendInteger(categoryRef_, QStringLiteral("categoryRef"));
+    a.appendString(notes_, QStringLiteral("notes"));
+    a.appendInteger(priority_, QStringLiteral("priority"));
+    a.appendString(tag_, QStringLiteral("tag"));
+    a.appendDate(due_, QStringLiteral("due"));
+    a.endObjectWithName(QStringLiteral("project"));
+}
+
+NO_VPTR_CHECK bool BVProject::readWithAdaptor(EXRESTAdaptor& a)
+{
+    if (!a.objectValidForName(QStringLiteral("project")))
+        return false;
+    // Each field is stored as it is read; the read stops at the first missing one.
+    bool valid = false;
+    setCreated(a.dateValid(valid, QStringLiteral("created")));
+    if (!valid)
+        return false;
+    setModified(a.dateValid(valid, QStringLiteral("modified")));
+    if (!valid)
+        return false;
+    setMasterId(a.integerValid(valid, QStringLiteral("masterId")));
+    if (!valid)
+        return false;
+    type_ = a.integerValid(valid, QStringLiteral("type"));
+    if (!valid)
+        return false;
+    name_ = a.stringValid(valid, QStringLiteral("name"));
+    if (!valid)
+        return false;
+    setSequence(a.integerValid(valid, QStringLiteral("sequence")));
+    if (!valid)
+        return false;
+    indicator_ = a.integerValid(valid, QStringLiteral("indicator"));
+    if (!valid)
+        return false;
+    status_ = a.integerValid(valid, QStringLiteral("status"));
+    if (!valid)
+        return false;
+    statusChanged_ = a.dateValid(valid, QStringLiteral("statusChanged"));
+    if (!valid)
+        return false;
+    categoryRef_ = a.integerValid(valid, QStringLiteral("categoryRef"));
+    if (!valid)
+        return false;
+    notes_ = a.stringValid(valid, QStringLiteral("notes"));
+    if (!valid)
+        return false;
+    priority_ = a.integerValid(valid, QStringLiteral("priority"));
+    if (!valid)
+        return false;
+    tag_ = a.stringValid(valid, QStringLiteral("tag"));
+    if (!valid)
+        return false;
+    due_ = a.dateValid(valid, QStringLiteral("due"));
+    return valid;
 }
 
 void BVProject::setStatus(int64_t status)

@@ -12,6 +12,7 @@
 #include "model/BVProjectDescriptor.h"
 #include "values/BVImage.h"
 #include "values/EXChoiceList.h"
+#include "values/EXRESTSerializable.h"
 
 #include <QDateTime>
 #include <QString>
@@ -20,7 +21,7 @@
 #include <optional>
 #include <vector>
 
-class BVProject : public BVBrivantaObject {
+class BVProject : public BVBrivantaObject, public EXRESTSerializable {
 public:
     enum Type : int64_t {
         TypeMiscellaneous = 0,
@@ -55,6 +56,10 @@ public:
     bool willBeSavedWithBroker(EXBroker& broker) override;
     void copySyncedValuesFromObject(const EXSyncedObject& other) override;
     bool supportsAutoSyncing() const override { return true; }
+    // The sync form: the element "project" with its fields in a fixed order. The read stores each
+    // field as it comes and answers false at the first one missing.
+    void writeWithAdaptor(EXRESTAdaptor& adaptor) const override;
+    bool readWithAdaptor(EXRESTAdaptor& adaptor) override;
 
     // Gives a project without a position (0) the next free one; false when the maximum cannot
     // be read.

@@ -6,6 +6,8 @@
 #include "storage/EXPersistenceManager.h"
 #include "storage/EXStatement.h"
 
+#include <optional>
+
 namespace {
 
 // The first column of the first row of `sql`; nullopt when it cannot be run or gives no row.
