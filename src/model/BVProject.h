@@ -115,7 +115,8 @@ public:
     static int64_t countAllWithBroker(EXBroker& broker); // -1 on failure
 
     // Records (project id, id of its next task or 0), one per project of the list and in its
-    // order. The next task is the first open task with a position of a project not archived.
+    // order. The next task is the first open task with a position of a project not archived;
+    // each project is matched by its id. nullopt when a query fails.
     static std::optional<std::vector<BVOidRecord>> listNotArchivedAndNextTaskWithBroker(
         EXBroker& broker);
     static std::optional<std::vector<BVOidRecord>> listWithStatusAndNextTask(EXBroker& broker,
