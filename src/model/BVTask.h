@@ -10,6 +10,7 @@
 #include "model/BVBrivantaObject.h"
 #include "model/BVOidRecord.h"
 #include "model/BVTaskDescriptor.h"
+#include "values/EXRESTSerializable.h"
 
 #include <QDateTime>
 #include <QString>
@@ -20,7 +21,7 @@
 
 class EXCalendar;
 
-class BVTask : public BVBrivantaObject {
+class BVTask : public BVBrivantaObject, public EXRESTSerializable {
 public:
     enum Status : int64_t {
         StatusScratchboard = -1,
@@ -54,6 +55,12 @@ public:
     bool willBeSavedWithBroker(EXBroker& broker) override;
     void copySyncedValuesFromObject(const EXSyncedObject& other) override;
     bool supportsAutoSyncing() const override { return true; }
+
+    // The sync form: the object "task" with 21 keys in a fixed order (not the local id nor the
+    // local change times). Reading stores each value as it is read and stops with false at the
+    // first missing key, leaving the later fields as they were.
+    void writeWithAdaptor(EXRESTAdaptor& adaptor) const override;
+    bool readWithAdaptor(EXRESTAdaptor& adaptor) override;
 
     // Gives an undated task in a sequence the next free position of its group; a dated task
     // has position 0. False (the write is abandoned) when the position cannot be read; the
