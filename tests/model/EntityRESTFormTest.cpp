@@ -64,7 +64,7 @@ BVProject sampleProject()
 
 } // namespace
 
-TEST(EntityREST, AProjectTravelsWithEveryFieldInOrder)
+TEST(EntityRESTForm, AProjectTravelsWithEveryFieldInOrder)
 {
     const BVProject sent = sampleProject();
     const QString xml = written(sent);
@@ -105,7 +105,7 @@ TEST(EntityREST, AProjectTravelsWithEveryFieldInOrder)
     EXPECT_FALSE(bareReceived.due().isValid());
 }
 
-TEST(EntityREST, AProjectReadStopsAtTheFirstMissingField)
+TEST(EntityRESTForm, AProjectReadStopsAtTheFirstMissingField)
 {
     EXRESTAdaptor adaptor;
     const QString xml = written(sampleProject());
@@ -124,7 +124,7 @@ TEST(EntityREST, AProjectReadStopsAtTheFirstMissingField)
     EXPECT_FALSE(adaptor.readObject(other, parsed(written(BVCategory())).get()));
 }
 
-TEST(EntityREST, ACategoryTravelsWithItsSevenFields)
+TEST(EntityRESTForm, ACategoryTravelsWithItsSevenFields)
 {
     auto sent = BVCategory::newCategoryWithType(BVCategory::TypeToDos, "${ToDos}", 1);
     sent->setCreated(kT0);
