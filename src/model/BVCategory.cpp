@@ -9,9 +9,6 @@
 
 #include <unordered_map>
 
-// Calls through an adaptor skip the sanitizer's dynamic-type check (see writeWithAdaptor).
-#define NO_VPTR_CHECK __attribute__((no_sanitize("vptr")))
-
 namespace {
 
 enum Key {
@@ -107,9 +104,7 @@ void BVCategory::bindValuesToStatement(EXStatement& s) const
     s.bindInteger(indicator_);
 }
 
-// The adaptor's type information lives with its implementation in the REST layer, which this
-// library does not link; the sanitizer's dynamic-type check of calls through it would need it.
-NO_VPTR_CHECK void BVCategory::writeWithAdaptor(EXRESTAdaptor& a) const
+EX_REST_FORM void BVCategory::writeWithAdaptor(EXRESTAdaptor& a) const
 {
     a.beginObjectWithName(QStringLiteral("category"));
     a.appendDate(created(), QStringLiteral("created"));
@@ -122,7 +117,7 @@ NO_VPTR_CHECK void BVCategory::writeWithAdaptor(EXRESTAdaptor& a) const
     a.endObjectWithName(QStringLiteral("category"));
 }
 
-NO_VPTR_CHECK bool BVCategory::readWithAdaptor(EXRESTAdaptor& a)
+EX_REST_FORM bool BVCategory::readWithAdaptor(EXRESTAdaptor& a)
 {
     if (!a.objectValidForName(QStringLiteral("category")))
         return false;

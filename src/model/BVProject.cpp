@@ -11,9 +11,6 @@
 
 #include <utility>
 
-// Calls through an adaptor skip the sanitizer's dynamic-type check (see writeWithAdaptor).
-#define NO_VPTR_CHECK __attribute__((no_sanitize("vptr")))
-
 namespace {
 
 struct Status {
@@ -166,9 +163,7 @@ void BVProject::bindValuesToStatement(EXStatement& s) const
     s.bindTimestamp(due_);
 }
 
-// The adaptor's type information lives with its implementation in the REST layer, which this
-// library does not link; the sanitizer's dynamic-type check of calls through it would need it.
-NO_VPTR_CHECK void BVProject::writeWithAdaptor(EXRESTAdaptor& a) const
+EX_REST_FORM void BVProject::writeWithAdaptor(EXRESTAdaptor& a) const
 {
     a.beginObjectWithName(QStringLiteral("project"));
     a.appendDate(created(), QStringLiteral("created"));
@@ -188,7 +183,7 @@ NO_VPTR_CHECK void BVProject::writeWithAdaptor(EXRESTAdaptor& a) const
     a.endObjectWithName(QStringLiteral("project"));
 }
 
-NO_VPTR_CHECK bool BVProject::readWithAdaptor(EXRESTAdaptor& a)
+EX_REST_FORM bool BVProject::readWithAdaptor(EXRESTAdaptor& a)
 {
     if (!a.objectValidForName(QStringLiteral("project")))
         return false;

@@ -1,6 +1,8 @@
 // BVTask: fields, placement rules, merge, loaders and the full-text rebuild.
 #include "model/BVTask.h"
 
+#include "model/BVObjectManager.h"
+#include "model/BVProject.h"
 #include "storage/EXBroker.h"
 #include "values/EXCalendar.h"
 #include "values/EXDateFactory.h"
@@ -123,6 +125,11 @@ void BVTask::bindFullTextIndexedValuesToStatement(EXStatement& s) const
     s.bindString(name_);
     s.bindString(assignedToName_);
     s.bindString(notes_);
+}
+
+std::shared_ptr<BVProject> BVTask::project() const
+{
+    return projectRef_ != 0 ? BVObjectManager::projectWithId(projectRef_) : nullptr;
 }
 
 bool BVTask::isOverdue(const EXCalendar& calendar) const

@@ -19,6 +19,7 @@
 #include <unordered_set>
 #include <vector>
 
+class BVProject;
 class EXCalendar;
 
 class BVTask : public BVBrivantaObject, public EXRESTSerializable {
@@ -67,6 +68,8 @@ public:
     // caller then rolls its transaction back.
     bool maintainSequenceWithBroker(EXBroker& broker);
 
+    // The task's project through the object manager; null when projectRef is 0 or missing.
+    std::shared_ptr<BVProject> project() const;
     // True when the task is due before the start of today in `calendar` and open.
     bool isOverdue(const EXCalendar& calendar) const;
     bool partOfMainSequence() const { return status_ >= 2 && status_ <= 5; }

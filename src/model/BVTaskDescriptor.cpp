@@ -52,7 +52,8 @@ BVTaskDescriptor::BVTaskDescriptor()
     addFieldWithNameTypeFullTextIndexed(QStringLiteral("notes"), EXFieldTypeString, true);
     addFieldWithName(QStringLiteral("flagged"), EXFieldTypeBoolean);
     // Covering indexes of the lists that read many rows (status lists, the Today lists, a
-    // project's and a category's next tasks, the category counts).
+    // project's and a category's next tasks, the category counts, the priority and assignee
+    // lists).
     for (const auto& [name, fields] : compositeIndexList())
         addCompositeIndex(name, fields);
 }
@@ -62,10 +63,12 @@ std::vector<std::pair<QString, QStringList>> BVTaskDescriptor::compositeIndexLis
     return {
         {"status_status_changed", {"status", "status_changed"}},
         {"due_status", {"due", "status", "project_ref", "sequence", "flagged", "priority",
-                        "category_ref"}},
+                        "category_ref", "assigned_to_name"}},
         {"project_ref_due", {"project_ref", "due", "status", "sequence"}},
-        {"status_sequence", {"status", "sequence", "category_ref", "project_ref"}},
+        {"status_sequence", {"status", "sequence", "category_ref", "project_ref", "due",
+                             "assigned_to_name"}},
         {"category_ref_due", {"category_ref", "due", "status", "project_ref", "sequence"}},
+        {"priority_due", {"priority", "due", "status", "project_ref", "sequence"}},
     };
 }
 

@@ -9,7 +9,7 @@ const QString kTask = QStringLiteral("task");
 
 } // namespace
 
-void BVTask::writeWithAdaptor(EXRESTAdaptor& a) const
+EX_REST_FORM void BVTask::writeWithAdaptor(EXRESTAdaptor& a) const
 {
     a.beginObjectWithName(kTask);
     a.appendDate(created(), QStringLiteral("created"));
@@ -36,7 +36,7 @@ void BVTask::writeWithAdaptor(EXRESTAdaptor& a) const
     a.endObjectWithName(kTask);
 }
 
-bool BVTask::readWithAdaptor(EXRESTAdaptor& a)
+EX_REST_FORM bool BVTask::readWithAdaptor(EXRESTAdaptor& a)
 {
     if (!a.objectValidForName(kTask))
         return false;

@@ -16,7 +16,8 @@ class EXRESTNode;
 class EXRESTSerializable;
 
 // Every operation an object calls is virtual, so code that only writes or reads itself through
-// an adaptor it is handed needs this header alone and no link to src/sync. One thread at a time; the current content or
+// an adaptor it is handed needs this header alone and no link to src/sync (its sync form is
+// marked EX_REST_FORM, see EXRESTSerializable.h). One thread at a time; the current content or
 // node exists only during one writeObject or readObject, so one adaptor serves any number of
 // objects in turn. Outside such a call writers do nothing and readers find nothing.
 class EXRESTAdaptor {

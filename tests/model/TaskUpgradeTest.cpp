@@ -91,7 +91,7 @@ TEST_F(TaskUpgradeTest, FromVersionOneEveryColumnArrivesAndEveryRowIsKept)
     // The same indexes a new database gets.
     EXPECT_EQ(scalar("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = "
                      "'bv_task'"),
-              9 + 5);
+              9 + int64_t(BVTaskDescriptor::compositeIndexList().size()));
     for (const auto& [name, fields] : BVTaskDescriptor::compositeIndexList())
         EXPECT_EQ(scalar("SELECT count(*) FROM sqlite_master WHERE name = 'bv_task_" + name
                          + "_idx'"),

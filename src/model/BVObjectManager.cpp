@@ -1,0 +1,242 @@
+// BVObjectManager: the broker slot, the caches and their clearing, built-in ids, single objects
+// and counts.
+#include "model/BVObjectManager.h"
+
+#include "model/BVCategory.h"
+#include "model/BVObjectManagerState.h"
+#include "model/BVProject.h"
+#include "storage/EXBroker.h"
+#include "values/EXLocalizable.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+namespace BVObjectManagerState {
+
+State& state()
+{
+    static State instance;
+    return instance;
+}
+
+EXBroker& broker()
+{
+    return *state().broker;
+}
+
+} // namespace BVObjectManagerState
+
+using namespace BVObjectManagerState;
+
+namespace {
+
+// Caches belong to the main thread: work asked for elsewhere is posted there.
+template <typename Work>
+void onMainThread(Work&& work)
+{
+    auto* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread())
+        work();
+    else
+        QMetaObject::invokeMethod(app, std::forward<Work>(work), Qt::QueuedConnection);
+}
+
+int64_t cachedCount(int64_t& cache, int64_t status)
+{
+    if (cache < 0)
+        cache = BVTask::countWithStatus(broker(), status);
+    return cache;
+}
+
+} // namespace
+
+void BVObjectManager::setUserBroker(std::shared_ptr<EXBroker> broker)
+{
+    state().broker = std::move(broker);
+}
+
+std::shared_ptr<EXBroker> BVObjectManager::userBroker()
+{
+    return state().broker;
+}
+
+void BVObjectManager::clearTaskCaches()
+{
+    onMainThread([] {
+        State& s = state();
+        s.inboxCount = s.scratchCount = s.somedayCount = s.trashCount = -1;
+        s.projectsAndNextTasks.reset();
+        s.categoriesAndNextTasks.reset();
+    });
+}
+
+void BVObjectManager::clearProjectCaches()
+{
+    onMainThread([] {
+        State& s = state();
+        s.projectTagPrefixes.reset();
+        s.projectChoiceSet.reset();
+        s.allProjectsChoiceSet.reset();
+        s.projectFilterChoiceSet.reset();
+        s.allProjectsFilterChoiceList.reset();
+        s.projectsAndNextTasks.reset();
+        s.miscellaneousId = 0;
+    });
+}
+
+void BVObjectManager::clearCategoryCaches()
+{
+    onMainThread([] {
+        State& s = state();
+        s.categoryTagPrefixes.reset();
+        s.categoriesAndNextTasks.reset();
+        s.categoryChoiceSet.reset();
+        s.waitingForId = s.toDosId = 0;
+    });
+}
+
+void BVObjectManager::clearAllCaches()
+{
+    clearCategoryCaches();
+    clearProjectCaches();
+    clearTaskCaches();
+}
+
+void BVObjectManager::resetForTesting()
+{
+    state() = State();
+}
+
+int64_t BVObjectManager::categoryWaitingForId()
+{
+    if (state().waitingForId == 0)
+        state().waitingForId = BVCategory::lookUpWaitingForIdWithBroker(broker());
+    return state().waitingForId;
+}
+
+int64_t BVObjectManager::categoryToDosId()
+{
+    if (state().toDosId == 0)
+        state().toDosId = BVCategory::lookUpToDosIdWithBroker(broker());
+    return state().toDosId;
+}
+
+int64_t BVObjectManager::projectMiscellaneousId()
+{
+    if (state().miscellaneousId == 0)
+        state().miscellaneousId = BVProject::lookUpMiscellaneousIdWithBroker(broker());
+    return state().miscellaneousId;
+}
+
+// ---- Single objects ----------------------------------------------------------------------------
+
+std::shared_ptr<BVTask> BVObjectManager::taskWithId(int64_t oid)
+{
+    return BVTask::loadTask(broker(), oid);
+}
+
+std::vector<std::shared_ptr<BVTask>> BVObjectManager::tasksWithIds(
+    const std::vector<int64_t>& oids)
+{
+    return BVTask::loadTasks(broker(), oids).value_or(std::vector<std::shared_ptr<BVTask>>());
+}
+
+std::shared_ptr<BVProject> BVObjectManager::projectWithId(int64_t oid)
+{
+    return BVProject::loadProject(broker(), oid);
+}
+
+std::shared_ptr<BVCategory> BVObjectManager::categoryWithId(int64_t oid)
+{
+    return BVCategory::loadCategory(broker(), oid);
+}
+
+bool BVObjectManager::isNameOfProjectUnique(const BVProject& project)
+{
+    return project.nameIsUniqueWithBroker(broker());
+}
+
+bool BVObjectManager::isNameOfCategoryUnique(const BVCategory& category)
+{
+    return category.nameIsUniqueWithBroker(broker());
+}
+
+std::shared_ptr<BVTask> BVObjectManager::newTask()
+{
+    auto task = std::make_shared<BVTask>();
+    task->setProjectRef(projectMiscellaneousId());
+    task->setCategoryRef(categoryToDosId());
+    return task;
+}
+
+std::shared_ptr<BVProject> BVObjectManager::newProject()
+{
+    auto project = std::make_shared<BVProject>();
+    project->setCategoryRef(categoryToDosId());
+    return project;
+}
+
+std::shared_ptr<BVProject> BVObjectManager::newChecklist()
+{
+    auto checklist = newProject();
+    checklist->setStatus(BVProject::StatusChecklist);
+    return checklist;
+}
+
+std::shared_ptr<BVCategory> BVObjectManager::newCategory()
+{
+    return std::make_shared<BVCategory>();
+}
+
+QString BVObjectManager::displayTitle(const QString& name)
+{
+    return EXLocalizable::localizeName(name);
+}
+
+// ---- Counts ------------------------------------------------------------------------------------
+
+int64_t BVObjectManager::inboxItemCount()
+{
+    return cachedCount(state().inboxCount, BVTask::StatusInbox);
+}
+
+int64_t BVObjectManager::scratchItemCount()
+{
+    return cachedCount(state().scratchCount, BVTask::StatusScratchboard);
+}
+
+int64_t BVObjectManager::somedayItemCount()
+{
+    return cachedCount(state().somedayCount, BVTask::StatusSomeday);
+}
+
+int64_t BVObjectManager::trashItemCount()
+{
+    return cachedCount(state().trashCount, BVTask::StatusTrash);
+}
+
+int64_t BVObjectManager::countOpenTasks()
+{
+    return BVTask::countWithStatus(broker(), BVTask::StatusActionable)
+        + BVTask::countWithStatus(broker(), BVTask::StatusInProgress);
+}
+
+int64_t BVObjectManager::countTasksForChecklistId(int64_t checklistId)
+{
+    return BVTask::countWithStatusInProject(broker(), BVTask::StatusChecklistItem, checklistId);
+}
+
+int64_t BVObjectManager::countAllTasks()
+{
+    return BVTask::countAllWithBroker(broker());
+}
+
+int64_t BVObjectManager::countAllProjects()
+{
+    return BVProject::countAllWithBroker(broker());
+}
+
+int64_t BVObjectManager::countAllCategories()
+{
+    return BVCategory::countAllWithBroker(broker());
+}

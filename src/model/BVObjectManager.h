@@ -1,0 +1,176 @@
+// BVObjectManager: the one door through which screens, the application shell and sync read and
+// change tasks, projects and categories. Class operations only, working on the process-wide user
+// broker and caches that belong to the main thread: reads answer id lists (objects load when a
+// row is drawn) and writes run in transactions of the user broker, roll back on failure and
+// clear exactly the caches they make stale.
+#pragma once
+
+#include "model/BVCategoryList.h"
+#include "model/BVProjectList.h"
+#include "model/BVTask.h"
+#include "model/BVTaskList.h"
+
+#include <QDateTime>
+#include <QHash>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class BVCategory;
+class BVProject;
+class EXBroker;
+class EXChoiceList;
+class EXChoiceListSection;
+
+class BVObjectManager {
+public:
+    // ---- Broker and caches -----------------------------------------------------------------
+    static void setUserBroker(std::shared_ptr<EXBroker> broker);
+    static std::shared_ptr<EXBroker> userBroker();
+    // Caches are main-thread state: called on another thread, the clearing is posted to the main
+    // thread.
+    static void clearTaskCaches();
+    static void clearProjectCaches();
+    static void clearCategoryCaches();
+    static void clearAllCaches();
+
+    // Built-in objects (0 until found; a 0 is looked up again next time).
+    static int64_t categoryWaitingForId();
+    static int64_t categoryToDosId();
+    static int64_t projectMiscellaneousId();
+
+    // ---- Tasks -------------------------------------------------------------------------------
+    static std::shared_ptr<BVTask> taskWithId(int64_t oid);
+    static std::vector<std::shared_ptr<BVTask>> tasksWithIds(const std::vector<int64_t>& oids);
+    // A new unsaved task in project Miscellaneous and category ToDos.
+    static std::shared_ptr<BVTask> newTask();
+
+    static BVTaskList myDueTodayTasks();
+    static BVTaskList flaggedDueTodayTasks();
+    static BVTaskList myDueTomorrowTasks();
+    static BVTaskList myDue5DaysTasks();
+    static BVTaskList myDueTasksAfterTomorrow();
+    static BVTaskList myDueTasksFromToday();
+    static BVTaskList myDueTasksFrom(const QDateTime& from, const QDateTime& to);
+    static BVTaskList dueTasksFrom(const QDateTime& from, const QDateTime& to, int64_t projectId);
+    static BVTaskList allDueNextTasks();
+    static BVTaskList flaggedDueNextTasks();
+    static BVTaskList myNextTasks();
+    static BVTaskList allNextTasks();
+    static BVTaskList flaggedNextTasks();
+    static BVTaskList dueTodayTasksWithProjectId(int64_t projectId);
+    static BVTaskList dueTomorrowTasksWithProjectId(int64_t projectId);
+    static BVTaskList dueTasksAfterTomorrowWithProjectId(int64_t projectId);
+    static BVTaskList dueNextTasksWithProjectId(int64_t projectId);
+    static BVTaskList nextTasksWithProjectId(int64_t projectId);
+    static BVTaskList dueTodayTasksWithCategoryId(int64_t categoryId);
+    static BVTaskList due5DaysTasksWithCategoryId(int64_t categoryId);
+    static BVTaskList dueNextTasksWithCategoryId(int64_t categoryId);
+    static BVTaskList nextTasksWithCategoryId(int64_t categoryId);
+    // Due tasks of that priority first, then the undated ones.
+    static BVTaskList allTasksWithPriority(int64_t priority);
+    static BVTaskList tasksWithStatus(int64_t status);
+    static BVTaskList tasksAscendingWithStatus(int64_t status);
+    static BVTaskList tasksWithStatusProjectId(int64_t status, int64_t projectId);
+    static BVTaskList tasksBySequenceWithStatusProjectId(int64_t status, int64_t projectId);
+    static BVTaskList openTasksWithReminderAfter(const QDateTime& after, const QDateTime& until);
+    // One list per assignee in name order: the due tasks, then the undated ones.
+    static std::vector<BVTaskList> taskListsByAssigned();
+    // Tasks whose indexed text has every word of `text` as a word prefix: dated ones, then
+    // undated. Categories: 0 all, 1 name, 2 notes, 3 assignee.
+    static BVTaskList allTasksMatching(const QString& text, int64_t searchCategory);
+
+    // Counts; the first four are cached until the task caches are cleared.
+    static int64_t inboxItemCount();
+    static int64_t scratchItemCount();
+    static int64_t somedayItemCount();
+    static int64_t trashItemCount();
+    static int64_t overdueCount();
+    static int64_t dueTodayCount();
+    static int64_t countOpenTasks();
+    static int64_t countTasksForChecklistId(int64_t checklistId);
+    static int64_t countAllTasks();
+
+    // ---- Projects and categories ------------------------------------------------------------
+    static std::shared_ptr<BVProject> projectWithId(int64_t oid);
+    static std::shared_ptr<BVCategory> categoryWithId(int64_t oid);
+    static bool isNameOfProjectUnique(const BVProject& project);
+    static bool isNameOfCategoryUnique(const BVCategory& category);
+    // New unsaved objects: a project (and a checklist, status 9) in category ToDos.
+    static std::shared_ptr<BVProject> newProject();
+    static std::shared_ptr<BVProject> newChecklist();
+    static std::shared_ptr<BVCategory> newCategory();
+    // The title shown for a project or category: the localised text of a built-in name.
+    static QString displayTitle(const QString& name);
+
+    // Cached until the project (or category) caches are cleared.
+    static BVProjectList& projectsAndNextTasks();
+    static BVCategoryList& categoriesAndNextTasks();
+    static BVProjectList projectsWithStatus(int64_t status);
+    static std::vector<int64_t> projectsByNameWithStatus(int64_t status);
+    static std::vector<int64_t> listAllChecklists() { return projectsByNameWithStatus(9); }
+    static int64_t countAllProjects();
+    static int64_t countAllCategories();
+
+    // Choice sets for pickers, built on first use and cached.
+    static std::shared_ptr<EXChoiceList> categoryChoiceSet();
+    static std::shared_ptr<EXChoiceList> projectChoiceSet();
+    static std::shared_ptr<EXChoiceList> allProjectsChoiceSet();
+    static std::shared_ptr<EXChoiceList> projectFilterChoiceSet();
+    static std::shared_ptr<EXChoiceList> allProjectsFilterChoiceList();
+    static bool cacheCategoryChoiceSet();
+    static bool cacheProjectChoiceSet();
+    static std::shared_ptr<EXChoiceListSection> projectFilterChoiceListSectionWithTitle(
+        const QString& title, const std::vector<int64_t>& projectIds);
+    // Element k maps every prefix of k + 1 characters of an object's tag text to its id.
+    using TagPrefixes = std::vector<QHash<QString, int64_t>>;
+    static const TagPrefixes& categoryTagPrefixesByLength();
+    static const TagPrefixes& projectTagPrefixesByLength();
+
+    // ---- Task writes (true on success) ---------------------------------------------------
+    // Gives a task without project or category Miscellaneous and ToDos.
+    static void maintainTaskProjectAndCategory(BVTask& task);
+    static bool addTask(BVTask& task);
+    static bool saveTask(BVTask& task);
+    static bool deleteTask(BVTask& task);
+    // Moves a task to the Trash, or deletes it for good when it is there already.
+    static bool trashTask(BVTask& task);
+    static bool trashAllTasksWithStatus(int64_t status);
+    static bool deleteAllTrashedTasks();
+    // Undated new tasks go directly behind the anchor, in the given order, and the tasks behind
+    // it move up to make room; dated ones keep position 0. An anchor without a position (a dated
+    // or Inbox task) or no anchor appends them to their group.
+    static bool insertTaskAfterTask(BVTask& task, const BVTask* anchor);
+    static bool insertTasksAfterTask(const std::vector<std::shared_ptr<BVTask>>& tasks,
+                                     const BVTask* anchor);
+    // Makes the task undated and places it at `sequence` of its group, moving the tasks from
+    // there up; a sequence of 0 or less appends it.
+    static bool moveTaskToSequence(BVTask& task, int64_t sequence);
+
+    // ---- Project, checklist and category writes -------------------------------------------
+    static bool addProject(BVProject& project);
+    static bool saveProject(BVProject& project);
+    // Deletes the project with all its tasks.
+    static bool deleteProject(BVProject& project);
+    static bool unarchiveProject(BVProject& project);
+    static bool projectHasOpenTasks(const BVProject& project);
+    // Completes (project status 2) or cancels (3) the project's open tasks; false for any other
+    // status.
+    static bool archiveOpenTasksOfProject(const BVProject& project, int64_t projectStatus);
+    // The new project, or null (the task is then kept).
+    static std::shared_ptr<BVProject> convertTaskToProject(BVTask& task);
+    static bool addChecklistCopyingTasks(BVProject* checklist,
+                                         const std::vector<std::shared_ptr<BVTask>>& tasks);
+    // Copies of the checklist's tasks inserted behind `anchor`; null on failure.
+    static std::optional<std::vector<std::shared_ptr<BVTask>>>
+    insertTasksFromChecklistUsingPrototypeTask(const BVProject& checklist,
+                                               const BVTask& prototype, const BVTask* anchor);
+    static bool addCategory(BVCategory& category);
+    static bool saveCategory(BVCategory& category);
+    // Moves the category's projects and tasks to ToDos, then deletes it; all or nothing.
+    static bool deleteCategory(BVCategory& category);
+
+    // Forgets the broker and every cache (tests only).
+    static void resetForTesting();
+};

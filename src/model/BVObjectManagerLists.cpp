@@ -1,0 +1,452 @@
+// BVObjectManager: the canned task lists, searches, project and category lists, choice sets and
+// tag prefixes.
+#include "model/BVCategory.h"
+#include "model/BVObjectManager.h"
+#include "model/BVObjectManagerState.h"
+#include "model/BVPreferences.h"
+#include "model/BVProject.h"
+#include "platform/Log.h"
+#include "values/EXCalendar.h"
+#include "values/EXChoiceListSection.h"
+#include "values/EXDateFactory.h"
+#include "values/EXLocalizable.h"
+
+#include <limits>
+#include <map>
+
+using namespace BVObjectManagerState;
+
+namespace {
+
+// The platform's distant past and future (years 1 and 4001).
+const QDateTime& distantPast()
+{
+    static const QDateTime date = QDateTime::fromSecsSinceEpoch(-62135596800LL, Qt::UTC);
+    return date;
+}
+
+const QDateTime& distantFuture()
+{
+    static const QDateTime date = QDateTime::fromSecsSinceEpoch(64092211200LL, Qt::UTC);
+    return date;
+}
+
+EXCalendar calendar()
+{
+    return EXCalendar::currentCalendar();
+}
+
+BVTaskList listOf(std::optional<BVTask::IdList> ids)
+{
+    return ids ? BVTaskList(std::move(*ids)) : BVTaskList();
+}
+
+BVTaskList myDue(const QDateTime& from, const QDateTime& to)
+{
+    return listOf(BVTask::listMyDueFromDate(broker(), from, to));
+}
+
+BVTaskList dueInProject(int64_t projectId, const QDateTime& from, const QDateTime& to)
+{
+    return listOf(BVTask::listDueWithProject(broker(), projectId, from, to));
+}
+
+BVTaskList dueInCategory(int64_t categoryId, const QDateTime& from, const QDateTime& to)
+{
+    return listOf(BVTask::listDueWithCategory(broker(), categoryId, from, to));
+}
+
+QDateTime endOfShownDueDays()
+{
+    return EXDateFactory::endOfNextDays(BVPreferences::daysForShowDue(), calendar());
+}
+
+// A project of type 0 without a category of its own shows the Miscellaneous icon (31); other
+// projects show their category's indicator, or `missing` when it cannot be loaded.
+int64_t projectIconIndex(const BVProject& project, int64_t missing)
+{
+    const auto category = project.categoryRef() != 0
+        ? BVObjectManager::categoryWithId(project.categoryRef())
+        : nullptr;
+    if (project.type() == BVProject::TypeMiscellaneous
+        && (!category || category->oid() == BVObjectManager::categoryToDosId()))
+        return 31;
+    return category ? category->indicator() : missing;
+}
+
+// Lower-cased, "#" and "@" removed, blanks as "_".
+QString tagText(const QString& text)
+{
+    QString tag = text.toLower();
+    tag.remove(QLatin1Char('#'));
+    tag.remove(QLatin1Char('@'));
+    tag.replace(QLatin1Char(' '), QLatin1Char('_'));
+    return tag;
+}
+
+void addPrefixes(BVObjectManager::TagPrefixes& prefixes, const QString& tag, int64_t oid)
+{
+    for (qsizetype j = 1; j <= tag.size(); ++j) {
+        if (qsizetype(prefixes.size()) < j)
+            prefixes.emplace_back();
+        prefixes[size_t(j - 1)].insert(tag.left(j), oid);
+    }
+}
+
+} // namespace
+
+// ---- Task lists --------------------------------------------------------------------------------
+
+BVTaskList BVObjectManager::myDueTodayTasks()
+{
+    return myDue(distantPast(), EXDateFactory::endOfToday(calendar()));
+}
+
+BVTaskList BVObjectManager::flaggedDueTodayTasks()
+{
+    return listOf(BVTask::listFlaggedDueFromDate(broker(), distantPast(),
+                                                 EXDateFactory::endOfToday(calendar())));
+}
+
+BVTaskList BVObjectManager::myDueTomorrowTasks()
+{
+    return myDue(EXDateFactory::startOfTomorrow(calendar()),
+                 EXDateFactory::endOfTomorrow(calendar()));
+}
+
+BVTaskList BVObjectManager::myDue5DaysTasks()
+{
+    return myDue(EXDateFactory::startOfTomorrow(calendar()), endOfShownDueDays());
+}
+
+BVTaskList BVObjectManager::myDueTasksAfterTomorrow()
+{
+    return myDue(EXDateFactory::endOfTomorrow(calendar()), distantFuture());
+}
+
+BVTaskList BVObjectManager::myDueTasksFromToday()
+{
+    return myDue(EXDateFactory::endOfYesterday(calendar()), distantFuture());
+}
+
+BVTaskList BVObjectManager::myDueTasksFrom(const QDateTime& from, const QDateTime& to)
+{
+    return myDue(EXDateFactory::endOfDate(from, calendar()),
+                 EXDateFactory::endOfDate(to, calendar()));
+}
+
+BVTaskList BVObjectManager::dueTasksFrom(const QDateTime& from, const QDateTime& to,
+                                         int64_t projectId)
+{
+    return dueInProject(projectId, EXDateFactory::endOfDate(from, calendar()),
+                        EXDateFactory::endOfDate(to, calendar()));
+}
+
+BVTaskList BVObjectManager::allDueNextTasks()
+{
+    return myDue(EXDateFactory::startOfTomorrow(calendar()), distantFuture());
+}
+
+BVTaskList BVObjectManager::flaggedDueNextTasks()
+{
+    return listOf(BVTask::listFlaggedDueFromDate(
+        broker(), EXDateFactory::startOfTomorrow(calendar()), distantFuture()));
+}
+
+BVTaskList BVObjectManager::myNextTasks()
+{
+    return listOf(BVTask::listMyNextPerProject(broker(), 1));
+}
+
+BVTaskList BVObjectManager::allNextTasks()
+{
+    return listOf(BVTask::listMyNextPerProject(broker(), std::numeric_limits<int64_t>::max()));
+}
+
+BVTaskList BVObjectManager::flaggedNextTasks()
+{
+    return listOf(
+        BVTask::listFlaggedNextPerProject(broker(), std::numeric_limits<int64_t>::max()));
+}
+
+BVTaskList BVObjectManager::dueTodayTasksWithProjectId(int64_t projectId)
+{
+    return dueInProject(projectId, distantPast(), EXDateFactory::endOfToday(calendar()));
+}
+
+BVTaskList BVObjectManager::dueTomorrowTasksWithProjectId(int64_t projectId)
+{
+    return dueInProject(projectId, EXDateFactory::startOfTomorrow(calendar()),
+                        EXDateFactory::endOfTomorrow(calendar()));
+}
+
+BVTaskList BVObjectManager::dueTasksAfterTomorrowWithProjectId(int64_t projectId)
+{
+    return dueInProject(projectId, EXDateFactory::startOfDayAfterTomorrow(calendar()),
+                        distantFuture());
+}
+
+BVTaskList BVObjectManager::dueNextTasksWithProjectId(int64_t projectId)
+{
+    return dueInProject(projectId, EXDateFactory::startOfTomorrow(calendar()), distantFuture());
+}
+
+BVTaskList BVObjectManager::nextTasksWithProjectId(int64_t projectId)
+{
+    return listOf(BVTask::listNextWithProject(broker(), projectId));
+}
+
+BVTaskList BVObjectManager::dueTodayTasksWithCategoryId(int64_t categoryId)
+{
+    return dueInCategory(categoryId, distantPast(), EXDateFactory::endOfToday(calendar()));
+}
+
+BVTaskList BVObjectManager::due5DaysTasksWithCategoryId(int64_t categoryId)
+{
+    return dueInCategory(categoryId, EXDateFactory::startOfTomorrow(calendar()),
+                         endOfShownDueDays());
+}
+
+BVTaskList BVObjectManager::dueNextTasksWithCategoryId(int64_t categoryId)
+{
+    return dueInCategory(categoryId, EXDateFactory::startOfTomorrow(calendar()),
+                         distantFuture());
+}
+
+BVTaskList BVObjectManager::nextTasksWithCategoryId(int64_t categoryId)
+{
+    return listOf(BVTask::listNextWithCategory(broker(), categoryId));
+}
+
+BVTaskList BVObjectManager::allTasksWithPriority(int64_t priority)
+{
+    BVTaskList list = listOf(BVTask::listDueWithPriority(broker(), priority));
+    if (auto next = BVTask::listNextWithPriority(broker(), priority))
+        list.addIdArray(*next);
+    return list;
+}
+
+BVTaskList BVObjectManager::tasksWithStatus(int64_t status)
+{
+    return listOf(BVTask::listWithStatus(broker(), status));
+}
+
+BVTaskList BVObjectManager::tasksAscendingWithStatus(int64_t status)
+{
+    return listOf(BVTask::listAscendingWithStatus(broker(), status));
+}
+
+BVTaskList BVObjectManager::tasksWithStatusProjectId(int64_t status, int64_t projectId)
+{
+    return listOf(BVTask::listWithStatusInProject(broker(), status, projectId));
+}
+
+BVTaskList BVObjectManager::tasksBySequenceWithStatusProjectId(int64_t status, int64_t projectId)
+{
+    return listOf(BVTask::listBySequenceWithStatusInProject(broker(), status, projectId));
+}
+
+BVTaskList BVObjectManager::openTasksWithReminderAfter(const QDateTime& after,
+                                                       const QDateTime& until)
+{
+    return listOf(BVTask::listOpenWithReminderAfter(broker(), after, until));
+}
+
+std::vector<BVTaskList> BVObjectManager::taskListsByAssigned()
+{
+    // Names in the order of a plain string comparison, each with its due then next tasks.
+    std::map<QString, BVTaskList> byName;
+    for (auto groups : {BVTask::listDueByAssignedWithBroker(broker()),
+                        BVTask::listNextByAssignedWithBroker(broker())}) {
+        for (const auto& group : groups.value_or(std::vector<BVTask::AssigneeGroup>())) {
+            BVTaskList& list = byName[group.title];
+            list.setTitle(group.title);
+            list.addIdArray(group.taskIds);
+        }
+    }
+    std::vector<BVTaskList> lists;
+    for (auto& [name, list] : byName)
+        lists.push_back(std::move(list));
+    return lists;
+}
+
+BVTaskList BVObjectManager::allTasksMatching(const QString& text, int64_t searchCategory)
+{
+    const QString match = BVTask::matchExpressionForSearchText(text);
+    BVTaskList list = listOf(BVTask::listDueMatching(broker(), match, searchCategory));
+    if (auto next = BVTask::listNextMatching(broker(), match, searchCategory))
+        list.addIdArray(*next);
+    return list;
+}
+
+int64_t BVObjectManager::overdueCount()
+{
+    return BVTask::countMyDueFromDate(broker(), distantPast(),
+                                      EXDateFactory::endOfYesterday(calendar()));
+}
+
+int64_t BVObjectManager::dueTodayCount()
+{
+    return myDueTodayTasks().count();
+}
+
+// ---- Projects and categories -------------------------------------------------------------------
+
+BVProjectList& BVObjectManager::projectsAndNextTasks()
+{
+    auto& cached = state().projectsAndNextTasks;
+    if (!cached)
+        cached = BVProjectList(BVProject::listNotArchivedAndNextTaskWithBroker(broker())
+                                   .value_or(std::vector<BVOidRecord>()));
+    return *cached;
+}
+
+BVCategoryList& BVObjectManager::categoriesAndNextTasks()
+{
+    auto& cached = state().categoriesAndNextTasks;
+    if (!cached)
+        cached = BVCategoryList(BVCategory::listAllAndTaskCountsFromDate(
+                                    broker(), distantPast(), EXDateFactory::endOfToday(calendar()))
+                                    .value_or(std::vector<BVOidRecord>()));
+    return *cached;
+}
+
+BVProjectList BVObjectManager::projectsWithStatus(int64_t status)
+{
+    return BVProjectList(BVProject::listWithStatusAndNextTask(broker(), status)
+                             .value_or(std::vector<BVOidRecord>()));
+}
+
+std::vector<int64_t> BVObjectManager::projectsByNameWithStatus(int64_t status)
+{
+    return BVProject::listByNameWithStatus(broker(), status).value_or(std::vector<int64_t>());
+}
+
+bool BVObjectManager::cacheCategoryChoiceSet()
+{
+    auto set = std::make_shared<EXChoiceList>();
+    for (int64_t oid : BVCategory::listAllIdsWithBroker(broker()).value_or(std::vector<int64_t>()))
+        if (const auto category = categoryWithId(int32_t(oid)))
+            set->addItemWithTitle(displayTitle(category->name()), category->indicator(),
+                                  QString::number(category->oid()));
+    state().categoryChoiceSet = set;
+    return true;
+}
+
+std::shared_ptr<EXChoiceList> BVObjectManager::categoryChoiceSet()
+{
+    if (!state().categoryChoiceSet)
+        cacheCategoryChoiceSet();
+    return state().categoryChoiceSet;
+}
+
+bool BVObjectManager::cacheProjectChoiceSet()
+{
+    auto addProjects = [](EXChoiceList& set, const std::optional<std::vector<int64_t>>& ids) {
+        for (int64_t oid : ids.value_or(std::vector<int64_t>()))
+            if (const auto project = projectWithId(oid))
+                set.addItemWithTitle(displayTitle(project->name()),
+                                     projectIconIndex(*project, 0),
+                                     QString::number(project->oid()));
+    };
+    auto projects = std::make_shared<EXChoiceList>();
+    addProjects(*projects, BVProject::listNotArchivedWithBroker(broker()));
+    auto filter = std::make_shared<EXChoiceList>();
+    filter->addItemWithTitle(EXLocalizable::localize(QStringLiteral("All")), -1, QVariant());
+    addProjects(*filter, BVProject::listNotArchivedWithBroker(broker()));
+    auto all = std::make_shared<EXChoiceList>();
+    addProjects(*all, BVProject::listAllButChecklistsWithBroker(broker()));
+    platform::logf("INFO: Cached %d not archived project IDs; %d all project IDs.",
+                   int(projects->itemCount()), int(all->itemCount()));
+
+    auto allFilter = std::make_shared<EXChoiceList>();
+    allFilter->addSectionWithTitle(QString(""))->addItemWithTitle(
+        EXLocalizable::localize(QStringLiteral("All")), -1, QVariant());
+    const std::pair<const char*, std::optional<std::vector<int64_t>>> sections[] = {
+        {"NotStarted", BVProject::listBySequenceWithStatus(broker(), 0)},
+        {"Active", BVProject::listBySequenceWithStatus(broker(), 1)},
+        {"Completed", BVProject::listWithStatus(broker(), 2)},
+        {"Cancelled", BVProject::listWithStatus(broker(), 3)},
+    };
+    for (const auto& [key, ids] : sections)
+        allFilter->addSection(projectFilterChoiceListSectionWithTitle(
+            EXLocalizable::localize(QLatin1String(key)), ids.value_or(std::vector<int64_t>())));
+
+    State& s = state();
+    s.projectChoiceSet = projects;
+    s.projectFilterChoiceSet = filter;
+    s.allProjectsChoiceSet = all;
+    s.allProjectsFilterChoiceList = allFilter;
+    return true;
+}
+
+std::shared_ptr<EXChoiceListSection> BVObjectManager::projectFilterChoiceListSectionWithTitle(
+    const QString& title, const std::vector<int64_t>& projectIds)
+{
+    auto section = std::make_shared<EXChoiceListSection>(title);
+    for (int64_t oid : projectIds)
+        if (const auto project = projectWithId(oid))
+            section->addItemWithTitle(displayTitle(project->name()),
+                                      projectIconIndex(*project, 1),
+                                      QVariant::fromValue<qint64>(project->oid()));
+    return section;
+}
+
+std::shared_ptr<EXChoiceList> BVObjectManager::projectChoiceSet()
+{
+    if (!state().projectChoiceSet)
+        cacheProjectChoiceSet();
+    return state().projectChoiceSet;
+}
+
+std::shared_ptr<EXChoiceList> BVObjectManager::allProjectsChoiceSet()
+{
+    if (!state().allProjectsChoiceSet)
+        cacheProjectChoiceSet();
+    return state().allProjectsChoiceSet;
+}
+
+std::shared_ptr<EXChoiceList> BVObjectManager::projectFilterChoiceSet()
+{
+    if (!state().projectFilterChoiceSet)
+        cacheProjectChoiceSet();
+    return state().projectFilterChoiceSet;
+}
+
+std::shared_ptr<EXChoiceList> BVObjectManager::allProjectsFilterChoiceList()
+{
+    if (!state().allProjectsFilterChoiceList)
+        cacheProjectChoiceSet();
+    return state().allProjectsFilterChoiceList;
+}
+
+const BVObjectManager::TagPrefixes& BVObjectManager::categoryTagPrefixesByLength()
+{
+    auto& cached = state().categoryTagPrefixes;
+    if (!cached) {
+        TagPrefixes prefixes;
+        const BVCategoryList& categories = categoriesAndNextTasks();
+        for (int64_t i = 0; i < categories.count(); ++i)
+            if (const auto category = categories.categoryAtIndex(i))
+                addPrefixes(prefixes, tagText(displayTitle(category->name())), category->oid());
+        cached = std::move(prefixes);
+    }
+    return *cached;
+}
+
+const BVObjectManager::TagPrefixes& BVObjectManager::projectTagPrefixesByLength()
+{
+    auto& cached = state().projectTagPrefixes;
+    if (!cached) {
+        TagPrefixes prefixes;
+        const BVProjectList& projects = projectsAndNextTasks();
+        for (int64_t i = 0; i < projects.count(); ++i)
+            if (const auto project = projects.projectAtIndex(i)) {
+                const QString text =
+                    project->tag().isEmpty() ? displayTitle(project->name()) : project->tag();
+                addPrefixes(prefixes, tagText(text), project->oid());
+            }
+        cached = std::move(prefixes);
+    }
+    return *cached;
+}

@@ -1,0 +1,38 @@
+// The process-wide state of BVObjectManager (main thread), shared by its source files only.
+#pragma once
+
+#include "model/BVCategoryList.h"
+#include "model/BVObjectManager.h"
+#include "model/BVProjectList.h"
+#include "values/EXChoiceList.h"
+
+#include <memory>
+#include <optional>
+
+namespace BVObjectManagerState {
+
+struct State {
+    std::shared_ptr<EXBroker> broker;
+    int64_t waitingForId = 0;
+    int64_t toDosId = 0;
+    int64_t miscellaneousId = 0;
+    int64_t inboxCount = -1;
+    int64_t scratchCount = -1;
+    int64_t somedayCount = -1;
+    int64_t trashCount = -1;
+    std::optional<BVProjectList> projectsAndNextTasks;
+    std::optional<BVCategoryList> categoriesAndNextTasks;
+    std::shared_ptr<EXChoiceList> categoryChoiceSet;
+    std::shared_ptr<EXChoiceList> projectChoiceSet;
+    std::shared_ptr<EXChoiceList> allProjectsChoiceSet;
+    std::shared_ptr<EXChoiceList> projectFilterChoiceSet;
+    std::shared_ptr<EXChoiceList> allProjectsFilterChoiceList;
+    std::optional<BVObjectManager::TagPrefixes> categoryTagPrefixes;
+    std::optional<BVObjectManager::TagPrefixes> projectTagPrefixes;
+};
+
+State& state();
+// The user broker; the caller must have installed one.
+EXBroker& broker();
+
+} // namespace BVObjectManagerState

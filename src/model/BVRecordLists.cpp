@@ -1,0 +1,174 @@
+// BVProjectList and BVCategoryList: record storage with checked indexes and lazy loading.
+#include "model/BVCategory.h"
+#include "model/BVCategoryList.h"
+#include "model/BVObjectManager.h"
+#include "model/BVProject.h"
+#include "model/BVProjectList.h"
+
+namespace {
+
+BVOidRecord record(std::initializer_list<int64_t> values)
+{
+    BVOidRecord result(int64_t(values.size()));
+    int64_t column = 0;
+    for (int64_t value : values)
+        result.setOid(value, column++);
+    return result;
+}
+
+template <typename Records>
+void insertAt(Records& records, const BVOidRecord& value, int64_t index)
+{
+    if (index < 0)
+        return;
+    records.insert(records.begin() + std::min<int64_t>(index, int64_t(records.size())), value);
+}
+
+template <typename Records>
+void moveAt(Records& records, int64_t from, int64_t to)
+{
+    if (from < 0 || from >= int64_t(records.size()) || to < 0)
+        return;
+    const BVOidRecord moved = records[size_t(from)];
+    records.erase(records.begin() + from);
+    insertAt(records, moved, to);
+}
+
+template <typename Records>
+int64_t indexOf(const Records& records, int64_t oid)
+{
+    for (size_t i = 0; i < records.size(); ++i)
+        if (records[i].getOidForColumn(0) == oid)
+            return int64_t(i);
+    return -1;
+}
+
+// The first row whose object's position is greater than `sequence`; the count when none.
+template <typename Load>
+int64_t firstAfter(int64_t count, int64_t sequence, Load&& load)
+{
+    for (int64_t i = 0; i < count; ++i) {
+        const auto object = load(i);
+        if (object && object->sequence() > sequence)
+            return i;
+    }
+    return count;
+}
+
+} // namespace
+
+// ---- BVProjectList -----------------------------------------------------------------------------
+
+void BVProjectList::addProjectId(int64_t projectId, int64_t nextTaskId)
+{
+    records_.push_back(record({projectId, nextTaskId}));
+}
+
+void BVProjectList::insertProjectId(int64_t projectId, int64_t nextTaskId, int64_t index)
+{
+    insertAt(records_, record({projectId, nextTaskId}), index);
+}
+
+void BVProjectList::removeProjectIdAtIndex(int64_t index)
+{
+    if (contains(index))
+        records_.erase(records_.begin() + index);
+}
+
+void BVProjectList::moveProjectIdAtIndex(int64_t from, int64_t to)
+{
+    moveAt(records_, from, to);
+}
+
+int64_t BVProjectList::projectIdAtIndex(int64_t index) const
+{
+    return contains(index) ? records_[size_t(index)].getOidForColumn(0) : 0;
+}
+
+std::shared_ptr<BVProject> BVProjectList::projectAtIndex(int64_t index) const
+{
+    const int64_t oid = projectIdAtIndex(index);
+    return oid != 0 ? BVObjectManager::projectWithId(oid) : nullptr;
+}
+
+std::shared_ptr<BVTask> BVProjectList::nextTaskAtIndex(int64_t index) const
+{
+    const int64_t oid = contains(index) ? records_[size_t(index)].getOidForColumn(1) : 0;
+    return oid != 0 ? BVObjectManager::taskWithId(oid) : nullptr;
+}
+
+int64_t BVProjectList::indexForProjectId(int64_t projectId) const
+{
+    return indexOf(records_, projectId);
+}
+
+int64_t BVProjectList::targetIndexForProject(const BVProject& project) const
+{
+    return firstAfter(count(), project.sequence(), [&](int64_t i) { return projectAtIndex(i); });
+}
+
+std::shared_ptr<EXPersistentObject> BVProjectList::objectAtIndex(int64_t index)
+{
+    return projectAtIndex(index);
+}
+
+// ---- BVCategoryList ----------------------------------------------------------------------------
+
+void BVCategoryList::addCategoryId(int64_t categoryId, int64_t nextTaskCount,
+                                   int64_t dueTaskCount)
+{
+    records_.push_back(record({categoryId, nextTaskCount, dueTaskCount}));
+}
+
+void BVCategoryList::insertCategoryId(int64_t categoryId, int64_t nextTaskCount,
+                                      int64_t dueTaskCount, int64_t index)
+{
+    insertAt(records_, record({categoryId, nextTaskCount, dueTaskCount}), index);
+}
+
+void BVCategoryList::removeCategoryIdAtIndex(int64_t index)
+{
+    if (contains(index))
+        records_.erase(records_.begin() + index);
+}
+
+void BVCategoryList::moveCategoryIdAtIndex(int64_t from, int64_t to)
+{
+    moveAt(records_, from, to);
+}
+
+int64_t BVCategoryList::categoryIdAtIndex(int64_t index) const
+{
+    return contains(index) ? records_[size_t(index)].getOidForColumn(0) : 0;
+}
+
+std::shared_ptr<BVCategory> BVCategoryList::categoryAtIndex(int64_t index) const
+{
+    const int64_t oid = categoryIdAtIndex(index);
+    return oid != 0 ? BVObjectManager::categoryWithId(oid) : nullptr;
+}
+
+int64_t BVCategoryList::nextTasksCountAtIndex(int64_t index) const
+{
+    return contains(index) ? records_[size_t(index)].getOidForColumn(1) : 0;
+}
+
+int64_t BVCategoryList::dueTasksCountAtIndex(int64_t index) const
+{
+    return contains(index) ? records_[size_t(index)].getOidForColumn(2) : 0;
+}
+
+int64_t BVCategoryList::indexForCategoryId(int64_t categoryId) const
+{
+    return indexOf(records_, categoryId);
+}
+
+int64_t BVCategoryList::targetIndexForCategory(const BVCategory& category) const
+{
+    return firstAfter(count(), category.sequence(), [&](int64_t i) { return categoryAtIndex(i); });
+}
+
+std::shared_ptr<EXPersistentObject> BVCategoryList::objectAtIndex(int64_t index)
+{
+    return categoryAtIndex(index);
+}

@@ -1,0 +1,112 @@
+// BVTaskList: id storage, the placeholder row and lazy row loading.
+#include "model/BVTaskList.h"
+
+#include "model/BVObjectManager.h"
+#include "model/BVTask.h"
+#include "model/BVTaskListDelegate.h"
+
+namespace {
+
+constexpr int64_t kPrefetchBatch = 20;
+
+} // namespace
+
+void BVTaskList::addIdArray(const std::vector<int64_t>& ids)
+{
+    taskIds_.insert(taskIds_.end(), ids.begin(), ids.end());
+}
+
+void BVTaskList::insertTaskId(int64_t taskId, int64_t index)
+{
+    if (index < 0)
+        return;
+    taskIds_.insert(taskIds_.begin() + std::min(index, count()), taskId);
+}
+
+void BVTaskList::replaceTaskIdAtIndex(int64_t index, int64_t taskId)
+{
+    if (!contains(index))
+        return;
+    if (taskIds_[size_t(index)] == 0)
+        placeholderTask_.reset();
+    taskIds_[size_t(index)] = taskId;
+}
+
+void BVTaskList::removeTaskIdAtIndex(int64_t index)
+{
+    if (!contains(index))
+        return;
+    if (taskIds_[size_t(index)] == 0)
+        placeholderTask_.reset();
+    taskIds_.erase(taskIds_.begin() + index);
+}
+
+void BVTaskList::moveTaskIdAtIndex(int64_t from, int64_t to)
+{
+    if (!contains(from) || to < 0)
+        return;
+    const int64_t id = taskIds_[size_t(from)];
+    taskIds_.erase(taskIds_.begin() + from);
+    insertTaskId(id, to);
+}
+
+void BVTaskList::moveTaskIdAtIndexToTargetList(int64_t index, BVTaskList& target,
+                                               int64_t targetIndex)
+{
+    if (!contains(index) || targetIndex < 0)
+        return;
+    const int64_t id = int32_t(taskIds_[size_t(index)]);
+    taskIds_.erase(taskIds_.begin() + index);
+    target.insertTaskId(id, targetIndex);
+}
+
+void BVTaskList::moveObjectIdAtIndexToTargetList(int64_t index, BVObjectList& target,
+                                                 int64_t targetIndex)
+{
+    if (auto* list = dynamic_cast<BVTaskList*>(&target))
+        moveTaskIdAtIndexToTargetList(index, *list, targetIndex);
+}
+
+int64_t BVTaskList::taskIdAtIndex(int64_t index) const
+{
+    return contains(index) ? int32_t(taskIds_[size_t(index)]) : 0;
+}
+
+int64_t BVTaskList::indexForTaskId(int64_t taskId) const
+{
+    for (int64_t i = 0; i < count(); ++i)
+        if (taskIdAtIndex(i) == taskId)
+            return i;
+    return -1;
+}
+
+std::shared_ptr<BVTask> BVTaskList::taskAtIndex(int64_t index, bool prefetch)
+{
+    if (!contains(index))
+        return nullptr;
+    const int64_t id = taskIdAtIndex(index);
+    if (id == 0) {
+        if (!placeholderTask_ && delegate_)
+            placeholderTask_ = delegate_->createPlaceholderTaskForIndex(*this, index);
+        return placeholderTask_;
+    }
+    if (prefetch) {
+        if (index == 0 && nextPrefetchIndex_ >= count())
+            nextPrefetchIndex_ = 0;
+        while (nextPrefetchIndex_ <= index && nextPrefetchIndex_ < count()) {
+            std::vector<int64_t> batch;
+            while (nextPrefetchIndex_ < count() && int64_t(batch.size()) < kPrefetchBatch) {
+                if (const int64_t next = taskIdAtIndex(nextPrefetchIndex_); next != 0)
+                    batch.push_back(next);
+                ++nextPrefetchIndex_;
+            }
+            BVObjectManager::tasksWithIds(batch);
+        }
+    }
+    return BVObjectManager::taskWithId(id);
+}
+
+std::shared_ptr<EXPersistentObject> BVTaskList::objectAtIndex(int64_t index)
+{
+    return taskAtIndex(index);
+}

@@ -1,0 +1,101 @@
+// BVTaskList: where a new or changed task belongs under each of the eight sort orders.
+#include "model/BVObjectManager.h"
+#include "model/BVProject.h"
+#include "model/BVTask.h"
+#include "model/BVTaskList.h"
+
+#include <unordered_map>
+
+namespace {
+
+constexpr double kDistantFuture = 64092211200.0;
+
+// The keys a task sorts by, read once per task.
+struct Keys {
+    double projectSequence = 0, sequence = 0, statusChanged = 0, due = 0, priority = 0, oid = 0;
+};
+
+double seconds(const QDateTime& date, double missing)
+{
+    return date.isValid() ? double(date.toMSecsSinceEpoch()) / 1000.0 : missing;
+}
+
+class KeyReader {
+public:
+    explicit KeyReader(bool undatedLast) : undatedLast_(undatedLast) {}
+
+    Keys read(const BVTask& task)
+    {
+        Keys keys;
+        keys.projectSequence = double(projectSequence(task.projectRef()));
+        keys.sequence = double(task.sequence());
+        keys.statusChanged = seconds(task.statusChanged(), 0);
+        keys.due = seconds(task.due(), undatedLast_ ? kDistantFuture : 0);
+        keys.priority = double(task.priority());
+        keys.oid = double(task.oid());
+        return keys;
+    }
+
+private:
+    int64_t projectSequence(int64_t projectId)
+    {
+        auto found = projectSequences_.find(projectId);
+        if (found == projectSequences_.end()) {
+            const auto project = BVObjectManager::projectWithId(projectId);
+            found = projectSequences_.emplace(projectId, project ? project->sequence() : 0).first;
+        }
+        return found->second;
+    }
+    bool undatedLast_;
+    std::unordered_map<int64_t, int64_t> projectSequences_;
+};
+
+// Whether n sorts before r under the order (ascending; descending orders scan from the bottom).
+bool before(int32_t order, const Keys& n, const Keys& r)
+{
+    switch (order / 2) {
+    case 0:
+        return n.projectSequence < r.projectSequence
+            || (n.projectSequence == r.projectSequence && n.sequence < r.sequence);
+    case 1:
+        return n.statusChanged < r.statusChanged;
+    case 2:
+        return n.due < r.due || (n.due == r.due && n.priority < r.priority)
+            || (n.due == r.due && n.priority == r.priority && n.oid < r.oid);
+    default:
+        return n.due < r.due || (n.due == r.due && n.priority < r.priority)
+            || (n.due == r.due && n.priority == r.priority
+                && (n.projectSequence < r.projectSequence
+                    || (n.projectSequence == r.projectSequence && n.sequence < r.sequence)));
+    }
+}
+
+} // namespace
+
+int64_t BVTaskList::targetIndexForTask(const BVTask& task)
+{
+    if (sortOrder_ < 0 || sortOrder_ > 7)
+        return 0;
+    KeyReader reader(sortOrder_ >= 6);
+    const Keys n = reader.read(task);
+    if (sortOrder_ % 2 == 1) {
+        for (int64_t i = count() - 1; i >= 0; --i) {
+            const auto row = taskAtIndex(i);
+            if (row && before(sortOrder_, n, reader.read(*row)))
+                return i + 1;
+        }
+        return 0;
+    }
+    // Order 0 counts real rows only: rows without a stored task (the placeholder) are skipped.
+    int64_t skipped = 0;
+    for (int64_t i = 0; i < count(); ++i) {
+        const auto row = taskAtIndex(i);
+        if (sortOrder_ == ProjectSequence && (!row || row->oid() == 0)) {
+            ++skipped;
+            continue;
+        }
+        if (row && before(sortOrder_, n, reader.read(*row)))
+            return i - skipped;
+    }
+    return count() - skipped;
+}

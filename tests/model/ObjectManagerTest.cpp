@@ -1,0 +1,393 @@
+#include "model/BVTaskListDelegate.h"
+#include "values/EXCalendar.h"
+#include "values/EXChoiceList.h"
+#include "values/EXDateFactory.h"
+#include "values/EXLocalizable.h"
+
+#include "EventLoop.h"
+#include "LogCapture.h"
+#include "ObjectManagerFixture.h"
+
+#include <thread>
+
+namespace {
+
+std::vector<int64_t> idsOf(const BVTaskList& list)
+{
+    return list.taskIds();
+}
+
+} // namespace
+
+TEST_F(ObjectManagerTest, NewTasksGoToMiscellaneousAndToDos)
+{
+    EXPECT_EQ(BVObjectManager::projectMiscellaneousId(), miscellaneousId);
+    EXPECT_EQ(BVObjectManager::categoryToDosId(), toDosId);
+    EXPECT_EQ(BVObjectManager::categoryWaitingForId(), waitingForId);
+    auto task = addTask("plain");
+    EXPECT_EQ(task->projectRef(), miscellaneousId);
+    EXPECT_EQ(task->project()->oid(), miscellaneousId);
+    EXPECT_EQ(task->categoryRef(), toDosId);
+    auto fresh = BVObjectManager::newTask();
+    EXPECT_EQ(fresh->projectRef(), miscellaneousId);
+    EXPECT_EQ(BVObjectManager::newChecklist()->status(), 9);
+}
+
+TEST_F(ObjectManagerTest, CountsAreCachedUntilAWriteClearsThem)
+{
+    addTask("in the inbox", 0);
+    SqlTrace trace(db.broker->connection());
+    EXPECT_EQ(BVObjectManager::inboxItemCount(), 1);
+    EXPECT_EQ(BVObjectManager::inboxItemCount(), 1);
+    EXPECT_EQ(trace.count("SELECT count(bv_oid) FROM bv_task WHERE bv_status = ?"), 1);
+    addTask("another", 0);
+    EXPECT_EQ(BVObjectManager::inboxItemCount(), 2);
+    EXPECT_EQ(BVObjectManager::trashItemCount(), 0);
+    EXPECT_EQ(BVObjectManager::countOpenTasks(), 0);
+}
+
+TEST_F(ObjectManagerTest, ClearingFromAnotherThreadHappensOnTheMainThread)
+{
+    addTask("a", 0);
+    EXPECT_EQ(BVObjectManager::inboxItemCount(), 1);
+    db.exec("UPDATE bv_task SET bv_status = 1");
+    std::thread other([] { BVObjectManager::clearTaskCaches(); });
+    other.join();
+    EXPECT_EQ(BVObjectManager::inboxItemCount(), 1) << "not yet: posted to the main thread";
+    runEventLoopFor(10);
+    EXPECT_EQ(BVObjectManager::inboxItemCount(), 0);
+}
+
+TEST_F(ObjectManagerTest, TrashingTwiceDeletesForGood)
+{
+    auto task = addTask("doomed");
+    ASSERT_TRUE(BVObjectManager::trashTask(*task));
+    EXPECT_EQ(BVObjectManager::taskWithId(task->oid())->status(), 6);
+    ASSERT_TRUE(BVObjectManager::trashTask(*task));
+    EXPECT_EQ(BVObjectManager::taskWithId(task->oid()), nullptr);
+
+    addTask("one", 4);
+    addTask("two", 4);
+    ASSERT_TRUE(BVObjectManager::trashAllTasksWithStatus(4));
+    EXPECT_EQ(BVObjectManager::trashItemCount(), 2);
+    ASSERT_TRUE(BVObjectManager::deleteAllTrashedTasks());
+    EXPECT_EQ(BVObjectManager::countAllTasks(), 0);
+}
+
+TEST_F(ObjectManagerTest, MovesKeepEveryPositionConsistent)
+{
+    auto a = addTask("a"), b = addTask("b"), c = addTask("c");
+    EXPECT_EQ(sequenceOf(a), 1);
+    EXPECT_EQ(sequenceOf(c), 3);
+    auto dated = addTask("dated", 2, 0, QDateTime::currentDateTimeUtc());
+    ASSERT_TRUE(BVObjectManager::moveTaskToSequence(*dated, 2));
+    EXPECT_FALSE(BVObjectManager::taskWithId(dated->oid())->due().isValid());
+    EXPECT_EQ(sequenceOf(a), 1);
+    EXPECT_EQ(sequenceOf(dated), 2);
+    EXPECT_EQ(sequenceOf(b), 3);
+    EXPECT_EQ(sequenceOf(c), 4);
+
+    // A move to position 0 or below appends instead of opening a gap there.
+    ASSERT_TRUE(BVObjectManager::moveTaskToSequence(*a, 0));
+    EXPECT_EQ(sequenceOf(a), 5);
+    EXPECT_EQ(sequenceOf(dated), 2);
+
+    // Moving into another project's group shifts that group only.
+    auto project = addProject("Elsewhere");
+    auto x = addTask("x", 2, project->oid());
+    b->setProjectRef(project->oid());
+    ASSERT_TRUE(BVObjectManager::moveTaskToSequence(*b, 1));
+    EXPECT_EQ(sequenceOf(b), 1);
+    EXPECT_EQ(sequenceOf(x), 2);
+    EXPECT_EQ(sequenceOf(c), 4);
+}
+
+TEST_F(ObjectManagerTest, InsertingBehindAnAnchorMakesRoomOnlyForUndatedTasks)
+{
+    auto a = addTask("a"), b = addTask("b"), c = addTask("c");
+    auto n1 = std::make_shared<BVTask>(), n2 = std::make_shared<BVTask>();
+    auto dated = std::make_shared<BVTask>();
+    dated->setDue(QDateTime::currentDateTimeUtc());
+    ASSERT_TRUE(BVObjectManager::insertTasksAfterTask({n1, dated, n2}, a.get()));
+    EXPECT_EQ(sequenceOf(a), 1) << "the anchor keeps its place";
+    EXPECT_EQ(sequenceOf(n1), 2);
+    EXPECT_EQ(sequenceOf(n2), 3);
+    EXPECT_EQ(sequenceOf(dated), 0);
+    EXPECT_EQ(sequenceOf(b), 4) << "a gap as wide as the undated tasks";
+    EXPECT_EQ(sequenceOf(c), 5);
+
+    auto single = std::make_shared<BVTask>();
+    ASSERT_TRUE(BVObjectManager::insertTaskAfterTask(*single, c.get()));
+    EXPECT_EQ(sequenceOf(single), 6);
+
+    // An anchor without a position (an Inbox task) appends instead of opening a gap at 0.
+    auto inbox = addTask("inbox", 0);
+    auto behindInbox = std::make_shared<BVTask>();
+    ASSERT_TRUE(BVObjectManager::insertTaskAfterTask(*behindInbox, inbox.get()));
+    EXPECT_EQ(sequenceOf(behindInbox), 7);
+    EXPECT_EQ(sequenceOf(a), 1);
+}
+
+TEST_F(ObjectManagerTest, DeletingACategoryMovesItsObjectsToToDosOrChangesNothing)
+{
+    auto home = BVObjectManager::newCategory();
+    home->setName("Home");
+    ASSERT_TRUE(BVObjectManager::addCategory(*home));
+    auto garden = addProject("Garden", home->oid());
+    auto task = addTask("water the plants", 2, garden->oid());
+    task->setCategoryRef(home->oid());
+    ASSERT_TRUE(BVObjectManager::saveTask(*task));
+
+    // A second project with the same name (as a peer might have sent) cannot be saved, so the
+    // whole deletion is rolled back.
+    db.exec(QStringLiteral("INSERT INTO bv_project (bv_name, bv_category_ref, bv_type, bv_status) "
+                           "VALUES ('Garden', %1, 1, 1)")
+                .arg(home->oid()));
+    LogCapture log;
+    EXPECT_FALSE(BVObjectManager::deleteCategory(*home));
+    EXPECT_TRUE(log.contains("ERROR: Could not move all projects on delete category"));
+    EXPECT_NE(BVObjectManager::categoryWithId(home->oid()), nullptr);
+    EXPECT_EQ(BVObjectManager::projectWithId(garden->oid())->categoryRef(), home->oid());
+
+    db.exec("DELETE FROM bv_project WHERE bv_oid > " + QString::number(garden->oid()));
+    ASSERT_TRUE(BVObjectManager::deleteCategory(*home));
+    EXPECT_EQ(BVObjectManager::categoryWithId(home->oid()), nullptr);
+    EXPECT_EQ(BVObjectManager::projectWithId(garden->oid())->categoryRef(), toDosId);
+    EXPECT_EQ(BVObjectManager::taskWithId(task->oid())->categoryRef(), toDosId);
+}
+
+TEST_F(ObjectManagerTest, ProjectOperations)
+{
+    auto project = addProject("Renovation");
+    auto open = addTask("paint", 2, project->oid());
+    auto busy = addTask("sand", 3, project->oid());
+    EXPECT_TRUE(BVObjectManager::projectHasOpenTasks(*project));
+    EXPECT_FALSE(BVObjectManager::archiveOpenTasksOfProject(*project, 1));
+    EXPECT_EQ(BVObjectManager::taskWithId(open->oid())->status(), 2);
+    ASSERT_TRUE(BVObjectManager::archiveOpenTasksOfProject(*project, 3));
+    EXPECT_EQ(BVObjectManager::taskWithId(open->oid())->status(), 5);
+    EXPECT_EQ(BVObjectManager::taskWithId(busy->oid())->status(), 5);
+    EXPECT_FALSE(BVObjectManager::projectHasOpenTasks(*project));
+
+    ASSERT_TRUE(BVObjectManager::deleteProject(*project));
+    EXPECT_EQ(BVObjectManager::taskWithId(open->oid()), nullptr);
+    EXPECT_EQ(BVObjectManager::projectWithId(project->oid()), nullptr);
+}
+
+TEST_F(ObjectManagerTest, ConvertingATaskKeepsItWhenTheProjectCannotBeAdded)
+{
+    addProject("Taken");
+    auto task = addTask("Taken");
+    LogCapture log;
+    EXPECT_EQ(BVObjectManager::convertTaskToProject(*task), nullptr);
+    EXPECT_NE(BVObjectManager::taskWithId(task->oid()), nullptr);
+    auto other = addTask("Fresh");
+    other->setNotes("notes");
+    ASSERT_TRUE(BVObjectManager::saveTask(*other));
+    auto project = BVObjectManager::convertTaskToProject(*other);
+    ASSERT_TRUE(project);
+    EXPECT_EQ(project->notes(), "notes");
+    EXPECT_EQ(BVObjectManager::taskWithId(other->oid()), nullptr);
+}
+
+TEST_F(ObjectManagerTest, ChecklistsCopyTheirTasksIntoAProject)
+{
+    auto checklist = BVObjectManager::newChecklist();
+    checklist->setName("Packing");
+    auto shirt = std::make_shared<BVTask>(), shoes = std::make_shared<BVTask>();
+    shirt->setName("shirt");
+    shoes->setName("shoes");
+    ASSERT_TRUE(BVObjectManager::addChecklistCopyingTasks(checklist.get(), {shirt, shoes}));
+    EXPECT_EQ(BVObjectManager::countTasksForChecklistId(checklist->oid()), 2);
+    EXPECT_FALSE(BVObjectManager::addChecklistCopyingTasks(nullptr, {}));
+
+    auto trip = addProject("Trip");
+    auto prototype = std::make_shared<BVTask>();
+    prototype->setProjectRef(trip->oid());
+    auto copies =
+        BVObjectManager::insertTasksFromChecklistUsingPrototypeTask(*checklist, *prototype, nullptr);
+    ASSERT_TRUE(copies);
+    ASSERT_EQ(copies->size(), 2u);
+    EXPECT_EQ((*copies)[0]->name(), "shirt");
+    EXPECT_EQ((*copies)[0]->projectRef(), trip->oid());
+    EXPECT_EQ((*copies)[0]->status(), 2);
+    EXPECT_EQ(idsOf(BVObjectManager::nextTasksWithProjectId(trip->oid())).size(), 2u);
+}
+
+TEST_F(ObjectManagerTest, CannedListsIncludeAndOrder)
+{
+    const EXCalendar calendar = EXCalendar::currentCalendar();
+    const QDateTime today = EXDateFactory::today(calendar);
+    auto overdue = addTask("overdue", 2, 0, today.addDays(-3));
+    auto dueToday = addTask("today", 3, 0, today);
+    auto tomorrow = addTask("tomorrow", 2, 0, today.addDays(1));
+    auto undated = addTask("undated");
+    auto done = addTask("done", 4, 0, today);
+    EXPECT_EQ(idsOf(BVObjectManager::myDueTodayTasks()),
+              (std::vector<int64_t>{overdue->oid(), dueToday->oid()}));
+    EXPECT_EQ(BVObjectManager::dueTodayCount(), 2);
+    EXPECT_EQ(BVObjectManager::overdueCount(), 1);
+    EXPECT_EQ(idsOf(BVObjectManager::myDueTomorrowTasks()),
+              std::vector<int64_t>{tomorrow->oid()});
+    EXPECT_EQ(idsOf(BVObjectManager::myNextTasks()), std::vector<int64_t>{undated->oid()});
+    (void)done;
+
+    undated->setPriority(0);
+    tomorrow->setPriority(0);
+    ASSERT_TRUE(BVObjectManager::saveTask(*undated));
+    ASSERT_TRUE(BVObjectManager::saveTask(*tomorrow));
+    EXPECT_EQ(idsOf(BVObjectManager::allTasksWithPriority(0)),
+              (std::vector<int64_t>{tomorrow->oid(), undated->oid()}));
+
+    undated->setAssignedToName("Bob");
+    tomorrow->setAssignedToName("Ann");
+    overdue->setAssignedToName("Bob");
+    for (auto* task : {undated.get(), tomorrow.get(), overdue.get()})
+        ASSERT_TRUE(BVObjectManager::saveTask(*task));
+    const auto byAssignee = BVObjectManager::taskListsByAssigned();
+    ASSERT_EQ(byAssignee.size(), 2u);
+    EXPECT_EQ(byAssignee[0].title(), "Ann");
+    EXPECT_EQ(byAssignee[1].title(), "Bob");
+    EXPECT_EQ(idsOf(byAssignee[1]), (std::vector<int64_t>{overdue->oid(), undated->oid()}))
+        << "due tasks first, then the undated ones";
+
+    EXPECT_EQ(idsOf(BVObjectManager::allTasksMatching("tom* und", 0)),
+              std::vector<int64_t>{}) << "every word must match";
+    EXPECT_EQ(idsOf(BVObjectManager::allTasksMatching("tom*", 1)),
+              std::vector<int64_t>{tomorrow->oid()}) << "a trailing asterisk is allowed";
+}
+
+namespace {
+
+class PlaceholderMaker : public BVTaskListDelegate {
+public:
+    std::shared_ptr<BVTask> createPlaceholderTaskForIndex(BVTaskList&, int64_t) override
+    {
+        ++calls;
+        auto task = std::make_shared<BVTask>();
+        task->setName("being entered");
+        return task;
+    }
+    int calls = 0;
+};
+
+} // namespace
+
+TEST_F(ObjectManagerTest, TaskListsCheckIndexesAndLoadRowsLazily)
+{
+    auto a = addTask("a"), b = addTask("b");
+    BVTaskList list({a->oid(), 0, b->oid()});
+    PlaceholderMaker maker;
+    list.setDelegate(&maker);
+    EXPECT_EQ(list.taskAtIndex(1)->name(), "being entered");
+    EXPECT_EQ(list.taskAtIndex(1)->name(), "being entered");
+    EXPECT_EQ(maker.calls, 1) << "the placeholder is asked for once";
+    list.removeTaskIdAtIndex(1);
+    EXPECT_EQ(list.placeholderTask(), nullptr);
+    EXPECT_EQ(list.taskAtIndex(1)->oid(), b->oid());
+
+    for (int64_t index : {-1LL, 2LL, 99LL}) {
+        EXPECT_EQ(list.taskIdAtIndex(index), 0);
+        EXPECT_EQ(list.taskAtIndex(index), nullptr);
+        list.removeTaskIdAtIndex(index);
+        list.replaceTaskIdAtIndex(index, 5);
+        list.moveTaskIdAtIndex(index, 0);
+    }
+    EXPECT_EQ(list.count(), 2);
+    EXPECT_EQ(list.indexForTaskId(12345), -1);
+    list.moveTaskIdAtIndex(0, 1);
+    EXPECT_EQ(list.taskIds(), (std::vector<int64_t>{b->oid(), a->oid()}));
+    BVTaskList other;
+    list.moveTaskIdAtIndexToTargetList(0, other, 0);
+    EXPECT_EQ(other.taskIds(), std::vector<int64_t>{b->oid()});
+}
+
+TEST_F(ObjectManagerTest, PrefetchLoadsTwentyRowsAtATime)
+{
+    std::vector<int64_t> ids;
+    ASSERT_TRUE(db.broker->beginTransaction());
+    for (int i = 0; i < 45; ++i)
+        ids.push_back(addTask(QStringLiteral("t%1").arg(i))->oid());
+    ASSERT_TRUE(db.broker->commitTransaction());
+    BVTaskList list(ids);
+    SqlTrace trace(db.broker->connection());
+    list.taskAtIndex(0, true);
+    EXPECT_EQ(trace.count(" IN (?"), 1);
+    for (int64_t i = 1; i < 20; ++i)
+        list.taskAtIndex(i, true);
+    EXPECT_EQ(trace.count(" IN (?"), 1);
+    list.taskAtIndex(20, true);
+    list.taskAtIndex(40, true);
+    EXPECT_EQ(trace.count(" IN (?"), 3) << "rows 0, 20 and 40 start batches of 20, 20 and 5";
+}
+
+TEST_F(ObjectManagerTest, TargetIndexesFollowTheSortOrder)
+{
+    BVTaskList empty;
+    BVTask probe;
+    for (int32_t order = 0; order < 8; ++order) {
+        empty.setSortOrder(order);
+        EXPECT_EQ(empty.targetIndexForTask(probe), 0) << order;
+    }
+
+    const QDateTime day = QDateTime::fromSecsSinceEpoch(1800000000, Qt::UTC);
+    auto early = addTask("early", 2, 0, day);
+    auto late = addTask("late", 2, 0, day.addDays(2));
+    BVTaskList byDue({early->oid(), late->oid()});
+    byDue.setSortOrder(BVTaskList::DueDate);
+    BVTask sameDay;
+    sameDay.setDue(day);
+    sameDay.setPriority(early->priority());
+    EXPECT_EQ(byDue.targetIndexForTask(sameDay), 0) << "oid 0 sorts before the stored task";
+    BVTask undated;
+    EXPECT_EQ(byDue.targetIndexForTask(undated), 0) << "undated counts as time 0";
+    byDue.setSortOrder(BVTaskList::DueDateUndatedLast);
+    EXPECT_EQ(byDue.targetIndexForTask(undated), 2) << "undated counts as the distant future";
+
+    // Order 0 counts real rows: a placeholder before the insertion point is not counted.
+    auto t1 = addTask("1"), t2 = addTask("2"), t3 = addTask("3"), t4 = addTask("4");
+    BVTaskList rows({t1->oid(), t2->oid(), 0, t3->oid(), t4->oid()});
+    BVTask between;
+    between.setProjectRef(miscellaneousId);
+    between.setSequence(t3->sequence()); // equal positions go after: it belongs before t4
+    EXPECT_EQ(rows.targetIndexForTask(between), 3);
+}
+
+TEST_F(ObjectManagerTest, ChoiceSetsAndTagPrefixesUseDisplayTitles)
+{
+    auto project = addProject("Renovation");
+    project->setTag("Home Office #1");
+    ASSERT_TRUE(BVObjectManager::saveProject(*project));
+    auto set = BVObjectManager::categoryChoiceSet();
+    ASSERT_EQ(set->itemCount(), 2);
+    EXPECT_EQ(set->titleForItemAtIndex(1), EXLocalizable::localize("ToDos"));
+    EXPECT_EQ(set->valueForItemAtIndex(1), QVariant(QString::number(toDosId)));
+
+    const auto& prefixes = BVObjectManager::projectTagPrefixesByLength();
+    ASSERT_GE(prefixes.size(), size_t(13));
+    EXPECT_EQ(prefixes[12].value("home_office_1"), project->oid());
+    EXPECT_EQ(prefixes[1].value("ho"), project->oid());
+    const auto& categoryPrefixes = BVObjectManager::categoryTagPrefixesByLength();
+    EXPECT_EQ(categoryPrefixes[0].value(EXLocalizable::localize("ToDos").toLower().left(1)),
+              toDosId);
+
+    EXPECT_GE(BVObjectManager::projectChoiceSet()->itemCount(), 2);
+    EXPECT_EQ(BVObjectManager::projectFilterChoiceSet()->valueForItemAtIndex(0), QVariant());
+    EXPECT_EQ(BVObjectManager::allProjectsFilterChoiceList()->sectionCount(), 5);
+}
+
+TEST_F(ObjectManagerTest, ProjectAndCategoryListsCheckIndexes)
+{
+    BVProjectList projects;
+    projects.addProjectId(miscellaneousId, 0);
+    projects.removeProjectIdAtIndex(-1);
+    projects.removeProjectIdAtIndex(1);
+    EXPECT_EQ(projects.count(), 1);
+    EXPECT_EQ(projects.projectIdAtIndex(5), 0);
+    EXPECT_EQ(projects.projectAtIndex(0)->oid(), miscellaneousId);
+    EXPECT_EQ(projects.nextTaskAtIndex(0), nullptr);
+    BVCategoryList categories = BVObjectManager::categoriesAndNextTasks();
+    EXPECT_EQ(categories.count(), 2);
+    EXPECT_EQ(categories.dueTasksCountAtIndex(7), 0);
+    EXPECT_EQ(categories.indexForCategoryId(toDosId), 1);
+}
