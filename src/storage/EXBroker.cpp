@@ -183,7 +183,9 @@ void EXBroker::close()
     }
     EXPersistenceManager::brokerDidClose(*this);
     cachedStatements_.clear();
-    session_->close();
+    // Several brokers may work on one session (the main one): the connection closes when the
+    // last of them lets go of it.
+    session_.reset();
 }
 
 void EXBroker::clearTransactionLogs()

@@ -75,8 +75,9 @@ public:
         const EXPersistentObjectDescriptor& descriptor, int key, const QString& select,
         const QString& from, const QString& where, const QString& orderBy);
 
-    // Closes the session (after the syncing machinery has replayed the user's changes); the
-    // cached statements go with it. Called by the destructor.
+    // Lets go of the session (after the syncing machinery has replayed the user's changes),
+    // which closes when no other broker or the factory holds it; the cached statements go with
+    // it. Called by the destructor.
     void close();
     bool isClosed() const { return !session_ || session_->isClosed(); }
 

@@ -1,0 +1,299 @@
+#include "model/BVCategory.h"
+#include "model/BVObjectManager.h"
+#include "model/BVPreferences.h"
+#include "model/BVProject.h"
+#include "model/BVRepository.h"
+#include "model/BVSchemaManager.h"
+#include "model/BVTask.h"
+#include "storage/EXBroker.h"
+#include "storage/EXPersistenceManager.h"
+#include "storage/EXStatement.h"
+#include "storage/NXSessionFactory.h"
+#include "values/NXEnvironment.h"
+
+#include "LogCapture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace {
+
+const QStringList kCategoryOrder = {"WaitingFor", "ToDos",  "Calls",      "Emails",
+                                    "Computer",   "Office", "Home",       "Errands",
+                                    "Agendas",    "ReadReview", "IssuesProblems", "Questions",
+                                    "Ideas"};
+
+class SchemaManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        NXEnvironment::setDesktop(true);
+        EXPersistenceManager::resetForTesting();
+        BVObjectManager::resetForTesting();
+        BVSchemaManager::resetForTesting();
+        EXPersistenceManager::setFullTextIndexingEnabled(true);
+    }
+    void TearDown() override
+    {
+        BVSchemaManager::closeSchema();
+        BVSchemaManager::resetForTesting();
+    }
+    // Opens the database at the standard place as the application does.
+    bool open()
+    {
+        int32_t folder = BVSchemaManager::standardBaseFolder();
+        const QString path = BVSchemaManager::schemaPathUsingBaseFolder(folder);
+        return BVSchemaManager::openSchema(path, folder);
+    }
+    QString standardFile() const
+    {
+        return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+            + "/Brivanta/brivanta.sql";
+    }
+    EXBroker& broker() { return *BVSchemaManager::schemaBroker(); }
+    std::shared_ptr<EXBroker> deviceBroker; // as the sync managers would hold it
+    int64_t scalar(const QString& sql)
+    {
+        EXStatement statement(broker().connection());
+        return statement.prepareAndExecute(sql) && statement.nextResult() ? statement.readInteger()
+                                                                          : -1;
+    }
+    QStringList categoryKeys()
+    {
+        QStringList keys;
+        EXStatement statement(broker().connection());
+        statement.prepareAndExecute("SELECT bv_name FROM bv_category ORDER BY bv_sequence");
+        while (statement.nextResult()) {
+            QString name = statement.readString();
+            keys.append(name.mid(2, name.size() - 3)); // "${Key}"
+        }
+        return keys;
+    }
+};
+
+} // namespace
+
+namespace {
+QStringList stepsOf(const LogCapture& log)
+{
+    return log.lines().filter("to schema version");
+}
+} // namespace
+
+TEST_F(SchemaManagerTest, ANewDatabaseHoldsTheRepositoryAndTheBuiltInObjects)
+{
+    LogCapture log;
+    ASSERT_TRUE(open());
+    EXPECT_TRUE(QFile::exists(standardFile()));
+    EXPECT_TRUE(log.contains("INFO: Database was opened successfully"));
+    EXPECT_EQ(scalar("SELECT count(*) FROM bv_repository"), 1);
+    EXPECT_EQ(BVRepository::schemaVersionWithBroker(broker()), 14);
+    EXPECT_EQ(categoryKeys(), kCategoryOrder);
+    EXPECT_EQ(scalar("SELECT count(*) FROM bv_project"), 1);
+    auto misc = BVProject::loadProject(broker(), BVProject::lookUpMiscellaneousIdWithBroker(broker()));
+    ASSERT_TRUE(misc);
+    EXPECT_EQ(misc->type(), 0);
+    EXPECT_EQ(misc->indicator(), 101);
+    EXPECT_EQ(misc->status(), 1);
+    EXPECT_EQ(misc->name(), "${Miscellaneous}");
+    EXPECT_EQ(scalar("SELECT count(*) FROM bv_task"), 0);
+    // The brokers are handed out.
+    EXPECT_NE(BVObjectManager::userBroker(), nullptr);
+    EXPECT_EQ(EXPersistenceManager::schemaBroker(), BVSchemaManager::schemaBroker());
+    EXPECT_EQ(EXPersistenceManager::cacheSize(), 0);
+}
+
+TEST_F(SchemaManagerTest, ReopeningRestoresBuiltInObjectsAndAddsNothingElse)
+{
+    BVSchemaManager::setSyncHooks({[this](std::shared_ptr<EXBroker> b) { deviceBroker = b; }, {}});
+    ASSERT_TRUE(open());
+    EXPECT_NE(deviceBroker, nullptr);
+    auto misc = BVProject::loadProject(broker(), BVProject::lookUpMiscellaneousIdWithBroker(broker()));
+    misc->setStatus(2);
+    ASSERT_TRUE(broker().saveObject(*misc));
+    ASSERT_TRUE(broker().createStatement()->prepareAndExecute(
+        "DELETE FROM bv_category WHERE bv_name = '${ToDos}' OR bv_name = '${Calls}'"));
+    BVSchemaManager::closeSchema();
+    EXPECT_EQ(deviceBroker, nullptr) << "released on close";
+
+    LogCapture log;
+    ASSERT_TRUE(open());
+    EXPECT_EQ(stepsOf(log), QStringList()) << "a current database is not upgraded";
+    QStringList expected = kCategoryOrder;
+    expected.removeAll("Calls");
+    expected.removeAll("ToDos");
+    expected.append("ToDos");
+    EXPECT_EQ(categoryKeys(), expected) << "the built-in category comes back, defaults do not";
+    misc = BVProject::loadProject(broker(), misc->oid());
+    EXPECT_EQ(misc->status(), 1);
+    EXPECT_EQ(scalar("SELECT count(*) FROM bv_repository"), 1);
+}
+
+TEST_F(SchemaManagerTest, AnOlderDatabaseIsUpgradedInOneTransaction)
+{
+    ASSERT_TRUE(open());
+    BVTask task;
+    task.setName("kept");
+    ASSERT_TRUE(broker().persistObject(task));
+    // Pretend the file is at version 13: the last step runs again, the data stays.
+    ASSERT_TRUE(broker().createStatement()->prepareAndExecute(
+        "UPDATE bv_repository SET bv_schema_version = 13"));
+    BVSchemaManager::closeSchema();
+
+    LogCapture log;
+    ASSERT_TRUE(open());
+    EXPECT_FALSE(stepsOf(log).isEmpty());
+    EXPECT_EQ(BVRepository::schemaVersionWithBroker(broker()), 14);
+    EXPECT_EQ(BVTask::loadTask(broker(), task.oid())->name(), "kept");
+    EXPECT_EQ(scalar("SELECT count(*) FROM bv_task_fts WHERE bv_task_fts MATCH 'kept'"), 1);
+}
+
+TEST_F(SchemaManagerTest, AFailedUpgradeLeavesTheFileAsItWas)
+{
+    ASSERT_TRUE(open());
+    BVTask task;
+    task.setName("kept");
+    ASSERT_TRUE(broker().persistObject(task));
+    // Version 8 with a task table that cannot take the version-9 columns' fill-in (a view in
+    // its place makes the ALTER fail): the whole upgrade must roll back.
+    ASSERT_TRUE(broker().createStatement()->prepareAndExecute(
+        "UPDATE bv_repository SET bv_schema_version = 8"));
+    ASSERT_TRUE(broker().createStatement()->prepareAndExecute(
+        "CREATE TABLE bv_task_backup AS SELECT * FROM bv_task"));
+    ASSERT_TRUE(broker().createStatement()->prepareAndExecute("DROP TABLE bv_task"));
+    ASSERT_TRUE(broker().createStatement()->prepareAndExecute(
+        "CREATE VIEW bv_task AS SELECT * FROM bv_task_backup"));
+    BVSchemaManager::closeSchema();
+
+    LogCapture log;
+    ASSERT_TRUE(open());
+    EXPECT_EQ(BVRepository::schemaVersionWithBroker(broker()), 8) << "tried again next start";
+    EXPECT_EQ(scalar("SELECT count(*) FROM bv_synced_device"), 0) << "the file still works";
+    EXPECT_EQ(scalar("SELECT count(*) FROM sqlite_master WHERE name = 'bv_task' AND type = 'view'"),
+              1)
+        << "nothing of the upgrade stayed";
+}
+
+TEST_F(SchemaManagerTest, AnUnopenablePathReportsFailure)
+{
+    // A directory where the file should be.
+    QDir().mkpath(standardFile());
+    LogCapture log;
+    EXPECT_FALSE(open());
+    EXPECT_FALSE(log.contains("INFO: Database was opened successfully"));
+    EXPECT_EQ(BVObjectManager::userBroker(), nullptr);
+    EXPECT_EQ(BVSchemaManager::schemaBroker(), nullptr);
+    QDir().rmdir(standardFile());
+
+    if (geteuid() != 0) { // root reads anything
+        const QString folder = QFileInfo(standardFile()).path();
+        QFile::setPermissions(folder, QFileDevice::ReadOwner);
+        EXPECT_FALSE(open());
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                          | QFileDevice::ExeOwner);
+    }
+}
+
+TEST_F(SchemaManagerTest, AWipeLeavesWhatANewDatabaseHolds)
+{
+    ASSERT_TRUE(open());
+    const QStringList fresh = categoryKeys();
+    auto project = BVObjectManager::newProject();
+    project->setName("Garden");
+    ASSERT_TRUE(BVObjectManager::addProject(*project));
+    auto task = BVObjectManager::newTask();
+    task->setName("water the plants");
+    ASSERT_TRUE(BVObjectManager::addTask(*task));
+    BVSchemaManager::setSyncHooks({{}, [] { return true; }});
+    ASSERT_TRUE(BVSchemaManager::clearRepositoryDataAndCreateDefaultCategories(true));
+    EXPECT_EQ(categoryKeys(), fresh);
+    EXPECT_EQ(scalar("SELECT count(*) FROM bv_project"), 1);
+    EXPECT_EQ(scalar("SELECT count(*) FROM bv_task"), 0);
+    EXPECT_EQ(scalar("SELECT count(*) FROM bv_task_fts"), 0);
+    EXPECT_EQ(scalar("SELECT count(*) FROM bv_repository"), 1);
+    EXPECT_TRUE(EXPersistenceManager::autoSynchronizeRepository());
+}
+
+TEST_F(SchemaManagerTest, TheLegacyPlaceMovesOnlyWhenTheStandardOneIsFree)
+{
+    BVPreferences::setRepositoryLocation(3); // home folder, "Dropbox/Brivanta"
+    const QString legacy = QDir::homePath() + "/Dropbox/Brivanta/brivanta.sql";
+    QDir().mkpath(QFileInfo(legacy).path());
+    {
+        QFile file(legacy);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("legacy");
+    }
+    {
+        QFile journal(legacy + "-journal");
+        ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
+    }
+    LogCapture log;
+    BVSchemaManager::migrateDatabaseToStandardLocation();
+    EXPECT_TRUE(log.contains("INFO: Legady database file successfully moved to new standard location."));
+    EXPECT_FALSE(QFile::exists(legacy));
+    EXPECT_TRUE(QFile::exists(standardFile()));
+    EXPECT_TRUE(QFile::exists(standardFile() + "-journal")) << "the journal travels with it";
+
+    // Something at the standard place: nothing moves.
+    QFile::copy(standardFile(), legacy);
+    log.clear();
+    BVSchemaManager::migrateDatabaseToStandardLocation();
+    EXPECT_TRUE(QFile::exists(legacy));
+    EXPECT_TRUE(log.lines().isEmpty());
+
+    // A directory at the legacy path: nothing moves.
+    QFile::remove(standardFile());
+    QFile::remove(legacy);
+    QDir().mkpath(legacy);
+    BVSchemaManager::migrateDatabaseToStandardLocation();
+    EXPECT_FALSE(QFile::exists(standardFile()));
+}
+
+TEST_F(SchemaManagerTest, TheLegacyMoveWorksAcrossFileSystems)
+{
+    QTemporaryDir elsewhere(QStringLiteral("/dev/shm/brivanta-XXXXXX"));
+    if (!elsewhere.isValid())
+        GTEST_SKIP() << "no second file system here";
+    // The Documents folder on another file system; location 2 keeps the file right in it.
+    QDir().mkpath(QDir::homePath() + "/.config");
+    QFile dirs(QDir::homePath() + "/.config/user-dirs.dirs");
+    ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+    dirs.write(QByteArray("XDG_DOCUMENTS_DIR=\"") + elsewhere.path().toUtf8() + "\"\n");
+    dirs.close();
+    if (QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) != elsewhere.path())
+        GTEST_SKIP() << "the documents folder cannot be moved here";
+    BVPreferences::setRepositoryLocation(2);
+    QFile legacy(elsewhere.path() + "/brivanta.sql");
+    ASSERT_TRUE(legacy.open(QIODevice::WriteOnly));
+    legacy.write("across");
+    legacy.close();
+    BVSchemaManager::migrateDatabaseToStandardLocation();
+    EXPECT_FALSE(QFile::exists(legacy.fileName()));
+    QFile moved(standardFile());
+    ASSERT_TRUE(moved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(moved.readAll(), "across");
+}
+
+TEST(SchemaManagerPath, OutsideTheDesktopTheFileIsInTheDocumentsFolder)
+{
+    NXEnvironment::setDesktop(false);
+    int32_t folder = 3;
+    EXPECT_EQ(BVSchemaManager::schemaPathUsingBaseFolder(folder), "brivanta.sql");
+    EXPECT_EQ(folder, 0);
+    EXPECT_FALSE(QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+                      + "/Brivanta")
+                     .exists());
+    NXEnvironment::setDesktop(true);
+    folder = 3;
+    EXPECT_EQ(BVSchemaManager::schemaPathUsingBaseFolder(folder), "Brivanta/brivanta.sql");
+    EXPECT_TRUE(QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+                     + "/Brivanta")
+                    .exists());
+}
