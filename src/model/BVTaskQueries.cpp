@@ -174,7 +174,8 @@ std::optional<std::vector<BVTask::AssigneeGroup>> assigneeGroups(EXBroker& broke
 bool BVTask::insertGap(EXBroker& broker, int64_t gap, int64_t projectId, int64_t status,
                        int64_t sequence)
 {
-    const auto [low, high] = statusGroup(status);
+    const auto group = statusGroup(status);
+    const int64_t low = group.first, high = group.second;
     const bool stamp = broker.autoMaintainModified();
     const QDateTime now = QDateTime::currentDateTimeUtc();
     return run(
@@ -200,7 +201,8 @@ bool BVTask::insertGap(EXBroker& broker, int64_t gap, int64_t projectId, int64_t
 
 int64_t BVTask::maxSequenceWithProject(EXBroker& broker, int64_t projectId, int64_t status)
 {
-    const auto [low, high] = statusGroup(status);
+    const auto group = statusGroup(status);
+    const int64_t low = group.first, high = group.second;
     int64_t max = 0;
     const bool ran = run(
         broker, KeyMaxSequence,

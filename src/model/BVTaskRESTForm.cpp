@@ -44,18 +44,6 @@ EX_REST_FORM bool BVTask::readWithAdaptor(EXRESTAdaptor& a)
     // so that a status or project read neither stamps the status change nor drops the position;
     // the first missing key ends the read.
     bool valid = false;
-    auto date = [&](QDateTime& field, const char* key) {
-        field = a.dateValid(valid, QLatin1String(key));
-        return valid;
-    };
-    auto integer = [&](int64_t& field, const char* key) {
-        field = a.integerValid(valid, QLatin1String(key));
-        return valid;
-    };
-    auto text = [&](QString& field, const char* key) {
-        field = a.stringValid(valid, QLatin1String(key));
-        return valid;
-    };
     setCreated(a.dateValid(valid, QStringLiteral("created")));
     if (!valid)
         return false;
@@ -63,20 +51,58 @@ EX_REST_FORM bool BVTask::readWithAdaptor(EXRESTAdaptor& a)
     if (!valid)
         return false;
     setMasterId(a.integerValid(valid, QStringLiteral("masterId")));
-    if (!valid || !text(name_, "name"))
+    if (!valid)
+        return false;
+    name_ = a.stringValid(valid, QStringLiteral("name"));
+    if (!valid)
         return false;
     setSequence(a.integerValid(valid, QStringLiteral("sequence")));
     if (!valid)
         return false;
-    if (!(integer(outlineLevel_, "outlineLevel") && integer(priority_, "priority")
-          && integer(status_, "status") && date(statusChanged_, "statusChanged")
-          && date(due_, "due") && integer(repeat_, "repeat")
-          && integer(repeatFrequency_, "repeatFrequency")
-          && integer(repeatInterval_, "repeatInterval")
-          && integer(repeatOccurrences_, "repeatOccurrences") && date(reminder_, "reminder")
-          && integer(projectRef_, "projectRef") && integer(categoryRef_, "categoryRef")
-          && text(assignedToName_, "assignedToName") && integer(assignedToRef_, "assignedToRef")
-          && text(notes_, "notes")))
+    outlineLevel_ = a.integerValid(valid, QStringLiteral("outlineLevel"));
+    if (!valid)
+        return false;
+    priority_ = a.integerValid(valid, QStringLiteral("priority"));
+    if (!valid)
+        return false;
+    status_ = a.integerValid(valid, QStringLiteral("status"));
+    if (!valid)
+        return false;
+    statusChanged_ = a.dateValid(valid, QStringLiteral("statusChanged"));
+    if (!valid)
+        return false;
+    due_ = a.dateValid(valid, QStringLiteral("due"));
+    if (!valid)
+        return false;
+    repeat_ = a.integerValid(valid, QStringLiteral("repeat"));
+    if (!valid)
+        return false;
+    repeatFrequency_ = a.integerValid(valid, QStringLiteral("repeatFrequency"));
+    if (!valid)
+        return false;
+    repeatInterval_ = a.integerValid(valid, QStringLiteral("repeatInterval"));
+    if (!valid)
+        return false;
+    repeatOccurrences_ = a.integerValid(valid, QStringLiteral("repeatOccurrences"));
+    if (!valid)
+        return false;
+    reminder_ = a.dateValid(valid, QStringLiteral("reminder"));
+    if (!valid)
+        return false;
+    projectRef_ = a.integerValid(valid, QStringLiteral("projectRef"));
+    if (!valid)
+        return false;
+    categoryRef_ = a.integerValid(valid, QStringLiteral("categoryRef"));
+    if (!valid)
+        return false;
+    assignedToName_ = a.stringValid(valid, QStringLiteral("assignedToName"));
+    if (!valid)
+        return false;
+    assignedToRef_ = a.integerValid(valid, QStringLiteral("assignedToRef"));
+    if (!valid)
+        return false;
+    notes_ = a.stringValid(valid, QStringLiteral("notes"));
+    if (!valid)
         return false;
     flagged_ = a.booleanValid(valid, QStringLiteral("flagged"));
     return valid;
