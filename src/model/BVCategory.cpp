@@ -2,6 +2,7 @@
 #include "model/BVCategory.h"
 
 #include "model/BVIdQuery.h"
+#include "model/BVOrderedPlacement.h"
 #include "model/BVTask.h"
 #include "storage/EXBroker.h"
 #include "storage/EXStatement.h"
@@ -147,19 +148,12 @@ EX_REST_FORM bool BVCategory::readWithAdaptor(EXRESTAdaptor& a)
 
 bool BVCategory::maintainSequenceWithBroker(EXBroker& broker)
 {
-    if (sequence() != 0)
-        return true;
-    const int64_t max = maxSequenceWithBroker(broker);
-    if (max < 0)
-        return false;
-    setSequence(max + 1);
-    return true;
+    return BVOrderedPlacement<BVCategory>::maintainSequence(*this, broker);
 }
 
 bool BVCategory::nameIsUniqueWithBroker(EXBroker& broker) const
 {
-    const int64_t id = getIdForName(broker, name_);
-    return id == 0 || id == oid();
+    return BVOrderedPlacement<BVCategory>::nameIsUnique(*this, broker);
 }
 
 bool BVCategory::willBeMadePersistentWithBroker(EXBroker& broker)
@@ -172,34 +166,25 @@ bool BVCategory::willBeSavedWithBroker(EXBroker& broker)
     return maintainSequenceWithBroker(broker) && nameIsUniqueWithBroker(broker);
 }
 
-bool BVCategory::placeBehind(EXBroker& broker, const std::shared_ptr<BVCategory>& predecessor)
-{
-    const int64_t position = predecessor ? predecessor->sequence() + 1 : 1;
-    setSequence(position);
-    return categoryDescriptor().insertGap(broker, 1, position);
-}
-
 bool BVCategory::makePersistentAfterCategoryWithId(EXBroker& broker, int64_t categoryId)
 {
-    if (categoryId >= 0
-        && !placeBehind(broker, categoryId > 0 ? loadCategory(broker, categoryId) : nullptr))
-        return false;
-    return broker.persistObject(*this);
+    return BVOrderedPlacement<BVCategory>::writeBehind(
+        *this, broker, categoryId, categoryId > 0 ? loadCategory(broker, categoryId) : nullptr, true);
 }
 
 bool BVCategory::moveBehindCategoryWithId(EXBroker& broker, int64_t categoryId)
 {
-    if (!placeBehind(broker, categoryId > 0 ? loadCategory(broker, categoryId) : nullptr))
-        return false;
-    return broker.saveObject(*this);
+    // A move treats every id of 0 or less as the front.
+    return BVOrderedPlacement<BVCategory>::writeBehind(
+        *this, broker, std::max<int64_t>(categoryId, 0),
+        categoryId > 0 ? loadCategory(broker, categoryId) : nullptr, false);
 }
 
 bool BVCategory::makePersistentAfterCategoryWithMasterId(EXBroker& broker, int64_t masterId)
 {
-    if (!placeBehind(broker,
-                     masterId > 0 ? loadCategoryWithMasterId(broker, masterId) : nullptr))
-        return false;
-    return broker.persistObject(*this);
+    return BVOrderedPlacement<BVCategory>::writeBehind(
+        *this, broker, std::max<int64_t>(masterId, 0),
+        masterId > 0 ? loadCategoryWithMasterId(broker, masterId) : nullptr, true);
 }
 
 std::shared_ptr<BVCategory> BVCategory::newCategoryWithType(int64_t type, const QString& name,

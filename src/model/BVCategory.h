@@ -101,8 +101,6 @@ protected:
 
 private:
     void copyCategoryFields(const BVCategory& other);
-    // Sets the position behind `predecessor` (first when null) and opens a gap there.
-    bool placeBehind(EXBroker& broker, const std::shared_ptr<BVCategory>& predecessor);
 
     int64_t type_ = TypeUser;
     QString name_;

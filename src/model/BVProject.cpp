@@ -1,6 +1,7 @@
 // BVProject: fields, placement, merge, loaders and the status vocabulary.
 #include "model/BVProject.h"
 
+#include "model/BVOrderedPlacement.h"
 #include "storage/EXBroker.h"
 #include "storage/EXStatement.h"
 #include "values/BVImageManager.h"
@@ -240,19 +241,12 @@ void BVProject::setStatus(int64_t status)
 
 bool BVProject::maintainSequenceWithBroker(EXBroker& broker)
 {
-    if (sequence() != 0)
-        return true;
-    const int64_t max = maxSequenceWithBroker(broker);
-    if (max < 0)
-        return false;
-    setSequence(max + 1);
-    return true;
+    return BVOrderedPlacement<BVProject>::maintainSequence(*this, broker);
 }
 
 bool BVProject::nameIsUniqueWithBroker(EXBroker& broker) const
 {
-    const int64_t id = getIdForName(broker, name_);
-    return id == 0 || id == oid();
+    return BVOrderedPlacement<BVProject>::nameIsUnique(*this, broker);
 }
 
 bool BVProject::willBeMadePersistentWithBroker(EXBroker& broker)
@@ -265,33 +259,25 @@ bool BVProject::willBeSavedWithBroker(EXBroker& broker)
     return maintainSequenceWithBroker(broker) && nameIsUniqueWithBroker(broker);
 }
 
-bool BVProject::placeBehind(EXBroker& broker, const std::shared_ptr<BVProject>& predecessor)
-{
-    const int64_t position = predecessor ? predecessor->sequence() + 1 : 1;
-    setSequence(position);
-    return projectDescriptor().insertGap(broker, 1, position);
-}
-
 bool BVProject::makePersistentAfterProjectWithId(EXBroker& broker, int64_t projectId)
 {
-    if (projectId >= 0
-        && !placeBehind(broker, projectId > 0 ? loadProject(broker, projectId) : nullptr))
-        return false;
-    return broker.persistObject(*this);
+    return BVOrderedPlacement<BVProject>::writeBehind(
+        *this, broker, projectId, projectId > 0 ? loadProject(broker, projectId) : nullptr, true);
 }
 
 bool BVProject::moveBehindProjectWithId(EXBroker& broker, int64_t projectId)
 {
-    if (!placeBehind(broker, projectId > 0 ? loadProject(broker, projectId) : nullptr))
-        return false;
-    return broker.saveObject(*this);
+    // A move treats every id of 0 or less as the front.
+    return BVOrderedPlacement<BVProject>::writeBehind(
+        *this, broker, std::max<int64_t>(projectId, 0),
+        projectId > 0 ? loadProject(broker, projectId) : nullptr, false);
 }
 
 bool BVProject::makePersistentAfterProjectWithMasterId(EXBroker& broker, int64_t masterId)
 {
-    if (!placeBehind(broker, masterId > 0 ? loadProjectWithMasterId(broker, masterId) : nullptr))
-        return false;
-    return broker.persistObject(*this);
+    return BVOrderedPlacement<BVProject>::writeBehind(
+        *this, broker, std::max<int64_t>(masterId, 0),
+        masterId > 0 ? loadProjectWithMasterId(broker, masterId) : nullptr, true);
 }
 
 std::shared_ptr<EXChoiceList> BVProject::statusChoiceSet()

@@ -152,8 +152,6 @@ protected:
 
 private:
     void copyProjectFields(const BVProject& other);
-    // Sets the position behind `predecessor` (first when null) and opens a gap there.
-    bool placeBehind(EXBroker& broker, const std::shared_ptr<BVProject>& predecessor);
 
     int64_t type_ = TypeProject;
     QString name_;
