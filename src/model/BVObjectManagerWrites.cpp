@@ -13,7 +13,7 @@ namespace {
 
 // Runs `steps` in one transaction of the user broker. A failed step logs `error` (when given)
 // and rolls back; true only when the steps and the commit succeeded.
-template <typename Steps>
+template<typename Steps>
 bool inTransaction(const char* error, Steps&& steps)
 {
     EXBroker& b = broker();
@@ -28,8 +28,30 @@ bool inTransaction(const char* error, Steps&& steps)
     return b.commitTransaction();
 }
 
+// inTransaction, then, when it succeeded, `clear` (the caches the change makes stale).
+template<typename Steps, typename Clear>
+bool writeAndClear(const char* error, Steps&& steps, Clear&& clear)
+{
+    const bool written = inTransaction(error, std::forward<Steps>(steps));
+    if (written)
+        clear();
+    return written;
+}
+
+void clearProjectAndTaskCaches()
+{
+    BVObjectManager::clearProjectCaches();
+    BVObjectManager::clearTaskCaches();
+}
+
+void clearCategoryAndTaskCaches()
+{
+    BVObjectManager::clearCategoryCaches();
+    BVObjectManager::clearTaskCaches();
+}
+
 // Loads each task of `ids` and applies `change` to it; false at the first failure.
-template <typename Change>
+template<typename Change>
 bool forEachTask(EXBroker& b, const std::optional<BVTask::IdList>& ids, Change&& change)
 {
     if (!ids)
@@ -47,8 +69,8 @@ bool forEachTask(EXBroker& b, const std::optional<BVTask::IdList>& ids, Change&&
 std::optional<int64_t> openGapBehind(EXBroker& b, const BVTask* given, int64_t count)
 {
     // The stored anchor decides: the object in hand may predate moves made since it was loaded.
-    std::shared_ptr<BVTask> stored = given && given->oid() > 0 ? BVTask::loadTask(b, given->oid())
-                                                               : nullptr;
+    std::shared_ptr<BVTask> stored
+        = given && given->oid() > 0 ? BVTask::loadTask(b, given->oid()) : nullptr;
     const BVTask* anchor = stored ? stored.get() : given;
     if (!anchor || anchor->sequence() <= 0 || count <= 0)
         return 0;
@@ -73,30 +95,24 @@ void BVObjectManager::maintainTaskProjectAndCategory(BVTask& task)
 bool BVObjectManager::addTask(BVTask& task)
 {
     maintainTaskProjectAndCategory(task);
-    const bool added = inTransaction("ERROR: Could not persist task",
-                                     [&](EXBroker& b) { return b.persistObject(task); });
-    if (added)
-        clearTaskCaches();
-    return added;
+    return writeAndClear(
+        "ERROR: Could not persist task", [&](EXBroker& b) { return b.persistObject(task); },
+        clearTaskCaches);
 }
 
 bool BVObjectManager::saveTask(BVTask& task)
 {
     maintainTaskProjectAndCategory(task);
-    const bool saved = inTransaction("ERROR: Could not save task",
-                                     [&](EXBroker& b) { return b.saveObject(task); });
-    if (saved)
-        clearTaskCaches();
-    return saved;
+    return writeAndClear(
+        "ERROR: Could not save task", [&](EXBroker& b) { return b.saveObject(task); },
+        clearTaskCaches);
 }
 
 bool BVObjectManager::deleteTask(BVTask& task)
 {
-    const bool deleted = inTransaction("ERROR: Could not delete task",
-                                       [&](EXBroker& b) { return b.deleteObject(task); });
-    if (deleted)
-        clearTaskCaches();
-    return deleted;
+    return writeAndClear(
+        "ERROR: Could not delete task", [&](EXBroker& b) { return b.deleteObject(task); },
+        clearTaskCaches);
 }
 
 bool BVObjectManager::trashTask(BVTask& task)
@@ -111,26 +127,26 @@ bool BVObjectManager::trashTask(BVTask& task)
 
 bool BVObjectManager::trashAllTasksWithStatus(int64_t status)
 {
-    const bool trashed = inTransaction(nullptr, [&](EXBroker& b) {
-        return forEachTask(b, BVTask::listAscendingWithStatus(b, status), [&](BVTask& task) {
-            task.setStatus(BVTask::StatusTrash);
-            return b.saveObject(task);
-        });
-    });
-    if (trashed)
-        clearTaskCaches();
-    return trashed;
+    return writeAndClear(
+        nullptr,
+        [&](EXBroker& b) {
+            return forEachTask(b, BVTask::listAscendingWithStatus(b, status), [&](BVTask& task) {
+                task.setStatus(BVTask::StatusTrash);
+                return b.saveObject(task);
+            });
+        },
+        clearTaskCaches);
 }
 
 bool BVObjectManager::deleteAllTrashedTasks()
 {
-    const bool deleted = inTransaction(nullptr, [&](EXBroker& b) {
-        return forEachTask(b, BVTask::listAscendingWithStatus(b, BVTask::StatusTrash),
-                           [&](BVTask& task) { return b.deleteObject(task); });
-    });
-    if (deleted)
-        clearTaskCaches();
-    return deleted;
+    return writeAndClear(
+        nullptr,
+        [&](EXBroker& b) {
+            return forEachTask(b, BVTask::listAscendingWithStatus(b, BVTask::StatusTrash),
+                [&](BVTask& task) { return b.deleteObject(task); });
+        },
+        clearTaskCaches);
 }
 
 bool BVObjectManager::insertTaskAfterTask(BVTask& task, const BVTask* anchor)
@@ -158,8 +174,8 @@ bool BVObjectManager::insertTaskAfterTask(BVTask& task, const BVTask* anchor)
     return true;
 }
 
-bool BVObjectManager::insertTasksAfterTask(const std::vector<std::shared_ptr<BVTask>>& tasks,
-                                           const BVTask* anchor)
+bool BVObjectManager::insertTasksAfterTask(
+    const std::vector<std::shared_ptr<BVTask>>& tasks, const BVTask* anchor)
 {
     int64_t undated = 0;
     for (const auto& task : tasks) {
@@ -200,8 +216,7 @@ bool BVObjectManager::moveTaskToSequence(BVTask& task, int64_t sequence)
     if (!b.beginTransaction())
         return false;
     // Position 0 and below belong to dated and unplaced tasks: such a move appends instead.
-    if (sequence > 0
-        && !BVTask::insertGap(b, 1, task.projectRef(), task.status(), sequence)) {
+    if (sequence > 0 && !BVTask::insertGap(b, 1, task.projectRef(), task.status(), sequence)) {
         b.rollbackTransaction();
         return false;
     }
@@ -224,45 +239,36 @@ bool BVObjectManager::addProject(BVProject& project)
 {
     if (project.categoryRef() == 0)
         project.setCategoryRef(categoryToDosId());
-    const bool added = inTransaction("ERROR: Could not persist project",
-                                     [&](EXBroker& b) { return b.persistObject(project); });
-    if (added) {
-        clearProjectCaches();
-        clearTaskCaches();
-    }
-    return added;
+    return writeAndClear(
+        "ERROR: Could not persist project", [&](EXBroker& b) { return b.persistObject(project); },
+        clearProjectAndTaskCaches);
 }
 
 bool BVObjectManager::saveProject(BVProject& project)
 {
-    const bool saved = inTransaction("ERROR: Could not save project",
-                                     [&](EXBroker& b) { return b.saveObject(project); });
-    if (saved) {
-        clearProjectCaches();
-        clearTaskCaches();
-    }
-    return saved;
+    return writeAndClear(
+        "ERROR: Could not save project", [&](EXBroker& b) { return b.saveObject(project); },
+        clearProjectAndTaskCaches);
 }
 
 bool BVObjectManager::deleteProject(BVProject& project)
 {
-    const bool deleted = inTransaction(nullptr, [&](EXBroker& b) {
-        if (!forEachTask(b, BVTask::listAllWithProject(b, project.oid()),
-                         [&](BVTask& task) { return b.deleteObject(task); })) {
-            platform::log(QStringLiteral("ERROR: Could not delete all tasks on delete project"));
-            return false;
-        }
-        if (!b.deleteObject(project)) {
-            platform::log(QStringLiteral("ERROR: Could not delete project"));
-            return false;
-        }
-        return true;
-    });
-    if (deleted) {
-        clearProjectCaches();
-        clearTaskCaches();
-    }
-    return deleted;
+    return writeAndClear(
+        nullptr,
+        [&](EXBroker& b) {
+            if (!forEachTask(b, BVTask::listAllWithProject(b, project.oid()),
+                    [&](BVTask& task) { return b.deleteObject(task); })) {
+                platform::log(
+                    QStringLiteral("ERROR: Could not delete all tasks on delete project"));
+                return false;
+            }
+            if (!b.deleteObject(project)) {
+                platform::log(QStringLiteral("ERROR: Could not delete project"));
+                return false;
+            }
+            return true;
+        },
+        clearProjectAndTaskCaches);
 }
 
 bool BVObjectManager::unarchiveProject(BVProject& project)
@@ -275,8 +281,7 @@ bool BVObjectManager::unarchiveProject(BVProject& project)
 bool BVObjectManager::projectHasOpenTasks(const BVProject& project)
 {
     return BVTask::countWithStatusInProject(broker(), BVTask::StatusActionable, project.oid()) > 0
-        || BVTask::countWithStatusInProject(broker(), BVTask::StatusInProgress, project.oid())
-        > 0;
+        || BVTask::countWithStatusInProject(broker(), BVTask::StatusInProgress, project.oid()) > 0;
 }
 
 bool BVObjectManager::archiveOpenTasksOfProject(const BVProject& project, int64_t projectStatus)
@@ -332,12 +337,11 @@ bool BVObjectManager::addChecklistCopyingTasks(
 }
 
 std::optional<std::vector<std::shared_ptr<BVTask>>>
-BVObjectManager::insertTasksFromChecklistUsingPrototypeTask(const BVProject& checklist,
-                                                            const BVTask& prototype,
-                                                            const BVTask* anchor)
+BVObjectManager::insertTasksFromChecklistUsingPrototypeTask(
+    const BVProject& checklist, const BVTask& prototype, const BVTask* anchor)
 {
-    const BVTaskList items =
-        tasksBySequenceWithStatusProjectId(BVTask::StatusChecklistItem, checklist.oid());
+    const BVTaskList items
+        = tasksBySequenceWithStatusProjectId(BVTask::StatusChecklistItem, checklist.oid());
     const int64_t toDos = categoryToDosId();
     std::vector<std::shared_ptr<BVTask>> copies;
     for (int64_t i = 0; i < items.count(); ++i) {
@@ -362,24 +366,16 @@ BVObjectManager::insertTasksFromChecklistUsingPrototypeTask(const BVProject& che
 
 bool BVObjectManager::addCategory(BVCategory& category)
 {
-    const bool added = inTransaction("ERROR: Could not persist category",
-                                     [&](EXBroker& b) { return b.persistObject(category); });
-    if (added) {
-        clearCategoryCaches();
-        clearTaskCaches();
-    }
-    return added;
+    return writeAndClear(
+        "ERROR: Could not persist category", [&](EXBroker& b) { return b.persistObject(category); },
+        clearCategoryAndTaskCaches);
 }
 
 bool BVObjectManager::saveCategory(BVCategory& category)
 {
-    const bool saved = inTransaction("ERROR: Could not save category",
-                                     [&](EXBroker& b) { return b.saveObject(category); });
-    if (saved) {
-        clearCategoryCaches();
-        clearTaskCaches();
-    }
-    return saved;
+    return writeAndClear(
+        "ERROR: Could not save category", [&](EXBroker& b) { return b.saveObject(category); },
+        clearCategoryAndTaskCaches);
 }
 
 bool BVObjectManager::deleteCategory(BVCategory& category)
