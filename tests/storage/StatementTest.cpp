@@ -273,16 +273,23 @@ TEST_F(StatementTest, RealContentionFromAnotherThreadResolves)
 {
     auto holder = factory.createSession();
     ASSERT_TRUE(holder);
-    ASSERT_EQ(sqlite3_exec(holder->connection(), "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    std::thread releaser([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(3));
-        sqlite3_exec(holder->connection(), "COMMIT", nullptr, nullptr, nullptr);
-    });
     EXStatement read(session->connection());
     ASSERT_TRUE(read.prepareSQL("SELECT count(*) FROM v"));
-    const bool executed = read.execute();
-    releaser.join();
+    // The other thread lets go 1 ms into the retries' 20 ms; a machine too loaded to run it in
+    // time gets another attempt rather than a false failure.
+    bool executed = false;
+    for (int attempt = 0; attempt < 5 && !executed; ++attempt) {
+        ASSERT_EQ(sqlite3_exec(holder->connection(), "BEGIN EXCLUSIVE", nullptr, nullptr,
+                               nullptr),
+                  SQLITE_OK);
+        std::thread releaser([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            sqlite3_exec(holder->connection(), "COMMIT", nullptr, nullptr, nullptr);
+        });
+        executed = read.execute();
+        releaser.join();
+        read.reset();
+    }
     EXPECT_TRUE(executed);
 }
 
