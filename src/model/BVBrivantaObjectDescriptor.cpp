@@ -66,15 +66,7 @@ std::optional<BVBrivantaObjectDescriptor::IdList> BVBrivantaObjectDescriptor::li
         return std::nullopt;
     statement->bindTimestamp(after);
     statement->bindTimestamp(before);
-    IdList ids;
-    const bool executed = statement->execute();
-    if (executed)
-        while (statement->nextResult())
-            ids.push_back(statement->readInteger());
-    statement->reset();
-    if (!executed)
-        return std::nullopt;
-    return ids;
+    return statement->executeAndReadIntegers();
 }
 
 std::optional<BVBrivantaObjectDescriptor::IdList> BVBrivantaObjectDescriptor::

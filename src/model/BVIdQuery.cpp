@@ -17,15 +17,7 @@ std::optional<std::vector<int64_t>> list(EXBroker& broker,
         return std::nullopt;
     if (bind)
         bind(*statement);
-    std::vector<int64_t> ids;
-    const bool executed = statement->execute();
-    if (executed)
-        while (statement->nextResult())
-            ids.push_back(statement->readInteger());
-    statement->reset();
-    if (!executed)
-        return std::nullopt;
-    return ids;
+    return statement->executeAndReadIntegers();
 }
 
 int64_t first(EXBroker& broker, const EXPersistentObjectDescriptor& descriptor, int key,

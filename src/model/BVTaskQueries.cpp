@@ -75,10 +75,11 @@ bool run(EXBroker& broker, int key, const char* sql, const Bind& bind, const Row
 std::optional<BVTask::IdList> ids(EXBroker& broker, int key, const char* sql,
                                   const Bind& bind = [](EXStatement&) {})
 {
-    BVTask::IdList result;
-    if (!run(broker, key, sql, bind, [&](EXStatement& s) { result.push_back(s.readInteger()); }))
+    auto statement = broker.statementForDescriptor(d(), key, QString::fromLatin1(sql));
+    if (!statement)
         return std::nullopt;
-    return result;
+    bind(*statement);
+    return statement->executeAndReadIntegers();
 }
 
 int64_t count(EXBroker& broker, int key, const char* sql, const Bind& bind = [](EXStatement&) {})
@@ -600,15 +601,7 @@ std::optional<BVTask::IdList> searchIds(EXBroker& broker, int key, const char* f
     if (!statement)
         return std::nullopt;
     statement->bindString(match);
-    BVTask::IdList result;
-    const bool executed = statement->execute();
-    if (executed)
-        while (statement->nextResult())
-            result.push_back(statement->readInteger());
-    statement->reset();
-    if (!executed)
-        return std::nullopt;
-    return result;
+    return statement->executeAndReadIntegers();
 }
 
 } // namespace

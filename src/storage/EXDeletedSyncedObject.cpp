@@ -61,23 +61,6 @@ bool EXDeletedSyncedObject::loadValuesFromResultRow(EXStatement& statement)
     return loaded;
 }
 
-namespace {
-
-std::optional<std::vector<int64_t>> readIds(EXStatement& statement)
-{
-    std::vector<int64_t> ids;
-    const bool executed = statement.execute();
-    if (executed)
-        while (statement.nextResult())
-            ids.push_back(statement.readInteger());
-    statement.reset();
-    if (!executed)
-        return std::nullopt;
-    return ids;
-}
-
-} // namespace
-
 std::optional<std::vector<int64_t>> EXDeletedSyncedObject::listAllIdsInDeletedOrderWithBroker(
     EXBroker& broker)
 {
@@ -87,7 +70,7 @@ std::optional<std::vector<int64_t>> EXDeletedSyncedObject::listAllIdsInDeletedOr
         d.tableName(), QString(), d.addPrefix(QStringLiteral("deleted")));
     if (!statement)
         return std::nullopt;
-    return readIds(*statement);
+    return statement->executeAndReadIntegers();
 }
 
 std::optional<std::vector<int64_t>> EXDeletedSyncedObject::listMasterIdsDeletedForDescriptorTag(
@@ -104,7 +87,7 @@ std::optional<std::vector<int64_t>> EXDeletedSyncedObject::listMasterIdsDeletedF
         return std::nullopt;
     statement->bindTimestamp(after);
     statement->bindInteger(tag);
-    return readIds(*statement);
+    return statement->executeAndReadIntegers();
 }
 
 bool EXDeletedSyncedObject::deleteAllWithBroker(EXBroker& broker)

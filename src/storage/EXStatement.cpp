@@ -113,6 +113,19 @@ void EXStatement::reset()
     nextBindPosition_ = 1;
 }
 
+std::optional<std::vector<int64_t>> EXStatement::executeAndReadIntegers()
+{
+    std::vector<int64_t> values;
+    const bool executed = execute();
+    if (executed)
+        while (nextResult())
+            values.push_back(readInteger());
+    reset();
+    if (!executed)
+        return std::nullopt;
+    return values;
+}
+
 void EXStatement::close()
 {
     if (statement_) {

@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 class EXStatement {
 public:
@@ -49,6 +50,9 @@ public:
     // Makes the statement bindable again: resets it, clears its bindings, binds from position 1.
     void reset();
     void close();
+    // Executes the bound statement and answers the first column of every row as integers, in
+    // row order; resets the statement either way. Nullopt when the execution fails.
+    std::optional<std::vector<int64_t>> executeAndReadIntegers();
 
     QString readString();
     int64_t readInteger();

@@ -111,12 +111,7 @@ std::optional<std::vector<int64_t>> EXSyncedDevice::listIdsForMode(EXBroker& bro
     if (!statement)
         return std::nullopt;
     statement->bindInteger(mode);
-    if (!statement->execute())
-        return std::nullopt;
-    std::vector<int64_t> ids;
-    while (statement->nextResult())
-        ids.push_back(statement->readInteger());
-    return ids;
+    return statement->executeAndReadIntegers();
 }
 
 bool EXSyncedDevice::deleteAllWithBroker(EXBroker& broker)
