@@ -80,6 +80,43 @@ std::optional<int64_t> openGapBehind(EXBroker& b, const BVTask* given, int64_t c
     return first;
 }
 
+// Persists `tasks` in one transaction, the undated ones directly behind `anchor` in the given
+// order, with room made for them; then clears the task caches.
+bool insertBehind(const std::vector<BVTask*>& tasks, const BVTask* anchor)
+{
+    int64_t undated = 0;
+    for (BVTask* task : tasks) {
+        BVObjectManager::maintainTaskProjectAndCategory(*task);
+        if (!task->due().isValid())
+            ++undated;
+    }
+    EXBroker& b = broker();
+    if (!b.beginTransaction())
+        return false;
+    const auto first = openGapBehind(b, anchor, undated);
+    if (!first) {
+        b.rollbackTransaction();
+        return false;
+    }
+    int64_t next = *first;
+    for (BVTask* task : tasks) {
+        if (!task->due().isValid()) {
+            task->setSequence(next);
+            if (next > 0)
+                ++next;
+        }
+        if (!b.persistObject(*task)) {
+            platform::log(QStringLiteral("ERROR: Could not persist task"));
+            b.rollbackTransaction();
+            return false;
+        }
+    }
+    if (!b.commitTransaction())
+        return false;
+    BVObjectManager::clearTaskCaches();
+    return true;
+}
+
 } // namespace
 
 void BVObjectManager::maintainTaskProjectAndCategory(BVTask& task)
@@ -151,63 +188,16 @@ bool BVObjectManager::deleteAllTrashedTasks()
 
 bool BVObjectManager::insertTaskAfterTask(BVTask& task, const BVTask* anchor)
 {
-    maintainTaskProjectAndCategory(task);
-    EXBroker& b = broker();
-    if (!b.beginTransaction())
-        return false;
-    if (!task.due().isValid()) {
-        const auto first = openGapBehind(b, anchor, 1);
-        if (!first) {
-            b.rollbackTransaction();
-            return false;
-        }
-        task.setSequence(*first);
-    }
-    if (!b.persistObject(task)) {
-        platform::log(QStringLiteral("ERROR: Could not persist task"));
-        b.rollbackTransaction();
-        return false;
-    }
-    if (!b.commitTransaction())
-        return false;
-    clearTaskCaches();
-    return true;
+    return insertBehind({&task}, anchor);
 }
 
-bool BVObjectManager::insertTasksAfterTask(
-    const std::vector<std::shared_ptr<BVTask>>& tasks, const BVTask* anchor)
+bool BVObjectManager::insertTasksAfterTask(const std::vector<std::shared_ptr<BVTask>>& tasks,
+                                           const BVTask* anchor)
 {
-    int64_t undated = 0;
-    for (const auto& task : tasks) {
-        maintainTaskProjectAndCategory(*task);
-        if (!task->due().isValid())
-            ++undated;
-    }
-    EXBroker& b = broker();
-    if (!b.beginTransaction())
-        return false;
-    const auto first = openGapBehind(b, anchor, undated);
-    if (!first) {
-        b.rollbackTransaction();
-        return false;
-    }
-    int64_t next = *first;
-    for (const auto& task : tasks) {
-        if (!task->due().isValid()) {
-            task->setSequence(next);
-            if (next > 0)
-                ++next;
-        }
-        if (!b.persistObject(*task)) {
-            platform::log(QStringLiteral("ERROR: Could not persist task"));
-            b.rollbackTransaction();
-            return false;
-        }
-    }
-    if (!b.commitTransaction())
-        return false;
-    clearTaskCaches();
-    return true;
+    std::vector<BVTask*> plain;
+    for (const auto& task : tasks)
+        plain.push_back(task.get());
+    return insertBehind(plain, anchor);
 }
 
 bool BVObjectManager::moveTaskToSequence(BVTask& task, int64_t sequence)
