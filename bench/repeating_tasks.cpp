@@ -5,6 +5,8 @@
 
 #include "TaskWorld.h"
 
+#include "storage/EXStatement.h"
+
 namespace {
 
 constexpr int kRolledPerPass = 100;

@@ -4,7 +4,7 @@
 #include "model/BVObjectManager.h"
 #include "values/EXCalendar.h"
 
-#include "../values/ZoneAndLocale.h"
+#include "ZoneAndLocale.h"
 #include "LogCapture.h"
 #include "ObjectManagerFixture.h"
 
