@@ -3,13 +3,9 @@
 // per program in a database of its own in the data folder, with the object manager on it.
 #pragma once
 
-#include "model/BVCategory.h"
+#include "BenchRepository.h"
+
 #include "model/BVObjectManager.h"
-#include "model/BVProject.h"
-#include "model/BVTask.h"
-#include "storage/EXBroker.h"
-#include "storage/EXDeletedSyncedObject.h"
-#include "storage/EXPersistenceManager.h"
 #include "storage/NXSessionFactory.h"
 #include "values/EXCalendar.h"
 #include "values/EXDateFactory.h"
@@ -34,22 +30,10 @@ struct TaskWorld {
         NXSessionFactory::instance()->createAndOpenDatabase();
         broker = std::make_shared<EXBroker>(NXSessionFactory::instance()->mainSession());
         EXPersistenceManager::setSchemaBroker(broker);
-        for (const EXPersistentObjectDescriptor* d :
-             std::initializer_list<const EXPersistentObjectDescriptor*>{
-                 &EXDeletedSyncedObject::deletedSyncedObjectDescriptor(),
-                 &BVCategory::categoryDescriptor(), &BVProject::projectDescriptor(),
-                 &BVTask::taskDescriptor()}) {
-            EXPersistenceManager::addObjectDescriptor(*d);
-            EXPersistenceManager::createSchemaPart(*d);
-        }
+        registerModelDescriptors(true);
         BVObjectManager::setUserBroker(broker);
         broker->beginTransaction();
-        broker->persistObject(*BVCategory::newCategoryWithType(0, "${WaitingFor}", 0));
-        broker->persistObject(*BVCategory::newCategoryWithType(1, "${ToDos}", 1));
-        for (int c = 0; c < kCategories; ++c)
-            broker->persistObject(
-                *BVCategory::newCategoryWithType(2, QStringLiteral("Category %1").arg(c), 2));
-        broker->persistObject(*BVProject::newMiscellaneousProject());
+        addBuiltInsAndCategories(*broker, kCategories);
         for (int p = 0; p < kProjects; ++p) {
             BVProject project;
             project.setName(QStringLiteral("Project %1").arg(p));
