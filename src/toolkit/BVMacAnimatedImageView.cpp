@@ -5,7 +5,7 @@
 BVMacAnimatedImageView::BVMacAnimatedImageView(const QRectF& frame)
     : View(frame)
 {
-    setAutoresizingMask(FlexibleWidth | FlexibleHeight);
+    setAutoresizingMask(AutoresizeFlexibleWidth | AutoresizeFlexibleHeight);
     connect(&animation_, &platform::FrameAnimation::frameChanged, this, [this](qint64 frame) {
         if (frame >= 0 && frame < animationImages_.size() && !highlighted_) {
             contents_ = animationImages_.at(frame);
