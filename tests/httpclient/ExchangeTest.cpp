@@ -305,3 +305,32 @@ TEST_F(ExchangeTest, AsynchronousRequestsFinishOnTheQueueAndReportOnTheMainThrea
     EXPECT_EQ(delegate->started, 6);
     EXPECT_EQ(delegate->failed, 0);
 }
+
+TEST_F(ExchangeTest, ASilentServerTimesOutAfterItsRetries)
+{
+    struct Case {
+        double timeout;
+        int retries;
+        int streams;
+    };
+    for (const Case c : {Case{0.3, 0, 1}, Case{0.3, 2, 3}}) {
+        SCOPED_TRACE(c.retries);
+        script = std::make_shared<Script>();
+        script->holdOpen = true;
+        for (int i = 0; i < c.streams; ++i)
+            script->replies.push_back("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nslow");
+        const auto started = std::chrono::steady_clock::now();
+        auto request = run(QStringLiteral("http://example.com/"), [&c](NXHTTPRequest& r) {
+            r.setTimeOutSeconds(c.timeout);
+            r.setNumberOfTimesToRetryOnTimeout(c.retries);
+        });
+        const double elapsed
+            = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        ASSERT_TRUE(request->error());
+        EXPECT_EQ(request->error()->code(), 2);
+        EXPECT_EQ(request->error()->localizedDescription(), QStringLiteral("The request timed out"));
+        EXPECT_EQ(script->heads.size(), c.streams);
+        EXPECT_EQ(request->retryCount(), c.retries);
+        EXPECT_GE(elapsed, c.timeout * c.streams);
+    }
+}
