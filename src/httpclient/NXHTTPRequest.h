@@ -429,6 +429,10 @@ protected:
     void handleStreamError();
     void performRedirect();
     void destroyReadStream();
+    // The check every 0.25 s while a run lasts: time-out with its retries, and activity from
+    // request bytes leaving.
+    void checkRequestStatus();
+    bool shouldTimeOut() const;
 
     // The single way a request fails; the first error stands.
     void failWithError(const NXHTTPErrorPtr& error);
@@ -618,6 +622,13 @@ private:
     std::shared_ptr<NXHTTPStream> readStream_;
     std::unique_ptr<NXHTTPResponseReader> responseReader_;
     std::unique_ptr<NXDataDecompressor> inflater_;
+    // When the run last made progress; unset between runs.
+    std::optional<std::chrono::steady_clock::time_point> lastActivityTime_;
+    uint64_t messageLength_ = 0;
+    uint64_t totalBytesSent_ = 0;
+    // Each opened stream gets its own status checks; older ones stop.
+    std::atomic<uint64_t> statusGeneration_{0};
+    void scheduleStatusCheck(uint64_t generation);
 
     std::atomic<bool> complete_{false};
     std::atomic<bool> finished_{false};

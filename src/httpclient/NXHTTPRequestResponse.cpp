@@ -111,9 +111,13 @@ void NXHTTPRequest::startRequest()
         body = shouldCompressRequestBody_ ? compressedPostBody_ : postBody();
     }
     readStream_ = stream;
+    const QByteArray head = serializedHead(requestMessage());
+    messageLength_ = uint64_t(head.size() + body.size());
+    totalBytesSent_ = 0;
+    lastActivityTime_ = std::chrono::steady_clock::now();
     std::weak_ptr<NXHTTPRequest> weak = std::static_pointer_cast<NXHTTPRequest>(
         shared_from_this());
-    const bool opened = stream->open(serializedHead(requestMessage()), body,
+    const bool opened = stream->open(head, body,
                                      [weak](NXHTTPStream::Event event) {
                                          if (std::shared_ptr<NXHTTPRequest> request = weak.lock())
                                              request->handleNetworkEvent(event);
@@ -123,7 +127,67 @@ void NXHTTPRequest::startRequest()
         destroyReadStream();
         failWithError(
             NXHTTPError::requestError(6, QStringLiteral("Unable to start HTTP connection")));
+        return;
     }
+    scheduleStatusCheck(++statusGeneration_);
+}
+
+void NXHTTPRequest::scheduleStatusCheck(uint64_t generation)
+{
+    std::weak_ptr<NXHTTPRequest> weak = sharedSelf();
+    threadForRequest(this).performAfter(0.25, [weak, generation] {
+        std::shared_ptr<NXHTTPRequest> request = weak.lock();
+        if (!request || request->statusGeneration_ != generation)
+            return;
+        request->checkRequestStatus();
+        if (request->statusGeneration_ == generation && !request->complete())
+            request->scheduleStatusCheck(generation);
+    });
+}
+
+void NXHTTPRequest::checkRequestStatus()
+{
+    std::lock_guard guard(cancelledLock_);
+    if (cancelled_ || complete())
+        return;
+    if (shouldTimeOut()) {
+        if (retryCount_ < numberOfTimesToRetryOnTimeout_) {
+            ++retryCount_;
+            destroyReadStream();
+            startRequest();
+            return;
+        }
+        static const NXHTTPErrorPtr timedOut
+            = NXHTTPError::requestError(2, QStringLiteral("The request timed out"));
+        failWithError(timedOut);
+        cancelLoad();
+        setComplete(true);
+        return;
+    }
+    if (readStream_ && postLength_ != 0) {
+        const uint64_t sent = readStream_->requestBytesWritten();
+        if (sent > totalBytesSent_) {
+            incrementBandwidthUsedInLastSecond(sent - totalBytesSent_);
+            totalBytesSent_ = sent;
+            lastActivityTime_ = std::chrono::steady_clock::now();
+        }
+    }
+}
+
+bool NXHTTPRequest::shouldTimeOut() const
+{
+    if (!readStream_ || !lastActivityTime_ || timeOutSeconds_ <= 0)
+        return false;
+    const double idle = std::chrono::duration<double>(std::chrono::steady_clock::now()
+                                                      - *lastActivityTime_)
+                            .count();
+    if (idle <= timeOutSeconds_)
+        return false;
+    // A body still leaving may be held up by the server reading slowly: it gets half as long
+    // again.
+    if (postLength_ == 0 || readStream_->requestBytesWritten() >= messageLength_)
+        return true;
+    return idle > 1.5 * timeOutSeconds_;
 }
 
 void NXHTTPRequest::handleNetworkEvent(NXHTTPStream::Event event)
@@ -316,6 +380,7 @@ void NXHTTPRequest::handleBytesAvailable()
             connectionCanBeReused_ = false;
         if (!hadHead && responseReader_->isHeadComplete())
             readResponseHeaders();
+        lastActivityTime_ = std::chrono::steady_clock::now();
         if (!raw.isEmpty()) {
             totalBytesRead_ += uint64_t(raw.size());
             incrementBandwidthUsedInLastSecond(uint64_t(raw.size()));

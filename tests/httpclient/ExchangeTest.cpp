@@ -1,6 +1,9 @@
 // One request against canned replies: status, body, cookies and charset; compressed bodies;
 // redirects with what they keep and drop; bounds on bodies; malformed and cut replies.
+#include "RecordingRequest.h"
 #include "ScriptedStream.h"
+
+#include "EventLoop.h"
 
 #include "httpclient/NXCookieStorage.h"
 #include "httpclient/NXDataCompressor.h"
@@ -279,4 +282,55 @@ TEST_F(ExchangeTest, CancellingFromAnotherThreadEndsAWaitingRun)
     // A later cancel changes nothing.
     request->cancel();
     EXPECT_EQ(request->error()->code(), 4);
+}
+
+TEST_F(ExchangeTest, AsynchronousRequestsFinishOnTheQueueAndReportOnTheMainThread)
+{
+    auto delegate = std::make_shared<CountingDelegate>();
+    std::vector<std::shared_ptr<ScriptedRequest>> requests;
+    for (int i = 0; i < 6; ++i) {
+        script->replies.push_back(reply("200 OK", "Connection: keep-alive\r\n", "body"));
+        auto request = ScriptedRequest::make(QStringLiteral("http://example.com/"), script);
+        request->setDelegate(delegate);
+        request->startAsynchronous();
+        requests.push_back(request);
+    }
+    ASSERT_TRUE(runEventLoopUntil([&] { return delegate->finished == 6; }, 20000));
+    for (const auto& request : requests) {
+        EXPECT_TRUE(request->isFinished());
+        EXPECT_FALSE(request->error());
+        EXPECT_EQ(request->responseData(), QByteArray("body"));
+        EXPECT_TRUE(request->connectionCanBeReused());
+    }
+    EXPECT_EQ(delegate->started, 6);
+    EXPECT_EQ(delegate->failed, 0);
+}
+
+TEST_F(ExchangeTest, ASilentServerTimesOutAfterItsRetries)
+{
+    struct Case {
+        double timeout;
+        int retries;
+        int streams;
+    };
+    for (const Case c : {Case{0.3, 0, 1}, Case{0.3, 2, 3}}) {
+        SCOPED_TRACE(c.retries);
+        script = std::make_shared<Script>();
+        script->holdOpen = true;
+        for (int i = 0; i < c.streams; ++i)
+            script->replies.push_back("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nslow");
+        const auto started = std::chrono::steady_clock::now();
+        auto request = run(QStringLiteral("http://example.com/"), [&c](NXHTTPRequest& r) {
+            r.setTimeOutSeconds(c.timeout);
+            r.setNumberOfTimesToRetryOnTimeout(c.retries);
+        });
+        const double elapsed
+            = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        ASSERT_TRUE(request->error());
+        EXPECT_EQ(request->error()->code(), 2);
+        EXPECT_EQ(request->error()->localizedDescription(), QStringLiteral("The request timed out"));
+        EXPECT_EQ(script->heads.size(), c.streams);
+        EXPECT_EQ(request->retryCount(), c.retries);
+        EXPECT_GE(elapsed, c.timeout * c.streams);
+    }
 }
