@@ -36,7 +36,7 @@ TEST_F(ObjectManagerTest, NewTasksGoToMiscellaneousAndToDos)
 TEST_F(ObjectManagerTest, CountsAreCachedUntilAWriteClearsThem)
 {
     addTask("in the inbox", 0);
-    SqlTrace trace(db.broker->connection());
+    SqlTrace trace(db.broker->session());
     EXPECT_EQ(BVObjectManager::inboxItemCount(), 1);
     EXPECT_EQ(BVObjectManager::inboxItemCount(), 1);
     EXPECT_EQ(trace.count("SELECT count(bv_oid) FROM bv_task WHERE bv_status = ?"), 1);
@@ -310,7 +310,7 @@ TEST_F(ObjectManagerTest, PrefetchLoadsTwentyRowsAtATime)
         ids.push_back(addTask(QStringLiteral("t%1").arg(i))->oid());
     ASSERT_TRUE(db.broker->commitTransaction());
     BVTaskList list(ids);
-    SqlTrace trace(db.broker->connection());
+    SqlTrace trace(db.broker->session());
     list.taskAtIndex(0, true);
     EXPECT_EQ(trace.count(" IN (?"), 1);
     for (int64_t i = 1; i < 20; ++i)

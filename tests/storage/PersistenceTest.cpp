@@ -133,7 +133,7 @@ TEST_F(StorageTest, BatchLoadsAnswerInRequestedOrderWithGaps)
     std::vector<int64_t> ids;
     for (int i = 250; i >= 1; --i)
         ids.push_back(i);
-    SqlTrace trace(broker->connection());
+    SqlTrace trace(broker->session());
     auto many = broker->loadObjectsForDescriptor(TestItem::itemDescriptor(), ids);
     ASSERT_TRUE(many);
     ASSERT_EQ(many->size(), 250u);
@@ -154,7 +154,7 @@ TEST_F(StorageTest, ObjectCacheServesCopiesAndForgetsSavedObjects)
     auto item = persistItem("cached");
     auto first = broker->loadObjectForDescriptor(TestItem::itemDescriptor(), item->oid());
     ASSERT_TRUE(first);
-    SqlTrace trace(broker->connection());
+    SqlTrace trace(broker->session());
     auto second = broker->loadObjectForDescriptor(TestItem::itemDescriptor(), item->oid());
     ASSERT_TRUE(second);
     EXPECT_NE(first, second);
