@@ -7,6 +7,7 @@
 #include "EventLoop.h"
 #include "LogCapture.h"
 #include "ObjectManagerFixture.h"
+#include "RowInterrupter.h"
 
 #include <thread>
 
@@ -172,6 +173,33 @@ TEST_F(ObjectManagerTest, ProjectOperations)
     ASSERT_TRUE(BVObjectManager::deleteProject(*project));
     EXPECT_EQ(BVObjectManager::taskWithId(open->oid()), nullptr);
     EXPECT_EQ(BVObjectManager::projectWithId(project->oid()), nullptr);
+}
+
+TEST_F(ObjectManagerTest, AListCutOffMidwayFailsInsteadOfActingOnPart)
+{
+    auto project = addProject("Renovation");
+    for (int i = 0; i < 4; ++i)
+        addTask(QStringLiteral("step %1").arg(i), 2, project->oid());
+    const QString projectTasks = "SELECT count(*) FROM bv_task WHERE bv_project_ref = "
+        + QString::number(project->oid());
+    {
+        RowInterrupter interrupt(db.broker->session(), "WHERE bv_project_ref = ?", 2);
+        EXPECT_FALSE(BVObjectManager::deleteProject(*project));
+        EXPECT_TRUE(interrupt.fired());
+    }
+    EXPECT_EQ(db.scalar(projectTasks), 4) << "no task deleted";
+    EXPECT_NE(BVObjectManager::projectWithId(project->oid()), nullptr);
+    ASSERT_TRUE(db.exec("DELETE FROM bv_task_fts"));
+    {
+        RowInterrupter interrupt(db.broker->session(), "FROM bv_task ORDER BY", 2);
+        EXPECT_FALSE(BVTask::buildTasksFullTextIndexWithBroker(*db.broker));
+        EXPECT_TRUE(interrupt.fired());
+    }
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM bv_task_fts"), 0) << "no partial index";
+    EXPECT_TRUE(BVTask::buildTasksFullTextIndexWithBroker(*db.broker));
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM bv_task_fts"), 4);
+    ASSERT_TRUE(BVObjectManager::deleteProject(*project));
+    EXPECT_EQ(db.scalar(projectTasks), 0);
 }
 
 TEST_F(ObjectManagerTest, ConvertingATaskKeepsItWhenTheProjectCannotBeAdded)

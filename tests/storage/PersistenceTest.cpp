@@ -2,7 +2,10 @@
 #include "storage/EXSyncedDevice.h"
 
 #include "LogCapture.h"
+#include "RowInterrupter.h"
 #include "StorageFixture.h"
+
+#include <functional>
 
 TEST_F(StorageTest, EveryFieldTypeRoundTripsThroughPersistAndLoad)
 {
@@ -146,6 +149,38 @@ TEST_F(StorageTest, BatchLoadsAnswerInRequestedOrderWithGaps)
     EXPECT_FALSE(EXPersistenceManager::bulkLoadObjectsForDescriptor(
         *broker, TestItem::itemDescriptor(), tooMany));
     EXPECT_TRUE(log.contains("ERROR: Trying to bulk-load more than 100 objects"));
+}
+
+TEST_F(StorageTest, ReadersOfSeveralRowsFailWhenTheRowsBreakOff)
+{
+    for (int i = 1; i <= 3; ++i)
+        persistItem(QStringLiteral("n%1").arg(i), i);
+    const auto& items = TestItem::itemDescriptor();
+    EXStatement select(broker->connection());
+    struct Case {
+        const char* name;
+        const char* sql; // a part of the reader's statement
+        std::function<bool()> succeeds;
+    };
+    const Case cases[] = {
+        {"bulk load", " IN (?",
+         [&] { return broker->loadObjectsForDescriptor(items, {1, 2, 3}).has_value(); }},
+        {"column names", "pragma_table_info",
+         [&] { return !EXPersistenceManager::columnNamesOfTable("bv_item").isEmpty(); }},
+        {"batch copy", " LIMIT ?",
+         [&] {
+             return EXPersistenceManager::selectRowsFromSchemaPart(items, QString(), 0, 100,
+                                                                   &select)
+                 .has_value();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(c.succeeds());
+        RowInterrupter interrupt(broker->session(), c.sql, 1);
+        EXPECT_FALSE(c.succeeds());
+        EXPECT_TRUE(interrupt.fired());
+    }
 }
 
 TEST_F(StorageTest, ObjectCacheServesCopiesAndForgetsSavedObjects)

@@ -3,6 +3,7 @@
 #include "storage/NXSessionFactory.h"
 
 #include "LogCapture.h"
+#include "RowInterrupter.h"
 
 #include <QFile>
 
@@ -199,6 +200,37 @@ TEST_F(StatementTest, NextResultAfterAnEmptyQueryDoesNotStepAgain)
     EXPECT_EQ(read.currentStepResult(), SQLITE_DONE);
     EXPECT_FALSE(read.nextResult());
     EXPECT_FALSE(read.nextResult()) << "stepping a finished statement again must stay quiet";
+}
+
+TEST_F(StatementTest, AStepErrorInTheMiddleOfTheRowsIsNotTheirEnd)
+{
+    exec("CREATE TABLE n (x INTEGER)");
+    exec("INSERT INTO n VALUES (1), (2), (3)");
+    EXStatement read(session->connection());
+    ASSERT_TRUE(read.prepareSQL("SELECT x FROM n ORDER BY x"));
+    EXPECT_EQ(read.executeAndReadIntegers(), (std::vector<int64_t>{1, 2, 3}));
+    {
+        RowInterrupter interrupt(session, "FROM n", 1);
+        LogCapture log;
+        EXPECT_EQ(read.executeAndReadIntegers(), std::nullopt) << "not the short list {1}";
+        EXPECT_TRUE(interrupt.fired());
+        EXPECT_TRUE(log.contains("ERROR: Could not get next result row: interrupted"))
+            << qPrintable(log.lines().join("\n"));
+    }
+    {
+        RowInterrupter interrupt(session, "FROM n", 2);
+        ASSERT_TRUE(read.execute());
+        int rows = 0;
+        while (read.nextResult())
+            ++rows;
+        EXPECT_EQ(rows, 2);
+        EXPECT_FALSE(read.rowsEnded());
+        read.reset();
+    }
+    ASSERT_TRUE(read.execute());
+    while (read.nextResult()) {
+    }
+    EXPECT_TRUE(read.rowsEnded());
 }
 
 TEST_F(StatementTest, ResetClearsBindingsAndStartsAtTheFirstPosition)
