@@ -157,6 +157,42 @@ TEST_F(ObjectManagerTest, DeletingACategoryMovesItsObjectsToToDosOrChangesNothin
     EXPECT_EQ(BVObjectManager::taskWithId(task->oid())->categoryRef(), toDosId);
 }
 
+TEST_F(ObjectManagerTest, CategoryDeletionIsRefusedWhereItWouldLeaveObjectsPointingAtNothing)
+{
+    auto home = BVObjectManager::newCategory();
+    home->setName("Home");
+    ASSERT_TRUE(BVObjectManager::addCategory(*home));
+    auto garden = addProject("Garden", home->oid());
+    auto task = addTask("water the plants", 2, garden->oid());
+    task->setCategoryRef(home->oid());
+    ASSERT_TRUE(BVObjectManager::saveTask(*task));
+    auto unchanged = [&] {
+        return BVObjectManager::categoryWithId(home->oid()) != nullptr
+            && BVObjectManager::categoryWithId(toDosId) != nullptr
+            && BVObjectManager::categoryWithId(waitingForId) != nullptr
+            && BVObjectManager::projectWithId(garden->oid())->categoryRef() == home->oid()
+            && BVObjectManager::taskWithId(task->oid())->categoryRef() == home->oid();
+    };
+    for (int64_t builtIn : {toDosId, waitingForId}) {
+        auto category = BVObjectManager::categoryWithId(builtIn);
+        ASSERT_TRUE(category);
+        EXPECT_FALSE(BVObjectManager::deleteCategory(*category)) << builtIn;
+        EXPECT_TRUE(unchanged()) << builtIn;
+    }
+    {
+        // A project that cannot be loaded would keep pointing at the deleted category.
+        RowInterrupter interrupt(db.broker->session(), "FROM bv_project WHERE bv_oid = ?", 0);
+        EXPECT_FALSE(BVObjectManager::deleteCategory(*home));
+        EXPECT_TRUE(interrupt.fired());
+        EXPECT_TRUE(unchanged());
+    }
+    // Without a ToDos category there is nowhere to move the category's objects.
+    ASSERT_TRUE(db.exec("UPDATE bv_category SET bv_type = 2 WHERE bv_type = 1"));
+    BVObjectManager::clearCategoryCaches();
+    EXPECT_FALSE(BVObjectManager::deleteCategory(*home));
+    EXPECT_TRUE(unchanged());
+}
+
 TEST_F(ObjectManagerTest, ProjectOperations)
 {
     auto project = addProject("Renovation");
