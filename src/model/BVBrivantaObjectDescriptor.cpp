@@ -274,8 +274,7 @@ std::optional<EXResultSet> BVBrivantaObjectDescriptor::normalizeRows(
     if (!rows)
         return std::nullopt;
     int64_t position = 0;
-    for (int i = 0; i < rows->countRows(); ++i) {
-        EXResultRow& row = rows->rowAtIndex(i);
+    for (EXResultRow& row : rows->rows()) {
         const int64_t sequence = row.objectForColumn(1).toLongLong();
         if (sequence > position) {
             position = sequence;

@@ -11,6 +11,7 @@
 
 #include <limits>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -334,15 +335,19 @@ TEST(ResultSet, FillsColumnsAndReadsThemBack)
     EXPECT_EQ(set.countRows(), 3);
     EXPECT_EQ(set.arrayFromColumn(0), (QVariantList{1, 2, 3}));
     EXPECT_EQ(set.arrayFromColumn(1), (QVariantList{10, 20, QVariant()}));
-    EXPECT_EQ(set.rowAtIndex(2).columns(), 2);
+    EXPECT_EQ(set.rowAtIndex(2)->columns(), 2);
 
     EXResultRow row(1);
     row.setObject(QStringLiteral("x"), 0);
     row.setObject(5, 3); // out of range: ignored
     set.addRow(row);
     EXPECT_EQ(set.countRows(), 4);
-    EXPECT_EQ(set.rowAtIndex(3).objectForColumn(0), QVariant("x"));
-    EXPECT_FALSE(set.rowAtIndex(3).objectForColumn(3).isValid());
+    EXPECT_EQ(set.rowAtIndex(3)->objectForColumn(0), QVariant("x"));
+    EXPECT_FALSE(set.rowAtIndex(3)->objectForColumn(3).isValid());
+    // Outside the rows the answer is null, not an exception.
+    EXPECT_EQ(set.rowAtIndex(4), nullptr);
+    EXPECT_EQ(set.rowAtIndex(-1), nullptr);
+    EXPECT_EQ(std::as_const(set).rowAtIndex(4), nullptr);
     set.removeAllRows();
     EXPECT_EQ(set.countRows(), 0);
 }
