@@ -341,11 +341,15 @@ TEST_F(ObjectManagerTest, TaskListsCheckIndexesAndLoadRowsLazily)
 {
     auto a = addTask("a"), b = addTask("b");
     BVTaskList list({a->oid(), 0, b->oid()});
-    PlaceholderMaker maker;
-    list.setDelegate(&maker);
+    auto maker = std::make_shared<PlaceholderMaker>();
+    list.setDelegate(maker);
+    BVTaskList copy = list;
     EXPECT_EQ(list.taskAtIndex(1)->name(), "being entered");
     EXPECT_EQ(list.taskAtIndex(1)->name(), "being entered");
-    EXPECT_EQ(maker.calls, 1) << "the placeholder is asked for once";
+    EXPECT_EQ(maker->calls, 1) << "the placeholder is asked for once";
+    maker.reset(); // the model goes; a copy of its list must not reach it
+    EXPECT_EQ(copy.delegate(), nullptr);
+    EXPECT_EQ(copy.taskAtIndex(1), nullptr);
     list.removeTaskIdAtIndex(1);
     EXPECT_EQ(list.placeholderTask(), nullptr);
     EXPECT_EQ(list.taskAtIndex(1)->oid(), b->oid());
@@ -438,6 +442,40 @@ TEST_F(ObjectManagerTest, ChoiceSetsAndTagPrefixesUseDisplayTitles)
     EXPECT_GE(BVObjectManager::projectChoiceSet()->itemCount(), 2);
     EXPECT_EQ(BVObjectManager::projectFilterChoiceSet()->valueForItemAtIndex(0), QVariant());
     EXPECT_EQ(BVObjectManager::allProjectsFilterChoiceList()->sectionCount(), 5);
+}
+
+TEST_F(ObjectManagerTest, IdListsRefuseInsertingOutsideThemselves)
+{
+    // Inserting past the end answers false and changes nothing, in every kind of list.
+    BVTaskList tasks({7, 8});
+    BVProjectList projects;
+    projects.addProjectId(7, 0);
+    projects.addProjectId(8, 0);
+    BVCategoryList categories;
+    categories.addCategoryId(7, 0, 0);
+    categories.addCategoryId(8, 0, 0);
+    for (BVObjectList* list : std::initializer_list<BVObjectList*>{&tasks, &projects, &categories}) {
+        for (int64_t index : {-1LL, 3LL, 99LL})
+            EXPECT_FALSE(list->insertObjectId(5, index)) << index;
+        list->moveObjectIdAtIndex(0, 2); // past the end of the list without the moved id
+        list->moveObjectIdAtIndex(0, -1);
+        ASSERT_EQ(list->count(), 2);
+        EXPECT_EQ(list->objectIdAtIndex(0), 7);
+        EXPECT_EQ(list->objectIdAtIndex(1), 8);
+        EXPECT_TRUE(list->insertObjectId(9, 2)) << "at the end";
+        EXPECT_TRUE(list->insertObjectId(6, 0));
+        list->moveObjectIdAtIndex(0, 3);
+        std::vector<int64_t> ids;
+        for (int64_t i = 0; i < list->count(); ++i)
+            ids.push_back(list->objectIdAtIndex(i));
+        EXPECT_EQ(ids, (std::vector<int64_t>{7, 8, 9, 6}));
+    }
+    BVTaskList target({1});
+    tasks.moveTaskIdAtIndexToTargetList(0, target, 2);
+    EXPECT_EQ(tasks.count(), 4) << "nothing lost when the target index is outside the target";
+    EXPECT_EQ(target.taskIds(), std::vector<int64_t>{1});
+    tasks.moveTaskIdAtIndexToTargetList(0, target, 1);
+    EXPECT_EQ(target.taskIds(), (std::vector<int64_t>{1, 7}));
 }
 
 TEST_F(ObjectManagerTest, ProjectAndCategoryListsCheckIndexes)
