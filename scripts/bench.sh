@@ -11,7 +11,9 @@ names=("$@")
 if [[ ${#names[@]} -eq 0 ]]; then
     # Only the programs: the build also leaves folders such as bench_<name>_autogen there.
     for exe in "$build"/bench/bench_*; do
-        [[ -f "$exe" && -x "$exe" ]] && names+=("$(basename "$exe" | sed 's/^bench_//')")
+        if [[ -f "$exe" && -x "$exe" ]]; then
+            names+=("$(basename "$exe" | sed 's/^bench_//')")
+        fi
     done
 fi
 for name in "${names[@]}"; do

@@ -162,6 +162,35 @@ TEST_F(SyncingBrokerTest, UserChangesDuringASyncAreReplayedWhenItCloses)
     EXPECT_TRUE(runEventLoopUntil([&] { return delegate->syncRequests == 2; }, 1000));
 }
 
+TEST_F(SyncingBrokerTest, TheReplayRestampsDeletionRecordsMadeDuringTheSync)
+{
+    // The record is stamped when the user deletes; the replay must stamp it again, later than
+    // the sync's window, or the deletion never reaches the peer.
+    auto removed = persistItem("removed");
+    removed->setMasterId(500);
+    ASSERT_TRUE(broker->saveObject(*removed));
+    auto syncing = EXPersistenceManager::createSyncingBroker();
+    ASSERT_TRUE(syncing);
+    ASSERT_TRUE(broker->deleteObject(*removed));
+    const auto stamp = [&](const char* column) {
+        EXStatement statement(broker->connection());
+        statement.prepareSQL(QStringLiteral("SELECT %1 FROM bv_deleted_synced_object WHERE "
+                                            "bv_master_id = 500")
+                                 .arg(QLatin1String(column)));
+        return statement.execute() && statement.nextResult() ? statement.readDouble() : -1;
+    };
+    const double modifiedBefore = stamp("bv_modified_locally");
+    const double deletedBefore = stamp("bv_deleted");
+    ASSERT_GT(modifiedBefore, 0);
+    // Let the clock move on, so that a new stamp can be told from the old one.
+    const qint64 after = QDateTime::currentMSecsSinceEpoch() + 2;
+    while (QDateTime::currentMSecsSinceEpoch() < after)
+        std::this_thread::yield();
+    syncing.reset();
+    EXPECT_GT(stamp("bv_modified_locally"), modifiedBefore);
+    EXPECT_GT(stamp("bv_deleted"), deletedBefore);
+}
+
 TEST_F(SyncingBrokerTest, AFailedCommitDropsTheChangesItStaged)
 {
     auto item = persistItem("kept");
