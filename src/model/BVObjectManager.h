@@ -169,7 +169,9 @@ public:
                                                const BVTask& prototype, const BVTask* anchor);
     static bool addCategory(BVCategory& category);
     static bool saveCategory(BVCategory& category);
-    // Moves the category's projects and tasks to ToDos, then deletes it; all or nothing.
+    // Moves the category's projects and tasks to ToDos, then deletes it; all or nothing. Refused
+    // (false, nothing changed) for the built-in categories (types 0 and 1) and while no ToDos
+    // category is known.
     static bool deleteCategory(BVCategory& category);
 
     // ---- Repeating tasks ---------------------------------------------------------------------

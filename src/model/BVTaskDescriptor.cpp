@@ -250,9 +250,8 @@ std::optional<BVBrivantaObjectDescriptor::IdMap> BVTaskDescriptor::
     if (!rows)
         return std::nullopt;
     IdMap map;
-    for (int i = 0; i < rows->countRows(); ++i)
-        map[rows->rowAtIndex(i).objectForColumn(0).toLongLong()] =
-            rows->rowAtIndex(i).objectForColumn(1).toLongLong();
+    for (const EXResultRow& row : rows->rows())
+        map[row.objectForColumn(0).toLongLong()] = row.objectForColumn(1).toLongLong();
     return map;
 }
 
