@@ -1,6 +1,6 @@
-#include "sync/EXRESTContent.h"
+#include "rest/EXRESTContent.h"
 
-#include "sync/EXRESTFormat.h"
+#include "rest/EXRESTFormat.h"
 
 void EXRESTContent::appendDoubleValue(double value)
 {

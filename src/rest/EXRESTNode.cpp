@@ -1,6 +1,6 @@
-#include "sync/EXRESTNode.h"
+#include "rest/EXRESTNode.h"
 
-#include "sync/EXRESTFormat.h"
+#include "rest/EXRESTFormat.h"
 
 EXRESTNode::~EXRESTNode() = default;
 

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "storage/EXResultSet.h"
-#include "values/EXRESTAdaptor.h"
-#include "values/EXRESTSerializable.h"
+#include "rest/EXRESTAdaptor.h"
+#include "rest/EXRESTSerializable.h"
 
 #include <QDateTime>
 #include <QHash>

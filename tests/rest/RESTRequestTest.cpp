@@ -1,8 +1,8 @@
 // Requests: method paths, query arguments built and parsed back, and the typed argument readers.
 #include "RESTTestObjects.h"
-#include "sync/EXRESTArguments.h"
-#include "sync/EXRESTContent.h"
-#include "sync/EXRESTRequest.h"
+#include "rest/EXRESTArguments.h"
+#include "rest/EXRESTContent.h"
+#include "rest/EXRESTRequest.h"
 
 #include <gtest/gtest.h>
 

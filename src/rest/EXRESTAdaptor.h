@@ -1,9 +1,8 @@
 // EXRESTAdaptor: writes objects into REST XML and reads them back, field by field, for objects
 // that implement EXRESTSerializable. The plain adaptor names each field's element by its key;
 // subclasses rename keys, add type attributes or shift dates without the objects knowing.
-// The entities of the data model write and read themselves through this interface alone, so it
-// lives here below them; its implementation belongs to the REST message layer (src/sync), which
-// is the only place adaptors are made.
+// The entities of the data model write and read themselves through it; the REST layer sits below
+// them.
 #pragma once
 
 #include <QDateTime>
@@ -15,11 +14,9 @@ class EXRESTContent;
 class EXRESTNode;
 class EXRESTSerializable;
 
-// Every operation an object calls is virtual, so code that only writes or reads itself through
-// an adaptor it is handed needs this header alone and no link to src/sync (its sync form is
-// marked EX_REST_FORM, see EXRESTSerializable.h). One thread at a time; the current content or
-// node exists only during one writeObject or readObject, so one adaptor serves any number of
-// objects in turn. Outside such a call writers do nothing and readers find nothing.
+// Every operation an object calls is virtual. One thread at a time; the current content or node
+// exists only during one writeObject or readObject, so one adaptor serves any number of objects
+// in turn. Outside such a call writers do nothing and readers find nothing.
 class EXRESTAdaptor {
 public:
     // The kind of value a key names, for subclasses that rename keys per kind.

@@ -2,7 +2,7 @@
 // one object an adaptor writes.
 #pragma once
 
-#include "sync/EXRESTWriter.h"
+#include "rest/EXRESTWriter.h"
 
 #include <QString>
 

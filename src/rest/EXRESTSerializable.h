@@ -4,12 +4,6 @@
 
 class EXRESTAdaptor;
 
-// Marks the implementations of writeWithAdaptor and readWithAdaptor. The adaptor's type
-// information is emitted by the REST message layer (src/sync), above the entities; the
-// sanitizer's dynamic type check of calls through the adaptor would tie every program that links
-// the entities to that layer, so the sync forms are exempt from that one check.
-#define EX_REST_FORM __attribute__((no_sanitize("vptr")))
-
 class EXRESTSerializable {
 public:
     virtual ~EXRESTSerializable() = default;

@@ -1,8 +1,8 @@
 // The XML that content, responses and requests write: byte for byte.
 #include "RESTTestObjects.h"
 #include "storage/EXResultSet.h"
-#include "sync/EXRESTContent.h"
-#include "sync/EXRESTResponse.h"
+#include "rest/EXRESTContent.h"
+#include "rest/EXRESTResponse.h"
 
 #include <gtest/gtest.h>
 

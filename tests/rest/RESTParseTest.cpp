@@ -1,8 +1,8 @@
 // Parsing replies into node trees: structure, text, lookups, and documents that must fail.
 #include "LogCapture.h"
 #include "RESTTestObjects.h"
-#include "sync/EXRESTNode.h"
-#include "sync/EXRESTResponse.h"
+#include "rest/EXRESTNode.h"
+#include "rest/EXRESTResponse.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "sync/EXRESTArguments.h"
+#include "rest/EXRESTArguments.h"
 
-#include "sync/EXRESTFormat.h"
+#include "rest/EXRESTFormat.h"
 
 #include <algorithm>
 

@@ -2,10 +2,10 @@
 // task's fields and kinds, a category-shaped one, and a record of the remaining value kinds.
 #pragma once
 
-#include "values/EXRESTAdaptor.h"
-#include "sync/EXRESTContent.h"
-#include "sync/EXRESTResponse.h"
-#include "values/EXRESTSerializable.h"
+#include "rest/EXRESTAdaptor.h"
+#include "rest/EXRESTContent.h"
+#include "rest/EXRESTResponse.h"
+#include "rest/EXRESTSerializable.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,6 +1,6 @@
 // Objects written through the adaptor and read back from parsed messages.
 #include "RESTTestObjects.h"
-#include "sync/EXRESTNode.h"
+#include "rest/EXRESTNode.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // limits on size, depth and element count that keep a hostile reply from exhausting the process.
 #pragma once
 
-#include "sync/EXRESTNode.h"
+#include "rest/EXRESTNode.h"
 
 #include <QByteArray>
 #include <QHash>

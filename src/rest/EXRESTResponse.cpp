@@ -1,6 +1,6 @@
-#include "sync/EXRESTResponse.h"
+#include "rest/EXRESTResponse.h"
 
-#include "sync/EXRESTResponseHandler.h"
+#include "rest/EXRESTResponseHandler.h"
 
 std::unique_ptr<EXRESTNode> EXRESTResponse::parseData() const
 {

@@ -1,8 +1,8 @@
-#include "sync/EXRESTWriter.h"
+#include "rest/EXRESTWriter.h"
 
 #include "storage/EXResultSet.h"
-#include "sync/EXRESTContent.h"
-#include "sync/EXRESTFormat.h"
+#include "rest/EXRESTContent.h"
+#include "rest/EXRESTFormat.h"
 
 void EXRESTWriter::appendStartElement(const QString& name)
 {

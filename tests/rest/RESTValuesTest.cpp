@@ -1,7 +1,7 @@
 // The written and read forms of REST values, through the element readers of parsed messages.
 #include "RESTTestObjects.h"
-#include "sync/EXRESTFormat.h"
-#include "sync/EXRESTNode.h"
+#include "rest/EXRESTFormat.h"
+#include "rest/EXRESTNode.h"
 #include "values/EXICU.h"
 
 #include <QLocale>

@@ -3,8 +3,8 @@
 // each value. Element names are written unchanged.
 #pragma once
 
-#include "values/EXRESTAdaptor.h"
-#include "values/EXRESTSerializable.h"
+#include "rest/EXRESTAdaptor.h"
+#include "rest/EXRESTSerializable.h"
 
 #include <QDateTime>
 #include <QMap>

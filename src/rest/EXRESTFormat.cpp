@@ -1,4 +1,4 @@
-#include "sync/EXRESTFormat.h"
+#include "rest/EXRESTFormat.h"
 
 #include "values/EXICU.h"
 

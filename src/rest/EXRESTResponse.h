@@ -2,8 +2,8 @@
 // or received, and parsed into a tree of EXRESTNode.
 #pragma once
 
-#include "sync/EXRESTNode.h"
-#include "sync/EXRESTWriter.h"
+#include "rest/EXRESTNode.h"
+#include "rest/EXRESTWriter.h"
 
 #include <QByteArray>
 

@@ -1,9 +1,9 @@
-#include "values/EXRESTAdaptor.h"
+#include "rest/EXRESTAdaptor.h"
 
-#include "sync/EXRESTContent.h"
-#include "sync/EXRESTFormat.h"
-#include "sync/EXRESTNode.h"
-#include "values/EXRESTSerializable.h"
+#include "rest/EXRESTContent.h"
+#include "rest/EXRESTFormat.h"
+#include "rest/EXRESTNode.h"
+#include "rest/EXRESTSerializable.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "sync/EXRESTResponseHandler.h"
+#include "rest/EXRESTResponseHandler.h"
 
 #include "platform/Log.h"
 

@@ -2,8 +2,8 @@
 // (names as given, values percent-encoded) and an optional XML body in the inherited data.
 #pragma once
 
-#include "sync/EXRESTArguments.h"
-#include "sync/EXRESTResponse.h"
+#include "rest/EXRESTArguments.h"
+#include "rest/EXRESTResponse.h"
 
 #include <QDateTime>
 #include <QString>

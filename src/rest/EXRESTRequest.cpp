@@ -1,7 +1,7 @@
-#include "sync/EXRESTRequest.h"
+#include "rest/EXRESTRequest.h"
 
-#include "sync/EXRESTContent.h"
-#include "sync/EXRESTFormat.h"
+#include "rest/EXRESTContent.h"
+#include "rest/EXRESTFormat.h"
 #include "values/EXURLParser.h"
 
 #include <QStringList>
