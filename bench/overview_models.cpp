@@ -2,12 +2,18 @@
 // due date, about 25,000 undated ones by position) and each change event reaching the model and
 // its view: an insert, an update in place, a move and a delete.
 #include "BenchRatio.h"
-#include "ObjectWorld.h"
+#include "TaskWorld.h"
 
 #include "RecordingOverview.h"
 #include "TestTasksModel.h"
 
 namespace {
+
+TaskWorld& world()
+{
+    static TaskWorld w("bench-overview.sql");
+    return w;
+}
 
 struct Tool {
     Tool()

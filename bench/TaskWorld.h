@@ -1,6 +1,6 @@
-// The benchmarks' world of 100,000 tasks: 200 projects (every tenth completed), 20 categories and
-// tasks of every status, a third of them dated within a year either side of today. Built once per
-// process in the benchmark's home.
+// The benchmarks' data set: 100,000 tasks in 200 projects (a tenth of them completed) and 20
+// categories; 40 % of the tasks completed, 30 % dated across two years around today. Made once
+// per program in a database of its own in the data folder, with the object manager on it.
 #pragma once
 
 #include "model/BVCategory.h"
@@ -19,18 +19,18 @@
 
 #include <random>
 
-constexpr int kTasks = 100000;
-constexpr int kProjects = 200;
-constexpr int kCategories = 20;
+struct TaskWorld {
+    static constexpr int kTasks = 100000;
+    static constexpr int kProjects = 200;
+    static constexpr int kCategories = 20;
 
-struct World {
-    World()
+    explicit TaskWorld(const char* fileName)
     {
         QDir().mkpath(NXSessionFactory::pathForBaseFolder(1));
-        QFile::remove(NXSessionFactory::databasePathForFileName("bench-objects.sql", 1));
+        QFile::remove(NXSessionFactory::databasePathForFileName(fileName, 1));
         EXPersistenceManager::setSchemaPrefix("bv_");
         EXPersistenceManager::setFullTextIndexingEnabled(true);
-        NXSessionFactory::createInstance("bench-objects.sql", 1);
+        NXSessionFactory::createInstance(fileName, 1);
         NXSessionFactory::instance()->createAndOpenDatabase();
         broker = std::make_shared<EXBroker>(NXSessionFactory::instance()->mainSession());
         EXPersistenceManager::setSchemaBroker(broker);
@@ -79,10 +79,3 @@ struct World {
     std::shared_ptr<EXBroker> broker;
     int64_t openTaskId = 0;
 };
-
-inline World& world()
-{
-    static World w;
-    return w;
-}
-
