@@ -25,7 +25,7 @@ struct Tool {
                 due->setSortOrder(BVTaskList::DueDate);
                 auto next = std::make_shared<BVTaskList>(BVObjectManager::allNextTasks());
                 next->setSortOrder(BVTaskList::ProjectSequence);
-                return std::vector<std::shared_ptr<BVTaskList>>{due, next};
+                return std::vector<std::shared_ptr<BVTaskList>> {due, next};
             },
             [](const BVTask& task) -> int64_t {
                 if (task.status() != 2 && task.status() != 3)
@@ -46,7 +46,8 @@ struct Tool {
     // A stored task the tool does not show (completed), made to belong in the section.
     std::shared_ptr<BVTask> outsideTask(int64_t section)
     {
-        auto task = BVObjectManager::taskWithId(BVObjectManager::tasksWithStatus(4).taskIdAtIndex(7));
+        auto task
+            = BVObjectManager::taskWithId(BVObjectManager::tasksWithStatus(4).taskIdAtIndex(7));
         task->setStatus(2);
         task->setDue(section == 0 ? middleTask(0)->due() : QDateTime());
         return task;

@@ -86,7 +86,8 @@ void BVBrivantaOverviewController::willReloadDataForModel(BVOverviewModel& model
     const auto path = tasksModel->indexPathForObjectWithId(0);
     if (!path)
         return;
-    auto* cell = dynamic_cast<BVOverviewTaskCell*>(overview()->overviewCellForRowAtIndexPath(*path));
+    auto* cell
+        = dynamic_cast<BVOverviewTaskCell*>(overview()->overviewCellForRowAtIndexPath(*path));
     const auto task = cell ? tasksModel->taskAtIndexPath(*path) : nullptr;
     if (task)
         cell->inlineEditTask(*task);

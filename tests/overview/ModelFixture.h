@@ -10,6 +10,9 @@
 class ModelTest : public ObjectManagerTest {
 public:
     using ObjectManagerTest::addTask;
+    using ObjectManagerTest::db;
+    using ObjectManagerTest::toDosId;
+    using ObjectManagerTest::waitingForId;
 
 protected:
     void SetUp() override
@@ -26,7 +29,7 @@ protected:
                 due->setSortOrder(BVTaskList::DueDate);
                 auto next = std::make_shared<BVTaskList>(ids(nextTasks));
                 next->setTitle(QStringLiteral("Next"));
-                return std::vector<std::shared_ptr<BVTaskList>>{due, next};
+                return std::vector<std::shared_ptr<BVTaskList>> {due, next};
             },
             [](const BVTask& task) -> int64_t {
                 if (task.status() == 6)
@@ -36,7 +39,7 @@ protected:
         nextTasks = {n1, n2};
         navigation = std::make_shared<TestTasksModel>(
             [this] {
-                return std::vector<std::shared_ptr<BVTaskList>>{
+                return std::vector<std::shared_ptr<BVTaskList>> {
                     std::make_shared<BVTaskList>(ids({n1}))};
             },
             [](const BVTask&) -> int64_t { return 0; });
@@ -62,7 +65,10 @@ public:
         const BVTaskList* list = model->taskListForSection(index);
         return list ? list->taskIds() : std::vector<int64_t>();
     }
-    void save(const std::shared_ptr<BVTask>& task) { ASSERT_TRUE(BVObjectManager::saveTask(*task)); }
+    void save(const std::shared_ptr<BVTask>& task)
+    {
+        ASSERT_TRUE(BVObjectManager::saveTask(*task));
+    }
 
     const QDateTime day = QDateTime::fromSecsSinceEpoch(1800000000, Qt::UTC);
     std::shared_ptr<BVTask> d1, d2, d3, n1, n2;

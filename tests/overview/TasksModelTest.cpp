@@ -75,7 +75,8 @@ TEST_F(ModelTest, ARefreshKeepsTheRowBeingTypedIn)
     auto synced = addTask("synced");
     nextTasks = {synced, n1, n2};
     std::optional<BVIndexPath> placeholderWhenReloaded;
-    view.onReloadOverviewData = [&] { placeholderWhenReloaded = model->indexPathForObjectWithId(0); };
+    view.onReloadOverviewData
+        = [&] { placeholderWhenReloaded = model->indexPathForObjectWithId(0); };
     view.takeCalls();
 
     EXPECT_TRUE(model->reloadData());
@@ -84,7 +85,7 @@ TEST_F(ModelTest, ARefreshKeepsTheRowBeingTypedIn)
     EXPECT_EQ(model->taskAtIndexPath({1, 1}), unsaved) << "the same unsaved task";
     EXPECT_EQ(unsaved->name(), QStringLiteral("Call the pl")) << "the typed text reached it";
     EXPECT_EQ(placeholderWhenReloaded, BVIndexPath(1, 1)) << "back before the view reloads";
-    EXPECT_EQ(view.takeCalls(), QStringList{"reloadOverviewData"});
+    EXPECT_EQ(view.takeCalls(), QStringList {"reloadOverviewData"});
 }
 
 TEST_F(ModelTest, ARefreshClampsTheRowIntoWhatRemains)
@@ -93,7 +94,7 @@ TEST_F(ModelTest, ARefreshClampsTheRowIntoWhatRemains)
     const auto unsaved = model->taskAtIndexPath({1, 2});
     nextTasks = {};
     ASSERT_TRUE(model->reloadData());
-    EXPECT_EQ(section(1), std::vector<int64_t>{0});
+    EXPECT_EQ(section(1), std::vector<int64_t> {0});
     EXPECT_EQ(model->taskAtIndexPath({1, 0}), unsaved);
 }
 
