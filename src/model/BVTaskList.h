@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class BVTask;
@@ -81,6 +82,7 @@ public:
 
 private:
     bool contains(int64_t index) const { return index >= 0 && index < count(); }
+    std::optional<int64_t> bisectTargetIndex(const BVTask& task);
 
     std::vector<int64_t> taskIds_;
     QString title_;

@@ -493,3 +493,49 @@ TEST_F(ObjectManagerTest, ProjectAndCategoryListsCheckIndexes)
     EXPECT_EQ(categories.dueTasksCountAtIndex(7), 0);
     EXPECT_EQ(categories.indexForCategoryId(toDosId), 1);
 }
+
+TEST_F(ObjectManagerTest, LongListsFindTheTargetRowAsTheRowScanDoes)
+{
+    // 40 rows due on even days; a long list is searched by halving, which must give the same
+    // rows as the scan: probes between, on and beyond the rows, and rows moving in place.
+    const QDateTime day = QDateTime::fromSecsSinceEpoch(1800000000, Qt::UTC);
+    std::vector<std::shared_ptr<BVTask>> tasks;
+    std::vector<int64_t> ids;
+    for (int i = 0; i < 40; ++i) {
+        tasks.push_back(addTask(QString::number(i), 2, 0, day.addDays(2 * i)));
+        ids.push_back(tasks.back()->oid());
+    }
+    BVTaskList ascending(ids);
+    ascending.setSortOrder(BVTaskList::DueDate);
+    BVTaskList descending(std::vector<int64_t>(ids.rbegin(), ids.rend()));
+    descending.setSortOrder(BVTaskList::DueDateDescending);
+    BVTask probe;
+    probe.setPriority(tasks[0]->priority());
+    // (due day, row ascending, row descending)
+    const struct {
+        int dueDay;
+        int64_t up, down;
+    } probes[] = {{-1, 0, 40}, {0, 0, 40}, {1, 1, 39}, {39, 20, 20}, {78, 39, 1}, {79, 40, 0},
+                  {500, 40, 0}};
+    for (const auto& p : probes) {
+        probe.setDue(day.addDays(p.dueDay));
+        EXPECT_EQ(ascending.targetIndexForTask(probe), p.up) << p.dueDay;
+        EXPECT_EQ(descending.targetIndexForTask(probe), p.down) << p.dueDay;
+    }
+    // A stored row that moved: its own row, now out of order, does not decide the answer.
+    // (row, new due day, target ascending, target descending)
+    const struct {
+        int row, dueDay;
+        int64_t up, down;
+    } moves[] = {{5, 61, 31, 9}, {30, 3, 2, 38}, {0, 79, 40, 0}, {39, -3, 0, 40}, {12, 24, 13, 27}};
+    for (const auto& m : moves) {
+        auto task = tasks[size_t(m.row)];
+        const QDateTime before = task->due();
+        task->setDue(day.addDays(m.dueDay));
+        ASSERT_TRUE(BVObjectManager::saveTask(*task));
+        EXPECT_EQ(ascending.targetIndexForTask(*task), m.up) << m.row;
+        EXPECT_EQ(descending.targetIndexForTask(*task), m.down) << m.row;
+        task->setDue(before);
+        ASSERT_TRUE(BVObjectManager::saveTask(*task));
+    }
+}
