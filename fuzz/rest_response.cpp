@@ -2,11 +2,11 @@
 // reader, lookup and object read answers without fault, and whose texts written back as CDATA
 // parse to the same text.
 #include "platform/Log.h"
-#include "values/EXRESTAdaptor.h"
-#include "sync/EXRESTContent.h"
-#include "sync/EXRESTNode.h"
-#include "sync/EXRESTResponse.h"
-#include "values/EXRESTSerializable.h"
+#include "rest/EXRESTAdaptor.h"
+#include "rest/EXRESTContent.h"
+#include "rest/EXRESTNode.h"
+#include "rest/EXRESTResponse.h"
+#include "rest/EXRESTSerializable.h"
 
 #include <cstdint>
 #include <cstdlib>

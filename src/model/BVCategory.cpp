@@ -6,7 +6,7 @@
 #include "model/BVTask.h"
 #include "storage/EXBroker.h"
 #include "storage/EXStatement.h"
-#include "values/EXRESTAdaptor.h"
+#include "rest/EXRESTAdaptor.h"
 
 #include <unordered_map>
 
@@ -105,7 +105,7 @@ void BVCategory::bindValuesToStatement(EXStatement& s) const
     s.bindInteger(indicator_);
 }
 
-EX_REST_FORM void BVCategory::writeWithAdaptor(EXRESTAdaptor& a) const
+void BVCategory::writeWithAdaptor(EXRESTAdaptor& a) const
 {
     a.beginObjectWithName(QStringLiteral("category"));
     a.appendDate(created(), QStringLiteral("created"));
@@ -118,7 +118,7 @@ EX_REST_FORM void BVCategory::writeWithAdaptor(EXRESTAdaptor& a) const
     a.endObjectWithName(QStringLiteral("category"));
 }
 
-EX_REST_FORM bool BVCategory::readWithAdaptor(EXRESTAdaptor& a)
+bool BVCategory::readWithAdaptor(EXRESTAdaptor& a)
 {
     if (!a.objectValidForName(QStringLiteral("category")))
         return false;

@@ -7,7 +7,7 @@
 #include "model/BVBrivantaObject.h"
 #include "model/BVCategoryDescriptor.h"
 #include "model/BVOidRecord.h"
-#include "values/EXRESTSerializable.h"
+#include "rest/EXRESTSerializable.h"
 
 #include <QDateTime>
 #include <QString>

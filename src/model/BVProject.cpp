@@ -5,7 +5,7 @@
 #include "storage/EXBroker.h"
 #include "storage/EXStatement.h"
 #include "values/BVImageManager.h"
-#include "values/EXRESTAdaptor.h"
+#include "rest/EXRESTAdaptor.h"
 #include "values/EXLocalizable.h"
 
 #include <QVariant>
@@ -164,7 +164,7 @@ void BVProject::bindValuesToStatement(EXStatement& s) const
     s.bindTimestamp(due_);
 }
 
-EX_REST_FORM void BVProject::writeWithAdaptor(EXRESTAdaptor& a) const
+void BVProject::writeWithAdaptor(EXRESTAdaptor& a) const
 {
     a.beginObjectWithName(QStringLiteral("project"));
     a.appendDate(created(), QStringLiteral("created"));
@@ -184,7 +184,7 @@ EX_REST_FORM void BVProject::writeWithAdaptor(EXRESTAdaptor& a) const
     a.endObjectWithName(QStringLiteral("project"));
 }
 
-EX_REST_FORM bool BVProject::readWithAdaptor(EXRESTAdaptor& a)
+bool BVProject::readWithAdaptor(EXRESTAdaptor& a)
 {
     if (!a.objectValidForName(QStringLiteral("project")))
         return false;

@@ -12,7 +12,7 @@
 #include "model/BVProjectDescriptor.h"
 #include "values/BVImage.h"
 #include "values/EXChoiceList.h"
-#include "values/EXRESTSerializable.h"
+#include "rest/EXRESTSerializable.h"
 
 #include <QDateTime>
 #include <QString>

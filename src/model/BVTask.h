@@ -10,7 +10,7 @@
 #include "model/BVBrivantaObject.h"
 #include "model/BVOidRecord.h"
 #include "model/BVTaskDescriptor.h"
-#include "values/EXRESTSerializable.h"
+#include "rest/EXRESTSerializable.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,7 +1,7 @@
 // BVTask: the form in which a task travels to and from sync peers.
 #include "model/BVTask.h"
 
-#include "values/EXRESTAdaptor.h"
+#include "rest/EXRESTAdaptor.h"
 
 namespace {
 
@@ -9,7 +9,7 @@ const QString kTask = QStringLiteral("task");
 
 } // namespace
 
-EX_REST_FORM void BVTask::writeWithAdaptor(EXRESTAdaptor& a) const
+void BVTask::writeWithAdaptor(EXRESTAdaptor& a) const
 {
     a.beginObjectWithName(kTask);
     a.appendDate(created(), QStringLiteral("created"));
@@ -36,7 +36,7 @@ EX_REST_FORM void BVTask::writeWithAdaptor(EXRESTAdaptor& a) const
     a.endObjectWithName(kTask);
 }
 
-EX_REST_FORM bool BVTask::readWithAdaptor(EXRESTAdaptor& a)
+bool BVTask::readWithAdaptor(EXRESTAdaptor& a)
 {
     if (!a.objectValidForName(kTask))
         return false;

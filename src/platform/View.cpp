@@ -37,8 +37,15 @@ View::~View()
 
 void View::setFrame(const QRectF& frame)
 {
+    // The widget takes the new origin and size in one step, never the new origin with the old
+    // size in between.
+    const bool saved = deferringGeometry_;
+    deferringGeometry_ = true;
     setFrameOrigin(frame.topLeft());
     setFrameSize(frame.size());
+    deferringGeometry_ = saved;
+    if (!saved)
+        applyGeometry();
 }
 
 void View::setFrameOrigin(const QPointF& origin)
@@ -91,6 +98,8 @@ QRect View::widgetGeometry() const
 
 void View::applyGeometry()
 {
+    if (deferringGeometry_)
+        return;
     const bool saved = applyingGeometry_;
     applyingGeometry_ = true;
     const QRect geometry = widgetGeometry();
@@ -217,7 +226,7 @@ void View::resizeSubviewsWithOldSize(const QSizeF& oldSize)
 
 void View::resizeWithOldSuperviewSize(const QSizeF& oldSize)
 {
-    if (autoresizingMask_ == NotSizable || !superview_)
+    if (autoresizingMask_ == AutoresizeNotSizable || !superview_)
         return;
     const QSizeF newSize = superview_->frame_.size();
     QRectF frame = frame_;
@@ -233,10 +242,11 @@ void View::resizeWithOldSuperviewSize(const QSizeF& oldSize)
             length += share;
     };
     double x = frame.x(), y = frame.y(), w = frame.width(), h = frame.height();
-    follow(newSize.width() - oldSize.width(), autoresizingMask_ & FlexibleLeftMargin,
-           autoresizingMask_ & FlexibleWidth, autoresizingMask_ & FlexibleRightMargin, x, w);
-    follow(newSize.height() - oldSize.height(), autoresizingMask_ & FlexibleTopMargin,
-           autoresizingMask_ & FlexibleHeight, autoresizingMask_ & FlexibleBottomMargin, y, h);
+    const unsigned mask = autoresizingMask_;
+    follow(newSize.width() - oldSize.width(), mask & AutoresizeFlexibleLeftMargin,
+           mask & AutoresizeFlexibleWidth, mask & AutoresizeFlexibleRightMargin, x, w);
+    follow(newSize.height() - oldSize.height(), mask & AutoresizeFlexibleTopMargin,
+           mask & AutoresizeFlexibleHeight, mask & AutoresizeFlexibleBottomMargin, y, h);
     setFrame(QRectF(x, y, w, h));
 }
 
@@ -365,7 +375,9 @@ void View::adjustPageHeightNew(double*, double, double, double)
 
 QPointF View::locationInWindow(const QPointF& localPosition) const
 {
-    return mapTo(QWidget::window(), localPosition);
+    // Through the frames, as the conversions go: the widget's rounded geometry would put a press
+    // on the first pixel of a view at x = 10.4 at -0.4 in the view.
+    return convertPointToView(localPosition + boundsOrigin_, nullptr);
 }
 
 void View::paintEvent(QPaintEvent* event)

@@ -31,13 +31,13 @@ class View : public QWidget {
 public:
     // How a view follows a change of its superview's size (see resizeWithOldSuperviewSize).
     enum AutoresizingMask : unsigned {
-        NotSizable = 0,
-        FlexibleLeftMargin = 1,
-        FlexibleWidth = 2,
-        FlexibleRightMargin = 4,
-        FlexibleTopMargin = 8,
-        FlexibleHeight = 16,
-        FlexibleBottomMargin = 32,
+        AutoresizeNotSizable = 0,
+        AutoresizeFlexibleLeftMargin = 1,
+        AutoresizeFlexibleWidth = 2,
+        AutoresizeFlexibleRightMargin = 4,
+        AutoresizeFlexibleTopMargin = 8,
+        AutoresizeFlexibleHeight = 16,
+        AutoresizeFlexibleBottomMargin = 32,
     };
     enum class Ordering { Below, Above };
 
@@ -51,7 +51,7 @@ public:
     QRectF frame() const { return frame_; }
     QRectF bounds() const { return QRectF(boundsOrigin_, frame_.size()); }
     // Sets the origin, then the size, through the two virtual setters below, so that an override
-    // of setFrameSize sees every size change.
+    // of setFrameSize sees every size change; the widget's geometry changes once, at the end.
     virtual void setFrame(const QRectF& frame);
     virtual void setFrameOrigin(const QPointF& origin);
     // Resizes at once (also while hidden), then resizes the subviews by their autoresizing masks
@@ -150,6 +150,7 @@ private:
     // Sends viewDidMoveToWindow to this view and its descendants whose window changed.
     void updateWindow();
     QPointF windowOffset() const;
+    // Window coordinates of a point in the widget's pixels, from the frame tree.
     QPointF locationInWindow(const QPointF& localPosition) const;
 
     QRectF frame_;
@@ -157,9 +158,10 @@ private:
     View* superview_ = nullptr;
     QList<View*> subviews_;
     bool hidden_ = false;
-    unsigned autoresizingMask_ = NotSizable;
+    unsigned autoresizingMask_ = AutoresizeNotSizable;
     bool autoresizesSubviews_ = true;
     bool applyingGeometry_ = false;
+    bool deferringGeometry_ = false;
     bool changingParent_ = false;
     QPointer<QWidget> knownWindow_;
 };

@@ -55,7 +55,7 @@ void Window::setContentView(View* view)
     View* old = contentView_;
     contentView_ = view;
     view->setFrame(frameView_->bounds());
-    view->setAutoresizingMask(View::FlexibleWidth | View::FlexibleHeight);
+    view->setAutoresizingMask(View::AutoresizeFlexibleWidth | View::AutoresizeFlexibleHeight);
     frameView_->addSubview(view);
     if (old) {
         old->removeFromSuperview();

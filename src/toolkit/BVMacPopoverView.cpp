@@ -7,7 +7,7 @@
 BVMacPopoverView::BVMacPopoverView(const QRectF& frame)
     : platform::View(frame)
 {
-    setAutoresizingMask(FlexibleWidth | FlexibleHeight);
+    setAutoresizingMask(AutoresizeFlexibleWidth | AutoresizeFlexibleHeight);
     setAutoresizesSubviews(true);
 }
 
@@ -22,7 +22,7 @@ void BVMacPopoverView::viewDidMoveToWindow()
         } else {
             auto* background = new BVMacBackgroundView(frameView->bounds());
             background->setBackgroundColor(popoverBackgroundColor_);
-            background->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
+            background->setAutoresizingMask(AutoresizeFlexibleWidth | AutoresizeFlexibleHeight);
             frameView->addSubview(background, Ordering::Below, nullptr);
             frameBackground_ = background;
         }

@@ -3,6 +3,7 @@
 #include "platform/Log.h"
 
 #include <unicode/gregocal.h>
+#include <unicode/locid.h>
 #include <unicode/timezone.h>
 
 #include <cmath>
@@ -31,6 +32,25 @@ UDate toUDate(const QDateTime& date)
 QDateTime fromUDate(UDate date)
 {
     return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(date)), Qt::UTC);
+}
+
+icu::UnicodeString toUnicodeString(const QString& text)
+{
+    return icu::UnicodeString(reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()));
+}
+
+QString fromUnicodeString(const icu::UnicodeString& text)
+{
+    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+}
+
+QString lowercased(const QString& text)
+{
+    if (text.isNull())
+        return QString();
+    icu::UnicodeString unicode = toUnicodeString(text);
+    unicode.toLower(icu::Locale::getDefault());
+    return fromUnicodeString(unicode);
 }
 
 void resetDefaultTimeZone()

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <QDateTime>
+#include <QString>
 
 #include <unicode/calendar.h>
+#include <unicode/unistr.h>
 
 #include <memory>
 
@@ -15,6 +17,13 @@ std::unique_ptr<icu::Calendar> createCurrentCalendar();
 
 UDate toUDate(const QDateTime& date);
 QDateTime fromUDate(UDate date); // in UTC
+
+// The same UTF-16 text on either side; a null QString becomes an empty UnicodeString.
+icu::UnicodeString toUnicodeString(const QString& text);
+QString fromUnicodeString(const icu::UnicodeString& text);
+// The text lower-cased by the rules of ICU's default locale (the user's language); a null text
+// stays null.
+QString lowercased(const QString& text);
 
 // Makes ICU pick up the TZ environment variable again (after a test or the user changed it).
 void resetDefaultTimeZone();

@@ -2,10 +2,10 @@
 // parsed message.
 #include "model/BVCategory.h"
 #include "model/BVProject.h"
-#include "sync/EXRESTContent.h"
-#include "sync/EXRESTNode.h"
-#include "sync/EXRESTResponse.h"
-#include "values/EXRESTAdaptor.h"
+#include "rest/EXRESTContent.h"
+#include "rest/EXRESTNode.h"
+#include "rest/EXRESTResponse.h"
+#include "rest/EXRESTAdaptor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "model/BVTask.h"
-#include "sync/EXRESTContent.h"
-#include "sync/EXRESTNode.h"
-#include "sync/EXRESTResponse.h"
-#include "values/EXRESTAdaptor.h"
+#include "rest/EXRESTContent.h"
+#include "rest/EXRESTNode.h"
+#include "rest/EXRESTResponse.h"
+#include "rest/EXRESTAdaptor.h"
 
 #include <QRegularExpression>
 

@@ -80,6 +80,30 @@ TEST(View, FramesTakeEffectAtOnceEvenWhileHidden)
     EXPECT_EQ(child->bounds(), QRectF(0, 0, 100.2, 50.5));
 }
 
+TEST(View, SetFrameChangesTheWidgetGeometryInOneStep)
+{
+    // A move or resize event that saw the new origin with the old size would lay out and paint a
+    // frame that never existed.
+    struct GeometryLog : QObject {
+        std::vector<QRect> seen;
+        bool eventFilter(QObject* object, QEvent* event) override
+        {
+            if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+                seen.push_back(static_cast<QWidget*>(object)->geometry());
+            return false;
+        }
+    } log;
+    View root(QRectF(0, 0, 300, 200));
+    auto* child = new View(QRectF(10, 20, 30, 40));
+    root.addSubview(child);
+    root.show();
+    child->installEventFilter(&log);
+    child->setFrame(QRectF(50, 60, 70, 80));
+    ASSERT_FALSE(log.seen.empty());
+    for (const QRect& geometry : log.seen)
+        EXPECT_EQ(geometry, QRect(50, 60, 70, 80));
+}
+
 TEST(View, HiddenStateIsTheViewsOwn)
 {
     View root(QRectF(0, 0, 100, 100));
@@ -134,9 +158,9 @@ TEST(View, AutoresizingFollowsTheSuperview)
 {
     View root(QRectF(0, 0, 200, 100));
     auto* stretch = new View(QRectF(10, 10, 180, 80));
-    stretch->setAutoresizingMask(View::FlexibleWidth | View::FlexibleHeight);
+    stretch->setAutoresizingMask(View::AutoresizeFlexibleWidth | View::AutoresizeFlexibleHeight);
     auto* centred = new View(QRectF(80, 40, 40, 20));
-    centred->setAutoresizingMask(View::FlexibleLeftMargin | View::FlexibleRightMargin);
+    centred->setAutoresizingMask(View::AutoresizeFlexibleLeftMargin | View::AutoresizeFlexibleRightMargin);
     auto* fixed = new View(QRectF(5, 5, 10, 10));
     root.addSubview(stretch);
     root.addSubview(centred);
@@ -209,6 +233,27 @@ TEST_F(ViewEvents, UnhandledMouseEventsGoUpTheViewChain)
 
     sendMouse(inner, QEvent::MouseButtonPress, QPointF(5, 6), 5000, Qt::RightButton);
     EXPECT_EQ(outer->events.back().type(), Event::Type::RightMouseDown);
+}
+
+TEST_F(ViewEvents, LocationsFollowTheFramesNotTheRoundedWidgets)
+{
+    // Frames between pixels: the widgets sit at rounded positions, the events must still land
+    // where the conversions put the view.
+    struct Case {
+        double x, y;
+    };
+    for (const Case& c : {Case{10.4, 20.4}, Case{10.6, 20.5}, Case{0.49, 0.51}}) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+        auto* view = new RecordingView(QRectF(c.x, c.y, 20, 20));
+        outer->addSubview(view);
+        sendClick(view, QPointF(0, 0), 1000);
+        ASSERT_FALSE(view->events.empty());
+        const QPointF inView = view->convertPointFromView(view->events.front().locationInWindow(),
+                                                          nullptr);
+        EXPECT_EQ(inView, QPointF(0, 0));
+        EXPECT_TRUE(view->bounds().contains(inView));
+        delete view;
+    }
 }
 
 TEST_F(ViewEvents, ClicksAreCountedFromIntervalAndDistance)

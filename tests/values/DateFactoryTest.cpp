@@ -1,3 +1,4 @@
+#include "PinnedNow.h"
 #include "ZoneAndLocale.h"
 
 #include "values/EXDateFactory.h"
@@ -10,12 +11,6 @@ QDateTime local(int y, int m, int day, int h = 0, int min = 0, int s = 0)
 {
     return QDateTime(QDate(y, m, day), QTime(h, min, s), Qt::LocalTime).toUTC();
 }
-
-// Pins the clock for one test.
-struct PinnedNow {
-    explicit PinnedNow(const QDateTime& moment) { EXCalendar::setNowForTesting(moment); }
-    ~PinnedNow() { EXCalendar::setNowForTesting(QDateTime()); }
-};
 
 } // namespace
 

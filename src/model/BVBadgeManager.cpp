@@ -1,0 +1,68 @@
+// BVBadgeManager: the shared instance slot, the main-thread hop and the per-task change test.
+#include "model/BVBadgeManager.h"
+
+#include "model/BVTask.h"
+
+#include <QCoreApplication>
+
+#include <mutex>
+
+namespace {
+
+std::mutex& instanceMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::shared_ptr<BVBadgeManager>& sharedInstance()
+{
+    static std::shared_ptr<BVBadgeManager> instance;
+    return instance;
+}
+
+} // namespace
+
+std::shared_ptr<BVBadgeManager> BVBadgeManager::instance()
+{
+    std::lock_guard<std::mutex> lock(instanceMutex());
+    return sharedInstance();
+}
+
+void BVBadgeManager::setInstance(std::shared_ptr<BVBadgeManager> manager)
+{
+    std::shared_ptr<BVBadgeManager> previous;
+    {
+        std::lock_guard<std::mutex> lock(instanceMutex());
+        previous = std::exchange(sharedInstance(), std::move(manager));
+    }
+    // `previous` is released here, outside the lock, in case its destructor asks for instance().
+}
+
+void BVBadgeManager::updateAllBadgeValues()
+{
+}
+
+void BVBadgeManager::updateAllBadgeValuesOnMainThread()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    std::shared_ptr<BVBadgeManager> self = weak_from_this().lock();
+    if (!self)
+        return; // not shared-owned: nothing could keep it alive until the call runs
+    QMetaObject::invokeMethod(
+        app, [self = std::move(self)] { self->updateAllBadgeValues(); }, Qt::QueuedConnection);
+}
+
+void BVBadgeManager::updateBadgeValuesForTask(const BVTask& task, int64_t previousStatus,
+                                              const QDateTime& previousDue,
+                                              int64_t previousCategoryRef,
+                                              int64_t previousProjectRef)
+{
+    const bool sameDue = task.due().isValid() == previousDue.isValid()
+        && (!previousDue.isValid() || task.due() == previousDue);
+    if (task.status() != previousStatus || !sameDue || task.categoryRef() != previousCategoryRef
+        || task.projectRef() != previousProjectRef)
+        updateAllBadgeValues();
+}

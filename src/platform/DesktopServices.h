@@ -1,0 +1,12 @@
+// platform::openUrl: hands a URL to the desktop, which opens it with the application the user
+// chose for its scheme (a mailto: link in the mail client, a web address in the browser).
+#pragma once
+
+#include <QUrl>
+
+namespace platform {
+
+// False when the URL is invalid or no application took it. Main thread.
+bool openUrl(const QUrl& url);
+
+} // namespace platform

@@ -1,0 +1,320 @@
+#include "rest/EXRESTFormat.h"
+
+#include "values/EXICU.h"
+
+#include <unicode/gregocal.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+
+namespace {
+
+// The three date forms, in the order a reader tries them; the first is the one written.
+enum DateForm { kMilliseconds, kSeconds, kDayOnly, kDateFormCount };
+
+const char16_t* const kDatePatterns[kDateFormCount] = {
+    u"yyyy-MM-dd'T'HH:mm:ss.SSS'Z'",
+    u"yyyy-MM-dd'T'HH:mm:ss'Z'",
+    u"yyyy-MM-dd'Z'",
+};
+
+// One formatter per form and thread: ICU formatters keep a working calendar, so threads do not
+// share them. Fixed en_US conventions and UTC, strict, whatever the user's locale and zone.
+struct DateFormatter {
+    std::unique_ptr<icu::SimpleDateFormat> format;
+    std::unique_ptr<icu::GregorianCalendar> calendar;
+};
+
+DateFormatter* dateFormatter(DateForm form)
+{
+    thread_local std::array<DateFormatter, kDateFormCount> formatters;
+    DateFormatter& f = formatters[size_t(form)];
+    if (!f.format) {
+        UErrorCode status = U_ZERO_ERROR;
+        const icu::Locale locale("en_US");
+        auto format = std::make_unique<icu::SimpleDateFormat>(
+            icu::UnicodeString(kDatePatterns[form]), locale, status);
+        auto calendar
+            = std::make_unique<icu::GregorianCalendar>(*icu::TimeZone::getGMT(), locale, status);
+        if (U_FAILURE(status))
+            return nullptr;
+        calendar->setLenient(false);
+        format->setCalendar(*calendar);
+        format->setLenient(false);
+        f.format = std::move(format);
+        f.calendar = std::move(calendar);
+    }
+    return &f;
+}
+
+QDateTime parseDate(QStringView text, DateForm form)
+{
+    // ICU lets the literal at the very end of a pattern go missing; the "Z" belongs to the form.
+    if (!text.endsWith(u'Z'))
+        return QDateTime();
+    DateFormatter* f = dateFormatter(form);
+    if (!f)
+        return QDateTime();
+    const icu::UnicodeString source(
+        false, reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()));
+    f->calendar->clear();
+    icu::ParsePosition position(0);
+    f->format->parse(source, *f->calendar, position);
+    if (position.getErrorIndex() >= 0 || position.getIndex() != source.length())
+        return QDateTime();
+    UErrorCode status = U_ZERO_ERROR;
+    const UDate date = f->calendar->getTime(status); // refuses a 13th month or a 30 February
+    if (U_FAILURE(status))
+        return QDateTime();
+    return EXICU::fromUDate(date);
+}
+
+bool isDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+int hexDigit(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= '0' && u <= '9')
+        return u - '0';
+    if (u >= 'a' && u <= 'f')
+        return u - 'a' + 10;
+    if (u >= 'A' && u <= 'F')
+        return u - 'A' + 10;
+    return -1;
+}
+
+// The en_US decimal form: optional "-", digits with "," only between digits, optional "." and
+// digits; at least one digit; the whole text. False for anything else.
+bool parseDecimal(QStringView text, double* value)
+{
+    std::string cleaned;
+    cleaned.reserve(size_t(text.size()));
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    if (i < n && text[i] == u'-') {
+        cleaned += '-';
+        ++i;
+    }
+    bool integerDigits = false;
+    bool nonZeroInteger = false;
+    bool afterComma = false;
+    for (; i < n; ++i) {
+        const QChar c = text[i];
+        if (isDigit(c)) {
+            cleaned += char(c.unicode());
+            integerDigits = true;
+            nonZeroInteger = nonZeroInteger || c != u'0';
+            afterComma = false;
+        } else if (c == u',' && integerDigits && !afterComma) {
+            afterComma = true;
+        } else {
+            break;
+        }
+    }
+    if (afterComma)
+        return false;
+    bool fractionDigits = false;
+    if (i < n && text[i] == u'.') {
+        cleaned += '.';
+        for (++i; i < n && isDigit(text[i]); ++i) {
+            cleaned += char(text[i].unicode());
+            fractionDigits = true;
+        }
+    }
+    if (i != n || (!integerDigits && !fractionDigits))
+        return false;
+    const bool negative = cleaned.front() == '-';
+    const char* begin = cleaned.data() + (negative ? 1 : 0);
+    double magnitude = 0;
+    const auto result = std::from_chars(
+        begin, cleaned.data() + cleaned.size(), magnitude, std::chars_format::fixed);
+    if (result.ec == std::errc::result_out_of_range)
+        magnitude = nonZeroInteger ? std::numeric_limits<double>::infinity() : 0.0;
+    else if (result.ec != std::errc())
+        return false;
+    *value = negative ? -magnitude : magnitude;
+    return true;
+}
+
+} // namespace
+
+QString EXRESTFormat::valueElement(const QString& name, const QString& text)
+{
+    QString out;
+    out.reserve(2 * name.size() + text.size() + 5);
+    out += u'<';
+    out += name;
+    out += u'>';
+    out += text;
+    out += QLatin1String("</");
+    out += name;
+    out += u'>';
+    return out;
+}
+
+QString EXRESTFormat::integerText(int64_t value)
+{
+    return QString::number(qlonglong(value));
+}
+
+QString EXRESTFormat::doubleText(double value)
+{
+    // Fixed notation prints every integer digit: up to 309 of them, the point and six more.
+    char buffer[400];
+    const auto result
+        = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
+    if (result.ec != std::errc())
+        return QStringLiteral("0.000000");
+    return QString::fromLatin1(buffer, result.ptr - buffer);
+}
+
+QString EXRESTFormat::booleanText(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+QString EXRESTFormat::dateText(const QDateTime& date)
+{
+    if (!date.isValid())
+        return QString();
+    DateFormatter* f = dateFormatter(kMilliseconds);
+    if (!f)
+        return QString();
+    icu::UnicodeString text;
+    f->format->format(EXICU::toUDate(date), text);
+    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+}
+
+QString EXRESTFormat::rgbColorText(int64_t rgb)
+{
+    return QStringLiteral("#%1").arg(qulonglong(rgb) & 0xffffffu, 6, 16, QLatin1Char('0'));
+}
+
+QString EXRESTFormat::cdataText(const QString& text)
+{
+    if (text.isEmpty())
+        return QString();
+    static const QString open = QStringLiteral("<![CDATA[");
+    static const QString close = QStringLiteral("]]>");
+    QString out;
+    out.reserve(text.size() + open.size() + close.size());
+    out += open;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        const char16_t u = c.unicode();
+        if (c.isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate()) {
+            out += c;
+            out += text[++i];
+        } else if (c.isSurrogate() || (u < 0x20 && u != 0x9 && u != 0xA && u != 0xD) || u == 0xFFFE
+            || u == 0xFFFF) {
+            out += QChar(QChar::ReplacementCharacter);
+        } else if (u == u']' && QStringView(text).sliced(i).startsWith(close)) {
+            // "]]" closes this section, the ">" opens the next one.
+            out += QLatin1String("]]]]><![CDATA[>");
+            i += 2;
+        } else {
+            out += c;
+        }
+    }
+    out += close;
+    return out;
+}
+
+int32_t EXRESTFormat::integerFromElementText(QStringView text)
+{
+    double value = 0;
+    if (!parseDecimal(text, &value))
+        return 0;
+    if (value >= double(std::numeric_limits<int32_t>::max()))
+        return std::numeric_limits<int32_t>::max();
+    if (value <= double(std::numeric_limits<int32_t>::min()))
+        return std::numeric_limits<int32_t>::min();
+    return int32_t(value); // cuts the fraction off
+}
+
+double EXRESTFormat::doubleFromElementText(QStringView text)
+{
+    double value = 0;
+    return parseDecimal(text, &value) ? value : 0.0;
+}
+
+bool EXRESTFormat::booleanFromText(QStringView text)
+{
+    return text == u"true" || text == u"TRUE";
+}
+
+QDateTime EXRESTFormat::dateFromElementText(QStringView text)
+{
+    for (int form = 0; form < kDateFormCount; ++form) {
+        const QDateTime date = parseDate(text, DateForm(form));
+        if (date.isValid())
+            return date;
+    }
+    return QDateTime();
+}
+
+int64_t EXRESTFormat::rgbColorFromElementText(QStringView text)
+{
+    if (text.size() < 7 || text[0] != u'#')
+        return -1;
+    qsizetype i = 1;
+    if ((text.sliced(i).startsWith(u"0x") || text.sliced(i).startsWith(u"0X"))
+        && i + 2 < text.size() && hexDigit(text[i + 2]) >= 0)
+        i += 2;
+    if (hexDigit(text[i]) < 0)
+        return -1;
+    constexpr int64_t kMaximum = 0xffffffff;
+    int64_t value = 0;
+    for (; i < text.size(); ++i) {
+        const int digit = hexDigit(text[i]);
+        if (digit < 0)
+            break;
+        value = std::min(value * 16 + digit, kMaximum);
+    }
+    return value;
+}
+
+int64_t EXRESTFormat::integerFromArgumentText(QStringView text)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n && text[i].isSpace())
+        ++i;
+    bool negative = false;
+    if (i < n && (text[i] == u'-' || text[i] == u'+')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    // Accumulated as a negative number, whose range holds the most negative value too.
+    constexpr int64_t kMinimum = std::numeric_limits<int64_t>::min();
+    int64_t value = 0;
+    bool clamped = false;
+    for (; i < n && isDigit(text[i]); ++i) {
+        const int digit = text[i].unicode() - u'0';
+        if (value < (kMinimum + digit) / 10) {
+            clamped = true;
+            value = kMinimum;
+        } else if (!clamped) {
+            value = value * 10 - digit;
+        }
+    }
+    if (negative)
+        return value;
+    return value == kMinimum ? std::numeric_limits<int64_t>::max() : -value;
+}
+
+QDateTime EXRESTFormat::dateFromArgumentText(QStringView text)
+{
+    return parseDate(text, kMilliseconds);
+}

@@ -1,0 +1,147 @@
+#include "rest/EXRESTNode.h"
+
+#include "rest/EXRESTFormat.h"
+
+EXRESTNode::~EXRESTNode() = default;
+
+EXRESTNode* EXRESTNode::addSubNode(std::unique_ptr<EXRESTNode> node)
+{
+    nameIndex_.reset();
+    subNodes_.push_back(std::move(node));
+    return subNodes_.back().get();
+}
+
+const QHash<QString, const EXRESTNode*>& EXRESTNode::mapNamesToSubNodes() const
+{
+    if (!nameIndex_) {
+        nameIndex_ = std::make_unique<QHash<QString, const EXRESTNode*>>();
+        nameIndex_->reserve(qsizetype(subNodes_.size()));
+        for (const auto& child : subNodes_) {
+            if (!nameIndex_->contains(child->name())) // the first of each name
+                nameIndex_->insert(child->name(), child.get());
+        }
+    }
+    return *nameIndex_;
+}
+
+void EXRESTNode::processStartElement(const QString& name, const QMap<QString, QString>& attributes)
+{
+    name_ = name;
+    attributes_ = attributes;
+}
+
+void EXRESTNode::processCharacters(QStringView text)
+{
+    if (content_.isNull())
+        content_ = text.toString();
+    else
+        content_ += text;
+}
+
+QString EXRESTNode::stringValueFromContent() const
+{
+    if (content_.isNull())
+        return QString();
+    QString text = trimmedContent();
+    if (text.isNull())
+        text = QLatin1String(""); // white space alone is an empty text, not no text
+    return text;
+}
+
+int32_t EXRESTNode::integerValueFromContent() const
+{
+    return EXRESTFormat::integerFromElementText(trimmedContent());
+}
+
+double EXRESTNode::doubleValueFromContent() const
+{
+    return EXRESTFormat::doubleFromElementText(trimmedContent());
+}
+
+bool EXRESTNode::booleanValueFromContent() const
+{
+    return EXRESTFormat::booleanFromText(trimmedContent());
+}
+
+QDateTime EXRESTNode::dateValueFromContent() const
+{
+    return EXRESTFormat::dateFromElementText(trimmedContent());
+}
+
+int64_t EXRESTNode::rgbColorValueFromContent() const
+{
+    return EXRESTFormat::rgbColorFromElementText(trimmedContent());
+}
+
+std::vector<int64_t> EXRESTNode::integerArrayFromSubNodes() const
+{
+    std::vector<int64_t> values;
+    values.reserve(subNodes_.size());
+    for (const auto& child : subNodes_)
+        values.push_back(child->integerValueFromContent());
+    return values;
+}
+
+QStringList EXRESTNode::stringArrayFromSubNodes() const
+{
+    QStringList values;
+    values.reserve(qsizetype(subNodes_.size()));
+    for (const auto& child : subNodes_)
+        values.append(child->stringValueFromContent());
+    return values;
+}
+
+EXResultSet EXRESTNode::integerResultSetFromSubNodes() const
+{
+    EXResultSet rows;
+    for (const auto& child : subNodes_) {
+        const auto& cells = child->subNodes();
+        EXResultRow row(int(cells.size()));
+        for (size_t c = 0; c < cells.size(); ++c)
+            row.setObject(QVariant::fromValue<qint64>(cells[c]->integerValueFromContent()), int(c));
+        rows.addRow(row);
+    }
+    return rows;
+}
+
+bool EXRESTNode::responseNodeIsValid(const EXRESTNode* node, const QString& methodName)
+{
+    return node && node->name() == methodName + QLatin1String("Response");
+}
+
+bool EXRESTNode::responseNodeIsValidAndNotEmpty(const EXRESTNode* node, const QString& methodName)
+{
+    return responseNodeIsValid(node, methodName) && !node->subNodes().empty();
+}
+
+const EXRESTNode* EXRESTNode::validSubNode(const EXRESTNode* node, const QString& name)
+{
+    return node ? node->mapNamesToSubNodes().value(name, nullptr) : nullptr;
+}
+
+const EXRESTNode* EXRESTNode::validSubNode(
+    const EXRESTNode* node, qsizetype index, const QString& name)
+{
+    if (!node || index < 0 || size_t(index) >= node->subNodes().size())
+        return nullptr;
+    const EXRESTNode* child = node->subNodes()[size_t(index)].get();
+    return child->name() == name ? child : nullptr;
+}
+
+const EXRESTNode* EXRESTNode::nextValidSubNode(
+    const EXRESTNode* node, qsizetype* index, const QString& name)
+{
+    if (!node || !index)
+        return nullptr;
+    const qsizetype count = qsizetype(node->subNodes().size());
+    qsizetype i = std::max<qsizetype>(*index, 0);
+    for (; i < count; ++i) {
+        const EXRESTNode* child = node->subNodes()[size_t(i)].get();
+        if (child->name() == name) {
+            *index = i;
+            return child;
+        }
+    }
+    *index = count;
+    return nullptr;
+}

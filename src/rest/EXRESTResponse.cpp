@@ -1,0 +1,12 @@
+#include "rest/EXRESTResponse.h"
+
+#include "rest/EXRESTResponseHandler.h"
+
+std::unique_ptr<EXRESTNode> EXRESTResponse::parseData() const
+{
+    EXRESTResponseHandler handler(EXRESTResponseHandler::Limits {
+        kMaximumDataSize, kMaximumDepth, kMaximumNodes, kMaximumAttributes });
+    if (!handler.parse(data_))
+        return nullptr;
+    return handler.takeRootNode();
+}

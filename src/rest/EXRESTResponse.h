@@ -1,0 +1,38 @@
+// EXRESTResponse: one REST message as UTF-8 XML bytes: built with the shared writer operations,
+// or received, and parsed into a tree of EXRESTNode.
+#pragma once
+
+#include "rest/EXRESTNode.h"
+#include "rest/EXRESTWriter.h"
+
+#include <QByteArray>
+
+#include <memory>
+
+class EXRESTResponse : public EXRESTWriter {
+public:
+    // Limits on what parseData accepts: replies come from the network, and a sync reply stays
+    // far below each of them.
+    static constexpr qsizetype kMaximumDataSize = 32 * 1024 * 1024; // bytes
+    static constexpr int kMaximumDepth = 64; // nested elements
+    static constexpr qsizetype kMaximumNodes = 1000000; // elements in all
+    static constexpr int kMaximumAttributes = 256; // attributes of one element
+
+    EXRESTResponse() = default;
+    explicit EXRESTResponse(const QByteArray& data) : data_(data) { }
+
+    const QByteArray& data() const { return data_; }
+    void setData(const QByteArray& data) { data_ = data; }
+    void appendData(const QByteArray& bytes) { data_ += bytes; }
+
+    // The root element of the data, or null when the data is empty, is not well-formed XML, has
+    // a document type declaration or passes a limit above; a failure is logged, and never gives
+    // part of a tree.
+    std::unique_ptr<EXRESTNode> parseData() const;
+
+protected:
+    void appendText(const QString& text) override { data_ += text.toUtf8(); }
+
+private:
+    QByteArray data_;
+};

@@ -1,0 +1,58 @@
+// EXRESTResponseHandler: turns the events of one XML parse into a tree of EXRESTNode, within
+// limits on size, depth and element count that keep a hostile reply from exhausting the process.
+#pragma once
+
+#include "rest/EXRESTNode.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QMap>
+#include <QString>
+#include <QStringView>
+
+#include <memory>
+#include <vector>
+
+class EXRESTResponseHandler {
+public:
+    struct Limits {
+        qsizetype maximumDataSize; // bytes of the document
+        int maximumDepth; // elements open at once
+        qsizetype maximumNodes; // elements in all
+        int maximumAttributes; // attributes of one element
+    };
+
+    explicit EXRESTResponseHandler(const Limits& limits) : limits_(limits) { }
+
+    // Parses the whole document (UTF-8 unless it declares otherwise; no namespace processing,
+    // no document type declaration, no entities beyond the predefined ones). On failure logs
+    // "ERROR: Could not parse XML: " and the reason, drops the tree and answers false.
+    bool parse(const QByteArray& data);
+
+    // The first element started; null before a parse or after a failed one.
+    const EXRESTNode* rootNode() const { return root_.get(); }
+    std::unique_ptr<EXRESTNode> takeRootNode() { return std::move(root_); }
+
+    // Parser events. startElement answers false when the element would pass a limit.
+    bool startElement(QStringView name, const QMap<QString, QString>& attributes);
+    void endElement();
+    // Character data or a CDATA block, appended to the active element's text; dropped outside
+    // the root.
+    void characters(QStringView text);
+
+private:
+    // A linear look over the bytes before the parse proper, for what the XML reader would spend
+    // too long on: a document type declaration, or an element with very many attributes (the
+    // reader checks each attribute against all earlier ones). False with the reason.
+    bool prescan(const QByteArray& data, QString* reason) const;
+    bool fail(const QString& reason);
+    // One shared string per distinct element name, so a long list does not hold a copy of its
+    // item name per element.
+    QString internedName(QStringView name);
+
+    Limits limits_;
+    std::unique_ptr<EXRESTNode> root_;
+    std::vector<EXRESTNode*> stack_; // open elements; the top is the active one
+    qsizetype nodeCount_ = 0;
+    QHash<size_t, QString> names_;
+};

@@ -1,0 +1,260 @@
+// Parsing replies into node trees: structure, text, lookups, and documents that must fail.
+#include "LogCapture.h"
+#include "RESTTestObjects.h"
+#include "rest/EXRESTNode.h"
+#include "rest/EXRESTResponse.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList names(const EXRESTNode& node)
+{
+    QStringList list;
+    for (const auto& child : node.subNodes())
+        list.append(child->name());
+    return list;
+}
+
+// Whether the data fails to parse, with one error line in the log.
+::testing::AssertionResult failsCleanly(const QByteArray& data)
+{
+    LogCapture log;
+    const auto root = EXRESTResponse(data).parseData();
+    if (root)
+        return ::testing::AssertionFailure()
+            << "parsed into <" << root->name().toStdString() << ">";
+    const QStringList lines = log.lines();
+    if (lines.size() != 1
+        || !lines.at(0).startsWith(QStringLiteral("ERROR: Could not parse XML: ")))
+        return ::testing::AssertionFailure() << "logged " << lines.join('|').toStdString();
+    return ::testing::AssertionSuccess();
+}
+
+QByteArray nested(int depth)
+{
+    return QByteArray("<a>").repeated(depth) + "x" + QByteArray("</a>").repeated(depth);
+}
+
+} // namespace
+
+TEST(RESTParse, CloudReplyBecomesATreeWithAttributesAndText)
+{
+    const auto root = parseXML("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                               "<rsp stat=\"ok\">\n  <ids>\n    <id>12</id>\n    <id>15</id>\n"
+                               "  </ids>\n</rsp>\n");
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->name(), "rsp");
+    EXPECT_EQ(root->attributes(), (QMap<QString, QString> { { "stat", "ok" } }));
+    ASSERT_EQ(root->subNodes().size(), 1u);
+    const EXRESTNode& ids = *root->subNodes()[0];
+    EXPECT_EQ(names(ids), QStringList({ "id", "id" }));
+    EXPECT_TRUE(ids.attributes().isEmpty());
+    // White space between elements belongs to the enclosing element only.
+    EXPECT_EQ(root->content(), "\n  \n");
+    EXPECT_EQ(ids.content(), "\n    \n    \n  ");
+    EXPECT_EQ(ids.subNodes()[0]->content(), "12");
+    EXPECT_EQ(ids.integerArrayFromSubNodes(), (std::vector<int64_t> { 12, 15 }));
+}
+
+TEST(RESTParse, TextCDATAAndEntitiesJoinInDocumentOrder)
+{
+    const auto root = parseXML("<n>a &amp; b<![CDATA[ <c> ]]>&lt;&#233;&#x1F600;<x/>tail<!-- no -->"
+                               "<?pi ignored?></n>");
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->content(), QStringLiteral("a & b <c> <é😀tail"));
+    EXPECT_EQ(names(*root), QStringList({ "x" }));
+    EXPECT_TRUE(root->subNodes()[0]->content().isNull());
+}
+
+TEST(RESTParse, NamesAreTakenAsWrittenWithoutNamespaces)
+{
+    const auto root = parseXML("<a:b xmlns:a=\"urn:x\" c:d=\"1\"><e:f/></a:b>");
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->name(), "a:b");
+    EXPECT_EQ(root->attributes().value("c:d"), "1");
+    EXPECT_EQ(root->attributes().value("xmlns:a"), "urn:x");
+    EXPECT_EQ(names(*root), QStringList({ "e:f" }));
+}
+
+TEST(RESTParse, LookupsFindChildrenByNameAndPlace)
+{
+    const auto root = parseXML("<listResponse><a>1</a><b>2</b><a>3</a><c/><a>4</a></listResponse>");
+    ASSERT_NE(root, nullptr);
+    EXPECT_TRUE(EXRESTNode::responseNodeIsValid(root.get(), QStringLiteral("list")));
+    EXPECT_FALSE(EXRESTNode::responseNodeIsValid(root.get(), QStringLiteral("listResponse")));
+    EXPECT_TRUE(EXRESTNode::responseNodeIsValidAndNotEmpty(root.get(), QStringLiteral("list")));
+    const auto empty = parseXML("<cancelSyncingResponse/>");
+    EXPECT_TRUE(EXRESTNode::responseNodeIsValid(empty.get(), QStringLiteral("cancelSyncing")));
+    EXPECT_FALSE(
+        EXRESTNode::responseNodeIsValidAndNotEmpty(empty.get(), QStringLiteral("cancelSyncing")));
+
+    const EXRESTNode* first = EXRESTNode::validSubNode(root.get(), QStringLiteral("a"));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->integerValueFromContent(), 1);
+    EXPECT_EQ(EXRESTNode::validSubNode(root.get(), QStringLiteral("z")), nullptr);
+    EXPECT_EQ(EXRESTNode::validSubNode(root.get(), 2, QStringLiteral("a"))->content(), "3");
+    EXPECT_EQ(EXRESTNode::validSubNode(root.get(), 1, QStringLiteral("a")), nullptr);
+    EXPECT_EQ(EXRESTNode::validSubNode(root.get(), 5, QStringLiteral("a")), nullptr);
+    EXPECT_EQ(EXRESTNode::validSubNode(root.get(), -1, QStringLiteral("a")), nullptr);
+
+    QStringList walked;
+    qsizetype index = 0;
+    while (const EXRESTNode* a
+        = EXRESTNode::nextValidSubNode(root.get(), &index, QStringLiteral("a"))) {
+        walked.append(a->content() + QLatin1Char('@') + QString::number(index));
+        ++index;
+    }
+    EXPECT_EQ(walked, QStringList({ "1@0", "3@2", "4@4" }));
+    EXPECT_EQ(index, 5);
+    index = 0;
+    EXPECT_EQ(EXRESTNode::nextValidSubNode(root.get(), nullptr, QStringLiteral("a")), nullptr);
+
+    // The name index follows children added later.
+    auto extra = std::make_unique<EXRESTNode>();
+    extra->setName(QStringLiteral("z"));
+    EXRESTNode& mutableRoot = *root;
+    mutableRoot.addSubNode(std::move(extra));
+    EXPECT_NE(EXRESTNode::validSubNode(root.get(), QStringLiteral("z")), nullptr);
+
+    // A missing node answers nothing anywhere.
+    EXPECT_FALSE(EXRESTNode::responseNodeIsValid(nullptr, QStringLiteral("list")));
+    EXPECT_FALSE(EXRESTNode::responseNodeIsValidAndNotEmpty(nullptr, QStringLiteral("list")));
+    EXPECT_EQ(EXRESTNode::validSubNode(nullptr, QStringLiteral("a")), nullptr);
+    EXPECT_EQ(EXRESTNode::validSubNode(nullptr, 0, QStringLiteral("a")), nullptr);
+    EXPECT_EQ(EXRESTNode::nextValidSubNode(nullptr, &index, QStringLiteral("a")), nullptr);
+}
+
+TEST(RESTParse, ListsOfValuesAndRowsReadEveryChild)
+{
+    const auto root = parseXML(
+        "<r><ints><int>1</int><x>-2</x><int>junk</int></ints>"
+        "<strings><s> a </s><s/><s><![CDATA[b]]></s></strings>"
+        "<rows><row><int>12</int><int>1</int></row><row><int>15</int></row><row/></rows></r>");
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(
+        EXRESTNode::validSubNode(root.get(), QStringLiteral("ints"))->integerArrayFromSubNodes(),
+        (std::vector<int64_t> { 1, -2, 0 }));
+    const QStringList strings = EXRESTNode::validSubNode(root.get(), QStringLiteral("strings"))
+                                    ->stringArrayFromSubNodes();
+    ASSERT_EQ(strings.size(), 3);
+    EXPECT_EQ(strings[0], "a");
+    EXPECT_TRUE(strings[1].isNull()); // a child without text keeps its place
+    EXPECT_EQ(strings[2], "b");
+
+    const EXResultSet rows = EXRESTNode::validSubNode(root.get(), QStringLiteral("rows"))
+                                 ->integerResultSetFromSubNodes();
+    ASSERT_EQ(rows.countRows(), 3);
+    EXPECT_EQ(rows.rowAtIndex(0).columns(), 2);
+    EXPECT_EQ(rows.rowAtIndex(0).objectForColumn(0), QVariant::fromValue<qint64>(12));
+    EXPECT_EQ(rows.rowAtIndex(0).objectForColumn(1), QVariant::fromValue<qint64>(1));
+    EXPECT_EQ(rows.rowAtIndex(1).columns(), 1);
+    EXPECT_EQ(rows.rowAtIndex(2).columns(), 0);
+    EXPECT_EQ(rows.arrayFromColumn(0).at(1).toLongLong(), 15);
+}
+
+TEST(RESTParse, MalformedAndTruncatedDocumentsFail)
+{
+    const char* const documents[] = {
+        "",
+        " \n ",
+        "plain text",
+        "<a>",
+        "<a><b></a>",
+        "<a></b>",
+        "<a>x</a><b/>",
+        "<a>x</a>trailing",
+        "<a b='1' b='2'/>",
+        "<a b=1/>",
+        "<a>&foo;</a>",
+        "<a>&#1;</a>",
+        "<a>\x01</a>",
+        "<a>\xff\xfe</a>",
+        "<a><![CDATA[cut",
+        "<rsp stat=\"ok\"><ids><id>12</id><id>1",
+        "<?xml version=\"1.0\"?>",
+        "<!-- only a comment -->",
+        "<1a/>",
+    };
+    for (const char* document : documents)
+        EXPECT_TRUE(failsCleanly(QByteArray(document))) << document;
+    EXPECT_TRUE(failsCleanly(QByteArray("<a>\0</a>", 8)));
+}
+
+TEST(RESTParse, DocumentTypesAndEntitiesAreRefused)
+{
+    // Exponential entity expansion, external entities and a harmless-looking internal subset
+    // all fail before any entity is resolved.
+    QByteArray laughs = "<?xml version=\"1.0\"?><!DOCTYPE lolz [<!ENTITY lol \"lol\">";
+    for (int i = 1; i <= 9; ++i)
+        laughs += QStringLiteral("<!ENTITY lol%1 \"%2\">")
+                      .arg(i)
+                      .arg(QStringLiteral("&lol%1;")
+                               .arg(i == 1 ? QString() : QString::number(i - 1))
+                               .repeated(10))
+                      .toUtf8();
+    laughs += "]><lolz>&lol9;</lolz>";
+    EXPECT_TRUE(failsCleanly(laughs));
+    EXPECT_TRUE(failsCleanly("<!DOCTYPE r [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><r>&x;</r>"));
+    EXPECT_TRUE(failsCleanly("<!DOCTYPE r SYSTEM \"http://127.0.0.1:1/r.dtd\"><r/>"));
+    EXPECT_TRUE(failsCleanly("<!DOCTYPE r [<!ENTITY e \"v\">]><r>&e;</r>"));
+    EXPECT_TRUE(failsCleanly("<!DOCTYPE r><r/>"));
+}
+
+TEST(RESTParse, NestingBeyondTheLimitFails)
+{
+    const auto deepest = parseXML(nested(EXRESTResponse::kMaximumDepth));
+    ASSERT_NE(deepest, nullptr);
+    EXPECT_TRUE(failsCleanly(nested(EXRESTResponse::kMaximumDepth + 1)));
+    EXPECT_TRUE(failsCleanly(nested(100000)));
+}
+
+TEST(RESTParse, SizeAndElementCountAreBounded)
+{
+    // Large but legitimate: 100,000 ids and a megabyte of notes.
+    QByteArray ids = "<ids>" + QByteArray("<int>123456</int>").repeated(100000) + "</ids>";
+    const auto list = parseXML(ids);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->subNodes().size(), 100000u);
+    EXPECT_EQ(list->subNodes()[99999]->integerValueFromContent(), 123456);
+    const QByteArray notes(1024 * 1024, 'n');
+    const auto note = parseXML("<notes><![CDATA[" + notes + "]]></notes>");
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->stringValueFromContent().size(), notes.size());
+
+    EXPECT_TRUE(
+        failsCleanly("<r>" + QByteArray("<a/>").repeated(EXRESTResponse::kMaximumNodes) + "</r>"));
+    QByteArray huge = "<r><![CDATA[";
+    huge += QByteArray(EXRESTResponse::kMaximumDataSize - huge.size() - 7, 'h');
+    huge += "]]></r>";
+    ASSERT_EQ(huge.size(), EXRESTResponse::kMaximumDataSize);
+    EXPECT_TRUE(failsCleanly(huge + " ")); // one byte past the limit
+    EXPECT_NE(parseXML(huge), nullptr);
+}
+
+TEST(RESTParse, ElementsWithVeryManyAttributesAreRefusedBeforeTheParse)
+{
+    const auto attributes = [](int count) {
+        QByteArray tag = "<r";
+        for (int i = 0; i < count; ++i)
+            tag += " a" + QByteArray::number(i) + "='>='";
+        return tag + "/>";
+    };
+    const auto most = parseXML(attributes(EXRESTResponse::kMaximumAttributes));
+    ASSERT_NE(most, nullptr);
+    EXPECT_EQ(most->attributes().size(), EXRESTResponse::kMaximumAttributes);
+    EXPECT_EQ(most->attributes().value("a7"), ">=");
+    EXPECT_TRUE(failsCleanly(attributes(EXRESTResponse::kMaximumAttributes + 1)));
+    // The XML reader compares each attribute with every earlier one: this many would take it
+    // minutes.
+    EXPECT_TRUE(failsCleanly(
+        "<x><![CDATA[<y a='1'>]]><!-- <z b='2'> --><?p c='3'?>" + attributes(300000) + "</x>"));
+}
+
+TEST(RESTParse, OtherDeclaredEncodingsAreDecoded)
+{
+    const auto root = parseXML("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><n>K\xfc"
+                               "che</n>");
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->stringValueFromContent(), QStringLiteral("Küche"));
+}
