@@ -1,6 +1,7 @@
 // The object manager at 100,000 tasks: each canned list (cold, and cached where it caches), a
 // save and a move.
 #include "BenchRatio.h"
+#include "BenchRepository.h"
 
 #include "model/BVCategory.h"
 #include "model/BVObjectManager.h"
@@ -35,22 +36,10 @@ struct World {
         NXSessionFactory::instance()->createAndOpenDatabase();
         broker = std::make_shared<EXBroker>(NXSessionFactory::instance()->mainSession());
         EXPersistenceManager::setSchemaBroker(broker);
-        for (const EXPersistentObjectDescriptor* d :
-             std::initializer_list<const EXPersistentObjectDescriptor*>{
-                 &EXDeletedSyncedObject::deletedSyncedObjectDescriptor(),
-                 &BVCategory::categoryDescriptor(), &BVProject::projectDescriptor(),
-                 &BVTask::taskDescriptor()}) {
-            EXPersistenceManager::addObjectDescriptor(*d);
-            EXPersistenceManager::createSchemaPart(*d);
-        }
+        registerModelDescriptors(true);
         BVObjectManager::setUserBroker(broker);
         broker->beginTransaction();
-        broker->persistObject(*BVCategory::newCategoryWithType(0, "${WaitingFor}", 0));
-        broker->persistObject(*BVCategory::newCategoryWithType(1, "${ToDos}", 1));
-        for (int c = 0; c < kCategories; ++c)
-            broker->persistObject(
-                *BVCategory::newCategoryWithType(2, QStringLiteral("Category %1").arg(c), 2));
-        broker->persistObject(*BVProject::newMiscellaneousProject());
+        addBuiltInsAndCategories(*broker, kCategories);
         for (int p = 0; p < kProjects; ++p) {
             BVProject project;
             project.setName(QStringLiteral("Project %1").arg(p));

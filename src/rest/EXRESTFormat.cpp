@@ -1,6 +1,7 @@
 #include "rest/EXRESTFormat.h"
 
 #include "values/EXICU.h"
+#include "values/EXXMLText.h"
 
 #include <unicode/gregocal.h>
 #include <unicode/smpdtfmt.h>
@@ -202,33 +203,7 @@ QString EXRESTFormat::rgbColorText(int64_t rgb)
 
 QString EXRESTFormat::cdataText(const QString& text)
 {
-    if (text.isEmpty())
-        return QString();
-    static const QString open = QStringLiteral("<![CDATA[");
-    static const QString close = QStringLiteral("]]>");
-    QString out;
-    out.reserve(text.size() + open.size() + close.size());
-    out += open;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        const char16_t u = c.unicode();
-        if (c.isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate()) {
-            out += c;
-            out += text[++i];
-        } else if (c.isSurrogate() || (u < 0x20 && u != 0x9 && u != 0xA && u != 0xD) || u == 0xFFFE
-            || u == 0xFFFF) {
-            out += QChar(QChar::ReplacementCharacter);
-        } else if (u == u']' && QStringView(text).sliced(i).startsWith(close)) {
-            // "]]" closes this section, the ">" opens the next one.
-            out += QLatin1String("]]]]><![CDATA[>");
-            i += 2;
-        } else {
-            out += c;
-        }
-    }
-    out += close;
-    return out;
+    return EXXMLText::cdataSection(text);
 }
 
 int32_t EXRESTFormat::integerFromElementText(QStringView text)

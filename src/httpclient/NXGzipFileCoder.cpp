@@ -1,0 +1,102 @@
+#include "NXGzipFileCoder.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+
+namespace {
+
+constexpr qint64 ChunkSize = 262144;
+
+void store(NXHTTPErrorPtr* error, NXHTTPErrorPtr value)
+{
+    if (error)
+        *error = std::move(value);
+}
+
+NXHTTPErrorPtr fileError(const QString& text, const QFile& file)
+{
+    return NXHTTPError::requestError(
+        11, text,
+        std::make_shared<const NXHTTPError>(NXPOSIXErrorDomain, int64_t(file.error()),
+                                            file.errorString()));
+}
+
+} // namespace
+
+bool NXGzipFileCoder::codeFile(const QString& source, const QString& destination,
+                               const char* word, const ChunkCoder& code,
+                               const std::function<NXHTTPErrorPtr()>& close, NXHTTPErrorPtr* error)
+{
+    const QString what = QString::fromLatin1(word);
+    QFile output(destination);
+    if (!output.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        store(error, NXHTTPError::requestError(
+                         11, QStringLiteral("%1 of %2 failed because we were to create a file at %3")
+                                 .arg(what, source, destination)));
+        close();
+        return false;
+    }
+    if (!QFileInfo::exists(source)) {
+        store(error, NXHTTPError::requestError(
+                         11, QStringLiteral("%1 of %2 failed the file does not exist").arg(what, source)));
+        close();
+        return false;
+    }
+    QFile input(source);
+    if (!input.open(QIODevice::ReadOnly)) {
+        store(error, fileError(QStringLiteral("%1 of %2 failed because we were unable to read from "
+                                              "the source data file")
+                                   .arg(what, source),
+                               input));
+        close();
+        return false;
+    }
+    QByteArray chunk(ChunkSize, Qt::Uninitialized);
+    for (;;) {
+        const qint64 read = input.read(chunk.data(), ChunkSize);
+        if (read < 0) {
+            store(error, fileError(QStringLiteral("%1 of %2 failed because we were unable to read "
+                                                  "from the source data file")
+                                       .arg(what, source),
+                                   input));
+            close();
+            return false;
+        }
+        const bool last = read < ChunkSize;
+        NXHTTPErrorPtr chunkError;
+        const std::optional<QByteArray> coded = code(chunk.constData(), size_t(read), last,
+                                                     &chunkError);
+        if (!coded && chunkError) {
+            store(error, chunkError);
+            close();
+            return false;
+        }
+        if (coded && !coded->isEmpty() && output.write(*coded) != coded->size()) {
+            store(error, fileError(QStringLiteral("%1 of %2 failed because we were unable to write "
+                                                  "to the destination data file at %3")
+                                       .arg(what, source, destination),
+                                   output));
+            close();
+            return false;
+        }
+        if (last)
+            break;
+    }
+    input.close();
+    if (!output.flush()) {
+        store(error, fileError(QStringLiteral("%1 of %2 failed because we were unable to write to "
+                                              "the destination data file at %3")
+                                   .arg(what, source, destination),
+                               output));
+        close();
+        return false;
+    }
+    output.close();
+    if (NXHTTPErrorPtr closeError = close()) {
+        store(error, closeError);
+        return false;
+    }
+    return true;
+}

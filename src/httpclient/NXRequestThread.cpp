@@ -1,0 +1,51 @@
+#include "NXRequestThread.h"
+
+NXRequestThread& NXRequestThread::sharedThread()
+{
+    // Leaked on purpose: the thread runs until the process ends.
+    static NXRequestThread* thread = new NXRequestThread;
+    return *thread;
+}
+
+NXRequestThread::NXRequestThread()
+{
+    std::thread thread([this] { run(); });
+    id_ = thread.get_id();
+    thread.detach();
+}
+
+void NXRequestThread::perform(std::function<void()> work)
+{
+    {
+        std::lock_guard guard(lock_);
+        work_.push_back(std::move(work));
+    }
+    workArrived_.notify_one();
+}
+
+void NXRequestThread::performOrRun(std::function<void()> work)
+{
+    if (isCurrentThread())
+        work();
+    else
+        perform(std::move(work));
+}
+
+bool NXRequestThread::isCurrentThread() const
+{
+    return std::this_thread::get_id() == id_;
+}
+
+void NXRequestThread::run()
+{
+    for (;;) {
+        std::function<void()> work;
+        {
+            std::unique_lock guard(lock_);
+            workArrived_.wait(guard, [this] { return !work_.empty(); });
+            work = std::move(work_.front());
+            work_.pop_front();
+        }
+        work();
+    }
+}

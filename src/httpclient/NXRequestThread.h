@@ -1,0 +1,31 @@
+// NXRequestThread: the one background thread of the HTTP client on which asynchronous requests
+// start and cancellations and redirects are carried out. Its loop never ends.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+class NXRequestThread {
+public:
+    // The thread, started on first use; never destroyed. Safe on any thread.
+    static NXRequestThread& sharedThread();
+
+    // Queues `work` to run on the thread, in the order given, and returns at once.
+    void perform(std::function<void()> work);
+    // Runs `work` at once when called on the thread, else queues it.
+    void performOrRun(std::function<void()> work);
+    bool isCurrentThread() const;
+    std::thread::id id() const { return id_; }
+
+private:
+    NXRequestThread();
+    void run();
+
+    std::mutex lock_;
+    std::condition_variable workArrived_;
+    std::deque<std::function<void()>> work_;
+    std::thread::id id_;
+};
