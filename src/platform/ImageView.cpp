@@ -10,17 +10,10 @@ ImageView::ImageView(const QRectF& frame)
 {
 }
 
-void ImageView::setImage(const QImage& image)
+void ImageView::setImage(const Image& image)
 {
     image_ = image;
     setNeedsDisplay();
-}
-
-QSizeF ImageView::imageSize() const
-{
-    if (image_.isNull())
-        return QSizeF(0, 0);
-    return image_.deviceIndependentSize();
 }
 
 void ImageView::drawRect(QPainter& painter, const QRectF&)
@@ -33,7 +26,7 @@ void ImageView::drawRect(QPainter& painter, const QRectF&)
                          all.y() + (all.height() - size.height()) / 2);
     painter.save();
     painter.setClipRect(all, Qt::IntersectClip);
-    painter.drawImage(QRectF(origin, size), image_);
+    image_.drawInRect(painter, QRectF(origin, size));
     painter.restore();
 }
 

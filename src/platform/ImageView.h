@@ -2,9 +2,8 @@
 // Mac platform's image view (unscaled, centred).
 #pragma once
 
+#include "platform/Image.h"
 #include "platform/View.h"
-
-#include <QImage>
 
 namespace platform {
 
@@ -15,16 +14,16 @@ public:
     explicit ImageView(const QRectF& frame = QRectF());
 
     // A null image shows nothing.
-    QImage image() const { return image_; }
-    void setImage(const QImage& image);
+    const Image& image() const { return image_; }
+    void setImage(const Image& image);
     bool hasImage() const { return !image_.isNull(); }
-    // The image's size in points (its device pixel ratio applied); zero without an image.
-    QSizeF imageSize() const;
+    // The image's size in points; zero without an image.
+    QSizeF imageSize() const { return image_.isNull() ? QSizeF(0, 0) : image_.size(); }
 
     void drawRect(QPainter& painter, const QRectF& dirtyRect) override;
 
 private:
-    QImage image_;
+    Image image_;
 };
 
 } // namespace platform

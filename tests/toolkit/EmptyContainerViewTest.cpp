@@ -80,7 +80,7 @@ TEST_F(EmptyContainer, PlacesTheImageAboveTheLabel)
 {
     QImage image(21, 10, QImage::Format_ARGB32);
     image.fill(Qt::red);
-    container->emptyImageView()->setImage(image);
+    container->emptyImageView()->setImage(platform::Image(image));
     container->setShowAsEmpty(true);
     const double y = 40 + std::ceil((200 - 40 - (11 + 10 + labelHeight)) * 0.5);
     EXPECT_EQ(container->emptyImageView()->frame(),

@@ -1,0 +1,221 @@
+// Images are rendered from SVG once per name and density; everything after that works on the
+// bitmaps, so drawing never parses or rasterises vector data again.
+#include "platform/Image.h"
+
+#include <QFile>
+#include <QHash>
+#include <QMutex>
+#include <QPaintDevice>
+#include <QSvgRenderer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform {
+
+namespace {
+
+const double kScales[] = {1.0, 2.0};
+
+QImage emptyBitmap(const QSizeF& points, double scale)
+{
+    QImage bitmap(int(std::floor(points.width() * scale)), int(std::floor(points.height() * scale)),
+                  QImage::Format_ARGB32_Premultiplied);
+    bitmap.setDevicePixelRatio(scale);
+    bitmap.fill(Qt::transparent);
+    return bitmap;
+}
+
+Image loadSvg(const QString& path)
+{
+    QSvgRenderer renderer(path);
+    if (!renderer.isValid())
+        return Image();
+    const QSizeF size = renderer.defaultSize();
+    if (size.isEmpty())
+        return Image();
+    QList<QImage> bitmaps;
+    for (double scale : kScales) {
+        QImage bitmap = emptyBitmap(size, scale);
+        QPainter painter(&bitmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        renderer.render(&painter, QRectF(QPointF(0, 0), size));
+        painter.end();
+        bitmaps.append(bitmap);
+    }
+    return Image(size, bitmaps);
+}
+
+Image load(const QString& name)
+{
+    if (name.isEmpty() || name.contains(QLatin1Char('/')))
+        return Image();
+    const QString base = QStringLiteral(":/brivanta/images/") + name;
+    if (QFile::exists(base + QStringLiteral(".svg")))
+        return loadSvg(base + QStringLiteral(".svg"));
+    QImage bitmap(base + QStringLiteral(".png"));
+    return bitmap.isNull() ? Image() : Image(bitmap);
+}
+
+double deviceScale(const QPainter& painter)
+{
+    const QPaintDevice* device = painter.device();
+    return device ? device->devicePixelRatioF() : 1.0;
+}
+
+} // namespace
+
+Image::Image(const QImage& bitmap)
+{
+    if (bitmap.isNull())
+        return;
+    size_ = bitmap.deviceIndependentSize();
+    representations_.append(bitmap);
+}
+
+Image::Image(const QSizeF& size, QList<QImage> representations)
+    : size_(size)
+    , representations_(std::move(representations))
+{
+    representations_.removeIf([](const QImage& bitmap) { return bitmap.isNull(); });
+    std::sort(representations_.begin(), representations_.end(),
+              [](const QImage& a, const QImage& b) {
+                  return a.devicePixelRatio() < b.devicePixelRatio();
+              });
+    if (representations_.isEmpty())
+        size_ = QSizeF();
+}
+
+Image Image::named(const QString& name)
+{
+    static QMutex mutex;
+    static QHash<QString, Image> loaded;
+    QMutexLocker lock(&mutex);
+    auto found = loaded.constFind(name);
+    if (found != loaded.constEnd())
+        return *found;
+    Image image = load(name);
+    loaded.insert(name, image);
+    return image;
+}
+
+QImage Image::representationForScale(double scale) const
+{
+    for (const QImage& bitmap : representations_)
+        if (bitmap.devicePixelRatio() >= scale)
+            return bitmap;
+    return representations_.isEmpty() ? QImage() : representations_.last();
+}
+
+void Image::drawInRect(QPainter& painter, const QRectF& rect, QPainter::CompositionMode mode,
+                       double fraction) const
+{
+    if (isNull() || rect.isEmpty())
+        return;
+    const QImage bitmap = representationForScale(deviceScale(painter));
+    painter.save();
+    painter.setClipRect(rect, Qt::IntersectClip);
+    painter.setCompositionMode(mode);
+    painter.setOpacity(painter.opacity() * std::clamp(fraction, 0.0, 1.0));
+    painter.drawImage(QRectF(rect.topLeft(), size_), bitmap);
+    painter.restore();
+}
+
+void Image::drawScaled(QPainter& painter, const QRectF& rect) const
+{
+    if (isNull() || rect.isEmpty())
+        return;
+    const double scale = deviceScale(painter) * std::max(rect.width() / size_.width(),
+                                                         rect.height() / size_.height());
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(rect, representationForScale(scale));
+    painter.restore();
+}
+
+Image Image::tinted(const QColor& color) const
+{
+    if (!color.isValid() || isNull())
+        return *this;
+    QList<QImage> bitmaps;
+    for (const QImage& source : representations_) {
+        QImage bitmap = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&bitmap);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+        painter.fillRect(QRectF(QPointF(0, 0), bitmap.deviceIndependentSize()), color);
+        painter.end();
+        bitmaps.append(bitmap);
+    }
+    return Image(size_, bitmaps);
+}
+
+QBrush Image::patternBrush() const
+{
+    if (isNull())
+        return QBrush();
+    QBrush brush;
+    brush.setTextureImage(representationForScale(1.0));
+    return brush;
+}
+
+void Image::drawNinePart(QPainter& painter, const Image& image, const QRectF& centerRect,
+                         const QRectF& frame)
+{
+    if (image.isNull() || frame.width() <= 0 || frame.height() <= 0)
+        return;
+    const double w = image.size().width();
+    const double h = image.size().height();
+    const double left = centerRect.x();
+    const double bottom = centerRect.y();
+    const double right = w - centerRect.x() - centerRect.width();
+    const double top = h - centerRect.y() - centerRect.height();
+
+    // Source columns and rows in the image's top-left coordinates: the border, the one-point
+    // strip where the centre begins, the other border.
+    const double srcX[3] = {0, left, left + centerRect.width()};
+    const double srcW[3] = {left, 1, right};
+    const double srcY[3] = {0, h - bottom - 1, h - bottom};
+    const double srcH[3] = {top, 1, bottom};
+    const double dstX[3] = {frame.left(), frame.left() + left, frame.right() - right};
+    const double dstW[3] = {left, frame.width() - left - right, right};
+    const double dstY[3] = {frame.top(), frame.top() + top, frame.bottom() - bottom};
+    const double dstH[3] = {top, frame.height() - top - bottom, bottom};
+
+    const QImage bitmap = image.representationForScale(deviceScale(painter));
+    const double scale = bitmap.devicePixelRatio();
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            if (srcW[column] <= 0 || srcH[row] <= 0 || dstW[column] <= 0 || dstH[row] <= 0)
+                continue;
+            const QRectF source(srcX[column] * scale, srcY[row] * scale, srcW[column] * scale,
+                                srcH[row] * scale);
+            painter.drawImage(QRectF(dstX[column], dstY[row], dstW[column], dstH[row]), bitmap,
+                              source);
+        }
+    }
+    painter.restore();
+}
+
+Image Image::renderNinePart(const Image& image, const QRectF& centerRect, const QSizeF& size)
+{
+    // A collapsed view asks for an empty size: render nothing rather than an empty bitmap.
+    const QSizeF points(std::trunc(size.width()), std::trunc(size.height()));
+    if (image.isNull() || points.width() < 1 || points.height() < 1)
+        return Image();
+    QList<QImage> bitmaps;
+    for (double scale : kScales) {
+        // Each density truncates the size at its own scale (101 pixels for 50.9 points at 2x).
+        QImage bitmap = emptyBitmap(size, scale);
+        QPainter painter(&bitmap);
+        drawNinePart(painter, image, centerRect,
+                     QRectF(QPointF(0, 0), bitmap.deviceIndependentSize()));
+        painter.end();
+        bitmaps.append(bitmap);
+    }
+    return Image(points, bitmaps);
+}
+
+} // namespace platform

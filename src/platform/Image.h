@@ -1,0 +1,66 @@
+// An image of the interface: a size in points with bitmaps at 1x and 2x pixel density, loaded by
+// name from the compiled-in drawings, drawn unscaled or in nine parts, and tinted.
+#pragma once
+
+#include <QBrush>
+#include <QList>
+#include <QImage>
+#include <QPainter>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+
+namespace platform {
+
+// A cheap value (the bitmaps are shared). A null image has no size and draws nothing.
+class Image {
+public:
+    Image() = default;
+    // One bitmap; its size in points is its pixel size over its device pixel ratio.
+    explicit Image(const QImage& bitmap);
+    // Bitmaps of one picture at several densities, each with its device pixel ratio set.
+    Image(const QSizeF& size, QList<QImage> representations);
+
+    // The application image `name` (resources/images/<name>.svg, rendered at 1x and 2x); null
+    // when there is none. Loaded once per process and shared afterwards.
+    static Image named(const QString& name);
+
+    bool isNull() const { return representations_.isEmpty(); }
+    QSizeF size() const { return size_; }
+    const QList<QImage>& representations() const { return representations_; }
+    // The bitmap for a device of that pixel ratio: the least dense one at least as dense, else
+    // the densest. Null for a null image.
+    QImage representationForScale(double scale) const;
+
+    // Draws the image unscaled with its top-left corner at the rectangle's, clipped to the
+    // rectangle, with the compositing mode and the opacity fraction (0 to 1) given.
+    void drawInRect(QPainter& painter, const QRectF& rect,
+                    QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver,
+                    double fraction = 1.0) const;
+    // Draws the image scaled to fill the rectangle.
+    void drawScaled(QPainter& painter, const QRectF& rect) const;
+
+    // A copy whose opaque pixels take the colour (source-atop), keeping every pixel's alpha;
+    // an invalid colour gives an untinted copy.
+    Image tinted(const QColor& color) const;
+
+    // A brush that tiles the image, for patterned backgrounds.
+    QBrush patternBrush() const;
+
+    // Nine-part drawing. `centerRect` marks the stretchable centre in the image's points with the
+    // origin at the image's bottom-left (so its y is the bottom border's height); the borders are
+    // drawn at their own size in the frame's corners and along its edges, and one-point strips at
+    // the start of the centre are stretched between them. A frame smaller than the borders keeps
+    // the corners at their size and leaves the centre empty.
+    static void drawNinePart(QPainter& painter, const Image& image, const QRectF& centerRect,
+                             const QRectF& frame);
+    // The nine-part drawing rendered into an image of `size` (truncated to whole points) at 1x
+    // and 2x. A null image when a side is below one point: there is nothing to draw.
+    static Image renderNinePart(const Image& image, const QRectF& centerRect, const QSizeF& size);
+
+private:
+    QSizeF size_;
+    QList<QImage> representations_;
+};
+
+} // namespace platform

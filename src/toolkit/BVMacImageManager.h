@@ -1,0 +1,14 @@
+// BVMacImageManager: the image registry of the interface, which loads the application's drawn
+// images by name.
+#pragma once
+
+#include "values/BVImageManager.h"
+
+class BVMacImageManager : public BVImageManager {
+public:
+    BVMacImageManager() = default;
+
+    // Registers the application image `name` as a BVMacImage under the identifier, replacing an
+    // earlier entry; a name without an image registers nothing and reports nothing.
+    void loadImageWithName(const QString& name, const QString& identifier) override;
+};

@@ -1,0 +1,89 @@
+// Platform images loaded from the drawings, pattern brushes, frame animations and cursor
+// rectangles.
+#include "EventLoop.h"
+
+#include "platform/CursorRect.h"
+#include "platform/FrameAnimation.h"
+#include "platform/Image.h"
+#include "platform/View.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+
+#include <gtest/gtest.h>
+
+TEST(Image, NamedDrawingsAreSharpAtBothDensities)
+{
+    const platform::Image image = platform::Image::named(QStringLiteral("star"));
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), QSizeF(32, 32));
+    ASSERT_EQ(image.representations().size(), 2);
+    EXPECT_EQ(image.representationForScale(1).size(), QSize(32, 32));
+    EXPECT_EQ(image.representationForScale(1.5).size(), QSize(64, 64));
+    EXPECT_EQ(image.representationForScale(3).size(), QSize(64, 64));
+    // The badge's middle is opaque, its corner transparent.
+    EXPECT_EQ(image.representationForScale(2).pixelColor(32, 50).alpha(), 255);
+    EXPECT_EQ(image.representationForScale(2).pixelColor(0, 0).alpha(), 0);
+    // Loaded once: the same bitmaps come back.
+    EXPECT_EQ(platform::Image::named(QStringLiteral("star")).representations().first().cacheKey(),
+              image.representations().first().cacheKey());
+    for (const char* name : {"", "nothing", "../images/star", "images.txt"})
+        EXPECT_TRUE(platform::Image::named(QLatin1String(name)).isNull()) << name;
+}
+
+TEST(Image, PatternBrushTilesTheImage)
+{
+    QImage tile(2, 2, QImage::Format_ARGB32_Premultiplied);
+    tile.fill(Qt::white);
+    tile.setPixelColor(0, 0, Qt::black);
+    QImage out(6, 6, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&out);
+    p.fillRect(out.rect(), platform::Image(tile).patternBrush());
+    p.end();
+    EXPECT_EQ(out.pixelColor(4, 4), QColor(Qt::black));
+    EXPECT_EQ(out.pixelColor(5, 4), QColor(Qt::white));
+    EXPECT_EQ(platform::Image().patternBrush().style(), Qt::NoBrush);
+}
+
+TEST(FrameAnimation, PacesFramesAndEndsAfterItsPasses)
+{
+    platform::FrameAnimation animation;
+    animation.start(0, 1, 0);
+    EXPECT_FALSE(animation.isRunning());
+    animation.start(15, 0.5, 0);
+    EXPECT_EQ(animation.interval(), 33);
+    animation.start(10, 0, 0); // no duration: 30 frames a second
+    EXPECT_EQ(animation.interval(), 33);
+
+    QList<qint64> shown;
+    int finished = 0;
+    QObject::connect(&animation, &platform::FrameAnimation::frameChanged,
+                     [&](qint64 frame) { shown.append(frame); });
+    QObject::connect(&animation, &platform::FrameAnimation::finished, [&] { ++finished; });
+    animation.start(3, 0.006, 2);
+    EXPECT_TRUE(runEventLoopUntil([&] { return finished == 1; }));
+    EXPECT_FALSE(animation.isRunning());
+    EXPECT_EQ(shown, (QList<qint64>{0, 1, 2, 0, 1, 2}));
+}
+
+TEST(CursorRect, ShowsTheCursorOnlyOverItsRectangle)
+{
+    platform::View view(QRectF(0, 0, 100, 50));
+    auto* cursor = new platform::CursorRect(&view);
+    cursor->setRect(QRectF(10, 10, 20, 20), Qt::PointingHandCursor);
+    const auto moveTo = [&](QPointF point) {
+        QMouseEvent move(QEvent::MouseMove, point, point, Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(&view, &move);
+        return view.cursor().shape();
+    };
+    EXPECT_EQ(moveTo(QPointF(15, 15)), Qt::PointingHandCursor);
+    EXPECT_EQ(moveTo(QPointF(50, 15)), Qt::ArrowCursor);
+    // In bounds coordinates: a shifted origin moves the area with the contents.
+    view.setBoundsOrigin(QPointF(0, 100));
+    EXPECT_EQ(moveTo(QPointF(15, 15)), Qt::ArrowCursor);
+    EXPECT_EQ(moveTo(QPointF(15, -85)), Qt::PointingHandCursor);
+    cursor->clear();
+    EXPECT_EQ(view.cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(moveTo(QPointF(15, -85)), Qt::ArrowCursor);
+}
