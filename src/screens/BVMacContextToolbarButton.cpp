@@ -82,7 +82,13 @@ void BVMacContextToolbarButton::drawRect(QPainter& painter, const QRectF&)
         drawDefaultButton(painter);
         return;
     }
-    StripArt::drawAt(painter, activeImage(), QPointF(0, 0));
+    // Skins are drawn at their size; an item wider or narrower than its skin stretches the
+    // skin's middle and keeps the rounded caps.
+    const QImage skin = activeImage();
+    if (StripArt::pointSize(skin) == frame().size())
+        StripArt::drawAt(painter, skin, QPointF(0, 0));
+    else
+        StripArt::drawStretched(painter, skin, QRectF(QPointF(0, 0), frame().size()), 6);
     const QImage icon = image();
     if (!icon.isNull()) {
         const QSizeF size = StripArt::pointSize(icon);

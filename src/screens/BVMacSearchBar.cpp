@@ -123,15 +123,15 @@ void BVMacSearchBar::layoutSubviews()
     searchField_->setFrame(QRectF(width - 260, centred(height, 23), 160, 23));
     double right = width - 270;
     double x = 10;
-    const QImage icon = iconView_->image();
-    if (!icon.isNull()) {
+    const bool hasIcon = iconView_->hasImage();
+    if (hasIcon) {
         const QSizeF size = iconView_->imageSize();
         right -= size.width() + 4;
         iconView_->setFrame(QRectF(10, centred(height, size.height()), size.width(),
                                    size.height()));
         x = size.width() + 14;
     }
-    iconView_->setHidden(icon.isNull());
+    iconView_->setHidden(!hasIcon);
     const double captionHeight = preferredHeightForWidth(right, titleLabel_);
     titleLabel_->setFrame(QRectF(x, centred(height, captionHeight), right, captionHeight));
 }

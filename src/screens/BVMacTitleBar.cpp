@@ -294,7 +294,7 @@ void BVMacTitleBar::setHighlightedIconsForScopeValues(const QList<QImage>& icons
 
 void BVMacTitleBar::setStatusIcon(const QImage& image)
 {
-    statusIconView_->setImage(image);
+    statusIconView_->setImage(platform::Image(image));
 }
 
 void BVMacTitleBar::setStatusSpecial(bool special)
@@ -304,7 +304,7 @@ void BVMacTitleBar::setStatusSpecial(bool special)
 
 void BVMacTitleBar::setStatusOverlayIcon(const QImage& image)
 {
-    statusOverlayView_->setImage(image);
+    statusOverlayView_->setImage(platform::Image(image));
 }
 
 void BVMacTitleBar::setTextColor(const QColor& color)

@@ -1,29 +1,13 @@
 #include "screens/StripArt.h"
 
-#include <QHash>
-#include <QSvgRenderer>
+#include "platform/Image.h"
+#include "toolkit/BVMacColor.h"
 
 #include <cmath>
 
 QImage StripArt::skinNamed(const QString& name)
 {
-    static QHash<QString, QImage> cache;
-    const auto found = cache.constFind(name);
-    if (found != cache.constEnd())
-        return *found;
-    QImage image;
-    QSvgRenderer renderer(QStringLiteral(":/brivanta/strips/") + name + QStringLiteral(".svg"));
-    if (renderer.isValid()) {
-        const QSize points = renderer.defaultSize();
-        image = QImage(points * 2, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        renderer.render(&painter);
-        painter.end();
-        image.setDevicePixelRatio(2);
-    }
-    cache.insert(name, image);
-    return image;
+    return platform::Image::named(name).representationForScale(2);
 }
 
 QSizeF StripArt::pointSize(const QImage& image)
@@ -65,10 +49,12 @@ void StripArt::drawStretched(QPainter& painter, const QImage& image, const QRect
 
 QColor StripArt::tintDefault()
 {
-    return QColor(0, 128, 255);
+    const QColor color = BVMacColorNamed(QStringLiteral("TintDefault"));
+    return color.isValid() ? color : QColor(0, 128, 255);
 }
 
 QColor StripArt::tintInverted()
 {
-    return QColor(255, 255, 255);
+    const QColor color = BVMacColorNamed(QStringLiteral("TintInverted"));
+    return color.isValid() ? color : QColor(255, 255, 255);
 }

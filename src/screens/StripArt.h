@@ -13,7 +13,6 @@ public:
 
     // The skin `name` (resources/images/<name>.svg) at twice its size in points, its device
     // pixel ratio 2, so it draws sharply on dense screens; a null image for an unknown name.
-    // Rendered once per process.
     static QImage skinNamed(const QString& name);
     // An image's size in points (its device pixel ratio applied); 0 x 0 for a null image.
     static QSizeF pointSize(const QImage& image);
@@ -23,7 +22,8 @@ public:
     // size, the middle stretches; the height is scaled.
     static void drawStretched(QPainter& painter, const QImage& image, const QRectF& rect,
                               double cap);
-    // "TintDefault" and "TintInverted" of the interface's colour table.
+    // "TintDefault" and "TintInverted" of the installed colour table; while none is installed,
+    // the table's own values.
     static QColor tintDefault();
     static QColor tintInverted();
 };

@@ -48,3 +48,14 @@ inline QImage solidImage(int width, int height, const QColor& color)
     image.fill(color);
     return image;
 }
+
+// True when some pixel of the area is clearly dark (text ink).
+inline bool hasInk(const QImage& image, const QRect& area, int threshold = 110)
+{
+    const QRect clipped = area.intersected(image.rect());
+    for (int y = clipped.top(); y <= clipped.bottom(); ++y)
+        for (int x = clipped.left(); x <= clipped.right(); ++x)
+            if (image.pixelColor(x, y).lightness() < threshold)
+                return true;
+    return false;
+}

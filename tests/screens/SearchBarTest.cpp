@@ -123,7 +123,7 @@ TEST(SearchBar, LaysOutFromTheRightAndMakesRoomForAnIcon)
     EXPECT_EQ(plain.x(), 10);
     EXPECT_EQ(plain.width(), 430);
     EXPECT_TRUE(s.bar.iconView()->isHidden());
-    s.bar.iconView()->setImage(solidImage(16, 16, Qt::darkBlue));
+    s.bar.iconView()->setImage(platform::Image(solidImage(16, 16, Qt::darkBlue)));
     s.bar.layoutSubviews();
     const QRectF withIcon = s.bar.titleLabel()->frame();
     EXPECT_EQ(withIcon.x(), 30);
