@@ -1,0 +1,107 @@
+// The running-queue record of each thread, queue values, and the shared I/O pool.
+#include "platform/Queue.h"
+
+#include "platform/MainQueue.h"
+
+#include <asio/executor_work_guard.hpp>
+#include <asio/io_context.hpp>
+
+#include <algorithm>
+#include <thread>
+#include <vector>
+
+namespace platform {
+namespace {
+
+thread_local Queue* runningQueue = nullptr;
+
+// Threads of the pool run the context until the process ends; the pool is stopped and joined by
+// its static destructor so that sanitizers see no live threads at exit.
+class IoPool {
+public:
+    IoPool()
+        : guard_(asio::make_work_guard(context_))
+    {
+        const unsigned count = std::max(2u, std::thread::hardware_concurrency());
+        for (unsigned i = 0; i < count; ++i)
+            threads_.emplace_back([this] { context_.run(); });
+    }
+    ~IoPool()
+    {
+        guard_.reset();
+        context_.stop();
+        for (auto& thread : threads_)
+            thread.join();
+    }
+    asio::io_context& context() { return context_; }
+
+private:
+    asio::io_context context_;
+    asio::executor_work_guard<asio::io_context::executor_type> guard_;
+    std::vector<std::thread> threads_;
+};
+
+} // namespace
+
+Queue::Queue(QString label)
+    : label_(std::move(label))
+{
+}
+
+Queue::~Queue() = default;
+
+void Queue::setSpecific(const void* key, void* value)
+{
+    std::lock_guard<std::mutex> lock(specificMutex_);
+    if (value)
+        specifics_[key] = value;
+    else
+        specifics_.erase(key);
+}
+
+void* Queue::specific(const void* key) const
+{
+    std::lock_guard<std::mutex> lock(specificMutex_);
+    auto found = specifics_.find(key);
+    return found == specifics_.end() ? nullptr : found->second;
+}
+
+void* Queue::currentSpecific(const void* key)
+{
+    for (Queue* queue = current(); queue; queue = queue->targetQueue()) {
+        if (void* value = queue->specific(key))
+            return value;
+    }
+    return nullptr;
+}
+
+Queue* Queue::current()
+{
+    if (runningQueue)
+        return runningQueue;
+    if (MainQueue::isMainThread())
+        return MainQueue::instance().get();
+    return nullptr;
+}
+
+QString Queue::currentLabel()
+{
+    Queue* queue = current();
+    return queue ? queue->label() : QString();
+}
+
+Queue::CurrentScope::CurrentScope(Queue* queue)
+    : previous_(runningQueue)
+{
+    runningQueue = queue;
+}
+
+Queue::CurrentScope::~CurrentScope() { runningQueue = previous_; }
+
+asio::io_context& ioContext()
+{
+    static IoPool pool;
+    return pool.context();
+}
+
+} // namespace platform

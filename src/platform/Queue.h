@@ -1,0 +1,78 @@
+// platform::Queue: where the network code runs its blocks (serial queues, the global queue, the
+// main queue), with labels and per-queue values that code can look up on the running queue.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+namespace asio {
+class io_context;
+}
+
+namespace platform {
+
+using Block = std::function<void()>;
+
+class Queue : public std::enable_shared_from_this<Queue> {
+public:
+    virtual ~Queue();
+    Queue(const Queue&) = delete;
+    Queue& operator=(const Queue&) = delete;
+
+    const QString& label() const { return label_; }
+
+    // Runs `block` later on the queue; never inside this call.
+    virtual void async(Block block) = 0;
+    // The same as async, for callers that run on a thread of the I/O pool and return at once (an
+    // event's completion): an idle serial queue runs `block` right on that thread, saving a hop.
+    virtual void asyncFromPool(Block block) { async(std::move(block)); }
+    // Runs `block` on the queue and returns when it has run. A serial queue runs it on the
+    // caller's thread once every block queued before it has run.
+    virtual void sync(const Block& block) = 0;
+    // True for queues that run several blocks at once.
+    virtual bool isConcurrent() const { return false; }
+
+    // A value stored under `key` on this queue (null removes it). Thread-safe.
+    void setSpecific(const void* key, void* value);
+    void* specific(const void* key) const;
+    // The value under `key` of the running queue, or of the queue it targets, and so on; null when
+    // no running queue holds one.
+    static void* currentSpecific(const void* key);
+    // The queue whose block runs on this thread; null on a thread outside every queue.
+    static Queue* current();
+    // The running queue's label; a null string outside every queue.
+    static QString currentLabel();
+
+    // The queue this one's blocks run through (serial queues only); null when none.
+    virtual Queue* targetQueue() const { return nullptr; }
+
+protected:
+    explicit Queue(QString label);
+
+    // Marks this queue as the running one on this thread for the scope's lifetime.
+    class CurrentScope {
+    public:
+        explicit CurrentScope(Queue* queue);
+        ~CurrentScope();
+        CurrentScope(const CurrentScope&) = delete;
+        CurrentScope& operator=(const CurrentScope&) = delete;
+
+    private:
+        Queue* previous_;
+    };
+
+private:
+    QString label_;
+    mutable std::mutex specificMutex_;
+    std::unordered_map<const void*, void*> specifics_;
+};
+
+// The process-wide I/O context that runs serial queues, readiness events and timers; its pool of
+// threads (hardware threads, at least 2) starts on first use and lives for the process.
+asio::io_context& ioContext();
+
+} // namespace platform

@@ -1,0 +1,184 @@
+// A serial queue is a list of blocks and a running flag: whoever sets the flag owns the queue
+// until it finds the list empty. A pool thread drains it; a synchronous caller takes ownership in
+// its turn and runs its block itself, so no pool thread ever waits for another queue.
+#include "platform/SerialQueue.h"
+
+#include <asio/io_context.hpp>
+#include <asio/defer.hpp>
+#include <asio/post.hpp>
+
+#include <condition_variable>
+
+namespace platform {
+namespace {
+
+// Blocks run per pool turn before the queue yields its thread to other queues.
+constexpr int kBlocksPerTurn = 64;
+
+} // namespace
+
+struct SerialQueue::Waiter {
+    std::mutex mutex;
+    std::condition_variable condition;
+    bool granted = false;
+
+    void grant()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        granted = true;
+        condition.notify_one();
+    }
+    void wait()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        condition.wait(lock, [this] { return granted; });
+    }
+};
+
+std::shared_ptr<SerialQueue> SerialQueue::create(const QString& label,
+                                                 std::shared_ptr<Queue> target)
+{
+    return std::shared_ptr<SerialQueue>(new SerialQueue(label, std::move(target)));
+}
+
+SerialQueue::SerialQueue(const QString& label, std::shared_ptr<Queue> target)
+    : Queue(label)
+    , target_(std::move(target))
+{
+}
+
+SerialQueue::~SerialQueue() = default;
+
+void SerialQueue::async(Block block)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        items_.push_back(Item{std::move(block), nullptr});
+        if (running_)
+            return;
+        running_ = true;
+    }
+    schedule();
+}
+
+void SerialQueue::asyncFromPool(Block block)
+{
+    if (target_) {
+        async(std::move(block));
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        items_.push_back(Item{std::move(block), nullptr});
+        if (running_)
+            return;
+        running_ = true;
+    }
+    drain();
+}
+
+void SerialQueue::sync(const Block& block)
+{
+    if (isRunningOnThisThread()) {
+        block();
+        return;
+    }
+    Waiter waiter;
+    bool mustWait = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (running_) {
+            items_.push_back(Item{Block(), &waiter});
+            mustWait = true;
+        } else {
+            running_ = true;
+        }
+    }
+    if (mustWait)
+        waiter.wait();
+    runInline(block);
+    finishTurn();
+}
+
+bool SerialQueue::isRunningOnThisThread() const
+{
+    for (Queue* queue = Queue::current(); queue; queue = queue->targetQueue()) {
+        if (queue == this)
+            return true;
+    }
+    return false;
+}
+
+void SerialQueue::schedule()
+{
+    auto self = std::static_pointer_cast<SerialQueue>(shared_from_this());
+    if (target_)
+        target_->async([self] { self->drain(); });
+    else if (ioContext().get_executor().running_in_this_thread())
+        // From a pool thread the drain continues this thread's work after its current handler,
+        // sparing a wake-up of another thread (other threads still take it when this one is busy).
+        asio::defer(ioContext(), [self] { self->drain(); });
+    else
+        asio::post(ioContext(), [self] { self->drain(); });
+}
+
+void SerialQueue::runInline(const Block& block)
+{
+    if (target_) {
+        target_->sync([this, &block] {
+            CurrentScope scope(this);
+            block();
+        });
+        return;
+    }
+    CurrentScope scope(this);
+    block();
+}
+
+void SerialQueue::drain()
+{
+    CurrentScope scope(this);
+    for (int done = 0; done < kBlocksPerTurn; ++done) {
+        Item item;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (items_.empty()) {
+                running_ = false;
+                return;
+            }
+            item = std::move(items_.front());
+            items_.pop_front();
+        }
+        if (item.waiter) {
+            // The synchronous caller owns the queue now and hands it on when done.
+            item.waiter->grant();
+            return;
+        }
+        item.block();
+    }
+    schedule();
+}
+
+void SerialQueue::finishTurn()
+{
+    Waiter* next = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (items_.empty()) {
+            running_ = false;
+            return;
+        }
+        // A synchronous caller next in line gets the queue straight from this thread: handing it
+        // over through the pool could wait for ever when every pool thread waits on a hop.
+        if (items_.front().waiter) {
+            next = items_.front().waiter;
+            items_.pop_front();
+        }
+    }
+    if (next)
+        next->grant();
+    else
+        schedule();
+}
+
+} // namespace platform
