@@ -92,7 +92,9 @@ void NXAsyncSocket::notifyDelegate(Call call)
     if (!delegate)
         return;
     auto self = shared_from_this();
-    delegateQueue_->async([self, delegate, call = std::move(call)] { call(*delegate, self.get()); });
+    // Socket code never waits for the delegate queue, so the call may follow on this thread.
+    delegateQueue_->asyncContinuation(
+        [self, delegate, call = std::move(call)] { call(*delegate, self.get()); });
 }
 
 // ----- Delegate ---------------------------------------------------------------------------------

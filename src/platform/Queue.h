@@ -30,6 +30,10 @@ public:
     // The same as async, for callers that run on a thread of the I/O pool and return at once (an
     // event's completion): an idle serial queue runs `block` right on that thread, saving a hop.
     virtual void asyncFromPool(Block block) { async(std::move(block)); }
+    // The same as async, for a caller on a pool thread whose remaining work in its current block
+    // never waits for this queue: the queue then runs after that block on the same thread, with no
+    // wake-up of another. (Waiting for it from the same block would wait for ever.)
+    virtual void asyncContinuation(Block block) { async(std::move(block)); }
     // Runs `block` on the queue and returns when it has run. A serial queue runs it on the
     // caller's thread once every block queued before it has run.
     virtual void sync(const Block& block) = 0;

@@ -77,6 +77,25 @@ void SerialQueue::asyncFromPool(Block block)
     drain();
 }
 
+void SerialQueue::asyncContinuation(Block block)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        items_.push_back(Item{std::move(block), nullptr});
+        if (running_)
+            return;
+        running_ = true;
+    }
+    if (!target_ && ioContext().get_executor().running_in_this_thread()) {
+        // The drain continues this pool thread's work once its current handler returns, sparing
+        // the wake-up of another thread; any idle thread may still take it from there on.
+        auto self = std::static_pointer_cast<SerialQueue>(shared_from_this());
+        asio::defer(ioContext(), [self] { self->drain(); });
+    } else {
+        schedule();
+    }
+}
+
 void SerialQueue::sync(const Block& block)
 {
     if (isRunningOnThisThread()) {
@@ -114,10 +133,6 @@ void SerialQueue::schedule()
     auto self = std::static_pointer_cast<SerialQueue>(shared_from_this());
     if (target_)
         target_->async([self] { self->drain(); });
-    else if (ioContext().get_executor().running_in_this_thread())
-        // From a pool thread the drain continues this thread's work after its current handler,
-        // sparing a wake-up of another thread (other threads still take it when this one is busy).
-        asio::defer(ioContext(), [self] { self->drain(); });
     else
         asio::post(ioContext(), [self] { self->drain(); });
 }

@@ -17,6 +17,7 @@ public:
 
     void async(Block block) override;
     void asyncFromPool(Block block) override;
+    void asyncContinuation(Block block) override;
     // Runs `block` on the caller's thread once the queue reaches it, so a synchronous hop never
     // needs a free pool thread. Called from within a block of this same queue it runs at once.
     void sync(const Block& block) override;
