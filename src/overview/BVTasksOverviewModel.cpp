@@ -7,6 +7,27 @@
 #include "model/BVTask.h"
 #include "model/BVTaskList.h"
 
+namespace {
+
+class ForwardingTaskListDelegate final : public BVTaskListDelegate {
+public:
+    explicit ForwardingTaskListDelegate(BVTaskListDelegate& target) : target_(target) {}
+    std::shared_ptr<BVTask> createPlaceholderTaskForIndex(BVTaskList& list, int64_t index) override
+    {
+        return target_.createPlaceholderTaskForIndex(list, index);
+    }
+
+private:
+    BVTaskListDelegate& target_;
+};
+
+} // namespace
+
+BVTasksOverviewModel::BVTasksOverviewModel()
+    : listDelegate_(std::make_shared<ForwardingTaskListDelegate>(*this))
+{
+}
+
 BVTasksOverviewModel::~BVTasksOverviewModel()
 {
     for (const auto& list : objectLists())
@@ -151,13 +172,13 @@ std::shared_ptr<BVTask> BVTasksOverviewModel::createPlaceholderTaskForIndex(BVTa
 void BVTasksOverviewModel::objectListDidJoin(BVObjectList& list)
 {
     if (auto* taskList = dynamic_cast<BVTaskList*>(&list))
-        taskList->setDelegate(this);
+        taskList->setDelegate(listDelegate_);
 }
 
 void BVTasksOverviewModel::objectListDidLeave(BVObjectList& list)
 {
     auto* taskList = dynamic_cast<BVTaskList*>(&list);
-    if (taskList && taskList->delegate() == this)
+    if (taskList && taskList->delegate() == listDelegate_)
         taskList->setDelegate(nullptr);
 }
 

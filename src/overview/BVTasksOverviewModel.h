@@ -16,7 +16,7 @@ class BVTaskList;
 
 class BVTasksOverviewModel : public BVOverviewModel, public BVTaskListDelegate {
 public:
-    BVTasksOverviewModel() = default;
+    BVTasksOverviewModel();
     ~BVTasksOverviewModel() override;
 
     // Refreshes the same content (a sync run, the hourly roll-over, preferences, the tool
@@ -83,4 +83,7 @@ private:
     bool reverseInsertionDirection_ = false;
     // The unsaved task a refresh hands back to the row it rebuilt (empty otherwise).
     std::shared_ptr<BVTask> keptPlaceholderTask_;
+    // What the task lists hold, weakly, as their delegate: it forwards to this model and dies with
+    // it, so a list copy that outlives the model finds no delegate rather than a dangling one.
+    std::shared_ptr<BVTaskListDelegate> listDelegate_;
 };
