@@ -69,6 +69,8 @@ std::vector<std::pair<QString, QStringList>> BVTaskDescriptor::compositeIndexLis
                              "assigned_to_name"}},
         {"category_ref_due", {"category_ref", "due", "status", "project_ref", "sequence"}},
         {"priority_due", {"priority", "due", "status", "project_ref", "sequence"}},
+        // The roll-over pass looks for completed repeating tasks before every task list shows.
+        {"status_repeat", {"status", "repeat"}},
     };
 }
 
