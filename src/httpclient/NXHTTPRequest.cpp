@@ -257,7 +257,8 @@ QByteArray NXHTTPRequest::responseData() const
 {
     const QByteArray raw = rawResponseData();
     if (isResponseCompressed() && shouldWaitToInflate_) {
-        std::optional<QByteArray> decoded = NXDataDecompressor::uncompressData(raw, nullptr);
+        std::optional<QByteArray> decoded
+            = NXDataDecompressor::uncompressData(raw, nullptr, maximumResponseBodyLength_);
         return decoded ? *decoded : QByteArray();
     }
     return raw;

@@ -1,6 +1,7 @@
 // NXHTTPRequest: one HTTP or HTTPS request: its configuration, the body and headers it builds,
 // its run (synchronously on the caller's thread, or as an operation on the shared queue whose
-// work happens on the request thread), its results and the class-wide services requests share.
+// work happens on the request thread) over an NXHTTPStream, its results and the class-wide
+// services requests share.
 #pragma once
 
 #include "NXDataDecompressor.h"
@@ -9,6 +10,8 @@
 #include "NXHTTPHeaders.h"
 #include "NXHTTPProgressDelegate.h"
 #include "NXHTTPRequestDelegate.h"
+#include "NXHTTPResponseReader.h"
+#include "NXHTTPStream.h"
 #include "NXOperation.h"
 #include "NXOperationQueue.h"
 #include "NXRequestThread.h"
@@ -116,7 +119,7 @@ public:
     // Null on success.
     NXHTTPErrorPtr error() const;
     // The reply body, gzip-decoded when the reply is compressed and decoding was deferred;
-    // null when that decoding fails.
+    // null when that decoding fails or passes maximumResponseBodyLength().
     QByteArray responseData() const;
     bool isResponseCompressed() const;
     // The body decoded with responseEncoding(); null without data.
@@ -237,7 +240,19 @@ public:
     // Clears every block and releases them on the main thread.
     void releaseBlocksOnMainThread();
 
+    // Continues a redirect a delegate was asked to confirm, to `url` (on the request thread).
+    void redirectToURL(const QUrl& url);
+    // The request line, "Host" and the message's headers, as sent.
+    static QByteArray serializedHead(const Message& message);
+
     // ---- Plain values (the request's own thread) ----
+    // The most bytes of a reply body kept in memory, counted as received and again after gzip
+    // decoding; 0 (the default) means no bound. Passing it fails the request with code 1.
+    uint64_t maximumResponseBodyLength() const { return maximumResponseBodyLength_; }
+    void setMaximumResponseBodyLength(uint64_t bytes) { maximumResponseBodyLength_ = bytes; }
+    bool needsRedirect() const { return needsRedirect_; }
+    bool connectionCanBeReused() const { return connectionCanBeReused_; }
+    uint64_t totalBytesRead() const { return totalBytesRead_; }
     QUrl redirectURL() const { return redirectURL_; }
     bool useHTTPVersionOne() const { return useHTTPVersionOne_; }
     void setUseHTTPVersionOne(bool value) { useHTTPVersionOne_ = value; }
@@ -399,9 +414,25 @@ public:
 protected:
     // A new request of this request's class; subclasses that add state override it.
     virtual std::shared_ptr<NXHTTPRequest> newRequestWithURL(const QUrl& url) const;
-    // Opens the run's connection once the message is built. Until a connection layer is set
-    // up this fails the request with code 6.
+    // Opens the run's stream once the message is built, sends the message and reads the reply.
     virtual void startRequest();
+    // The stream of one run; null when none can be made (the run then fails with code 6).
+    virtual std::shared_ptr<NXHTTPStream> createStream();
+
+    // Reply reading, on the stream's thread.
+    void handleNetworkEvent(NXHTTPStream::Event event);
+    void readResponseHeaders();
+    bool willRedirect();
+    bool willAskDelegateToConfirmRedirect();
+    void handleBytesAvailable();
+    void handleStreamComplete();
+    void handleStreamError();
+    void performRedirect();
+    void destroyReadStream();
+    // The check every 0.25 s while a run lasts: time-out with its retries, and activity from
+    // request bytes leaving.
+    void checkRequestStatus();
+    bool shouldTimeOut() const;
 
     // The single way a request fails; the first error stands.
     void failWithError(const NXHTTPErrorPtr& error);
@@ -581,6 +612,23 @@ private:
     bool shouldResetDownloadProgress_ = true;
     bool isSynchronous_ = false;
     bool willRetryRequest_ = false;
+    bool needsRedirect_ = false;
+    bool downloadComplete_ = false;
+    bool connectionCanBeReused_ = false;
+    // A redirect left the origin the caller gave credentials and cookies for.
+    bool withholdCredentials_ = false;
+    uint64_t maximumResponseBodyLength_ = 0;
+    uint64_t totalBytesRead_ = 0;
+    std::shared_ptr<NXHTTPStream> readStream_;
+    std::unique_ptr<NXHTTPResponseReader> responseReader_;
+    std::unique_ptr<NXDataDecompressor> inflater_;
+    // When the run last made progress; unset between runs.
+    std::optional<std::chrono::steady_clock::time_point> lastActivityTime_;
+    uint64_t messageLength_ = 0;
+    uint64_t totalBytesSent_ = 0;
+    // Each opened stream gets its own status checks; older ones stop.
+    std::atomic<uint64_t> statusGeneration_{0};
+    void scheduleStatusCheck(uint64_t generation);
 
     std::atomic<bool> complete_{false};
     std::atomic<bool> finished_{false};

@@ -190,12 +190,6 @@ bool NXHTTPRequest::messageIsSafe(const Message& message)
     return true;
 }
 
-void NXHTTPRequest::startRequest()
-{
-    requestStarted();
-    failWithError(NXHTTPError::requestError(6, QStringLiteral("Unable to create read stream")));
-}
-
 void NXHTTPRequest::cancel()
 {
     std::shared_ptr<NXHTTPRequest> self = sharedSelf();
@@ -235,6 +229,10 @@ void NXHTTPRequest::setComplete(bool complete)
 void NXHTTPRequest::failWithError(const NXHTTPErrorPtr& error)
 {
     setComplete(true);
+    if (error && error->code() != 3 && error->code() != 9) {
+        connectionCanBeReused_ = false;
+        destroyReadStream();
+    }
     if (isCancelled() || this->error())
         return;
     std::shared_ptr<NXHTTPRequest> target = mainRequest();
@@ -264,6 +262,7 @@ void NXHTTPRequest::markAsFinished()
 
 void NXHTTPRequest::cancelLoad()
 {
+    destroyReadStream();
     if (postBodyWriteStream_) {
         postBodyWriteStream_->close();
         postBodyWriteStream_.reset();
@@ -403,7 +402,8 @@ void NXHTTPRequest::applyCookieHeader()
 
 void NXHTTPRequest::applyAuthorizationHeader()
 {
-    if (!presentCredentialsFirst_)
+    // Credentials given for one origin are not presented to another a redirect led to.
+    if (!presentCredentialsFirst_ || withholdCredentials_)
         return;
     if (requestHeaders().contains(QStringLiteral("Authorization")))
         return;

@@ -23,6 +23,18 @@ void NXRequestThread::perform(std::function<void()> work)
     workArrived_.notify_one();
 }
 
+void NXRequestThread::performAfter(double seconds, std::function<void()> work)
+{
+    const auto due = std::chrono::steady_clock::now()
+                     + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                         std::chrono::duration<double>(seconds));
+    {
+        std::lock_guard guard(lock_);
+        delayed_.emplace(due, std::move(work));
+    }
+    workArrived_.notify_one();
+}
+
 void NXRequestThread::performOrRun(std::function<void()> work)
 {
     if (isCurrentThread())
@@ -42,9 +54,22 @@ void NXRequestThread::run()
         std::function<void()> work;
         {
             std::unique_lock guard(lock_);
-            workArrived_.wait(guard, [this] { return !work_.empty(); });
-            work = std::move(work_.front());
-            work_.pop_front();
+            for (;;) {
+                if (!delayed_.empty() && delayed_.begin()->first <= std::chrono::steady_clock::now()) {
+                    work = std::move(delayed_.begin()->second);
+                    delayed_.erase(delayed_.begin());
+                    break;
+                }
+                if (!work_.empty()) {
+                    work = std::move(work_.front());
+                    work_.pop_front();
+                    break;
+                }
+                if (delayed_.empty())
+                    workArrived_.wait(guard);
+                else
+                    workArrived_.wait_until(guard, delayed_.begin()->first);
+            }
         }
         work();
     }

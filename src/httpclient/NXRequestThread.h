@@ -2,8 +2,10 @@
 // start and cancellations and redirects are carried out. Its loop never ends.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -15,6 +17,8 @@ public:
 
     // Queues `work` to run on the thread, in the order given, and returns at once.
     void perform(std::function<void()> work);
+    // Runs `work` on the thread once `seconds` have passed.
+    void performAfter(double seconds, std::function<void()> work);
     // Runs `work` at once when called on the thread, else queues it.
     void performOrRun(std::function<void()> work);
     bool isCurrentThread() const;
@@ -27,5 +31,7 @@ private:
     std::mutex lock_;
     std::condition_variable workArrived_;
     std::deque<std::function<void()>> work_;
+    // Delayed work by the time it falls due (equal times keep their order).
+    std::multimap<std::chrono::steady_clock::time_point, std::function<void()>> delayed_;
     std::thread::id id_;
 };

@@ -1,0 +1,481 @@
+// NXHTTPRequest: one exchange over its stream: the message sent, the reply's head, cookies and
+// charset, redirects, the body (inflated on receipt when asked, within the request's bound), and
+// completion or failure.
+#include "NXHTTPRequest.h"
+
+#include "NXCookieStorage.h"
+#include "NXMainThread.h"
+
+#include <QStringDecoder>
+
+namespace {
+
+NXHTTPErrorPtr connectionFailure(const NXHTTPErrorPtr& underlying)
+{
+    return NXHTTPError::requestError(1, QStringLiteral("A connection failure occurred"),
+                                     underlying);
+}
+
+NXHTTPErrorPtr bodyTooLarge(uint64_t limit)
+{
+    return NXHTTPError::requestError(
+        1, QStringLiteral("The response body is larger than the limit of %1 bytes").arg(limit));
+}
+
+int effectivePort(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.port(scheme == QLatin1String("https") ? 443 : scheme == QLatin1String("http") ? 80
+                                                                                             : -1);
+}
+
+// Credentials and the caller's cookies belong to one scheme, host and port.
+bool sameOrigin(const QUrl& a, const QUrl& b)
+{
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
+           && a.host().compare(b.host(), Qt::CaseInsensitive) == 0
+           && effectivePort(a) == effectivePort(b);
+}
+
+} // namespace
+
+QByteArray NXHTTPRequest::serializedHead(const Message& message)
+{
+    const auto bytes = [](const QString& text) {
+        // Latin-1 carries header bytes as they are; other text goes as UTF-8.
+        for (const QChar c : text) {
+            if (c.unicode() > 0xff)
+                return text.toUtf8();
+        }
+        return text.toLatin1();
+    };
+    QByteArray target = message.url.path(QUrl::FullyEncoded).toLatin1();
+    if (target.isEmpty())
+        target = "/";
+    if (message.url.hasQuery())
+        target += '?' + message.url.query(QUrl::FullyEncoded).toLatin1();
+    QByteArray head = bytes(message.method) + ' ' + target
+                      + (message.useHTTPVersionOne ? " HTTP/1.0\r\n" : " HTTP/1.1\r\n");
+    if (!message.headers.contains(QStringLiteral("Host"))) {
+        QByteArray host = message.url.host(QUrl::FullyEncoded).toLatin1();
+        if (host.contains(':'))
+            host = '[' + host + ']';
+        if (message.url.port() != -1)
+            host += ':' + QByteArray::number(message.url.port());
+        head += "Host: " + host + "\r\n";
+    }
+    for (const NXHTTPHeaders::Field& field : message.headers.fields())
+        head += bytes(field.first) + ": " + bytes(field.second) + "\r\n";
+    head += "\r\n";
+    return head;
+}
+
+std::shared_ptr<NXHTTPStream> NXHTTPRequest::createStream()
+{
+    return nullptr;
+}
+
+void NXHTTPRequest::startRequest()
+{
+    if (isCancelled())
+        return;
+    requestStarted();
+    downloadComplete_ = false;
+    setComplete(false);
+    totalBytesRead_ = 0;
+    if (redirectCount_ == 0)
+        setOriginalURL(url_);
+    contentLength_ = 0;
+    setResponseHeaders({});
+    if (downloadDestinationPath().isNull())
+        setRawResponseData(QByteArray(""));
+    connectionCanBeReused_ = false;
+    inflater_.reset();
+    responseReader_ = std::make_unique<NXHTTPResponseReader>(requestMethod_
+                                                             == QLatin1String("HEAD"));
+
+    std::shared_ptr<NXHTTPStream> stream = createStream();
+    if (!stream) {
+        failWithError(NXHTTPError::requestError(6, QStringLiteral("Unable to create read stream")));
+        return;
+    }
+    QByteArray body;
+    if (shouldStreamPostDataFromDisk_ && !postBodyFilePath().isNull()) {
+        const QString path = shouldCompressRequestBody_ && !compressedPostBodyFilePath_.isNull()
+                                 ? compressedPostBodyFilePath_
+                                 : postBodyFilePath();
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            body = file.readAll();
+    } else if (postLength_ != 0) {
+        body = shouldCompressRequestBody_ ? compressedPostBody_ : postBody();
+    }
+    readStream_ = stream;
+    const QByteArray head = serializedHead(requestMessage());
+    messageLength_ = uint64_t(head.size() + body.size());
+    totalBytesSent_ = 0;
+    lastActivityTime_ = std::chrono::steady_clock::now();
+    std::weak_ptr<NXHTTPRequest> weak = std::static_pointer_cast<NXHTTPRequest>(
+        shared_from_this());
+    const bool opened = stream->open(head, body,
+                                     [weak](NXHTTPStream::Event event) {
+                                         if (std::shared_ptr<NXHTTPRequest> request = weak.lock())
+                                             request->handleNetworkEvent(event);
+                                     });
+    if (!opened) {
+        connectionCanBeReused_ = false;
+        destroyReadStream();
+        failWithError(
+            NXHTTPError::requestError(6, QStringLiteral("Unable to start HTTP connection")));
+        return;
+    }
+    scheduleStatusCheck(++statusGeneration_);
+}
+
+void NXHTTPRequest::scheduleStatusCheck(uint64_t generation)
+{
+    std::weak_ptr<NXHTTPRequest> weak = sharedSelf();
+    threadForRequest(this).performAfter(0.25, [weak, generation] {
+        std::shared_ptr<NXHTTPRequest> request = weak.lock();
+        if (!request || request->statusGeneration_ != generation)
+            return;
+        request->checkRequestStatus();
+        if (request->statusGeneration_ == generation && !request->complete())
+            request->scheduleStatusCheck(generation);
+    });
+}
+
+void NXHTTPRequest::checkRequestStatus()
+{
+    std::lock_guard guard(cancelledLock_);
+    if (cancelled_ || complete())
+        return;
+    if (shouldTimeOut()) {
+        if (retryCount_ < numberOfTimesToRetryOnTimeout_) {
+            ++retryCount_;
+            destroyReadStream();
+            startRequest();
+            return;
+        }
+        static const NXHTTPErrorPtr timedOut
+            = NXHTTPError::requestError(2, QStringLiteral("The request timed out"));
+        failWithError(timedOut);
+        cancelLoad();
+        setComplete(true);
+        return;
+    }
+    if (readStream_ && postLength_ != 0) {
+        const uint64_t sent = readStream_->requestBytesWritten();
+        if (sent > totalBytesSent_) {
+            incrementBandwidthUsedInLastSecond(sent - totalBytesSent_);
+            totalBytesSent_ = sent;
+            lastActivityTime_ = std::chrono::steady_clock::now();
+        }
+    }
+}
+
+bool NXHTTPRequest::shouldTimeOut() const
+{
+    if (!readStream_ || !lastActivityTime_ || timeOutSeconds_ <= 0)
+        return false;
+    const double idle = std::chrono::duration<double>(std::chrono::steady_clock::now()
+                                                      - *lastActivityTime_)
+                            .count();
+    if (idle <= timeOutSeconds_)
+        return false;
+    // A body still leaving may be held up by the server reading slowly: it gets half as long
+    // again.
+    if (postLength_ == 0 || readStream_->requestBytesWritten() >= messageLength_)
+        return true;
+    return idle > 1.5 * timeOutSeconds_;
+}
+
+void NXHTTPRequest::handleNetworkEvent(NXHTTPStream::Event event)
+{
+    std::shared_ptr<NXHTTPRequest> keep = sharedSelf();
+    {
+        std::lock_guard guard(cancelledLock_);
+        if (complete() || cancelled_)
+            return;
+        switch (event) {
+        case NXHTTPStream::HasBytesAvailable:
+            handleBytesAvailable();
+            break;
+        case NXHTTPStream::ErrorOccurred:
+            handleStreamError();
+            break;
+        case NXHTTPStream::EndEncountered:
+            if (responseReader_ && responseReader_->finishAtClose()) {
+                handleStreamComplete();
+            } else {
+                failWithError(connectionFailure(std::make_shared<const NXHTTPError>(
+                    NXHTTPRequestErrorDomain, 1,
+                    responseReader_ ? responseReader_->errorText() : QString())));
+            }
+            break;
+        }
+    }
+    if (downloadComplete_ && needsRedirect_) {
+        if (!willAskDelegateToConfirmRedirect())
+            performRedirect();
+    }
+}
+
+void NXHTTPRequest::readResponseHeaders()
+{
+    const NXHTTPResponseReader::Head& head = responseReader_->head();
+    setResponseHeaders(head.headers);
+    responseStatusCode_ = head.statusCode;
+    setResponseStatusMessage(head.statusLine);
+    authenticationNeeded_ = head.statusCode == 401 ? 1 : head.statusCode == 407 ? 2 : 0;
+
+    QString mime;
+    QByteArray charset;
+    NXHTTPResponseReader::parseMimeType(&mime, &charset,
+                                        head.headers.value(QStringLiteral("Content-Type")));
+    responseEncoding_ = !charset.isEmpty() && QStringDecoder(charset.constData()).isValid()
+                            ? charset
+                            : defaultResponseEncoding_;
+
+    QList<QNetworkCookie> cookies;
+    for (const QByteArray& value : head.setCookieValues) {
+        for (QNetworkCookie cookie : QNetworkCookie::parseCookies(value)) {
+            cookie.normalize(url_);
+            cookies.append(cookie);
+        }
+    }
+    setResponseCookies(cookies);
+    if (useCookiePersistence_ && !cookies.isEmpty()) {
+        NXCookieStorage::sharedStorage().setCookies(cookies, url_);
+        for (const QNetworkCookie& cookie : cookies)
+            addSessionCookie(cookie);
+    }
+
+    if (!willRedirect()) {
+        std::shared_ptr<NXHTTPRequest> main = mainRequest();
+        NXHTTPRequest& target = main ? *main : *this;
+        const QString length = head.headers.value(QStringLiteral("Content-Length"));
+        if (!length.isNull())
+            target.contentLength_ = NXHTTPResponseReader::contentLengthForProgress(length);
+    }
+    if (shouldAttemptPersistentConnection_) {
+        const NXHTTPResponseReader::Reuse reuse = NXHTTPResponseReader::connectionReuse(head);
+        connectionCanBeReused_ = reuse.reusable && !responseReader_->isReadToClose();
+        if (reuse.reusable && reuse.timeoutSeconds >= 0)
+            persistentConnectionTimeout_ = reuse.timeoutSeconds;
+    }
+    requestReceivedResponseHeaders(head.headers);
+}
+
+bool NXHTTPRequest::willRedirect()
+{
+    const int status = responseStatusCode_;
+    const QString location = responseHeaders().value(QStringLiteral("Location"));
+    if (!shouldRedirect_ || location.isNull()
+        || (status != 301 && status != 302 && status != 303 && status != 307))
+        return false;
+    requestRedirected();
+    const QUrl target = url_.resolved(QUrl(location));
+    const bool leavesOrigin = !sameOrigin(url_, target);
+    if (status == 307 || (shouldUseRFC2616RedirectBehaviour_ && status != 303)) {
+        // Method, body and headers stay, but not what proves who the caller is elsewhere.
+        if (leavesOrigin) {
+            NXHTTPHeaders headers = requestHeaders();
+            headers.remove(QStringLiteral("Authorization"));
+            headers.remove(QStringLiteral("Cookie"));
+            setRequestHeaders(headers);
+        }
+        applyCookieHeader();
+    } else {
+        setRequestMethod(QStringLiteral("GET"));
+        setPostBody(QByteArray());
+        postLength_ = 0;
+        compressedPostBody_.clear();
+        const NXHTTPHeaders old = requestHeaders();
+        NXHTTPHeaders kept;
+        for (const char* name : {"User-Agent", "Accept"}) {
+            const QString value = old.value(QString::fromLatin1(name));
+            if (!value.isNull())
+                kept.set(QString::fromLatin1(name), value);
+        }
+        setRequestHeaders(kept);
+        haveBuiltRequestHeaders_ = false;
+    }
+    if (leavesOrigin)
+        withholdCredentials_ = true;
+    redirectURL_ = target;
+    needsRedirect_ = true;
+    setRequestCookies(std::make_shared<QList<QNetworkCookie>>());
+    return true;
+}
+
+bool NXHTTPRequest::willAskDelegateToConfirmRedirect()
+{
+    std::lock_guard guard(cancelledLock_);
+    std::shared_ptr<NXHTTPRequestDelegate> delegate = delegate_.lock();
+    const bool delegateAsks = delegate
+                              && (!willRedirectSelectorIsDefault_
+                                  || delegate->respondsToWillRedirect());
+    const bool queueAsks = queue_ && queue_->respondsToWillRedirect();
+    if (!delegateAsks && !queueAsks)
+        return false;
+    const QUrl target = std::exchange(redirectURL_, QUrl());
+    requestWillRedirectToURL(target);
+    return true;
+}
+
+void NXHTTPRequest::redirectToURL(const QUrl& url)
+{
+    std::shared_ptr<NXHTTPRequest> self = sharedSelf();
+    threadForRequest(this).perform([self, url] {
+        self->redirectURL_ = url;
+        self->performRedirect();
+    });
+}
+
+void NXHTTPRequest::performRedirect()
+{
+    setURL(redirectURL_);
+    setComplete(true);
+    needsRedirect_ = false;
+    ++redirectCount_;
+    if (redirectCount_ < 6) {
+        main();
+        return;
+    }
+    static const NXHTTPErrorPtr tooMany = NXHTTPError::requestError(
+        9, QStringLiteral("The request failed because it redirected too many times"));
+    failWithError(tooMany);
+    setComplete(true);
+}
+
+void NXHTTPRequest::handleBytesAvailable()
+{
+    if (!readStream_)
+        return;
+    qsizetype size = 16384;
+    if (contentLength_ > 262144)
+        size = 262144;
+    else if (contentLength_ > 65536)
+        size = 65536;
+    QByteArray buffer(size, Qt::Uninitialized);
+    while (!complete() && readStream_ && readStream_->hasBytesAvailable()) {
+        const qsizetype read = readStream_->read(buffer.data(), size);
+        if (read < 0) {
+            handleStreamError();
+            return;
+        }
+        if (read == 0)
+            return;
+        const bool hadHead = responseReader_->isHeadComplete();
+        QByteArray raw;
+        const qsizetype used = responseReader_->feed(buffer.constData(), read, &raw);
+        if (used < 0) {
+            failWithError(connectionFailure(std::make_shared<const NXHTTPError>(
+                NXHTTPRequestErrorDomain, 1, responseReader_->errorText())));
+            return;
+        }
+        // Bytes beyond this reply: the server is out of step, so the connection is not reused.
+        if (used < read)
+            connectionCanBeReused_ = false;
+        if (!hadHead && responseReader_->isHeadComplete())
+            readResponseHeaders();
+        lastActivityTime_ = std::chrono::steady_clock::now();
+        if (!raw.isEmpty()) {
+            totalBytesRead_ += uint64_t(raw.size());
+            incrementBandwidthUsedInLastSecond(uint64_t(raw.size()));
+            if (needsRedirect_ && shouldRedirect_ && allowResumeForFileDownloads_)
+                raw.clear();
+        }
+        if (!raw.isEmpty()) {
+            QByteArray chunk = raw;
+            if (isResponseCompressed() && !shouldWaitToInflate_) {
+                if (!inflater_) {
+                    inflater_ = NXDataDecompressor::decompressor();
+                    inflater_->setMaximumOutputLength(maximumResponseBodyLength_);
+                }
+                NXHTTPErrorPtr inflateError;
+                std::optional<QByteArray> inflated
+                    = inflater_->uncompressBytes(raw.constData(), size_t(raw.size()),
+                                                 &inflateError);
+                if (!inflated) {
+                    const bool overLimit
+                        = maximumResponseBodyLength_ != 0 && inflateError
+                          && inflateError->localizedDescription()
+                                 == NXDataDecompressor::outputLimitError(
+                                        maximumResponseBodyLength_)
+                                        ->localizedDescription();
+                    failWithError(overLimit ? bodyTooLarge(maximumResponseBodyLength_)
+                                            : inflateError);
+                    return;
+                }
+                chunk = *inflated;
+            }
+            std::shared_ptr<NXHTTPRequestDelegate> delegate = this->delegate();
+            const bool delegateTakesData
+                = (delegate
+                   && (!didReceiveDataSelectorIsDefault_ || delegate->respondsToDidReceiveData()))
+                  || blockOf(&Blocks::dataReceived);
+            if (delegateTakesData) {
+                passOnReceivedData(chunk);
+            } else {
+                QByteArray held = rawResponseData();
+                if (maximumResponseBodyLength_ != 0
+                    && uint64_t(held.size()) + uint64_t(chunk.size())
+                           > maximumResponseBodyLength_) {
+                    failWithError(bodyTooLarge(maximumResponseBodyLength_));
+                    return;
+                }
+                held.append(chunk);
+                setRawResponseData(held);
+            }
+        }
+        if (responseReader_->state() == NXHTTPResponseReader::State::Complete) {
+            handleStreamComplete();
+            return;
+        }
+    }
+}
+
+void NXHTTPRequest::handleStreamComplete()
+{
+    downloadComplete_ = true;
+    setComplete(true);
+    if (contentLength_ == 0)
+        contentLength_ = totalBytesRead_;
+    inflater_.reset();
+    if (didCreateTemporaryPostDataFile_ && authenticationNeeded_ == 0)
+        cancelLoad();
+    destroyReadStream();
+    if (needsRedirect_)
+        return;
+    if (authenticationNeeded_ != 0) {
+        // No credentials can be found for a challenge: the request fails.
+        static const NXHTTPErrorPtr needed
+            = NXHTTPError::requestError(3, QStringLiteral("Authentication needed"));
+        failWithError(needed);
+        return;
+    }
+    requestFinished();
+    markAsFinished();
+}
+
+void NXHTTPRequest::handleStreamError()
+{
+    const NXHTTPErrorPtr underlying = readStream_ ? readStream_->streamError() : nullptr;
+    if (error()) {
+        cancelLoad();
+        return;
+    }
+    connectionCanBeReused_ = false;
+    destroyReadStream();
+    failWithError(connectionFailure(underlying));
+}
+
+void NXHTTPRequest::destroyReadStream()
+{
+    if (!readStream_)
+        return;
+    readStream_->close();
+    readStream_.reset();
+}
