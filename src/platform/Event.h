@@ -37,8 +37,16 @@ public:
     // Key events: the Mac virtual key code (KeyMap.h), KeyMap::UnknownKeyCode when none applies.
     uint16_t keyCode() const { return keyCode_; }
     void setKeyCode(uint16_t code) { keyCode_ = code; }
+    // Key events: the text the key typed; arrows and other function keys give the Mac
+    // function-key characters (KeyBindings.h).
     QString characters() const { return characters_; }
     void setCharacters(const QString& characters) { characters_ = characters; }
+    // The same without the effect of modifier keys other than Shift (Command-A gives "a").
+    QString charactersIgnoringModifiers() const { return charactersIgnoringModifiers_; }
+    void setCharactersIgnoringModifiers(const QString& characters)
+    {
+        charactersIgnoringModifiers_ = characters;
+    }
     // Scroll-wheel events: points to scroll; positive deltaY scrolls up (towards the top).
     double deltaX() const { return deltaX_; }
     double deltaY() const { return deltaY_; }
@@ -55,6 +63,7 @@ private:
     int64_t clickCount_ = 0;
     uint16_t keyCode_ = 0xFFFF;
     QString characters_;
+    QString charactersIgnoringModifiers_;
     double deltaX_ = 0;
     double deltaY_ = 0;
 };

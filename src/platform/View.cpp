@@ -348,6 +348,8 @@ void View::keyDown(const Event& event)
 {
     if (superview_)
         superview_->keyDown(event);
+    else if (Window* w = window())
+        w->keyDownUnhandled(event);
 }
 
 void View::scrollWheel(const Event& event)
@@ -459,11 +461,12 @@ void View::leaveEvent(QEvent*)
 
 void View::keyPressEvent(QKeyEvent* event)
 {
+    // Keys belong to the window, which routes them to its first responder.
     event->accept();
-    Event e(Event::Type::KeyDown, QPointF(), KeyMap::modifierFlags(event->modifiers()));
-    e.setKeyCode(KeyMap::keyCode(event->key(), event->modifiers() & Qt::KeypadModifier));
-    e.setCharacters(event->text());
-    keyDown(e);
+    if (Window* w = window())
+        w->sendKeyEvent(Window::keyEvent(*event));
+    else
+        keyDown(Window::keyEvent(*event));
 }
 
 void View::wheelEvent(QWheelEvent* event)

@@ -119,6 +119,35 @@ public:
     // Called after the view joined a window's view tree or left it (window() tells which).
     virtual void viewDidMoveToWindow();
 
+    // Responder. A view takes first-responder status from Window::makeFirstResponder only when
+    // acceptsFirstResponder answers true (false here) and becomeFirstResponder agrees; the
+    // current first responder may refuse to resign. Both answer true here.
+    virtual bool acceptsFirstResponder() const;
+    virtual bool becomeFirstResponder();
+    virtual bool resignFirstResponder();
+    // Whether Tab may stop at this view: it accepts first responder and is not hidden.
+    virtual bool canBecomeKeyView() const;
+    // The key-view chain. Setting the next key view makes this view its previous one; null
+    // ends the chain. Views are held weakly.
+    View* nextKeyView() const { return nextKeyView_; }
+    void setNextKeyView(View* view);
+    View* previousKeyView() const { return previousKeyView_; }
+    // The first view along the chain that canBecomeKeyView, visiting each view once (a chain
+    // that cycles without such a view answers null).
+    View* nextValidKeyView() const;
+    View* previousValidKeyView() const;
+    // Key equivalents (keys with Command) are offered to every view of the window before the
+    // first responder sees them; true when handled. The default asks the subviews, front first.
+    virtual bool performKeyEquivalent(const Event& event);
+    // Turns a key event into commands of the key bindings (KeyBindings.h) and performs them:
+    // "insertText:" through insertText, others through doCommandBySelector.
+    void interpretKeyEvents(const Event& event);
+    // Performs a command of the key bindings; true when handled. The default passes it to the
+    // superview; at the top of the view tree nothing handles it.
+    virtual bool doCommandBySelector(const QString& command);
+    // Typed text; the default passes it to the superview.
+    virtual void insertText(const QString& text);
+
     // Printing hooks: knowsPageRange answers false to have the printer ask adjustPageHeightNew
     // for every page break; adjustPageHeightNew may move *newBottom up to no higher than limit.
     virtual bool knowsPageRange(PageRange* range);
@@ -164,6 +193,8 @@ private:
     bool deferringGeometry_ = false;
     bool changingParent_ = false;
     QPointer<QWidget> knownWindow_;
+    QPointer<View> nextKeyView_;
+    QPointer<View> previousKeyView_;
 };
 
 } // namespace platform

@@ -1,10 +1,15 @@
 // The frame view is a private view class that paints the window background and border.
 #include "platform/Window.h"
 
+#include "platform/KeyBindings.h"
+#include "platform/KeyMap.h"
 #include "platform/StandardColors.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QResizeEvent>
+
+#include <algorithm>
 
 namespace platform {
 namespace {
@@ -44,6 +49,7 @@ Window::Window(const QSizeF& contentSize, Qt::WindowFlags flags)
     frameView_->applyVisibility();
     setContentView(new View());
     setContentSize(contentSize);
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 Window::~Window() = default;
@@ -86,6 +92,118 @@ void Window::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     if (frameView_->frame().size().toSize() != event->size())
         frameView_->setFrame(QRectF(QPointF(0, 0), QSizeF(event->size())));
+}
+
+bool Window::makeFirstResponder(View* view)
+{
+    if (view == firstResponder_)
+        return true;
+    if (firstResponder_ && !firstResponder_->resignFirstResponder())
+        return false;
+    firstResponder_ = nullptr;
+    if (!view)
+        return true;
+    if (view->window() != this || !view->acceptsFirstResponder() || !view->becomeFirstResponder())
+        return false;
+    firstResponder_ = view;
+    return true;
+}
+
+namespace {
+
+// The views of the tree in order (front to back within a superview, depth first).
+void collect(View* view, QList<View*>& out)
+{
+    out.append(view);
+    for (View* subview : view->subviews())
+        collect(subview, out);
+}
+
+} // namespace
+
+void Window::selectNextKeyView()
+{
+    stepKeyView(true);
+}
+
+void Window::selectPreviousKeyView()
+{
+    stepKeyView(false);
+}
+
+void Window::stepKeyView(bool forward)
+{
+    if (firstResponder_) {
+        View* step = forward ? firstResponder_->nextValidKeyView()
+                             : firstResponder_->previousValidKeyView();
+        if (step) {
+            makeFirstResponder(step);
+            return;
+        }
+    }
+    // No chain to follow: the first (last) view of the tree that can take focus.
+    QList<View*> views;
+    collect(frameView_, views);
+    if (!forward)
+        std::reverse(views.begin(), views.end());
+    for (View* view : views)
+        if (view->canBecomeKeyView() && view != firstResponder_) {
+            makeFirstResponder(view);
+            return;
+        }
+}
+
+void Window::sendKeyEvent(const Event& event)
+{
+    if (event.modifierFlags() & CommandKeyMask) {
+        if (frameView_->performKeyEquivalent(event))
+            return;
+        if (keyEquivalentHandler_ && keyEquivalentHandler_(event))
+            return;
+    }
+    View* target = firstResponder_ ? firstResponder_.data() : frameView_;
+    target->keyDown(event);
+}
+
+void Window::keyDownUnhandled(const Event& event)
+{
+    const QString command = KeyBindings::commandForEvent(event);
+    if (command == QLatin1String("insertTab:"))
+        selectNextKeyView();
+    else if (command == QLatin1String("insertBacktab:"))
+        selectPreviousKeyView();
+}
+
+Event Window::keyEvent(const QKeyEvent& event)
+{
+    Event e(Event::Type::KeyDown, QPointF(), KeyMap::modifierFlags(event.modifiers()));
+    const uint16_t code = KeyMap::keyCode(event.key(), event.modifiers() & Qt::KeypadModifier);
+    e.setKeyCode(code);
+    const QString function = KeyBindings::charactersForKeyCode(code);
+    QString text = event.text();
+    if (!function.isNull())
+        text = function;
+    e.setCharacters(text);
+    // Without modifiers other than Shift: the key's own letter (Ctrl+A gives "a").
+    QString plain = text;
+    if (function.isNull() && event.key() >= Qt::Key_A && event.key() <= Qt::Key_Z) {
+        const QChar letter(char16_t(u'a' + (event.key() - Qt::Key_A)));
+        plain = event.modifiers() & Qt::ShiftModifier ? letter.toUpper() : letter;
+    }
+    e.setCharactersIgnoringModifiers(plain);
+    return e;
+}
+
+bool Window::event(QEvent* event)
+{
+    // Taken before QWidget's own handling, which would move Qt's focus on Tab.
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        key->accept();
+        sendKeyEvent(keyEvent(*key));
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 } // namespace platform

@@ -5,7 +5,12 @@
 #include "platform/View.h"
 
 #include <QColor>
+#include <QPointer>
 #include <QWidget>
+
+#include <functional>
+
+class QKeyEvent;
 
 namespace platform {
 
@@ -31,14 +36,46 @@ public:
     QColor borderColor() const { return borderColor_; }
     void setBorderColor(const QColor& color);
 
+    // Keyboard focus. The first responder receives the window's key events; null means the
+    // window itself. Views keep Qt::NoFocus: the window takes every key and routes it.
+    View* firstResponder() const { return firstResponder_; }
+    // Asks the first responder to resign and `view` to accept and become first responder. When
+    // the old one refuses nothing changes; when the new one refuses the window becomes first
+    // responder. True when `view` (or null) is first responder afterwards.
+    bool makeFirstResponder(View* view);
+    // Tab and Backtab: the next (previous) valid key view of the first responder becomes first
+    // responder; with none, the first (last) view of the tree that can become key view.
+    void selectNextKeyView();
+    void selectPreviousKeyView();
+
+    // Routes a key: keys with Command are first offered to the views' performKeyEquivalent, then
+    // to the key-equivalent handler (the menus); then the first responder's keyDown, which
+    // passes unhandled keys up its superviews to keyDownUnhandled.
+    void sendKeyEvent(const Event& event);
+    // The end of the key chain: Tab and Backtab step through the key views.
+    void keyDownUnhandled(const Event& event);
+    // Answers true when it handled a Command key (a menu shortcut). None at first.
+    void setKeyEquivalentHandler(std::function<bool(const Event&)> handler)
+    {
+        keyEquivalentHandler_ = std::move(handler);
+    }
+    // The toolkit's event for a Qt key press: Mac key code, modifier bits and the characters
+    // (function-key characters for arrows and the like).
+    static Event keyEvent(const QKeyEvent& event);
+
 protected:
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void stepKeyView(bool forward);
+
     View* frameView_ = nullptr;
     View* contentView_ = nullptr;
     QColor backgroundColor_;
     QColor borderColor_;
+    QPointer<View> firstResponder_;
+    std::function<bool(const Event&)> keyEquivalentHandler_;
 };
 
 } // namespace platform

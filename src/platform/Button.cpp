@@ -1,0 +1,89 @@
+#include "platform/Button.h"
+
+#include "platform/Font.h"
+#include "platform/StandardColors.h"
+
+#include <QPainter>
+
+namespace platform {
+
+Button::Button(const QRectF& frame)
+    : View(frame)
+{
+}
+
+void Button::setTitle(const QString& title)
+{
+    title_ = title;
+    setNeedsDisplay();
+}
+
+void Button::setImage(const Image& image)
+{
+    image_ = image;
+    setNeedsDisplay();
+}
+
+void Button::setEnabled(bool enabled)
+{
+    enabled_ = enabled;
+    setNeedsDisplay();
+}
+
+void Button::setHighlighted(bool flag)
+{
+    highlighted_ = flag;
+    setNeedsDisplay();
+}
+
+bool Button::performClick()
+{
+    return sendAction(action_, target_, this);
+}
+
+void Button::mouseDown(const Event&)
+{
+    if (enabled_)
+        setHighlighted(true);
+}
+
+void Button::mouseUp(const Event& event)
+{
+    const bool pressed = highlighted_;
+    setHighlighted(false);
+    if (enabled_ && pressed && bounds().contains(convertPointFromView(event.locationInWindow(),
+                                                                      nullptr)))
+        performClick();
+}
+
+void Button::drawRect(QPainter& painter, const QRectF&)
+{
+    drawBezel(painter);
+}
+
+void Button::drawBezel(QPainter& painter, bool withContent) const
+{
+    const QRectF frame = bounds().adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(StandardColors::controlBorder(), 1));
+    painter.setBrush(highlighted_ ? QColor(214, 214, 214) : QColor(252, 252, 252));
+    painter.drawRoundedRect(frame, 4, 4);
+    if (!withContent) {
+        painter.restore();
+        return;
+    }
+    if (!image_.isNull()) {
+        const QSizeF size = image_.size();
+        image_.drawInRect(painter, QRectF(frame.center() - QPointF(size.width(), size.height()) / 2,
+                                          size));
+    }
+    if (!title_.isEmpty()) {
+        painter.setFont(Font::systemFont(13));
+        painter.setPen(enabled_ ? StandardColors::black() : StandardColors::gray());
+        painter.drawText(frame, Qt::AlignCenter, title_);
+    }
+    painter.restore();
+}
+
+} // namespace platform

@@ -1,0 +1,13 @@
+#include "toolkit/BVMacPopUpButton.h"
+
+#include "platform/Window.h"
+
+void BVMacPopUpButton::mouseDown(const platform::Event& event)
+{
+    const QPointF point = convertPointFromView(event.locationInWindow(), nullptr);
+    if (QRectF(QPointF(0, 0), frame().size()).contains(point)) {
+        if (platform::Window* w = window())
+            w->makeFirstResponder(this);
+    }
+    PopUpButton::mouseDown(event);
+}
