@@ -164,7 +164,7 @@ TEST_P(TaskEdits, ApplyToTheStoredTask)
     const QVariant value = GetParam().value(*this);
     detail.calls.clear();
     view.takeCalls();
-    SqlTrace trace(db.broker->connection());
+    SqlTrace trace(db.broker->session());
     form->valueChangedForField(GetParam().field, GetParam().section, value);
     if (QString(GetParam().name) == "ChoosingTheCurrentProjectWritesNothing") {
         EXPECT_EQ(trace.count("UPDATE"), 0);
