@@ -9,7 +9,12 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRIVANTA_TEST
 cmake --build "$build"
 names=("$@")
 if [[ ${#names[@]} -eq 0 ]]; then
-    for exe in "$build"/bench/bench_*; do names+=("$(basename "$exe" | sed 's/^bench_//')"); done
+    # Only the programs: the build also leaves folders such as bench_<name>_autogen there.
+    for exe in "$build"/bench/bench_*; do
+        if [[ -f "$exe" && -x "$exe" ]]; then
+            names+=("$(basename "$exe" | sed 's/^bench_//')")
+        fi
+    done
 fi
 for name in "${names[@]}"; do
     echo "== $name"

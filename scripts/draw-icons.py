@@ -238,12 +238,55 @@ def images():
                                      'stroke-width="2"/>', grid=32)
 
 
+# Button skins of the screens' strips: caps rounded on the outer side, a light face, a darker
+# pressed face and a tinted face for a button that is on. Drawn at their size in points.
+SKIN_FACES = {
+    "normal": ("#ffffff", "#e9ecef", "#a9b0b8"),
+    "pressed": ("#d5dade", "#c3c9cf", "#8d959e"),
+    "on": ("#4a9cf0", "#1f78d6", "#1a67b8"),
+}
+
+
+def skin_outline(w, h, left, right, r=4.5):
+    x0, y0, x1, y1 = 0.5, 0.5, w - 0.5, h - 0.5
+    rl = r if left else 0
+    rr = r if right else 0
+    return (f"M{x0 + rl} {y0}H{x1 - rr}" + (f"A{rr} {rr} 0 0 1 {x1} {y0 + rr}" if rr else "")
+            + f"V{y1 - rr}" + (f"A{rr} {rr} 0 0 1 {x1 - rr} {y1}" if rr else "")
+            + f"H{x0 + rl}" + (f"A{rl} {rl} 0 0 1 {x0} {y1 - rl}" if rl else "")
+            + f"V{y0 + rl}" + (f"A{rl} {rl} 0 0 1 {x0 + rl} {y0}" if rl else "") + "Z")
+
+
+def skin(w, h, left, right, face):
+    top, bottom, edge = SKIN_FACES[face]
+    # A button that is not the last draws the edge it shares with its right neighbour.
+    divider = "" if right else f'<path d="M{w - 0.5} 1V{h - 1}" stroke="{edge}" stroke-width="1"/>'
+    return (f'<svg xmlns="http://www.w3.org/2000/svg" width="{w}" height="{h}" '
+            f'viewBox="0 0 {w} {h}"><defs><linearGradient id="g" x1="0" y1="0" x2="0" y2="1">'
+            f'<stop offset="0" stop-color="{top}"/><stop offset="1" stop-color="{bottom}"/>'
+            f'</linearGradient></defs><path d="{skin_outline(w, h, left, right)}" '
+            f'fill="url(#g)" stroke="{edge}" stroke-width="1"/>{divider}</svg>\n')
+
+
+def skins():
+    yield "button", skin(24, 26, True, True, "normal")
+    yield "button-pressed", skin(24, 26, True, True, "pressed")
+    yield "button-active", skin(24, 26, True, True, "on")
+    for side, left, right in (("left", True, False), ("right", False, True)):
+        yield f"button-{side}", skin(37, 26, left, right, "normal")
+        yield f"button-{side}-pressed", skin(37, 26, left, right, "pressed")
+    for part, left, right in (("left", True, False), ("center", False, False),
+                              ("right", False, True)):
+        yield f"togglebutton-{part}", skin(59, 26, left, right, "normal")
+        yield f"togglebutton-{part}-pressed", skin(59, 26, left, right, "on")
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..",
                                                              "resources", "images")
     os.makedirs(out, exist_ok=True)
     names = []
-    for name, text in images():
+    for name, text in list(images()) + list(skins()):
         with open(os.path.join(out, name + ".svg"), "w", encoding="utf-8") as f:
             f.write(text)
         names.append(name)

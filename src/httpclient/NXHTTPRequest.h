@@ -433,6 +433,12 @@ protected:
     // request bytes leaving.
     void checkRequestStatus();
     bool shouldTimeOut() const;
+    // Progress: amounts to the queue, the progress delegates and the blocks, on the main thread.
+    void updateProgressIndicators();
+    void updateUploadProgress();
+    void updateDownloadProgress();
+    void incrementUploadSizeBy(int64_t amount);
+    void incrementDownloadSizeBy(int64_t amount);
 
     // The single way a request fails; the first error stands.
     void failWithError(const NXHTTPErrorPtr& error);
@@ -626,6 +632,12 @@ private:
     std::optional<std::chrono::steady_clock::time_point> lastActivityTime_;
     uint64_t messageLength_ = 0;
     uint64_t totalBytesSent_ = 0;
+    uint64_t lastBytesSent_ = 0;
+    uint64_t lastBytesRead_ = 0;
+    // The single step of progress without accurate progress has been reported.
+    bool updatedProgress_ = false;
+    // Sends an amount to a progress receiver, the queue and a block, on the main thread.
+    void reportProgress(bool download, int64_t amount, int64_t total, bool sizeIncrement);
     // Each opened stream gets its own status checks; older ones stop.
     std::atomic<uint64_t> statusGeneration_{0};
     void scheduleStatusCheck(uint64_t generation);

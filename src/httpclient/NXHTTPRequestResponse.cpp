@@ -129,6 +129,12 @@ void NXHTTPRequest::startRequest()
             NXHTTPError::requestError(6, QStringLiteral("Unable to start HTTP connection")));
         return;
     }
+    if (!isHEADRequestForMainRequest()) {
+        if (shouldResetUploadProgress_)
+            incrementUploadSizeBy(showAccurateProgress_ ? int64_t(postLength_) : 1);
+        if (shouldResetDownloadProgress_ && partialDownloadSize_ == 0)
+            lastBytesRead_ = 0;
+    }
     scheduleStatusCheck(++statusGeneration_);
 }
 
@@ -166,12 +172,105 @@ void NXHTTPRequest::checkRequestStatus()
     }
     if (readStream_ && postLength_ != 0) {
         const uint64_t sent = readStream_->requestBytesWritten();
+        lastBytesSent_ = totalBytesSent_;
         if (sent > totalBytesSent_) {
             incrementBandwidthUsedInLastSecond(sent - totalBytesSent_);
             totalBytesSent_ = sent;
             lastActivityTime_ = std::chrono::steady_clock::now();
         }
     }
+    updateProgressIndicators();
+}
+
+void NXHTTPRequest::updateProgressIndicators()
+{
+    if (isHEADRequestForMainRequest())
+        return;
+    if (showAccurateProgress_ || (complete() && !updatedProgress_)) {
+        updateUploadProgress();
+        updateDownloadProgress();
+    }
+}
+
+void NXHTTPRequest::updateUploadProgress()
+{
+    if (cancelled_ || totalBytesSent_ == 0 || postLength_ == 0)
+        return;
+    // The stream counts the head too; progress covers the body.
+    const uint64_t headLength = messageLength_ - postLength_;
+    const uint64_t sent = totalBytesSent_ > headLength ? totalBytesSent_ - headLength : 0;
+    const uint64_t before = lastBytesSent_ > headLength ? lastBytesSent_ - headLength : 0;
+    int64_t amount = 1;
+    if (showAccurateProgress_) {
+        amount = int64_t(sent) - int64_t(before);
+        if (amount == 0)
+            return;
+    } else {
+        updatedProgress_ = true;
+    }
+    lastBytesSent_ = totalBytesSent_;
+    reportProgress(false, amount, int64_t(postLength_), false);
+}
+
+void NXHTTPRequest::updateDownloadProgress()
+{
+    if (!responseReader_ || !responseReader_->isHeadComplete() || needsRedirect_
+        || (contentLength_ == 0 && !complete()))
+        return;
+    const uint64_t soFar = totalBytesRead_ + partialDownloadSize_;
+    int64_t amount = 1;
+    if (showAccurateProgress_ && contentLength_ != 0) {
+        amount = int64_t(soFar) - int64_t(lastBytesRead_);
+        if (amount == 0)
+            return;
+    } else {
+        updatedProgress_ = true;
+    }
+    reportProgress(true, amount, int64_t(contentLength_ + partialDownloadSize_), false);
+    lastBytesRead_ = soFar;
+}
+
+void NXHTTPRequest::incrementUploadSizeBy(int64_t amount)
+{
+    reportProgress(false, amount, 0, true);
+}
+
+void NXHTTPRequest::incrementDownloadSizeBy(int64_t amount)
+{
+    reportProgress(true, amount, 0, true);
+}
+
+void NXHTTPRequest::reportProgress(bool download, int64_t amount, int64_t total,
+                                   bool sizeIncrement)
+{
+    performReport([download, amount, total, sizeIncrement](NXHTTPRequest& request) {
+        // Read again here: a receiver cleared meanwhile gets nothing.
+        std::shared_ptr<NXHTTPProgressDelegate> receiver
+            = download ? request.downloadProgressDelegate() : request.uploadProgressDelegate();
+        if (sizeIncrement) {
+            if (receiver) {
+                if (download)
+                    receiver->requestIncrementDownloadSizeBy(request, amount);
+                else
+                    receiver->requestIncrementUploadSizeBy(request, amount);
+            }
+            const SizeBlock block = request.blockOf(download ? &Blocks::downloadSizeIncremented
+                                                             : &Blocks::uploadSizeIncremented);
+            if (block)
+                block(amount);
+            return;
+        }
+        if (receiver) {
+            if (download)
+                receiver->requestDidReceiveBytes(request, amount);
+            else
+                receiver->requestDidSendBytes(request, amount);
+        }
+        const ProgressBlock block = request.blockOf(download ? &Blocks::bytesReceived
+                                                             : &Blocks::bytesSent);
+        if (block)
+            block(amount, total);
+    });
 }
 
 bool NXHTTPRequest::shouldTimeOut() const
@@ -255,8 +354,17 @@ void NXHTTPRequest::readResponseHeaders()
         std::shared_ptr<NXHTTPRequest> main = mainRequest();
         NXHTTPRequest& target = main ? *main : *this;
         const QString length = head.headers.value(QStringLiteral("Content-Length"));
-        if (!length.isNull())
+        const bool counting = target.showAccurateProgress_ && target.shouldResetDownloadProgress_;
+        if (!length.isNull()) {
             target.contentLength_ = NXHTTPResponseReader::contentLengthForProgress(length);
+            if (counting)
+                target.incrementDownloadSizeBy(
+                    int64_t(target.contentLength_ + target.partialDownloadSize_));
+        } else if (counting) {
+            // Without a length the reply counts as one step, at its end.
+            target.showAccurateProgress_ = false;
+            target.incrementDownloadSizeBy(1);
+        }
     }
     if (shouldAttemptPersistentConnection_) {
         const NXHTTPResponseReader::Reuse reuse = NXHTTPResponseReader::connectionReuse(head);
@@ -443,6 +551,11 @@ void NXHTTPRequest::handleStreamComplete()
     setComplete(true);
     if (contentLength_ == 0)
         contentLength_ = totalBytesRead_;
+    if (readStream_) {
+        lastBytesSent_ = totalBytesSent_;
+        totalBytesSent_ = readStream_->requestBytesWritten();
+    }
+    updateProgressIndicators();
     inflater_.reset();
     if (didCreateTemporaryPostDataFile_ && authenticationNeeded_ == 0)
         cancelLoad();

@@ -197,16 +197,13 @@ std::optional<EXResultSet> BVBrivantaObjectDescriptor::listPairs(EXBroker& broke
 std::optional<EXResultSet> BVBrivantaObjectDescriptor::readPairs(EXStatement& statement)
 {
     EXResultSet rows;
-    const bool executed = statement.execute();
-    if (executed)
-        while (statement.nextResult()) {
-            EXResultRow row(2);
-            row.setObject(QVariant::fromValue<qint64>(statement.readInteger()), 0);
-            row.setObject(QVariant::fromValue<qint64>(statement.readInteger()), 1);
-            rows.addRow(row);
-        }
-    statement.reset();
-    if (!executed)
+    const bool complete = statement.executeForEachRow([&](EXStatement& s) {
+        EXResultRow row(2);
+        row.setObject(QVariant::fromValue<qint64>(s.readInteger()), 0);
+        row.setObject(QVariant::fromValue<qint64>(s.readInteger()), 1);
+        rows.addRow(row);
+    });
+    if (!complete)
         return std::nullopt;
     return rows;
 }
@@ -231,18 +228,15 @@ std::optional<BVBrivantaObjectDescriptor::IdMap> BVBrivantaObjectDescriptor::map
     if (!statement)
         return std::nullopt;
     IdMap map;
-    const bool executed = statement->execute();
-    if (executed)
-        while (statement->nextResult()) {
-            const int64_t first = statement->readInteger();
-            const int64_t second = statement->readInteger();
-            if (keyIsSecond)
-                map[second] = first;
-            else
-                map[first] = second;
-        }
-    statement->reset();
-    if (!executed)
+    const bool complete = statement->executeForEachRow([&](EXStatement& s) {
+        const int64_t first = s.readInteger();
+        const int64_t second = s.readInteger();
+        if (keyIsSecond)
+            map[second] = first;
+        else
+            map[first] = second;
+    });
+    if (!complete)
         return std::nullopt;
     return map;
 }
@@ -280,8 +274,7 @@ std::optional<EXResultSet> BVBrivantaObjectDescriptor::normalizeRows(
     if (!rows)
         return std::nullopt;
     int64_t position = 0;
-    for (int i = 0; i < rows->countRows(); ++i) {
-        EXResultRow& row = rows->rowAtIndex(i);
+    for (EXResultRow& row : rows->rows()) {
         const int64_t sequence = row.objectForColumn(1).toLongLong();
         if (sequence > position) {
             position = sequence;

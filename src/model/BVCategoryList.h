@@ -16,7 +16,8 @@ public:
     explicit BVCategoryList(std::vector<BVOidRecord> records) : records_(std::move(records)) {}
 
     void addCategoryId(int64_t categoryId, int64_t nextTaskCount, int64_t dueTaskCount);
-    void insertCategoryId(int64_t categoryId, int64_t nextTaskCount, int64_t dueTaskCount,
+    // Inserts at 0..count(); any other index changes nothing and answers false.
+    bool insertCategoryId(int64_t categoryId, int64_t nextTaskCount, int64_t dueTaskCount,
                           int64_t index);
     void removeCategoryIdAtIndex(int64_t index);
     void moveCategoryIdAtIndex(int64_t from, int64_t to);
@@ -30,7 +31,10 @@ public:
     const std::vector<BVOidRecord>& records() const { return records_; }
 
     void addObjectId(int64_t id) override { addCategoryId(id, 0, 0); }
-    void insertObjectId(int64_t id, int64_t index) override { insertCategoryId(id, 0, 0, index); }
+    bool insertObjectId(int64_t id, int64_t index) override
+    {
+        return insertCategoryId(id, 0, 0, index);
+    }
     void removeObjectIdAtIndex(int64_t index) override { removeCategoryIdAtIndex(index); }
     void moveObjectIdAtIndex(int64_t from, int64_t to) override
     {

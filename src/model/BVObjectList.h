@@ -12,7 +12,8 @@ public:
     virtual ~BVObjectList() = default;
 
     virtual void addObjectId(int64_t) {}
-    virtual void insertObjectId(int64_t, int64_t) {}
+    // Inserts at 0..count(); any other index changes nothing and answers false.
+    virtual bool insertObjectId(int64_t, int64_t) { return false; }
     virtual void removeObjectIdAtIndex(int64_t) {}
     virtual void moveObjectIdAtIndex(int64_t, int64_t) {}
     virtual void moveObjectIdAtIndexToTargetList(int64_t, BVObjectList&, int64_t) {}

@@ -22,6 +22,7 @@ class BVProject;
 class EXBroker;
 class EXChoiceList;
 class EXChoiceListSection;
+class EXCalendar;
 
 class BVObjectManager {
 public:
@@ -168,8 +169,23 @@ public:
                                                const BVTask& prototype, const BVTask* anchor);
     static bool addCategory(BVCategory& category);
     static bool saveCategory(BVCategory& category);
-    // Moves the category's projects and tasks to ToDos, then deletes it; all or nothing.
+    // Moves the category's projects and tasks to ToDos, then deletes it; all or nothing. Refused
+    // (false, nothing changed) for the built-in categories (types 0 and 1) and while no ToDos
+    // category is known.
     static bool deleteCategory(BVCategory& category);
+
+    // ---- Repeating tasks ---------------------------------------------------------------------
+    // One pass over the completed repeating tasks: each is stored Actionable again with its next
+    // due date, and beside it a completed copy with repeat 0 and master id 0 (the record of the
+    // occurrence), both writes in one transaction or neither; a task that fails stays completed
+    // for a later pass. A task without a due date rolls from the day it was completed. True when
+    // at least one task rolled over.
+    static bool updateRepeatingTasks();
+    // Sets the next due date of a task with a custom rule (repeat 8) in `calendar`. False, with
+    // the task unchanged, when the rule yields no date (no occurrences, an interval below 1, a
+    // date beyond the year 9999). `archivingTask`, the occurrence's copy, is not changed.
+    static bool updateCustomRepeatingTask(BVTask& task, const BVTask& archivingTask,
+                                          const EXCalendar& calendar);
 
     // Forgets the broker and every cache (tests only).
     static void resetForTesting();

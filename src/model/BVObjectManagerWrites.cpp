@@ -370,16 +370,30 @@ bool BVObjectManager::saveCategory(BVCategory& category)
 
 bool BVObjectManager::deleteCategory(BVCategory& category)
 {
+    // The built-in categories receive what other categories leave behind: deleting one, or
+    // deleting any category while ToDos is unknown, would leave projects and tasks pointing at
+    // nothing.
     const int64_t toDos = categoryToDosId();
+    if (category.type() == 0 || category.type() == 1 || category.oid() == toDos) {
+        platform::log(QStringLiteral("ERROR: Refusing to delete built-in category"));
+        return false;
+    }
+    if (toDos <= 0) {
+        platform::log(QStringLiteral("ERROR: Could not delete category without a ToDos category"));
+        return false;
+    }
     const bool deleted = inTransaction(nullptr, [&](EXBroker& b) {
         const auto projects = BVProject::listWithCategory(b, category.oid());
         bool moved = projects.has_value();
         for (int64_t oid : projects.value_or(std::vector<int64_t>())) {
+            // A project left behind would point at the deleted category.
             auto project = BVProject::loadProject(b, int32_t(oid));
-            if (!project)
-                continue;
-            project->setCategoryRef(toDos);
-            moved = moved && b.saveObject(*project);
+            if (project)
+                project->setCategoryRef(toDos);
+            if (!project || !b.saveObject(*project)) {
+                moved = false;
+                break;
+            }
         }
         if (!moved) {
             platform::log(QStringLiteral("ERROR: Could not move all projects on delete category"));

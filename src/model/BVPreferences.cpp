@@ -318,8 +318,9 @@ void BVPreferences::setShowDue(int64_t showDue)
 
 int64_t BVPreferences::daysForShowDue()
 {
+    // A hand-edited settings file may hold anything: outside the four choices there is no window.
     const int64_t setting = getShowDue();
-    return setting > 3 ? 0 : 2 * setting + 1;
+    return setting < 0 || setting > 3 ? 0 : 2 * setting + 1;
 }
 
 QString BVPreferences::localizedNameForShowDue()

@@ -31,7 +31,7 @@ public:
     // Due horizon of the Today tool: 0 tomorrow, 1 three days, 2 five days, 3 seven days.
     static int64_t getShowDue();
     static void setShowDue(int64_t showDue);
-    // 2 * setting + 1 (1, 3, 5 or 7); 0 for a setting above 3.
+    // 2 * setting + 1 (1, 3, 5 or 7); 0 for a setting outside 0..3.
     static int64_t daysForShowDue();
     // The horizon's text; empty for a setting outside 0..3.
     static QString localizedNameForShowDue();

@@ -17,7 +17,8 @@ public:
     explicit BVProjectList(std::vector<BVOidRecord> records) : records_(std::move(records)) {}
 
     void addProjectId(int64_t projectId, int64_t nextTaskId);
-    void insertProjectId(int64_t projectId, int64_t nextTaskId, int64_t index);
+    // Inserts at 0..count(); any other index changes nothing and answers false.
+    bool insertProjectId(int64_t projectId, int64_t nextTaskId, int64_t index);
     void removeProjectIdAtIndex(int64_t index);
     void moveProjectIdAtIndex(int64_t from, int64_t to);
     int64_t projectIdAtIndex(int64_t index) const;
@@ -29,7 +30,10 @@ public:
     const std::vector<BVOidRecord>& records() const { return records_; }
 
     void addObjectId(int64_t id) override { addProjectId(id, 0); }
-    void insertObjectId(int64_t id, int64_t index) override { insertProjectId(id, 0, index); }
+    bool insertObjectId(int64_t id, int64_t index) override
+    {
+        return insertProjectId(id, 0, index);
+    }
     void removeObjectIdAtIndex(int64_t index) override { removeProjectIdAtIndex(index); }
     void moveObjectIdAtIndex(int64_t from, int64_t to) override { moveProjectIdAtIndex(from, to); }
     int64_t count() const override { return int64_t(records_.size()); }

@@ -16,18 +16,22 @@ BVOidRecord record(std::initializer_list<int64_t> values)
     return result;
 }
 
+// Inserts at 0..count; any other index changes nothing and answers false.
 template <typename Records>
-void insertAt(Records& records, const BVOidRecord& value, int64_t index)
+bool insertAt(Records& records, const BVOidRecord& value, int64_t index)
 {
-    if (index < 0)
-        return;
-    records.insert(records.begin() + std::min<int64_t>(index, int64_t(records.size())), value);
+    if (index < 0 || index > int64_t(records.size()))
+        return false;
+    records.insert(records.begin() + index, value);
+    return true;
 }
 
+// `to` is a position in the list without the moved row (0..count-1).
 template <typename Records>
 void moveAt(Records& records, int64_t from, int64_t to)
 {
-    if (from < 0 || from >= int64_t(records.size()) || to < 0)
+    const int64_t count = int64_t(records.size());
+    if (from < 0 || from >= count || to < 0 || to >= count)
         return;
     const BVOidRecord moved = records[size_t(from)];
     records.erase(records.begin() + from);
@@ -64,9 +68,9 @@ void BVProjectList::addProjectId(int64_t projectId, int64_t nextTaskId)
     records_.push_back(record({projectId, nextTaskId}));
 }
 
-void BVProjectList::insertProjectId(int64_t projectId, int64_t nextTaskId, int64_t index)
+bool BVProjectList::insertProjectId(int64_t projectId, int64_t nextTaskId, int64_t index)
 {
-    insertAt(records_, record({projectId, nextTaskId}), index);
+    return insertAt(records_, record({projectId, nextTaskId}), index);
 }
 
 void BVProjectList::removeProjectIdAtIndex(int64_t index)
@@ -120,10 +124,10 @@ void BVCategoryList::addCategoryId(int64_t categoryId, int64_t nextTaskCount,
     records_.push_back(record({categoryId, nextTaskCount, dueTaskCount}));
 }
 
-void BVCategoryList::insertCategoryId(int64_t categoryId, int64_t nextTaskCount,
+bool BVCategoryList::insertCategoryId(int64_t categoryId, int64_t nextTaskCount,
                                       int64_t dueTaskCount, int64_t index)
 {
-    insertAt(records_, record({categoryId, nextTaskCount, dueTaskCount}), index);
+    return insertAt(records_, record({categoryId, nextTaskCount, dueTaskCount}), index);
 }
 
 void BVCategoryList::removeCategoryIdAtIndex(int64_t index)

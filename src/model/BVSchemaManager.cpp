@@ -106,8 +106,8 @@ bool moveFile(const QString& from, const QString& to)
 }
 
 // Brings a stored schema to the current version; the upgrade and the new version are written in
-// one transaction, so a failure leaves the file as it was for the next start. False only when
-// the new version could not be stored.
+// one transaction, so a failure leaves the file as it was (stored version included) for the next
+// start. False when any step fails or the new version could not be stored.
 bool upgradeSchema(EXBroker& broker)
 {
     const int64_t stored = BVRepository::schemaVersionWithBroker(broker);
@@ -119,7 +119,8 @@ bool upgradeSchema(EXBroker& broker)
     }
     if (!EXPersistenceManager::upgradeSchemaFromVersion(stored)) {
         broker.rollbackTransaction();
-        return true; // tried again at the next start
+        platform::log(QStringLiteral("ERROR: Could not upgrade database schema."));
+        return false;
     }
     auto repository = BVRepository::lookUpWithBroker(broker);
     if (!repository)
@@ -139,17 +140,67 @@ bool upgradeSchema(EXBroker& broker)
     return true;
 }
 
-// SQLite opens files lazily: a directory or an unreadable file only fails at the first read.
-bool databaseIsUsable(NXSessionFactory& factory)
+// The number of tables in the open database, or -1 when it cannot be read. SQLite opens files
+// lazily: a directory or an unreadable file only fails at the first read, which also rolls back
+// the journal a killed write left behind.
+int64_t countTables(NXSessionFactory& factory)
 {
     EXStatement probe(factory.mainSession()->connection());
-    if (probe.prepareAndExecute(QStringLiteral("SELECT count(*) FROM sqlite_master")))
-        return true;
+    if (probe.prepareAndExecute(
+            QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table'"))
+        && probe.nextResult())
+        return probe.readInteger();
     platform::logf("ERROR: Could not open database at location '%s'",
                    qUtf8Printable(factory.databasePath()));
     factory.closeDatabase();
     NXSessionFactory::removeInstance();
-    return false;
+    return -1;
+}
+
+// Creates the default categories in their order, logging each failure and going on; true when
+// every one was created.
+bool createAllDefaultCategories(EXBroker& broker)
+{
+    const struct {
+        const char* key;
+        int64_t indicator;
+        const char* failure;
+    } defaults[] = {
+        {"Calls", 2, "ERROR: Could not create default category 'Calls'"},
+        {"Emails", 3, "ERROR: Could not create default category 'Emails'"},
+        {"Computer", 9, "ERROR: Could not create default category 'Computer'"},
+        {"Office", 11, "ERROR: Could not create default category 'Office'"},
+        {"Home", 10, "ERROR: Could not create default category 'Home'"},
+        {"Errands", 8, "ERROR: Could not create default category 'Errands'"},
+        {"Agendas", 7, "ERROR: Could not create default category 'Agendas'"},
+        {"ReadReview", 12, "ERROR: Could not create default category 'Read/Review'"},
+        {"IssuesProblems", 5, "ERROR: Could not create default category 'Issues'"},
+        {"Questions", 4, "ERROR: Could not create default category 'Questions'"},
+        {"Ideas", 6, "ERROR: Could not create default category 'Ideas'"},
+    };
+    bool all = true;
+    for (const auto& category : defaults)
+        if (!BVSchemaManager::createCategoryWithBroker(
+                broker, 2, BVLocalizable::localizableName(QLatin1String(category.key)),
+                category.indicator)) {
+            platform::log(QString::fromLatin1(category.failure));
+            all = false;
+        }
+    return all;
+}
+
+// Makes a new database whole or not at all: schema, repository row, built-in objects and
+// default categories in one transaction, so that a start killed midway leaves a file without
+// tables, which the next start takes for a new one.
+bool createNewDatabase(EXBroker& broker)
+{
+    return inTransaction(broker, [&] {
+        return EXPersistenceManager::createSchema() && BVSchemaManager::createRepository()
+            && BVSchemaManager::createRequiredObjectsWithBroker(broker)
+            && BVCategory::lookUpWaitingForIdWithBroker(broker) > 0
+            && BVCategory::lookUpToDosIdWithBroker(broker) > 0
+            && createAllDefaultCategories(broker);
+    });
 }
 
 } // namespace
@@ -219,33 +270,27 @@ bool BVSchemaManager::openSchema(const QString& path, int32_t baseFolder)
     NXSessionFactory::createInstance(path, baseFolder);
     NXSessionFactory* factory = NXSessionFactory::instance();
 
-    if (factory->databaseExits()) {
-        if (!factory->openDatabase() || !databaseIsUsable(*factory))
-            return false;
-        createBrokers();
-        if (!upgradeSchema(*state().schemaBroker))
-            return true;
-        createRepository();
-        createRequiredObjects();
-    } else {
-        if (!factory->createAndOpenDatabase() || !databaseIsUsable(*factory))
-            return false;
-        createBrokers();
-        EXBroker& broker = *state().schemaBroker;
-        // A new database is made whole or not at all: a half-made file would be taken for an
-        // old one at the next start.
-        const bool created = inTransaction(broker, [&] {
-            return EXPersistenceManager::createSchema() && createRepository();
-        });
-        if (!created) {
-            platform::log(QStringLiteral("ERROR: Could not create database schema."));
-            const QString file = factory->databasePath();
+    const bool exists = factory->databaseExits();
+    if (!(exists ? factory->openDatabase() : factory->createAndOpenDatabase()))
+        return false;
+    const int64_t tables = countTables(*factory);
+    if (tables < 0)
+        return false;
+    createBrokers();
+    EXBroker& broker = *state().schemaBroker;
+    if (tables > 0) {
+        if (!upgradeSchema(broker)) {
             closeSchema();
-            QFile::remove(file);
             return false;
         }
+        createRepository();
         createRequiredObjects();
-        createDefaultCategories();
+    } else if (!createNewDatabase(broker)) {
+        // A file without tables (new, 0 bytes, or left by a first start that was killed) is
+        // made anew; when that fails it stays without tables for the next start.
+        platform::log(QStringLiteral("ERROR: Could not create database schema."));
+        closeSchema();
+        return false;
     }
     platform::log(QStringLiteral("INFO: Database was opened successfully"));
     return true;
@@ -348,28 +393,7 @@ bool BVSchemaManager::createDefaultCategories()
 
 bool BVSchemaManager::createDefaultCategoriesWithBroker(EXBroker& broker)
 {
-    const struct {
-        const char* key;
-        int64_t indicator;
-        const char* failure;
-    } defaults[] = {
-        {"Calls", 2, "ERROR: Could not create default category 'Calls'"},
-        {"Emails", 3, "ERROR: Could not create default category 'Emails'"},
-        {"Computer", 9, "ERROR: Could not create default category 'Computer'"},
-        {"Office", 11, "ERROR: Could not create default category 'Office'"},
-        {"Home", 10, "ERROR: Could not create default category 'Home'"},
-        {"Errands", 8, "ERROR: Could not create default category 'Errands'"},
-        {"Agendas", 7, "ERROR: Could not create default category 'Agendas'"},
-        {"ReadReview", 12, "ERROR: Could not create default category 'Read/Review'"},
-        {"IssuesProblems", 5, "ERROR: Could not create default category 'Issues'"},
-        {"Questions", 4, "ERROR: Could not create default category 'Questions'"},
-        {"Ideas", 6, "ERROR: Could not create default category 'Ideas'"},
-    };
-    for (const auto& category : defaults)
-        if (!createCategoryWithBroker(broker, 2,
-                                      BVLocalizable::localizableName(QLatin1String(category.key)),
-                                      category.indicator))
-            platform::log(QString::fromLatin1(category.failure));
+    createAllDefaultCategories(broker);
     return true;
 }
 

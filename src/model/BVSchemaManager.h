@@ -34,8 +34,11 @@ public:
     // across file systems too, unless something is at the standard place already.
     static void migrateDatabaseToStandardLocation();
 
-    // Opens or creates the database and prepares it; false (nothing built, no success line)
-    // when the file can be neither opened nor created.
+    // Opens or creates the database and prepares it. A file without any table (new, 0 bytes, or
+    // left by a first start that was killed) is made anew: schema, repository row, built-in
+    // objects and default categories in one transaction. False (closed again, no success line)
+    // when the file can be neither opened nor created, when a new database cannot be made, or
+    // when an upgrade step fails (the file then stays as it was, stored version included).
     static bool openSchema(const QString& path, int32_t baseFolder = 0);
     static void closeSchema();
     // closeSchema on the main thread, waiting for it; for other threads.

@@ -69,6 +69,8 @@ std::vector<std::pair<QString, QStringList>> BVTaskDescriptor::compositeIndexLis
                              "assigned_to_name"}},
         {"category_ref_due", {"category_ref", "due", "status", "project_ref", "sequence"}},
         {"priority_due", {"priority", "due", "status", "project_ref", "sequence"}},
+        // The roll-over pass looks for completed repeating tasks before every task list shows.
+        {"status_repeat", {"status", "repeat"}},
     };
 }
 
@@ -248,9 +250,8 @@ std::optional<BVBrivantaObjectDescriptor::IdMap> BVTaskDescriptor::
     if (!rows)
         return std::nullopt;
     IdMap map;
-    for (int i = 0; i < rows->countRows(); ++i)
-        map[rows->rowAtIndex(i).objectForColumn(0).toLongLong()] =
-            rows->rowAtIndex(i).objectForColumn(1).toLongLong();
+    for (const EXResultRow& row : rows->rows())
+        map[row.objectForColumn(0).toLongLong()] = row.objectForColumn(1).toLongLong();
     return map;
 }
 

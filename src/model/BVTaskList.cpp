@@ -16,11 +16,12 @@ void BVTaskList::addIdArray(const std::vector<int64_t>& ids)
     taskIds_.insert(taskIds_.end(), ids.begin(), ids.end());
 }
 
-void BVTaskList::insertTaskId(int64_t taskId, int64_t index)
+bool BVTaskList::insertTaskId(int64_t taskId, int64_t index)
 {
-    if (index < 0)
-        return;
-    taskIds_.insert(taskIds_.begin() + std::min(index, count()), taskId);
+    if (index < 0 || index > count())
+        return false;
+    taskIds_.insert(taskIds_.begin() + index, taskId);
+    return true;
 }
 
 void BVTaskList::replaceTaskIdAtIndex(int64_t index, int64_t taskId)
@@ -43,7 +44,7 @@ void BVTaskList::removeTaskIdAtIndex(int64_t index)
 
 void BVTaskList::moveTaskIdAtIndex(int64_t from, int64_t to)
 {
-    if (!contains(from) || to < 0)
+    if (!contains(from) || !contains(to)) // `to` counts in the list without the moved id
         return;
     const int64_t id = taskIds_[size_t(from)];
     taskIds_.erase(taskIds_.begin() + from);
@@ -53,7 +54,11 @@ void BVTaskList::moveTaskIdAtIndex(int64_t from, int64_t to)
 void BVTaskList::moveTaskIdAtIndexToTargetList(int64_t index, BVTaskList& target,
                                                int64_t targetIndex)
 {
-    if (!contains(index) || targetIndex < 0)
+    if (&target == this) {
+        moveTaskIdAtIndex(index, targetIndex);
+        return;
+    }
+    if (!contains(index) || targetIndex < 0 || targetIndex > target.count())
         return;
     const int64_t id = int32_t(taskIds_[size_t(index)]);
     taskIds_.erase(taskIds_.begin() + index);
@@ -86,8 +91,9 @@ std::shared_ptr<BVTask> BVTaskList::taskAtIndex(int64_t index, bool prefetch)
         return nullptr;
     const int64_t id = taskIdAtIndex(index);
     if (id == 0) {
-        if (!placeholderTask_ && delegate_)
-            placeholderTask_ = delegate_->createPlaceholderTaskForIndex(*this, index);
+        if (!placeholderTask_)
+            if (const auto delegate = delegate_.lock())
+                placeholderTask_ = delegate->createPlaceholderTaskForIndex(*this, index);
         return placeholderTask_;
     }
     if (prefetch) {

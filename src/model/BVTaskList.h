@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class BVTask;
@@ -35,11 +36,13 @@ public:
     void addIdArray(const std::vector<int64_t>& ids);
     void addTaskList(const BVTaskList& other) { addIdArray(other.taskIds_); }
     void addTaskId(int64_t taskId) { taskIds_.push_back(taskId); }
-    // An index past the end appends; a negative one does nothing.
-    void insertTaskId(int64_t taskId, int64_t index);
+    // Inserts at 0..count(); any other index changes nothing and answers false.
+    bool insertTaskId(int64_t taskId, int64_t index);
     // Replacing or removing the placeholder row drops its task.
     void replaceTaskIdAtIndex(int64_t index, int64_t taskId);
     void removeTaskIdAtIndex(int64_t index);
+    // `to` is a position in the list without the moved id (0..count()-1); a move with an index
+    // outside the lists changes neither list.
     void moveTaskIdAtIndex(int64_t from, int64_t to);
     void moveTaskIdAtIndexToTargetList(int64_t index, BVTaskList& target, int64_t targetIndex);
 
@@ -60,13 +63,14 @@ public:
     int32_t sortOrder() const { return sortOrder_; }
     void setSortOrder(int32_t order) { sortOrder_ = order; }
     const std::shared_ptr<BVTask>& placeholderTask() const { return placeholderTask_; }
-    BVTaskListDelegate* delegate() const { return delegate_; }
-    // Not owned; the owner clears it before it goes away.
-    void setDelegate(BVTaskListDelegate* delegate) { delegate_ = delegate; }
+    // Held weakly: a copy of the list may outlive the model that supplies its placeholder; the
+    // delegate is then null.
+    std::shared_ptr<BVTaskListDelegate> delegate() const { return delegate_.lock(); }
+    void setDelegate(const std::shared_ptr<BVTaskListDelegate>& delegate) { delegate_ = delegate; }
 
     // BVObjectList
     void addObjectId(int64_t id) override { addTaskId(id); }
-    void insertObjectId(int64_t id, int64_t index) override { insertTaskId(id, index); }
+    bool insertObjectId(int64_t id, int64_t index) override { return insertTaskId(id, index); }
     void removeObjectIdAtIndex(int64_t index) override { removeTaskIdAtIndex(index); }
     void moveObjectIdAtIndex(int64_t from, int64_t to) override { moveTaskIdAtIndex(from, to); }
     void moveObjectIdAtIndexToTargetList(int64_t index, BVObjectList& target,
@@ -78,6 +82,7 @@ public:
 
 private:
     bool contains(int64_t index) const { return index >= 0 && index < count(); }
+    std::optional<int64_t> bisectTargetIndex(const BVTask& task);
 
     std::vector<int64_t> taskIds_;
     QString title_;
@@ -85,5 +90,5 @@ private:
     int64_t nextPrefetchIndex_ = 0;
     int32_t sortOrder_ = ProjectSequence;
     std::shared_ptr<BVTask> placeholderTask_;
-    BVTaskListDelegate* delegate_ = nullptr;
+    std::weak_ptr<BVTaskListDelegate> delegate_;
 };

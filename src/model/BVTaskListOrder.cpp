@@ -4,6 +4,7 @@
 #include "model/BVTask.h"
 #include "model/BVTaskList.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace {
@@ -70,12 +71,53 @@ bool before(int32_t order, const Keys& n, const Keys& r)
     }
 }
 
+// Lists this long are searched by halving rather than row by row: a row costs a task load.
+constexpr int64_t kBisectFrom = 32;
+
 } // namespace
+
+// The rows are in the list's sort order, so the answer of the scan below is where the order
+// turns: found by halving, loading a handful of rows. The task's own row (an update) is left out
+// of the search, since it may stand out of order; it never decides the scan's answer either.
+// Answers nothing where the scan alone knows the answer: a placeholder row, or a row that cannot
+// be loaded.
+std::optional<int64_t> BVTaskList::bisectTargetIndex(const BVTask& task)
+{
+    if (std::find(taskIds_.begin(), taskIds_.end(), 0) != taskIds_.end())
+        return std::nullopt;
+    KeyReader reader(sortOrder_ >= 6);
+    const Keys n = reader.read(task);
+    const bool descending = sortOrder_ % 2 == 1;
+    const int64_t own = task.oid() != 0 ? indexForTaskId(task.oid()) : -1;
+    const int64_t rows = own >= 0 ? count() - 1 : count();
+    auto real = [own](int64_t i) { return own >= 0 && i >= own ? i + 1 : i; };
+    // First row of the searched rows where the order turns.
+    int64_t low = 0, high = rows;
+    while (low < high) {
+        const int64_t middle = low + (high - low) / 2;
+        const auto row = taskAtIndex(real(middle));
+        if (!row || row->oid() == 0)
+            return std::nullopt;
+        const bool turned = before(sortOrder_, n, reader.read(*row)) != descending;
+        if (turned)
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    // Ascending: the first row that sorts after the task. Descending: behind the last row that
+    // sorts after it.
+    if (descending)
+        return low == 0 ? 0 : real(low - 1) + 1;
+    return low == rows ? count() : real(low);
+}
 
 int64_t BVTaskList::targetIndexForTask(const BVTask& task)
 {
     if (sortOrder_ < 0 || sortOrder_ > 7)
         return 0;
+    if (count() >= kBisectFrom)
+        if (const auto index = bisectTargetIndex(task))
+            return *index;
     KeyReader reader(sortOrder_ >= 6);
     const Keys n = reader.read(task);
     if (sortOrder_ % 2 == 1) {

@@ -64,12 +64,7 @@ bool run(EXBroker& broker, int key, const char* sql, const Bind& bind, const Row
     if (!statement)
         return false;
     bind(*statement);
-    const bool executed = statement->execute();
-    if (executed)
-        while (statement->nextResult())
-            row(*statement);
-    statement->reset();
-    return executed;
+    return statement->executeForEachRow(row);
 }
 
 std::optional<BVTask::IdList> ids(EXBroker& broker, int key, const char* sql,

@@ -83,7 +83,7 @@ bool BVTask::readWithAdaptor(EXRESTAdaptor& a)
     repeatInterval_ = a.integerValid(valid, QStringLiteral("repeatInterval"));
     if (!valid)
         return false;
-    repeatOccurrences_ = a.integerValid(valid, QStringLiteral("repeatOccurrences"));
+    repeatOccurrences_ = a.bitmaskValid(valid, QStringLiteral("repeatOccurrences"));
     if (!valid)
         return false;
     reminder_ = a.dateValid(valid, QStringLiteral("reminder"));

@@ -41,14 +41,16 @@ void log(const QString& line)
         currentSink()(line);
         return;
     }
-    static const bool opened = [] {
-        openlog("brivanta", LOG_PID, LOG_USER);
-        return true;
-    }();
-    (void)opened;
+    openSystemLog();
     const QByteArray utf8 = line.toUtf8();
     std::fprintf(stderr, "%s\n", utf8.constData());
     syslog(syslogPriority(line), "%s", utf8.constData());
+}
+
+void openSystemLog()
+{
+    static std::once_flag opened;
+    std::call_once(opened, [] { openlog("brivanta", LOG_PID, LOG_USER); });
 }
 
 void logf(const char* format, ...)

@@ -18,6 +18,11 @@ void log(const QString& line);
 // %d and %ld take int and long as usual.
 void logf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// Opens the system log under the process's identity ("brivanta", user facility) once; log() does
+// this itself. Code that writes to syslog(3) directly calls it first, so that every line carries
+// the one identity.
+void openSystemLog();
+
 // Installs a sink that receives every line in place of standard error and syslog; an empty sink
 // restores the normal output. Answers the previous sink.
 LogSink setLogSink(LogSink sink);

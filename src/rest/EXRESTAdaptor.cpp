@@ -104,6 +104,13 @@ int64_t EXRESTAdaptor::integerValid(bool& valid, const QString& key) const
     return child ? child->integerValueFromContent() : 0;
 }
 
+int64_t EXRESTAdaptor::bitmaskValid(bool& valid, const QString& key) const
+{
+    const EXRESTNode* child = subNodeForKey(key, ValueKind::Integer);
+    valid = child != nullptr;
+    return child ? child->bitPatternValueFromContent() : 0;
+}
+
 double EXRESTAdaptor::doubleValid(bool& valid, const QString& key) const
 {
     const EXRESTNode* child = subNodeForKey(key, ValueKind::Double);

@@ -54,6 +54,8 @@ public:
     // false, 0) when it is missing. A present but unreadable value reads as the element reader
     // gives it (0, null, -1 for a colour, invalid, false) and stays valid.
     virtual int64_t integerValid(bool& valid, const QString& key) const;
+    // An integer field that holds a bit mask: read as a 32-bit pattern, not clamped.
+    virtual int64_t bitmaskValid(bool& valid, const QString& key) const;
     virtual double doubleValid(bool& valid, const QString& key) const;
     virtual QString stringValid(bool& valid, const QString& key) const;
     virtual int64_t rgbColorValid(bool& valid, const QString& key) const;

@@ -218,6 +218,18 @@ int32_t EXRESTFormat::integerFromElementText(QStringView text)
     return int32_t(value); // cuts the fraction off
 }
 
+int32_t EXRESTFormat::bitPatternFromElementText(QStringView text)
+{
+    double value = 0;
+    if (!parseDecimal(text, &value) || !std::isfinite(value))
+        return 0;
+    constexpr double kPatterns = 4294967296.0; // 2^32
+    double low = std::fmod(std::trunc(value), kPatterns);
+    if (low < 0)
+        low += kPatterns;
+    return int32_t(uint32_t(low));
+}
+
 double EXRESTFormat::doubleFromElementText(QStringView text)
 {
     double value = 0;

@@ -32,6 +32,10 @@ public:
     // en_US decimal ("-", digits with "," grouping, "." fraction), fraction cut off, clamped to
     // 32 bits; 0 for anything else.
     static int32_t integerFromElementText(QStringView text);
+    // The same form read as a 32-bit pattern (bit masks): the low 32 bits of the integer, in
+    // two's complement, so that 2147483649 reads as bits 31 and 0 rather than as the clamped
+    // 2147483647 (every bit up to 30). 0 for anything else.
+    static int32_t bitPatternFromElementText(QStringView text);
     static double doubleFromElementText(QStringView text); // same form; 0 for anything else
     // Exactly "true" or "TRUE".
     static bool booleanFromText(QStringView text);

@@ -53,6 +53,11 @@ int32_t EXRESTNode::integerValueFromContent() const
     return EXRESTFormat::integerFromElementText(trimmedContent());
 }
 
+int32_t EXRESTNode::bitPatternValueFromContent() const
+{
+    return EXRESTFormat::bitPatternFromElementText(trimmedContent());
+}
+
 double EXRESTNode::doubleValueFromContent() const
 {
     return EXRESTFormat::doubleFromElementText(trimmedContent());

@@ -52,6 +52,7 @@ public:
     // reads 0, 0, false, invalid and -1; strings read null without text, else the trimmed text.
     QString stringValueFromContent() const;
     int32_t integerValueFromContent() const;
+    int32_t bitPatternValueFromContent() const;
     double doubleValueFromContent() const;
     bool booleanValueFromContent() const;
     QDateTime dateValueFromContent() const;

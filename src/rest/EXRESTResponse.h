@@ -17,6 +17,10 @@ public:
     static constexpr int kMaximumDepth = 64; // nested elements
     static constexpr qsizetype kMaximumNodes = 1000000; // elements in all
     static constexpr int kMaximumAttributes = 256; // attributes of one element
+    // Attributes in all: two per element on average at the element limit (a sync reply carries
+    // at most an id, a type and a nil mark on an element), so that a reply of elements full of
+    // attributes cannot cost many times its size in memory.
+    static constexpr qsizetype kMaximumTotalAttributes = 2 * kMaximumNodes;
 
     EXRESTResponse() = default;
     explicit EXRESTResponse(const QByteArray& data) : data_(data) { }

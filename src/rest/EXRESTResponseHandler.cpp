@@ -12,6 +12,7 @@ bool EXRESTResponseHandler::parse(const QByteArray& data)
     root_.reset();
     stack_.clear();
     nodeCount_ = 0;
+    attributeCount_ = 0;
     if (data.isEmpty())
         return fail(QStringLiteral("The document is empty."));
     if (data.size() > limits_.maximumDataSize) {
@@ -36,9 +37,10 @@ bool EXRESTResponseHandler::parse(const QByteArray& data)
             if (!startElement(reader.qualifiedName(), attributes)) {
                 return fail(
                     QStringLiteral("The document nests deeper than %1 elements or holds more "
-                                   "than %2 elements (line %3).")
+                                   "than %2 elements or %3 attributes (line %4).")
                         .arg(limits_.maximumDepth)
                         .arg(limits_.maximumNodes)
+                        .arg(limits_.maximumTotalAttributes)
                         .arg(reader.lineNumber()));
             }
             break;
@@ -84,6 +86,7 @@ bool EXRESTResponseHandler::prescan(const QByteArray& data, QString* reason) con
     const auto startsWith = [&](const char* at, const char* prefix) {
         return QByteArrayView(at, end - at).startsWith(QByteArrayView(prefix));
     };
+    qsizetype totalAttributes = 0;
     while (p < end) {
         p = static_cast<const char*>(memchr(p, '<', size_t(end - p)));
         if (!p)
@@ -108,10 +111,17 @@ bool EXRESTResponseHandler::prescan(const QByteArray& data, QString* reason) con
                         quote = 0;
                 } else if (*p == '"' || *p == '\'') {
                     quote = *p;
-                } else if (*p == '=' && ++attributes > limits_.maximumAttributes) {
-                    *reason = QStringLiteral("An element has more than %1 attributes.")
-                                  .arg(limits_.maximumAttributes);
-                    return false;
+                } else if (*p == '=') {
+                    if (++attributes > limits_.maximumAttributes) {
+                        *reason = QStringLiteral("An element has more than %1 attributes.")
+                                      .arg(limits_.maximumAttributes);
+                        return false;
+                    }
+                    if (++totalAttributes > limits_.maximumTotalAttributes) {
+                        *reason = QStringLiteral("The document has more than %1 attributes.")
+                                      .arg(limits_.maximumTotalAttributes);
+                        return false;
+                    }
                 }
             }
         }
@@ -121,9 +131,11 @@ bool EXRESTResponseHandler::prescan(const QByteArray& data, QString* reason) con
 
 bool EXRESTResponseHandler::startElement(QStringView name, const QMap<QString, QString>& attributes)
 {
-    if (qsizetype(stack_.size()) >= limits_.maximumDepth || nodeCount_ >= limits_.maximumNodes)
+    if (qsizetype(stack_.size()) >= limits_.maximumDepth || nodeCount_ >= limits_.maximumNodes
+        || attributes.size() > limits_.maximumTotalAttributes - attributeCount_)
         return false;
     ++nodeCount_;
+    attributeCount_ += attributes.size();
     auto node = std::make_unique<EXRESTNode>();
     EXRESTNode* added = node.get();
     if (!stack_.empty())

@@ -20,6 +20,7 @@ public:
         int maximumDepth; // elements open at once
         qsizetype maximumNodes; // elements in all
         int maximumAttributes; // attributes of one element
+        qsizetype maximumTotalAttributes; // attributes of all elements together
     };
 
     explicit EXRESTResponseHandler(const Limits& limits) : limits_(limits) { }
@@ -42,8 +43,10 @@ public:
 
 private:
     // A linear look over the bytes before the parse proper, for what the XML reader would spend
-    // too long on: a document type declaration, or an element with very many attributes (the
-    // reader checks each attribute against all earlier ones). False with the reason.
+    // too long on: a document type declaration, an element with very many attributes (the
+    // reader checks each attribute against all earlier ones), or more attributes in all than a
+    // tree may hold (each costs far more memory as a node's map entry than as text). False with
+    // the reason.
     bool prescan(const QByteArray& data, QString* reason) const;
     bool fail(const QString& reason);
     // One shared string per distinct element name, so a long list does not hold a copy of its
@@ -54,5 +57,6 @@ private:
     std::unique_ptr<EXRESTNode> root_;
     std::vector<EXRESTNode*> stack_; // open elements; the top is the active one
     qsizetype nodeCount_ = 0;
+    qsizetype attributeCount_ = 0;
     QHash<size_t, QString> names_;
 };

@@ -96,8 +96,7 @@ void EXRESTWriter::appendArrayElementIntegerValues(
 void EXRESTWriter::appendIntegerResultSetItems(const EXResultSet& rows)
 {
     QString text;
-    for (int r = 0; r < rows.countRows(); ++r) {
-        const EXResultRow& row = rows.rowAtIndex(r);
+    for (const EXResultRow& row : rows.rows()) {
         text += QLatin1String("<row>");
         for (int c = 0; c < row.columns(); ++c)
             text += EXRESTFormat::valueElement(QStringLiteral("int"),

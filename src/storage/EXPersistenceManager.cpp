@@ -213,6 +213,12 @@ bool runTransactionStatement(EXBroker& broker, int key, const char* sql)
     return executed;
 }
 
+std::function<void(const EXBroker&)>& afterCommitHook()
+{
+    static std::function<void(const EXBroker&)> hook;
+    return hook;
+}
+
 // Rolls back what SQLite still holds open on the connection (a failed COMMIT leaves it open).
 void rollbackIfOpen(EXBroker& broker)
 {
@@ -240,6 +246,7 @@ bool EXPersistenceManager::beginTransactionForBroker(EXBroker& broker)
 bool EXPersistenceManager::commitTransactionForBroker(EXBroker& broker)
 {
     auto& state = transactions();
+    bool scheduleSync = false;
     {
         std::unique_lock<std::mutex> lock(state.mutex);
         if (state.open == 0 || state.owner != &broker) {
@@ -247,16 +254,29 @@ bool EXPersistenceManager::commitTransactionForBroker(EXBroker& broker)
             return false;
         }
         const bool committed = runTransactionStatement(broker, KeyCommit, "COMMIT");
-        if (!committed)
+        if (committed) {
+            // Recorded while the lock is still held: a replay that takes the lock next finds
+            // the change in its lists.
+            scheduleSync = recordStagedChanges(broker);
+        } else {
             rollbackIfOpen(broker);
+            broker.stagedChanges().clear(); // they were rolled back with it
+        }
         state.open = 0;
         state.owner = nullptr;
         state.condition.notify_all();
         if (!committed)
             return false;
     }
-    didCommitTransactionForBroker(broker);
+    if (afterCommitHook())
+        afterCommitHook()(broker);
+    didCommitTransactionForBroker(broker, scheduleSync);
     return true;
+}
+
+void EXPersistenceManager::setAfterCommitHookForTesting(std::function<void(const EXBroker&)> hook)
+{
+    afterCommitHook() = std::move(hook);
 }
 
 void EXPersistenceManager::rollbackTransactionForBroker(EXBroker& broker)

@@ -14,6 +14,7 @@
 #include <QVariantList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -173,6 +174,10 @@ public:
     static void rollbackTransactionForBroker(EXBroker& broker);
     // Whether an SQL transaction is open in the process.
     static bool transactionOpen();
+    // Tests only: runs `hook` on the committing thread right after a successful outermost
+    // commit has released the process-wide transaction lock (null removes it). Set it while no
+    // transaction runs.
+    static void setAfterCommitHookForTesting(std::function<void(const EXBroker&)> hook);
 
     // ---- Objects ---------------------------------------------------------------------------
     // Below 1 removes the cache (size 0); otherwise a new empty cache of that size.
@@ -253,9 +258,12 @@ public:
     static void brokerDidClose(EXBroker& broker);
 
 private:
+    // At a successful commit, before the transaction lock is released: records a user broker's
+    // staged changes while a sync runs; true when automatic sync should be scheduled instead.
+    static bool recordStagedChanges(EXBroker& broker);
     // After a successful commit: hands a syncing broker's logged objects to the delegate, or
-    // records a user broker's staged changes. After a rollback the staged changes are dropped.
-    static void didCommitTransactionForBroker(EXBroker& broker);
+    // schedules automatic sync. After a rollback the staged changes are dropped.
+    static void didCommitTransactionForBroker(EXBroker& broker, bool scheduleSync);
     static void didRollbackTransactionForBroker(EXBroker& broker);
     // Records a successful user write of a synced object, or schedules automatic sync.
     static void recordChange(EXBroker& broker, EXPersistentObject& object, int kind);

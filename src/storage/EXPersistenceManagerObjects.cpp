@@ -312,20 +312,23 @@ std::optional<EXObjectList> EXPersistenceManager::bulkLoadObjectsForDescriptor(
         return std::nullopt;
     for (const auto& [oid, position] : positions)
         statement->bindInteger(oid);
-    if (!statement->execute())
-        return std::nullopt;
-    while (statement->nextResult()) {
-        auto object = descriptor.createTransient();
-        if (!object || !object->loadValuesFromResultRow(*statement))
-            return std::nullopt;
+    bool loaded = true;
+    const bool complete = statement->executeForEachRow([&](EXStatement& s) {
+        auto object = loaded ? descriptor.createTransient() : nullptr;
+        if (!object || !object->loadValuesFromResultRow(s)) {
+            loaded = false;
+            return;
+        }
         const auto found = positions.find(int32_t(object->oid()));
         if (found == positions.end())
-            continue;
+            return;
         if (cached)
             cached->addObject(*object, EXLocator{descriptor.tag(), object->oid()});
         // An id asked for twice gets its object at the last position only.
         objects[found->second] = std::move(object);
-    }
+    });
+    if (!complete || !loaded)
+        return std::nullopt;
     return objects;
 }
 

@@ -304,19 +304,16 @@ std::optional<QList<QVariantList>> EXPersistenceManager::selectRowsFromSchemaPar
     }
     statement->bindInteger(fromOid);
     statement->bindInteger(batchSize);
-    if (!statement->execute()) {
-        statement->reset();
-        return std::nullopt;
-    }
     QList<QVariantList> rows;
-    while (statement->nextResult()) {
+    const bool complete = statement->executeForEachRow([&](EXStatement& s) {
         QVariantList row;
         row.reserve(qsizetype(fields.size()));
         for (const auto* field : fields)
-            row.append(readValue(*statement, field->type()));
+            row.append(readValue(s, field->type()));
         rows.append(row);
-    }
-    statement->reset();
+    });
+    if (!complete)
+        return std::nullopt;
     return rows;
 }
 
@@ -520,9 +517,9 @@ QStringList EXPersistenceManager::columnNamesOfTable(EXBroker& broker, const QSt
     if (!statement->prepareSQL(QStringLiteral("SELECT name FROM pragma_table_info(?)")))
         return names;
     statement->bindString(table);
-    if (statement->execute())
-        while (statement->nextResult())
-            names.append(statement->readString());
+    // A cut-off list would make present columns look missing.
+    if (!statement->executeForEachRow([&](EXStatement& s) { names.append(s.readString()); }))
+        return QStringList();
     return names;
 }
 

@@ -4,7 +4,9 @@
 // Locks: the syncing-broker lock guards the one syncing broker and its replay; the record lock
 // guards the recording switch and the recorded lists. The replay holds the syncing-broker lock
 // while it waits for the process-wide transaction, so no thread takes the syncing-broker lock
-// while holding a transaction, and the record lock is never held while waiting for anything.
+// while holding a transaction, and the record lock is never held while waiting for anything. A
+// commit records its staged changes under the record lock while it still holds the transaction
+// lock (never the other way round), so a replay cannot run between a commit and its recording.
 #include "storage/EXPersistenceManager.h"
 
 #include "platform/Log.h"
@@ -163,7 +165,25 @@ void EXPersistenceManager::recordChange(EXBroker& broker, EXPersistentObject& ob
         scheduleDeferredSynchronization();
 }
 
-void EXPersistenceManager::didCommitTransactionForBroker(EXBroker& broker)
+bool EXPersistenceManager::recordStagedChanges(EXBroker& broker)
+{
+    if (broker.syncing())
+        return false;
+    auto staged = std::move(broker.stagedChanges());
+    broker.stagedChanges().clear();
+    bool schedule = false;
+    auto& state = syncState();
+    std::lock_guard<std::mutex> lock(state.recordMutex);
+    for (const auto& change : staged) {
+        if (state.recording)
+            appendRecorded(change.kind, change.object);
+        else
+            schedule = schedule || supportsAutoSyncing(*change.object);
+    }
+    return schedule;
+}
+
+void EXPersistenceManager::didCommitTransactionForBroker(EXBroker& broker, bool scheduleSync)
 {
     if (broker.syncing()) {
         auto delegate = EXPersistenceManager::delegate();
@@ -189,22 +209,7 @@ void EXPersistenceManager::didCommitTransactionForBroker(EXBroker& broker)
         });
         return;
     }
-    auto staged = std::move(broker.stagedChanges());
-    broker.stagedChanges().clear();
-    if (staged.empty())
-        return;
-    bool schedule = false;
-    {
-        auto& state = syncState();
-        std::lock_guard<std::mutex> lock(state.recordMutex);
-        for (const auto& change : staged) {
-            if (state.recording)
-                appendRecorded(change.kind, change.object);
-            else
-                schedule = schedule || supportsAutoSyncing(*change.object);
-        }
-    }
-    if (schedule)
+    if (scheduleSync)
         scheduleDeferredSynchronization();
 }
 

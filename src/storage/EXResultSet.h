@@ -10,10 +10,17 @@
 class EXResultSet {
 public:
     void addRow(const EXResultRow& row) { rows_.push_back(row); }
-    // The row at `index`, which must be below countRows().
-    EXResultRow& rowAtIndex(int index) { return rows_.at(size_t(index)); }
-    const EXResultRow& rowAtIndex(int index) const { return rows_.at(size_t(index)); }
+    // The row at `index`; null outside 0..countRows()-1. Owned by the set, valid until rows are
+    // added or removed.
+    EXResultRow* rowAtIndex(int index) { return contains(index) ? &rows_[size_t(index)] : nullptr; }
+    const EXResultRow* rowAtIndex(int index) const
+    {
+        return contains(index) ? &rows_[size_t(index)] : nullptr;
+    }
     int countRows() const { return int(rows_.size()); }
+    // Every row in order, for walking the set.
+    std::vector<EXResultRow>& rows() { return rows_; }
+    const std::vector<EXResultRow>& rows() const { return rows_; }
     void removeAllRows() { rows_.clear(); }
 
     // Stores values[i] in `column` of row i, appending rows of `columns` columns where needed.
@@ -22,5 +29,7 @@ public:
     QVariantList arrayFromColumn(int column) const;
 
 private:
+    bool contains(int index) const { return index >= 0 && size_t(index) < rows_.size(); }
+
     std::vector<EXResultRow> rows_;
 };

@@ -116,12 +116,7 @@ void EXStatement::reset()
 std::optional<std::vector<int64_t>> EXStatement::executeAndReadIntegers()
 {
     std::vector<int64_t> values;
-    const bool executed = execute();
-    if (executed)
-        while (nextResult())
-            values.push_back(readInteger());
-    reset();
-    if (!executed)
+    if (!executeForEachRow([&](EXStatement& s) { values.push_back(s.readInteger()); }))
         return std::nullopt;
     return values;
 }

@@ -43,15 +43,35 @@ public:
     // One step without retry; true only when the statement ran to its end.
     bool executeInsert();
     // Advances to the next row (the first call after execute() hands out the row it produced);
-    // true while a row is current.
+    // true while a row is current. False both at the end of the rows and on an error while
+    // stepping (interrupt, I/O error, corruption): rowsEnded() tells them apart.
     bool nextResult();
+    // Whether stepping reached the end of the rows (SQLITE_DONE); false while a row is current
+    // and after a failed step.
+    bool rowsEnded() const { return currentStepResult_ == SQLITE_DONE; }
+    // Executes the bound statement, hands every row to `row` (called with this statement, to
+    // read the row's columns) and resets the statement. True only when the rows ran to their
+    // end; a failed execution or a failed step in the middle of the rows answers false, so that
+    // no caller takes a cut-off result for the whole.
+    template <typename Row>
+    bool executeForEachRow(Row&& row)
+    {
+        bool complete = execute();
+        if (complete) {
+            while (nextResult())
+                row(*this);
+            complete = rowsEnded();
+        }
+        reset();
+        return complete;
+    }
     bool prepareAndExecute(const QString& sql);
     int64_t readLastInsertedId() const;
     // Makes the statement bindable again: resets it, clears its bindings, binds from position 1.
     void reset();
     void close();
     // Executes the bound statement and answers the first column of every row as integers, in
-    // row order; resets the statement either way. Nullopt when the execution fails.
+    // row order; resets the statement either way. Nullopt when the execution or a step fails.
     std::optional<std::vector<int64_t>> executeAndReadIntegers();
 
     QString readString();

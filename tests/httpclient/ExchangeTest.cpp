@@ -334,3 +334,52 @@ TEST_F(ExchangeTest, ASilentServerTimesOutAfterItsRetries)
         EXPECT_GE(elapsed, c.timeout * c.streams);
     }
 }
+
+TEST_F(ExchangeTest, ProgressAddsUpToTheBodyOrIsOneStepWithoutALength)
+{
+    struct Receiver : NXHTTPProgressDelegate {
+        std::atomic<int64_t> received{0};
+        std::atomic<int64_t> expected{0};
+        std::atomic<int> steps{0};
+        void requestDidReceiveBytes(NXHTTPRequest&, int64_t amount) override
+        {
+            received += amount;
+            ++steps;
+        }
+        void requestIncrementDownloadSizeBy(NXHTTPRequest&, int64_t amount) override
+        {
+            expected += amount;
+        }
+    };
+    struct Case {
+        QByteArray bytes;
+        int64_t received;
+        int64_t expected;
+    };
+    const QByteArray body(3000, 'p');
+    const Case cases[] = {
+        {reply("200 OK", "", body), 3000, 3000},
+        {"HTTP/1.0 200 OK\r\n\r\n" + body, 1, 1},
+    };
+    for (const Case& c : cases) {
+        script->replies.push_back(c.bytes);
+        auto receiver = std::make_shared<Receiver>();
+        int64_t sentInBlock = 0;
+        auto request = run(QStringLiteral("http://example.com/"), [&](NXHTTPRequest& r) {
+            r.setDownloadProgressDelegate(receiver);
+            r.appendPostData("0123456789");
+            r.setBytesSentBlock([&sentInBlock](int64_t amount, int64_t) { sentInBlock += amount; });
+        });
+        ASSERT_FALSE(request->error());
+        // Reports reach the main thread, which is this one, through its event loop.
+        ASSERT_TRUE(runEventLoopUntil([&] { return receiver->received == c.received; }))
+            << c.received << " got " << receiver->received << " expected size " << receiver->expected;
+        EXPECT_EQ(receiver->expected, c.expected);
+        // Without accurate progress the upload is one step as well.
+        const int64_t sent = c.received == 1 ? 1 : 10;
+        EXPECT_TRUE(runEventLoopUntil([&] { return sentInBlock == sent; }));
+        if (c.received == 1) {
+            EXPECT_EQ(receiver->steps, 1);
+        }
+    }
+}

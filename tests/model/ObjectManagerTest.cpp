@@ -7,6 +7,7 @@
 #include "EventLoop.h"
 #include "LogCapture.h"
 #include "ObjectManagerFixture.h"
+#include "RowInterrupter.h"
 
 #include <thread>
 
@@ -36,7 +37,7 @@ TEST_F(ObjectManagerTest, NewTasksGoToMiscellaneousAndToDos)
 TEST_F(ObjectManagerTest, CountsAreCachedUntilAWriteClearsThem)
 {
     addTask("in the inbox", 0);
-    SqlTrace trace(db.broker->connection());
+    SqlTrace trace(db.broker->session());
     EXPECT_EQ(BVObjectManager::inboxItemCount(), 1);
     EXPECT_EQ(BVObjectManager::inboxItemCount(), 1);
     EXPECT_EQ(trace.count("SELECT count(bv_oid) FROM bv_task WHERE bv_status = ?"), 1);
@@ -156,6 +157,42 @@ TEST_F(ObjectManagerTest, DeletingACategoryMovesItsObjectsToToDosOrChangesNothin
     EXPECT_EQ(BVObjectManager::taskWithId(task->oid())->categoryRef(), toDosId);
 }
 
+TEST_F(ObjectManagerTest, CategoryDeletionIsRefusedWhereItWouldLeaveObjectsPointingAtNothing)
+{
+    auto home = BVObjectManager::newCategory();
+    home->setName("Home");
+    ASSERT_TRUE(BVObjectManager::addCategory(*home));
+    auto garden = addProject("Garden", home->oid());
+    auto task = addTask("water the plants", 2, garden->oid());
+    task->setCategoryRef(home->oid());
+    ASSERT_TRUE(BVObjectManager::saveTask(*task));
+    auto unchanged = [&] {
+        return BVObjectManager::categoryWithId(home->oid()) != nullptr
+            && BVObjectManager::categoryWithId(toDosId) != nullptr
+            && BVObjectManager::categoryWithId(waitingForId) != nullptr
+            && BVObjectManager::projectWithId(garden->oid())->categoryRef() == home->oid()
+            && BVObjectManager::taskWithId(task->oid())->categoryRef() == home->oid();
+    };
+    for (int64_t builtIn : {toDosId, waitingForId}) {
+        auto category = BVObjectManager::categoryWithId(builtIn);
+        ASSERT_TRUE(category);
+        EXPECT_FALSE(BVObjectManager::deleteCategory(*category)) << builtIn;
+        EXPECT_TRUE(unchanged()) << builtIn;
+    }
+    {
+        // A project that cannot be loaded would keep pointing at the deleted category.
+        RowInterrupter interrupt(db.broker->session(), "FROM bv_project WHERE bv_oid = ?", 0);
+        EXPECT_FALSE(BVObjectManager::deleteCategory(*home));
+        EXPECT_TRUE(interrupt.fired());
+        EXPECT_TRUE(unchanged());
+    }
+    // Without a ToDos category there is nowhere to move the category's objects.
+    ASSERT_TRUE(db.exec("UPDATE bv_category SET bv_type = 2 WHERE bv_type = 1"));
+    BVObjectManager::clearCategoryCaches();
+    EXPECT_FALSE(BVObjectManager::deleteCategory(*home));
+    EXPECT_TRUE(unchanged());
+}
+
 TEST_F(ObjectManagerTest, ProjectOperations)
 {
     auto project = addProject("Renovation");
@@ -172,6 +209,33 @@ TEST_F(ObjectManagerTest, ProjectOperations)
     ASSERT_TRUE(BVObjectManager::deleteProject(*project));
     EXPECT_EQ(BVObjectManager::taskWithId(open->oid()), nullptr);
     EXPECT_EQ(BVObjectManager::projectWithId(project->oid()), nullptr);
+}
+
+TEST_F(ObjectManagerTest, AListCutOffMidwayFailsInsteadOfActingOnPart)
+{
+    auto project = addProject("Renovation");
+    for (int i = 0; i < 4; ++i)
+        addTask(QStringLiteral("step %1").arg(i), 2, project->oid());
+    const QString projectTasks = "SELECT count(*) FROM bv_task WHERE bv_project_ref = "
+        + QString::number(project->oid());
+    {
+        RowInterrupter interrupt(db.broker->session(), "WHERE bv_project_ref = ?", 2);
+        EXPECT_FALSE(BVObjectManager::deleteProject(*project));
+        EXPECT_TRUE(interrupt.fired());
+    }
+    EXPECT_EQ(db.scalar(projectTasks), 4) << "no task deleted";
+    EXPECT_NE(BVObjectManager::projectWithId(project->oid()), nullptr);
+    ASSERT_TRUE(db.exec("DELETE FROM bv_task_fts"));
+    {
+        RowInterrupter interrupt(db.broker->session(), "FROM bv_task ORDER BY", 2);
+        EXPECT_FALSE(BVTask::buildTasksFullTextIndexWithBroker(*db.broker));
+        EXPECT_TRUE(interrupt.fired());
+    }
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM bv_task_fts"), 0) << "no partial index";
+    EXPECT_TRUE(BVTask::buildTasksFullTextIndexWithBroker(*db.broker));
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM bv_task_fts"), 4);
+    ASSERT_TRUE(BVObjectManager::deleteProject(*project));
+    EXPECT_EQ(db.scalar(projectTasks), 0);
 }
 
 TEST_F(ObjectManagerTest, ConvertingATaskKeepsItWhenTheProjectCannotBeAdded)
@@ -277,11 +341,15 @@ TEST_F(ObjectManagerTest, TaskListsCheckIndexesAndLoadRowsLazily)
 {
     auto a = addTask("a"), b = addTask("b");
     BVTaskList list({a->oid(), 0, b->oid()});
-    PlaceholderMaker maker;
-    list.setDelegate(&maker);
+    auto maker = std::make_shared<PlaceholderMaker>();
+    list.setDelegate(maker);
+    BVTaskList copy = list;
     EXPECT_EQ(list.taskAtIndex(1)->name(), "being entered");
     EXPECT_EQ(list.taskAtIndex(1)->name(), "being entered");
-    EXPECT_EQ(maker.calls, 1) << "the placeholder is asked for once";
+    EXPECT_EQ(maker->calls, 1) << "the placeholder is asked for once";
+    maker.reset(); // the model goes; a copy of its list must not reach it
+    EXPECT_EQ(copy.delegate(), nullptr);
+    EXPECT_EQ(copy.taskAtIndex(1), nullptr);
     list.removeTaskIdAtIndex(1);
     EXPECT_EQ(list.placeholderTask(), nullptr);
     EXPECT_EQ(list.taskAtIndex(1)->oid(), b->oid());
@@ -310,7 +378,7 @@ TEST_F(ObjectManagerTest, PrefetchLoadsTwentyRowsAtATime)
         ids.push_back(addTask(QStringLiteral("t%1").arg(i))->oid());
     ASSERT_TRUE(db.broker->commitTransaction());
     BVTaskList list(ids);
-    SqlTrace trace(db.broker->connection());
+    SqlTrace trace(db.broker->session());
     list.taskAtIndex(0, true);
     EXPECT_EQ(trace.count(" IN (?"), 1);
     for (int64_t i = 1; i < 20; ++i)
@@ -376,6 +444,40 @@ TEST_F(ObjectManagerTest, ChoiceSetsAndTagPrefixesUseDisplayTitles)
     EXPECT_EQ(BVObjectManager::allProjectsFilterChoiceList()->sectionCount(), 5);
 }
 
+TEST_F(ObjectManagerTest, IdListsRefuseInsertingOutsideThemselves)
+{
+    // Inserting past the end answers false and changes nothing, in every kind of list.
+    BVTaskList tasks({7, 8});
+    BVProjectList projects;
+    projects.addProjectId(7, 0);
+    projects.addProjectId(8, 0);
+    BVCategoryList categories;
+    categories.addCategoryId(7, 0, 0);
+    categories.addCategoryId(8, 0, 0);
+    for (BVObjectList* list : std::initializer_list<BVObjectList*>{&tasks, &projects, &categories}) {
+        for (int64_t index : {-1LL, 3LL, 99LL})
+            EXPECT_FALSE(list->insertObjectId(5, index)) << index;
+        list->moveObjectIdAtIndex(0, 2); // past the end of the list without the moved id
+        list->moveObjectIdAtIndex(0, -1);
+        ASSERT_EQ(list->count(), 2);
+        EXPECT_EQ(list->objectIdAtIndex(0), 7);
+        EXPECT_EQ(list->objectIdAtIndex(1), 8);
+        EXPECT_TRUE(list->insertObjectId(9, 2)) << "at the end";
+        EXPECT_TRUE(list->insertObjectId(6, 0));
+        list->moveObjectIdAtIndex(0, 3);
+        std::vector<int64_t> ids;
+        for (int64_t i = 0; i < list->count(); ++i)
+            ids.push_back(list->objectIdAtIndex(i));
+        EXPECT_EQ(ids, (std::vector<int64_t>{7, 8, 9, 6}));
+    }
+    BVTaskList target({1});
+    tasks.moveTaskIdAtIndexToTargetList(0, target, 2);
+    EXPECT_EQ(tasks.count(), 4) << "nothing lost when the target index is outside the target";
+    EXPECT_EQ(target.taskIds(), std::vector<int64_t>{1});
+    tasks.moveTaskIdAtIndexToTargetList(0, target, 1);
+    EXPECT_EQ(target.taskIds(), (std::vector<int64_t>{1, 7}));
+}
+
 TEST_F(ObjectManagerTest, ProjectAndCategoryListsCheckIndexes)
 {
     BVProjectList projects;
@@ -390,4 +492,50 @@ TEST_F(ObjectManagerTest, ProjectAndCategoryListsCheckIndexes)
     EXPECT_EQ(categories.count(), 2);
     EXPECT_EQ(categories.dueTasksCountAtIndex(7), 0);
     EXPECT_EQ(categories.indexForCategoryId(toDosId), 1);
+}
+
+TEST_F(ObjectManagerTest, LongListsFindTheTargetRowAsTheRowScanDoes)
+{
+    // 40 rows due on even days; a long list is searched by halving, which must give the same
+    // rows as the scan: probes between, on and beyond the rows, and rows moving in place.
+    const QDateTime day = QDateTime::fromSecsSinceEpoch(1800000000, Qt::UTC);
+    std::vector<std::shared_ptr<BVTask>> tasks;
+    std::vector<int64_t> ids;
+    for (int i = 0; i < 40; ++i) {
+        tasks.push_back(addTask(QString::number(i), 2, 0, day.addDays(2 * i)));
+        ids.push_back(tasks.back()->oid());
+    }
+    BVTaskList ascending(ids);
+    ascending.setSortOrder(BVTaskList::DueDate);
+    BVTaskList descending(std::vector<int64_t>(ids.rbegin(), ids.rend()));
+    descending.setSortOrder(BVTaskList::DueDateDescending);
+    BVTask probe;
+    probe.setPriority(tasks[0]->priority());
+    // (due day, row ascending, row descending)
+    const struct {
+        int dueDay;
+        int64_t up, down;
+    } probes[] = {{-1, 0, 40}, {0, 0, 40}, {1, 1, 39}, {39, 20, 20}, {78, 39, 1}, {79, 40, 0},
+                  {500, 40, 0}};
+    for (const auto& p : probes) {
+        probe.setDue(day.addDays(p.dueDay));
+        EXPECT_EQ(ascending.targetIndexForTask(probe), p.up) << p.dueDay;
+        EXPECT_EQ(descending.targetIndexForTask(probe), p.down) << p.dueDay;
+    }
+    // A stored row that moved: its own row, now out of order, does not decide the answer.
+    // (row, new due day, target ascending, target descending)
+    const struct {
+        int row, dueDay;
+        int64_t up, down;
+    } moves[] = {{5, 61, 31, 9}, {30, 3, 2, 38}, {0, 79, 40, 0}, {39, -3, 0, 40}, {12, 24, 13, 27}};
+    for (const auto& m : moves) {
+        auto task = tasks[size_t(m.row)];
+        const QDateTime before = task->due();
+        task->setDue(day.addDays(m.dueDay));
+        ASSERT_TRUE(BVObjectManager::saveTask(*task));
+        EXPECT_EQ(ascending.targetIndexForTask(*task), m.up) << m.row;
+        EXPECT_EQ(descending.targetIndexForTask(*task), m.down) << m.row;
+        task->setDue(before);
+        ASSERT_TRUE(BVObjectManager::saveTask(*task));
+    }
 }

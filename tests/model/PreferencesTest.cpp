@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 // Writes raw values into the store, as an earlier run or another build would have left them.
@@ -115,6 +117,13 @@ TEST(Preferences, StoredValuesAndTheirZeroes)
         BVPreferences::setShowDue(setting);
         EXPECT_EQ(BVPreferences::daysForShowDue(), 2 * setting + 1);
         EXPECT_FALSE(BVPreferences::localizedNameForShowDue().isEmpty());
+    }
+    // What a hand-edited file may hold: no window, no overflow, no negative window.
+    for (int64_t setting : {int64_t(-1), int64_t(4), std::numeric_limits<int64_t>::max(),
+                            std::numeric_limits<int64_t>::min()}) {
+        BVPreferences::setShowDue(setting);
+        EXPECT_EQ(BVPreferences::daysForShowDue(), 0) << setting;
+        EXPECT_TRUE(BVPreferences::localizedNameForShowDue().isEmpty()) << setting;
     }
 }
 

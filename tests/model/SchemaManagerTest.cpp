@@ -5,6 +5,7 @@
 #include "model/BVRepository.h"
 #include "model/BVSchemaManager.h"
 #include "model/BVTask.h"
+#include "platform/Log.h"
 #include "storage/EXBroker.h"
 #include "storage/EXPersistenceManager.h"
 #include "storage/EXStatement.h"
@@ -20,6 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -63,6 +67,20 @@ protected:
         EXStatement statement(broker().connection());
         return statement.prepareAndExecute(sql) && statement.nextResult() ? statement.readInteger()
                                                                           : -1;
+    }
+    // Reads the closed database file through a connection of its own: the first column of the
+    // first row as an integer, -1 when there is none.
+    int64_t fileScalar(const QString& sql) const
+    {
+        sqlite3* connection = nullptr;
+        int64_t value = -1;
+        if (sqlite3_open(QFile::encodeName(standardFile()).constData(), &connection) == SQLITE_OK) {
+            EXStatement statement(connection);
+            if (statement.prepareAndExecute(sql) && statement.nextResult())
+                value = statement.readInteger();
+        }
+        sqlite3_close_v2(connection);
+        return value;
     }
     QStringList categoryKeys()
     {
@@ -172,12 +190,24 @@ TEST_F(SchemaManagerTest, AFailedUpgradeLeavesTheFileAsItWas)
     BVSchemaManager::closeSchema();
 
     LogCapture log;
-    ASSERT_TRUE(open());
-    EXPECT_EQ(BVRepository::schemaVersionWithBroker(broker()), 8) << "tried again next start";
-    EXPECT_EQ(scalar("SELECT count(*) FROM bv_synced_device"), 0) << "the file still works";
-    EXPECT_EQ(scalar("SELECT count(*) FROM sqlite_master WHERE name = 'bv_task' AND type = 'view'"),
+    EXPECT_FALSE(open()) << "an open on an old schema would fail every later write";
+    EXPECT_TRUE(log.contains("ERROR: Could not upgrade database schema."));
+    EXPECT_FALSE(log.contains("INFO: Database was opened successfully"));
+    EXPECT_EQ(BVSchemaManager::schemaBroker(), nullptr);
+    EXPECT_EQ(BVObjectManager::userBroker(), nullptr);
+    EXPECT_EQ(fileScalar("SELECT bv_schema_version FROM bv_repository"), 8)
+        << "tried again next start";
+    EXPECT_EQ(fileScalar("SELECT count(*) FROM sqlite_master WHERE name = 'bv_task' AND "
+                         "type = 'view'"),
               1)
         << "nothing of the upgrade stayed";
+
+    // Once the file is mended, the next start upgrades it.
+    ASSERT_EQ(fileScalar("DROP VIEW bv_task"), -1);
+    ASSERT_EQ(fileScalar("ALTER TABLE bv_task_backup RENAME TO bv_task"), -1);
+    ASSERT_TRUE(open());
+    EXPECT_EQ(BVRepository::schemaVersionWithBroker(broker()), 14);
+    EXPECT_EQ(BVTask::loadTask(broker(), task.oid())->name(), "kept");
 }
 
 TEST_F(SchemaManagerTest, AnUnopenablePathReportsFailure)
@@ -197,6 +227,74 @@ TEST_F(SchemaManagerTest, AnUnopenablePathReportsFailure)
         EXPECT_FALSE(open());
         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                           | QFileDevice::ExeOwner);
+    }
+}
+
+// What every first start must leave, whatever happened to the starts before it.
+#define EXPECT_COMPLETE_NEW_DATABASE()                                                           \
+    do {                                                                                         \
+        EXPECT_EQ(scalar("SELECT count(*) FROM bv_repository"), 1);                              \
+        EXPECT_EQ(BVRepository::schemaVersionWithBroker(broker()), 14);                          \
+        EXPECT_EQ(categoryKeys(), kCategoryOrder);                                               \
+        EXPECT_GT(BVProject::lookUpMiscellaneousIdWithBroker(broker()), 0);                      \
+    } while (false)
+
+TEST_F(SchemaManagerTest, AnEmptyFileIsTakenForANewDatabase)
+{
+    QDir().mkpath(QFileInfo(standardFile()).path());
+    QFile empty(standardFile());
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    LogCapture log;
+    ASSERT_TRUE(open());
+    EXPECT_TRUE(log.contains("INFO: Database was opened successfully"));
+    EXPECT_COMPLETE_NEW_DATABASE();
+    auto task = BVObjectManager::newTask();
+    task->setName("first");
+    EXPECT_TRUE(BVObjectManager::addTask(*task)) << "writes work";
+}
+
+TEST_F(SchemaManagerTest, AFirstStartKilledAtAnyMomentLeavesAFileTheNextStartCompletes)
+{
+    // A first start logs each step it takes (every statement of the schema, every nested
+    // transaction, ...); the child processes below are killed at one of those lines each.
+    int total = 0;
+    {
+        LogCapture log;
+        ASSERT_TRUE(open());
+        total = int(log.lines().size());
+    }
+    BVSchemaManager::closeSchema();
+    ASSERT_TRUE(QFile::remove(standardFile()));
+    ASSERT_GT(total, 30);
+
+    constexpr int kStarts = 30;
+    for (int i = 0; i < kStarts; ++i) {
+        const int killAt = 1 + i * (total - 2) / (kStarts - 1);
+        SCOPED_TRACE(testing::Message() << "killed at log line " << killAt << " of " << total);
+        fflush(nullptr);
+        const pid_t child = fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            int lines = 0;
+            platform::setLogSink([&](const QString&) {
+                if (++lines >= killAt)
+                    raise(SIGKILL);
+            });
+            open();
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the start was cut off";
+
+        // The next start, as the application makes it.
+        EXPECT_TRUE(open());
+        if (BVSchemaManager::schemaBroker())
+            EXPECT_COMPLETE_NEW_DATABASE();
+        BVSchemaManager::closeSchema();
+        QFile::remove(standardFile());
+        QFile::remove(standardFile() + "-journal");
     }
 }
 

@@ -244,7 +244,7 @@ TEST_F(TaskTest, FullTextRebuildCommitsEverySixtyFourTasks)
             addTask(QStringLiteral("task %1").arg(i), 2);
         ASSERT_TRUE(broker->commitTransaction());
         exec("DELETE FROM bv_task_fts");
-        SqlTrace trace(broker->connection());
+        SqlTrace trace(broker->session());
         ASSERT_TRUE(BVTask::buildTasksFullTextIndexWithBroker(*broker));
         EXPECT_EQ(trace.countExact("COMMIT"), (total + 63) / 64) << total;
         EXPECT_EQ(trace.countExact("ROLLBACK"), total % 64 == 0 ? 1 : 0) << total;

@@ -1,4 +1,5 @@
 #include "model/BVTask.h"
+#include "model/ETCustomRepeat.h"
 #include "rest/EXRESTContent.h"
 #include "rest/EXRESTNode.h"
 #include "rest/EXRESTResponse.h"
@@ -95,6 +96,39 @@ TEST(TaskRESTForm, EveryFieldRoundTripsThroughAMessage)
     EXPECT_EQ(read.notes(), task.notes());
     EXPECT_TRUE(read.flagged());
     EXPECT_EQ(read.oid(), 0);
+}
+
+TEST(TaskRESTForm, TheOccurrenceMaskIsReadAsABitPattern)
+{
+    // A peer's mask with stray high bits keeps its real bits; the rule drops the stray ones. A
+    // clamped read would turn bit 31 into every day of the month.
+    struct Case {
+        const char* text;
+        int64_t mask;
+        QList<int64_t> monthDays;
+    };
+    const Case cases[] = {
+        {"2147483649", int32_t(0x80000001u), {1}},
+        {"1073741825", 0x40000001, {1, 31}},
+        {"4294967300", 4, {3}},
+        {"-2147483648", int32_t(0x80000000u), {}},
+        {"5.9", 5, {1, 3}},
+        {"x", 0, {}},
+    };
+    BVTask task;
+    task.setRepeat(8);
+    task.setRepeatFrequency(2);
+    const QString xml = written(task);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        BVTask read;
+        ASSERT_TRUE(readInto(read, QString(xml).replace(
+                                       "<repeatOccurrences>0</repeatOccurrences>",
+                                       QStringLiteral("<repeatOccurrences>%1</repeatOccurrences>")
+                                           .arg(QLatin1String(c.text)))));
+        EXPECT_EQ(read.repeatOccurrences(), c.mask);
+        EXPECT_EQ(ETCustomRepeat(2, 1, read.repeatOccurrences()).occurrenceList(), c.monthDays);
+    }
 }
 
 TEST(TaskRESTForm, AbsentDatesAreWrittenEmptyAndReadAsNone)

@@ -3,6 +3,7 @@
 #include "RESTTestObjects.h"
 #include "rest/EXRESTNode.h"
 #include "rest/EXRESTResponse.h"
+#include "rest/EXRESTResponseHandler.h"
 
 #include <gtest/gtest.h>
 
@@ -145,11 +146,11 @@ TEST(RESTParse, ListsOfValuesAndRowsReadEveryChild)
     const EXResultSet rows = EXRESTNode::validSubNode(root.get(), QStringLiteral("rows"))
                                  ->integerResultSetFromSubNodes();
     ASSERT_EQ(rows.countRows(), 3);
-    EXPECT_EQ(rows.rowAtIndex(0).columns(), 2);
-    EXPECT_EQ(rows.rowAtIndex(0).objectForColumn(0), QVariant::fromValue<qint64>(12));
-    EXPECT_EQ(rows.rowAtIndex(0).objectForColumn(1), QVariant::fromValue<qint64>(1));
-    EXPECT_EQ(rows.rowAtIndex(1).columns(), 1);
-    EXPECT_EQ(rows.rowAtIndex(2).columns(), 0);
+    EXPECT_EQ(rows.rowAtIndex(0)->columns(), 2);
+    EXPECT_EQ(rows.rowAtIndex(0)->objectForColumn(0), QVariant::fromValue<qint64>(12));
+    EXPECT_EQ(rows.rowAtIndex(0)->objectForColumn(1), QVariant::fromValue<qint64>(1));
+    EXPECT_EQ(rows.rowAtIndex(1)->columns(), 1);
+    EXPECT_EQ(rows.rowAtIndex(2)->columns(), 0);
     EXPECT_EQ(rows.arrayFromColumn(0).at(1).toLongLong(), 15);
 }
 
@@ -249,6 +250,37 @@ TEST(RESTParse, ElementsWithVeryManyAttributesAreRefusedBeforeTheParse)
     // minutes.
     EXPECT_TRUE(failsCleanly(
         "<x><![CDATA[<y a='1'>]]><!-- <z b='2'> --><?p c='3'?>" + attributes(300000) + "</x>"));
+}
+
+TEST(RESTParse, TheAttributesOfAllElementsTogetherAreBounded)
+{
+    // Each element within its own limit, but together more than a tree may hold: a reply of
+    // such elements would cost many times its size in memory.
+    const EXRESTResponseHandler::Limits limits{1024, 8, 100, 4, 10};
+    const auto elements = [](int count, int attributes) {
+        QByteArray element = "<e";
+        for (int i = 0; i < attributes; ++i)
+            element += " a" + QByteArray::number(i) + "=''";
+        return "<r>" + (element + "/>").repeated(count) + "</r>";
+    };
+    struct Case {
+        int elements, attributes;
+        bool parses;
+    };
+    for (const Case& c : {Case{5, 2, true}, Case{3, 4, false}, Case{11, 1, false}}) {
+        SCOPED_TRACE(testing::Message() << c.elements << " x " << c.attributes);
+        LogCapture log;
+        EXRESTResponseHandler handler(limits);
+        EXPECT_EQ(handler.parse(elements(c.elements, c.attributes)), c.parses);
+        EXPECT_EQ(log.lines().filter("more than 10 attributes").size(), c.parses ? 0 : 1);
+    }
+    // The tree builder keeps the count too, whatever the look before the parse let through.
+    EXRESTResponseHandler handler(limits);
+    ASSERT_TRUE(handler.startElement(u"r", {}));
+    const QMap<QString, QString> four{{"a", ""}, {"b", ""}, {"c", ""}, {"d", ""}};
+    EXPECT_TRUE(handler.startElement(u"e", four));
+    EXPECT_TRUE(handler.startElement(u"e", four));
+    EXPECT_FALSE(handler.startElement(u"e", four));
 }
 
 TEST(RESTParse, OtherDeclaredEncodingsAreDecoded)

@@ -133,6 +133,27 @@ TEST(RESTValues, DatesWriteMillisecondsInUTCAndReadThreeForms)
             << EXRESTFormat::dateText(date).toStdString();
 }
 
+TEST(RESTValues, DatesAtTheTurnOfTheYearKeepTheirCalendarYear)
+{
+    // Days that belong to the next year's first week (or the last week of the year before): a
+    // week-year pattern would write the wrong year here.
+    const struct {
+        QDateTime date;
+        const char* text;
+    } cases[] = {
+        { utc(2024, 12, 30, 10), "2024-12-30T10:00:00.000Z" },
+        { utc(2025, 12, 28, 8, 30), "2025-12-28T08:30:00.000Z" },
+        { utc(2025, 12, 29), "2025-12-29T00:00:00.000Z" },
+        { utc(2026, 12, 31, 23, 59, 59, 999), "2026-12-31T23:59:59.999Z" },
+        { utc(2027, 1, 1, 0, 0, 0, 1), "2027-01-01T00:00:00.001Z" },
+        { utc(2021, 1, 3, 12), "2021-01-03T12:00:00.000Z" },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(EXRESTFormat::dateText(c.date), QLatin1String(c.text)) << c.text;
+        EXPECT_EQ(element(QLatin1String(c.text))->dateValueFromContent(), c.date) << c.text;
+    }
+}
+
 TEST(RESTValues, ColoursAreSixHexDigitsAfterAHash)
 {
     EXPECT_EQ(EXRESTFormat::rgbColorText(0xff8800), "#ff8800");

@@ -2,7 +2,10 @@
 #include "storage/EXSyncedDevice.h"
 
 #include "LogCapture.h"
+#include "RowInterrupter.h"
 #include "StorageFixture.h"
+
+#include <functional>
 
 TEST_F(StorageTest, EveryFieldTypeRoundTripsThroughPersistAndLoad)
 {
@@ -133,7 +136,7 @@ TEST_F(StorageTest, BatchLoadsAnswerInRequestedOrderWithGaps)
     std::vector<int64_t> ids;
     for (int i = 250; i >= 1; --i)
         ids.push_back(i);
-    SqlTrace trace(broker->connection());
+    SqlTrace trace(broker->session());
     auto many = broker->loadObjectsForDescriptor(TestItem::itemDescriptor(), ids);
     ASSERT_TRUE(many);
     ASSERT_EQ(many->size(), 250u);
@@ -148,13 +151,45 @@ TEST_F(StorageTest, BatchLoadsAnswerInRequestedOrderWithGaps)
     EXPECT_TRUE(log.contains("ERROR: Trying to bulk-load more than 100 objects"));
 }
 
+TEST_F(StorageTest, ReadersOfSeveralRowsFailWhenTheRowsBreakOff)
+{
+    for (int i = 1; i <= 3; ++i)
+        persistItem(QStringLiteral("n%1").arg(i), i);
+    const auto& items = TestItem::itemDescriptor();
+    EXStatement select(broker->connection());
+    struct Case {
+        const char* name;
+        const char* sql; // a part of the reader's statement
+        std::function<bool()> succeeds;
+    };
+    const Case cases[] = {
+        {"bulk load", " IN (?",
+         [&] { return broker->loadObjectsForDescriptor(items, {1, 2, 3}).has_value(); }},
+        {"column names", "pragma_table_info",
+         [&] { return !EXPersistenceManager::columnNamesOfTable("bv_item").isEmpty(); }},
+        {"batch copy", " LIMIT ?",
+         [&] {
+             return EXPersistenceManager::selectRowsFromSchemaPart(items, QString(), 0, 100,
+                                                                   &select)
+                 .has_value();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(c.succeeds());
+        RowInterrupter interrupt(broker->session(), c.sql, 1);
+        EXPECT_FALSE(c.succeeds());
+        EXPECT_TRUE(interrupt.fired());
+    }
+}
+
 TEST_F(StorageTest, ObjectCacheServesCopiesAndForgetsSavedObjects)
 {
     EXPersistenceManager::setCacheSize(10);
     auto item = persistItem("cached");
     auto first = broker->loadObjectForDescriptor(TestItem::itemDescriptor(), item->oid());
     ASSERT_TRUE(first);
-    SqlTrace trace(broker->connection());
+    SqlTrace trace(broker->session());
     auto second = broker->loadObjectForDescriptor(TestItem::itemDescriptor(), item->oid());
     ASSERT_TRUE(second);
     EXPECT_NE(first, second);

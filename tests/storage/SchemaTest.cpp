@@ -121,7 +121,7 @@ TEST_F(SchemaTest, CopiesInBatchesOfOneHundredKeepingIds)
     ASSERT_TRUE(EXPersistenceManager::createSchemaPart(d));
     fillItems(250);
     ASSERT_TRUE(EXPersistenceManager::createSchemaPart(d, "_copy"));
-    SqlTrace trace(broker->connection());
+    SqlTrace trace(broker->session());
     LogCapture log;
     ASSERT_TRUE(EXPersistenceManager::copySchemaPartData(d, QString(), "_copy"));
     EXPECT_EQ(trace.count("SELECT bv_oid, bv_created"), 4) << "100, 100, 50 and an empty batch";

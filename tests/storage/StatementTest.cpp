@@ -3,6 +3,7 @@
 #include "storage/NXSessionFactory.h"
 
 #include "LogCapture.h"
+#include "RowInterrupter.h"
 
 #include <QFile>
 
@@ -10,6 +11,7 @@
 
 #include <limits>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -201,6 +203,37 @@ TEST_F(StatementTest, NextResultAfterAnEmptyQueryDoesNotStepAgain)
     EXPECT_FALSE(read.nextResult()) << "stepping a finished statement again must stay quiet";
 }
 
+TEST_F(StatementTest, AStepErrorInTheMiddleOfTheRowsIsNotTheirEnd)
+{
+    exec("CREATE TABLE n (x INTEGER)");
+    exec("INSERT INTO n VALUES (1), (2), (3)");
+    EXStatement read(session->connection());
+    ASSERT_TRUE(read.prepareSQL("SELECT x FROM n ORDER BY x"));
+    EXPECT_EQ(read.executeAndReadIntegers(), (std::vector<int64_t>{1, 2, 3}));
+    {
+        RowInterrupter interrupt(session, "FROM n", 1);
+        LogCapture log;
+        EXPECT_EQ(read.executeAndReadIntegers(), std::nullopt) << "not the short list {1}";
+        EXPECT_TRUE(interrupt.fired());
+        EXPECT_TRUE(log.contains("ERROR: Could not get next result row: interrupted"))
+            << qPrintable(log.lines().join("\n"));
+    }
+    {
+        RowInterrupter interrupt(session, "FROM n", 2);
+        ASSERT_TRUE(read.execute());
+        int rows = 0;
+        while (read.nextResult())
+            ++rows;
+        EXPECT_EQ(rows, 2);
+        EXPECT_FALSE(read.rowsEnded());
+        read.reset();
+    }
+    ASSERT_TRUE(read.execute());
+    while (read.nextResult()) {
+    }
+    EXPECT_TRUE(read.rowsEnded());
+}
+
 TEST_F(StatementTest, ResetClearsBindingsAndStartsAtTheFirstPosition)
 {
     EXStatement insert(session->connection());
@@ -302,15 +335,19 @@ TEST(ResultSet, FillsColumnsAndReadsThemBack)
     EXPECT_EQ(set.countRows(), 3);
     EXPECT_EQ(set.arrayFromColumn(0), (QVariantList{1, 2, 3}));
     EXPECT_EQ(set.arrayFromColumn(1), (QVariantList{10, 20, QVariant()}));
-    EXPECT_EQ(set.rowAtIndex(2).columns(), 2);
+    EXPECT_EQ(set.rowAtIndex(2)->columns(), 2);
 
     EXResultRow row(1);
     row.setObject(QStringLiteral("x"), 0);
     row.setObject(5, 3); // out of range: ignored
     set.addRow(row);
     EXPECT_EQ(set.countRows(), 4);
-    EXPECT_EQ(set.rowAtIndex(3).objectForColumn(0), QVariant("x"));
-    EXPECT_FALSE(set.rowAtIndex(3).objectForColumn(3).isValid());
+    EXPECT_EQ(set.rowAtIndex(3)->objectForColumn(0), QVariant("x"));
+    EXPECT_FALSE(set.rowAtIndex(3)->objectForColumn(3).isValid());
+    // Outside the rows the answer is null, not an exception.
+    EXPECT_EQ(set.rowAtIndex(4), nullptr);
+    EXPECT_EQ(set.rowAtIndex(-1), nullptr);
+    EXPECT_EQ(std::as_const(set).rowAtIndex(4), nullptr);
     set.removeAllRows();
     EXPECT_EQ(set.countRows(), 0);
 }

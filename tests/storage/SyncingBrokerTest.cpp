@@ -6,6 +6,8 @@
 #include "StorageFixture.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -160,15 +162,119 @@ TEST_F(SyncingBrokerTest, UserChangesDuringASyncAreReplayedWhenItCloses)
     EXPECT_TRUE(runEventLoopUntil([&] { return delegate->syncRequests == 2; }, 1000));
 }
 
+TEST_F(SyncingBrokerTest, TheReplayRestampsDeletionRecordsMadeDuringTheSync)
+{
+    // The record is stamped when the user deletes; the replay must stamp it again, later than
+    // the sync's window, or the deletion never reaches the peer.
+    auto removed = persistItem("removed");
+    removed->setMasterId(500);
+    ASSERT_TRUE(broker->saveObject(*removed));
+    auto syncing = EXPersistenceManager::createSyncingBroker();
+    ASSERT_TRUE(syncing);
+    ASSERT_TRUE(broker->deleteObject(*removed));
+    const auto stamp = [&](const char* column) {
+        EXStatement statement(broker->connection());
+        statement.prepareSQL(QStringLiteral("SELECT %1 FROM bv_deleted_synced_object WHERE "
+                                            "bv_master_id = 500")
+                                 .arg(QLatin1String(column)));
+        return statement.execute() && statement.nextResult() ? statement.readDouble() : -1;
+    };
+    const double modifiedBefore = stamp("bv_modified_locally");
+    const double deletedBefore = stamp("bv_deleted");
+    ASSERT_GT(modifiedBefore, 0);
+    // Let the clock move on, so that a new stamp can be told from the old one.
+    const qint64 after = QDateTime::currentMSecsSinceEpoch() + 2;
+    while (QDateTime::currentMSecsSinceEpoch() < after)
+        std::this_thread::yield();
+    syncing.reset();
+    EXPECT_GT(stamp("bv_modified_locally"), modifiedBefore);
+    EXPECT_GT(stamp("bv_deleted"), deletedBefore);
+}
+
+TEST_F(SyncingBrokerTest, AFailedCommitDropsTheChangesItStaged)
+{
+    auto item = persistItem("kept");
+    auto syncing = EXPersistenceManager::createSyncingBroker();
+    ASSERT_TRUE(syncing);
+    {
+        // A reader in the middle of a query keeps COMMIT busy: the edit is rolled back.
+        auto reader = newBroker();
+        EXStatement read(reader->connection());
+        ASSERT_TRUE(read.prepareAndExecute("SELECT * FROM bv_item"));
+        ASSERT_TRUE(broker->beginTransaction());
+        item->name = "rolled back";
+        ASSERT_TRUE(broker->saveObject(*item));
+        EXPECT_FALSE(broker->commitTransaction());
+    }
+    // The broker's next commit must not record the edit that never happened.
+    ASSERT_TRUE(broker->beginTransaction());
+    persistItem("committed");
+    ASSERT_TRUE(broker->commitTransaction());
+    LogCapture log;
+    syncing.reset();
+    EXPECT_EQ(log.lines().filter("Re-saving user-updated object").size(), 0);
+    EXPECT_EQ(log.lines().filter("Touching user-created object").size(), 1);
+    EXPECT_EQ(scalar("SELECT count(*) FROM bv_item WHERE bv_name = 'rolled back'"), 0);
+    EXPECT_EQ(scalar("SELECT count(*) FROM bv_item WHERE bv_name = 'kept'"), 1);
+}
+
+TEST_F(SyncingBrokerTest, AChangeCommittedAsTheSyncClosesIsReplayed)
+{
+    // The user's commit pauses right after it let go of the transaction lock; the sync closes
+    // in that moment. The change must be in the replay all the same, or it never reaches the peer.
+    auto syncing = EXPersistenceManager::createSyncingBroker();
+    ASSERT_TRUE(syncing);
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool paused = false, resume = false;
+    EXPersistenceManager::setAfterCommitHookForTesting([&](const EXBroker& committing) {
+        if (committing.syncing())
+            return;
+        std::unique_lock<std::mutex> lock(mutex);
+        paused = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return resume; });
+    });
+    int64_t oid = 0;
+    std::thread user([&] {
+        auto mine = newBroker();
+        ASSERT_TRUE(mine->beginTransaction());
+        TestItem item;
+        item.name = "created as the sync closes";
+        EXPECT_TRUE(mine->persistObject(item));
+        oid = item.oid();
+        EXPECT_TRUE(mine->commitTransaction());
+    });
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return paused; });
+    }
+    const double before = storedSeconds("bv_created_locally", oid);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    LogCapture log;
+    syncing.reset();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        resume = true;
+        changed.notify_all();
+    }
+    user.join();
+    EXPersistenceManager::setAfterCommitHookForTesting(nullptr);
+    EXPECT_EQ(log.lines().filter("Touching user-created object").size(), 1);
+    EXPECT_GT(storedSeconds("bv_created_locally", oid), before);
+}
+
 TEST_F(SyncingBrokerTest, ASyncWithoutUserChangesReplaysNothing)
 {
     auto syncing = EXPersistenceManager::createSyncingBroker();
     ASSERT_TRUE(syncing);
-    SqlTrace trace(syncing->connection());
+    SqlTrace trace(syncing->session());
     LogCapture log;
     syncing->close();
     EXPECT_TRUE(log.contains("EXPM:brokerDidClose"));
     EXPECT_FALSE(log.contains("AFTER COMMIT sync-changes"));
+    EXPECT_EQ(trace.count("UPDATE"), 0);
+    EXPECT_EQ(trace.count("INSERT"), 0);
     runEventLoopFor(150);
     EXPECT_EQ(delegate->syncRequests, 0);
 }

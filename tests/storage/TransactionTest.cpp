@@ -7,7 +7,7 @@
 TEST_F(StorageTest, NestedTransactionsReachSqlOnlyAtTheOutermostLevel)
 {
     LogCapture log;
-    SqlTrace trace(broker->connection());
+    SqlTrace trace(broker->session());
     ASSERT_TRUE(broker->beginTransaction());
     ASSERT_TRUE(broker->beginTransaction());
     EXPECT_EQ(broker->transactionCount(), 2);

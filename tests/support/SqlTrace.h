@@ -1,20 +1,33 @@
 // Records the SQL that a connection starts to run, for tests that count statements.
 #pragma once
 
+#include "storage/NXSession.h"
+
 #include <QStringList>
 
 #include <sqlite3.h>
 
+#include <memory>
 #include <mutex>
 
-// Records the SQL each statement run starts (after binding, with "?" kept).
+// Records the SQL each statement run starts (after binding, with "?" kept). The trace holds the
+// session, so the connection it watches lives at least as long as the trace; a session closed
+// explicitly meanwhile is left alone.
 class SqlTrace {
 public:
-    explicit SqlTrace(sqlite3* connection) : connection_(connection)
+    explicit SqlTrace(std::shared_ptr<NXSession> session) : session_(std::move(session))
     {
-        sqlite3_trace_v2(connection, SQLITE_TRACE_STMT, &SqlTrace::callback, this);
+        if (!session_->isClosed())
+            sqlite3_trace_v2(session_->connection(), SQLITE_TRACE_STMT, &SqlTrace::callback,
+                             this);
     }
-    ~SqlTrace() { sqlite3_trace_v2(connection_, 0, nullptr, nullptr); }
+    ~SqlTrace()
+    {
+        if (!session_->isClosed())
+            sqlite3_trace_v2(session_->connection(), 0, nullptr, nullptr);
+    }
+    SqlTrace(const SqlTrace&) = delete;
+    SqlTrace& operator=(const SqlTrace&) = delete;
     QStringList statements() const
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -36,7 +49,7 @@ private:
         self->statements_.append(QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt*>(stmt))));
         return 0;
     }
-    sqlite3* connection_;
+    std::shared_ptr<NXSession> session_;
     mutable std::mutex mutex_;
     QStringList statements_;
 };

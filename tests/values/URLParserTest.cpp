@@ -64,6 +64,9 @@ TEST(URLParser, DecodingKeepsWhatItCannotDecode)
         {"%E2%82", "%E2%82"},
         {"%E2%82x", "%E2%82x"},
         {"%C0%AF", "%C0%AF"},         // overlong "/"
+        {"%E0%80%AF", "%E0%80%AF"},   // overlong "/" in three bytes
+        {"%F0%80%80%80", "%F0%80%80%80"}, // overlong NUL in four bytes
+        {"a%E0%80%AFb", "a%E0%80%AFb"},
         {"%ED%A0%80", "%ED%A0%80"},   // a surrogate
         {"%F4%90%80%80", "%F4%90%80%80"}, // above U+10FFFF
         {"%A4%C3%A4%FF", "%A4ä%FF"},

@@ -1,0 +1,33 @@
+// BVMacToggleToolbarButton: a button of a toggle toolbar: on or off, its title coloured by its
+// state, drawn with the toggle skins; a button that is on ignores clicks.
+#pragma once
+
+#include "screens/BVMacContextToolbarButton.h"
+
+#include <QColor>
+
+class BVMacToggleToolbarButton : public BVMacContextToolbarButton {
+    Q_OBJECT
+
+public:
+    // Type 1; titles (57, 56, 56) when off, white when on.
+    explicit BVMacToggleToolbarButton(const QRectF& frame = QRectF());
+    BVMacToggleToolbarButton(const QRectF& frame, uint32_t type);
+
+    QColor titleNormalColor() const { return titleNormalColor_; }
+    void setTitleNormalColor(const QColor& color) { titleNormalColor_ = color; }
+    QColor titleHighlightedColor() const { return titleHighlightedColor_; }
+    void setTitleHighlightedColor(const QColor& color) { titleHighlightedColor_ = color; }
+    // The title in the highlighted colour while on, else in the normal colour.
+    void updateTitleColor();
+
+    // Refreshes the title colour, then the toggle skin of the type in its on form while on.
+    QImage activeImage() const override;
+    void drawRect(QPainter& painter, const QRectF& dirtyRect) override;
+    void mouseDown(const platform::Event& event) override;
+    void mouseUp(const platform::Event& event) override;
+
+private:
+    QColor titleNormalColor_;
+    QColor titleHighlightedColor_;
+};

@@ -1,0 +1,147 @@
+#include "Recorders.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Keys as the user types them into the field.
+void keyClick(QWidget* widget, int key, const QString& text = QString())
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(widget, &release);
+}
+
+void keyClicks(QWidget* widget, const QString& text)
+{
+    for (QChar c : text)
+        keyClick(widget, Qt::Key_A + (c.toUpper().unicode() - 'A'), QString(c));
+}
+
+struct SearchBar {
+    SearchBar()
+    {
+        bar.setFrame(QRectF(0, 0, 700, 40));
+        bar.setDelegate(&delegate);
+        bar.setCategories({"All Fields", "Subject", "Notes", "Assigned To"});
+    }
+    QLineEdit* edit() const { return bar.searchField()->lineEdit(); }
+    RecordingDelegate delegate;
+    BVMacSearchBar bar;
+};
+
+} // namespace
+
+TEST(SearchBar, TypingReportsEachTextAndClearingNeverSearchesForEmpty)
+{
+    SearchBar s;
+    keyClicks(s.edit(), "mi");
+    keyClick(s.edit(), Qt::Key_Backspace);
+    keyClick(s.edit(), Qt::Key_Backspace);
+    keyClicks(s.edit(), "x");
+    // The clear button empties the field as the user's edit.
+    for (QToolButton* button : s.edit()->findChildren<QToolButton*>())
+        if (button->defaultAction() &&
+            button->defaultAction()->objectName() == QLatin1String("_q_qlineeditclearaction"))
+            button->click();
+    EXPECT_EQ(s.delegate.calls,
+              (QStringList{"search \"m\"", "search \"mi\"", "search \"m\"", "clear",
+                           "search \"x\"", "clear"}));
+    // Text set by code sends nothing.
+    s.bar.searchField()->setStringValue("quiet");
+    EXPECT_EQ(s.delegate.calls.size(), 6);
+}
+
+TEST(SearchBar, CategoryChoiceReportsTheCategoryThenTheText)
+{
+    SearchBar s;
+    ASSERT_EQ(s.bar.categoryMenu()->actions().size(), 4);
+    EXPECT_EQ(s.bar.categoryMenu()->title(), "Search Menu");
+    EXPECT_EQ(s.bar.categoryMenu()->actions().at(2)->data().toLongLong(), 2);
+    s.bar.categoryMenu()->actions().at(2)->trigger();
+    s.bar.searchField()->setStringValue("milk");
+    s.bar.categoryMenu()->actions().at(1)->trigger();
+    EXPECT_EQ(s.delegate.calls,
+              (QStringList{"category 2", "clear", "category 1", "search \"milk\""}));
+    s.bar.setCategories({});
+    EXPECT_TRUE(s.bar.categoryMenu()->actions().isEmpty());
+}
+
+TEST(SearchBar, EscapeActsAsDoneAndOtherKeysStayWithTheField)
+{
+    SearchBar s;
+    keyClicks(s.edit(), "ab");
+    keyClick(s.edit(), Qt::Key_Escape);
+    keyClick(s.edit(), Qt::Key_Return, "\r");
+    s.bar.doneButton()->performClick();
+    EXPECT_EQ(s.delegate.calls,
+              (QStringList{"search \"a\"", "search \"ab\"", "done", "done"}));
+    EXPECT_EQ(s.edit()->text(), "ab"); // Escape did not clear it
+    EXPECT_EQ(s.bar.searchField()->recentSearches(), QStringList{"ab"});
+}
+
+TEST(SearchBar, RemembersAtMostTenRecentSearches)
+{
+    SearchBar s;
+    for (int i = 0; i < 12; ++i) {
+        s.bar.searchField()->setStringValue(QStringLiteral("s%1").arg(i % 11));
+        keyClick(s.edit(), Qt::Key_Return, "\r");
+    }
+    const QStringList recents = s.bar.searchField()->recentSearches();
+    ASSERT_EQ(recents.size(), 10);
+    EXPECT_EQ(recents.first(), "s0"); // searched again, so first and not twice
+    EXPECT_EQ(recents.count("s0"), 1);
+}
+
+TEST(SearchBar, HidingKeepsTheTextAndShowingFiltersAgain)
+{
+    SearchBar s;
+    keyClicks(s.edit(), "tea");
+    s.delegate.calls.clear();
+    s.bar.didDisappear();
+    EXPECT_EQ(s.edit()->text(), "tea");
+    s.bar.didAppear();
+    EXPECT_EQ(s.delegate.calls, (QStringList{"clear", "search \"tea\""}));
+    s.bar.setDelegate(nullptr);
+    s.bar.didAppear(); // dropped without a delegate
+    EXPECT_EQ(s.delegate.calls.size(), 2);
+}
+
+TEST(SearchBar, LaysOutFromTheRightAndMakesRoomForAnIcon)
+{
+    SearchBar s;
+    EXPECT_EQ(s.bar.preferredSize(), QSizeF(0, 40));
+    EXPECT_EQ(s.bar.doneButton()->frame(), QRectF(610, 8, 80, 25)); // 7.5 rounds to 8
+    EXPECT_EQ(s.bar.searchField()->frame(), QRectF(440, 9, 160, 23)); // 8.5 rounds to 9
+    const QRectF plain = s.bar.titleLabel()->frame();
+    EXPECT_EQ(plain.x(), 10);
+    EXPECT_EQ(plain.width(), 430);
+    EXPECT_TRUE(s.bar.iconView()->isHidden());
+    s.bar.iconView()->setImage(platform::Image(solidImage(16, 16, Qt::darkBlue)));
+    s.bar.layoutSubviews();
+    const QRectF withIcon = s.bar.titleLabel()->frame();
+    EXPECT_EQ(withIcon.x(), 30);
+    EXPECT_EQ(withIcon.width(), plain.width() - 20);
+    EXPECT_EQ(s.bar.iconView()->frame(), QRectF(10, 12, 16, 16));
+    EXPECT_EQ(s.bar.titleLabel()->stringValue(), "Find in active task list");
+    EXPECT_EQ(s.bar.searchField()->placeholderString(), "Search Text");
+    EXPECT_EQ(s.bar.doneButton()->title(), "Done");
+}
+
+TEST(SearchBar, DrawsItsGradientAndBottomBorder)
+{
+    SearchBar s;
+    s.bar.setBackgroundColor(Qt::black);
+    s.bar.setBackgroundAlternativeColor(Qt::white);
+    s.bar.setBorderColor(Qt::red);
+    const QImage image = s.bar.grab().toImage();
+    EXPECT_LT(image.pixelColor(5, 1).lightness(), 20);
+    EXPECT_GT(image.pixelColor(5, 37).lightness(), 220);
+    EXPECT_EQ(image.pixelColor(5, 39), QColor(Qt::red));
+}
