@@ -11,15 +11,12 @@ namespace {
 
 // Window bits 15 with a gzip header and trailer.
 constexpr int GzipWindowBits = 31;
-// The output grows by at least this much at a time, so that tiny inputs (a single byte gives
-// a half of 0) still make room, and by half of what it holds, so that growth stays linear.
-constexpr size_t MinimumGrowth = 4096;
-// zlib counts in 32-bit units; larger inputs are fed in pieces.
-constexpr size_t LargestFeed = size_t(1) << 30;
 
 } // namespace
 
-NXDataCompressor::NXDataCompressor() : stream_(std::make_unique<z_stream>()) {}
+NXDataCompressor::NXDataCompressor() : stream_(std::make_unique<z_stream>())
+{
+}
 
 NXDataCompressor::~NXDataCompressor()
 {
@@ -38,12 +35,7 @@ NXHTTPErrorPtr NXDataCompressor::setupStream()
 {
     if (streamReady_)
         return nullptr;
-    *stream_ = z_stream{};
-    stream_->zalloc = Z_NULL;
-    stream_->zfree = Z_NULL;
-    stream_->opaque = Z_NULL;
-    stream_->next_in = Z_NULL;
-    stream_->avail_in = 0;
+    NXGzipFileCoder::resetStream(*stream_);
     const int status = deflateInit2(stream_.get(), Z_DEFAULT_COMPRESSION, Z_DEFLATED,
                                     GzipWindowBits, 8, Z_DEFAULT_STRATEGY);
     if (status != Z_OK)
@@ -65,8 +57,7 @@ NXHTTPErrorPtr NXDataCompressor::closeStream()
 }
 
 std::optional<QByteArray> NXDataCompressor::compressBytes(const char* bytes, size_t length,
-                                                          NXHTTPErrorPtr* error,
-                                                          bool shouldFinish)
+                                                          NXHTTPErrorPtr* error, bool shouldFinish)
 {
     if (length == 0)
         return std::nullopt;
@@ -81,12 +72,13 @@ std::optional<QByteArray> NXDataCompressor::deflateChunk(const char* bytes, size
             *error = deflateErrorWithCode(Z_STREAM_ERROR);
         return std::nullopt;
     }
-    const size_t growth = std::max(length / 2, MinimumGrowth);
-    QByteArray output(qsizetype(std::max(length / 2, MinimumGrowth)), Qt::Uninitialized);
+    const size_t growth = std::max(length / 2, NXGzipFileCoder::MinimumGrowth);
+    QByteArray output(qsizetype(std::max(length / 2, NXGzipFileCoder::MinimumGrowth)),
+                      Qt::Uninitialized);
     size_t produced = 0;
     size_t offset = 0;
     for (;;) {
-        const size_t feed = std::min(length - offset, LargestFeed);
+        const size_t feed = std::min(length - offset, NXGzipFileCoder::LargestFeed);
         const bool lastFeed = offset + feed == length;
         stream_->next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes + offset));
         stream_->avail_in = uInt(feed);
@@ -114,8 +106,8 @@ std::optional<QByteArray> NXDataCompressor::deflateChunk(const char* bytes, size
     return output;
 }
 
-std::optional<QByteArray> NXDataCompressor::compressData(const QByteArray& data,
-                                                         NXHTTPErrorPtr* error)
+std::optional<QByteArray>
+NXDataCompressor::compressData(const QByteArray& data, NXHTTPErrorPtr* error)
 {
     NXDataCompressor compressor;
     if (NXHTTPErrorPtr setupError = compressor.setupStream()) {
@@ -146,8 +138,5 @@ bool NXDataCompressor::compressDataFromFile(const QString& source, const QString
 
 NXHTTPErrorPtr NXDataCompressor::deflateErrorWithCode(int code, const char* message)
 {
-    return NXHTTPError::requestError(
-        11, QStringLiteral("Compression of data failed with code %1").arg(code),
-        std::make_shared<const NXHTTPError>(NXZlibErrorDomain, code,
-                                            QString::fromUtf8(message ? message : zError(code))));
+    return NXGzipFileCoder::zlibError("Compression", code, message);
 }

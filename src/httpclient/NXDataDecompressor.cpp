@@ -11,13 +11,12 @@ namespace {
 
 // Window bits 15 with automatic detection of a gzip or zlib header.
 constexpr int AutomaticWindowBits = 47;
-// See the compressor: room for tiny inputs, and growth by half of what is held.
-constexpr size_t MinimumGrowth = 4096;
-constexpr size_t LargestFeed = size_t(1) << 30;
 
 } // namespace
 
-NXDataDecompressor::NXDataDecompressor() : stream_(std::make_unique<z_stream>()) {}
+NXDataDecompressor::NXDataDecompressor() : stream_(std::make_unique<z_stream>())
+{
+}
 
 NXDataDecompressor::~NXDataDecompressor()
 {
@@ -36,12 +35,7 @@ NXHTTPErrorPtr NXDataDecompressor::setupStream()
 {
     if (streamReady_)
         return nullptr;
-    *stream_ = z_stream{};
-    stream_->zalloc = Z_NULL;
-    stream_->zfree = Z_NULL;
-    stream_->opaque = Z_NULL;
-    stream_->next_in = Z_NULL;
-    stream_->avail_in = 0;
+    NXGzipFileCoder::resetStream(*stream_);
     const int status = inflateInit2(stream_.get(), AutomaticWindowBits);
     if (status != Z_OK)
         return inflateErrorWithCode(status, stream_->msg);
@@ -61,8 +55,8 @@ NXHTTPErrorPtr NXDataDecompressor::closeStream()
     return nullptr;
 }
 
-std::optional<QByteArray> NXDataDecompressor::uncompressBytes(const char* bytes, size_t length,
-                                                              NXHTTPErrorPtr* error)
+std::optional<QByteArray>
+NXDataDecompressor::uncompressBytes(const char* bytes, size_t length, NXHTTPErrorPtr* error)
 {
     if (length == 0)
         return std::nullopt;
@@ -71,12 +65,12 @@ std::optional<QByteArray> NXDataDecompressor::uncompressBytes(const char* bytes,
             *error = inflateErrorWithCode(Z_STREAM_ERROR);
         return std::nullopt;
     }
-    const size_t growth = std::max(length / 2, MinimumGrowth);
+    const size_t growth = std::max(length / 2, NXGzipFileCoder::MinimumGrowth);
     QByteArray output;
     size_t produced = 0;
     size_t offset = 0;
     while (offset < length && !streamEnded_) {
-        const size_t feed = std::min(length - offset, LargestFeed);
+        const size_t feed = std::min(length - offset, NXGzipFileCoder::LargestFeed);
         stream_->next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes + offset));
         stream_->avail_in = uInt(feed);
         // Input may be used up while output is still held back in the stream's window, so the
@@ -137,8 +131,7 @@ std::optional<QByteArray> NXDataDecompressor::uncompressData(const QByteArray& d
 }
 
 bool NXDataDecompressor::uncompressDataFromFile(const QString& source, const QString& destination,
-                                                NXHTTPErrorPtr* error,
-                                                uint64_t maximumOutputLength)
+                                                NXHTTPErrorPtr* error, uint64_t maximumOutputLength)
 {
     NXDataDecompressor decompressor;
     decompressor.setMaximumOutputLength(maximumOutputLength);
@@ -157,15 +150,13 @@ bool NXDataDecompressor::uncompressDataFromFile(const QString& source, const QSt
 
 NXHTTPErrorPtr NXDataDecompressor::inflateErrorWithCode(int code, const char* message)
 {
-    return NXHTTPError::requestError(
-        11, QStringLiteral("Decompression of data failed with code %1").arg(code),
-        std::make_shared<const NXHTTPError>(NXZlibErrorDomain, code,
-                                            QString::fromUtf8(message ? message : zError(code))));
+    return NXGzipFileCoder::zlibError("Decompression", code, message);
 }
 
 NXHTTPErrorPtr NXDataDecompressor::outputLimitError(uint64_t limit)
 {
     return NXHTTPError::requestError(
-        11, QStringLiteral("Decompression of data failed because it exceeds the limit of %1 bytes")
-                .arg(limit));
+        11,
+        QStringLiteral("Decompression of data failed because it exceeds the limit of %1 bytes")
+            .arg(limit));
 }

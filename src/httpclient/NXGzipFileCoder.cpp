@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <zlib.h>
+
 #include <cerrno>
 
 namespace {
@@ -17,39 +19,43 @@ void store(NXHTTPErrorPtr* error, NXHTTPErrorPtr value)
 
 NXHTTPErrorPtr fileError(const QString& text, const QFile& file)
 {
-    return NXHTTPError::requestError(
-        11, text,
-        std::make_shared<const NXHTTPError>(NXPOSIXErrorDomain, int64_t(file.error()),
-                                            file.errorString()));
+    return NXHTTPError::requestError(11, text,
+                                     std::make_shared<const NXHTTPError>(NXPOSIXErrorDomain,
+                                                                         int64_t(file.error()),
+                                                                         file.errorString()));
 }
 
 } // namespace
 
-bool NXGzipFileCoder::codeFile(const QString& source, const QString& destination,
-                               const char* word, const ChunkCoder& code,
-                               const std::function<NXHTTPErrorPtr()>& close, NXHTTPErrorPtr* error)
+bool NXGzipFileCoder::codeFile(const QString& source, const QString& destination, const char* word,
+                               const ChunkCoder& code, const std::function<NXHTTPErrorPtr()>& close,
+                               NXHTTPErrorPtr* error)
 {
     const QString what = QString::fromLatin1(word);
     QFile output(destination);
     if (!output.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        store(error, NXHTTPError::requestError(
-                         11, QStringLiteral("%1 of %2 failed because we were to create a file at %3")
-                                 .arg(what, source, destination)));
+        store(error,
+              NXHTTPError::requestError(
+                  11,
+                  QStringLiteral("%1 of %2 failed because we were to create a file at %3")
+                      .arg(what, source, destination)));
         close();
         return false;
     }
     if (!QFileInfo::exists(source)) {
-        store(error, NXHTTPError::requestError(
-                         11, QStringLiteral("%1 of %2 failed the file does not exist").arg(what, source)));
+        store(error,
+              NXHTTPError::requestError(
+                  11, QStringLiteral("%1 of %2 failed the file does not exist").arg(what, source)));
         close();
         return false;
     }
     QFile input(source);
     if (!input.open(QIODevice::ReadOnly)) {
-        store(error, fileError(QStringLiteral("%1 of %2 failed because we were unable to read from "
-                                              "the source data file")
-                                   .arg(what, source),
-                               input));
+        store(error,
+              fileError(QStringLiteral("%1 of %2 failed because we were unable to read from "
+                                       "the source data file")
+                            .arg(what, source),
+                        input));
         close();
         return false;
     }
@@ -57,27 +63,29 @@ bool NXGzipFileCoder::codeFile(const QString& source, const QString& destination
     for (;;) {
         const qint64 read = input.read(chunk.data(), ChunkSize);
         if (read < 0) {
-            store(error, fileError(QStringLiteral("%1 of %2 failed because we were unable to read "
-                                                  "from the source data file")
-                                       .arg(what, source),
-                                   input));
+            store(error,
+                  fileError(QStringLiteral("%1 of %2 failed because we were unable to read "
+                                           "from the source data file")
+                                .arg(what, source),
+                            input));
             close();
             return false;
         }
         const bool last = read < ChunkSize;
         NXHTTPErrorPtr chunkError;
-        const std::optional<QByteArray> coded = code(chunk.constData(), size_t(read), last,
-                                                     &chunkError);
+        const std::optional<QByteArray> coded
+            = code(chunk.constData(), size_t(read), last, &chunkError);
         if (!coded && chunkError) {
             store(error, chunkError);
             close();
             return false;
         }
         if (coded && !coded->isEmpty() && output.write(*coded) != coded->size()) {
-            store(error, fileError(QStringLiteral("%1 of %2 failed because we were unable to write "
-                                                  "to the destination data file at %3")
-                                       .arg(what, source, destination),
-                                   output));
+            store(error,
+                  fileError(QStringLiteral("%1 of %2 failed because we were unable to write "
+                                           "to the destination data file at %3")
+                                .arg(what, source, destination),
+                            output));
             close();
             return false;
         }
@@ -86,10 +94,11 @@ bool NXGzipFileCoder::codeFile(const QString& source, const QString& destination
     }
     input.close();
     if (!output.flush()) {
-        store(error, fileError(QStringLiteral("%1 of %2 failed because we were unable to write to "
-                                              "the destination data file at %3")
-                                   .arg(what, source, destination),
-                               output));
+        store(error,
+              fileError(QStringLiteral("%1 of %2 failed because we were unable to write to "
+                                       "the destination data file at %3")
+                            .arg(what, source, destination),
+                        output));
         close();
         return false;
     }
@@ -99,4 +108,23 @@ bool NXGzipFileCoder::codeFile(const QString& source, const QString& destination
         return false;
     }
     return true;
+}
+
+void NXGzipFileCoder::resetStream(z_stream& stream)
+{
+    stream = z_stream {};
+    stream.zalloc = Z_NULL;
+    stream.zfree = Z_NULL;
+    stream.opaque = Z_NULL;
+    stream.next_in = Z_NULL;
+    stream.avail_in = 0;
+}
+
+NXHTTPErrorPtr NXGzipFileCoder::zlibError(const char* word, int code, const char* message)
+{
+    return NXHTTPError::requestError(
+        11,
+        QStringLiteral("%1 of data failed with code %2").arg(QString::fromLatin1(word)).arg(code),
+        std::make_shared<const NXHTTPError>(NXZlibErrorDomain, code,
+                                            QString::fromUtf8(message ? message : zError(code))));
 }

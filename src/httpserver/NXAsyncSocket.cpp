@@ -83,19 +83,6 @@ void NXAsyncSocket::onSocketQueueSync(const std::function<void()>& block) const
         socketQueue_->sync(block);
 }
 
-template<class Call>
-void NXAsyncSocket::notifyDelegate(Call call)
-{
-    if (!delegateQueue_)
-        return;
-    std::shared_ptr<NXAsyncSocketDelegate> delegate = delegate_.lock();
-    if (!delegate)
-        return;
-    auto self = shared_from_this();
-    // Socket code never waits for the delegate queue, so the call may follow on this thread.
-    delegateQueue_->asyncContinuation(
-        [self, delegate, call = std::move(call)] { call(*delegate, self.get()); });
-}
 
 // ----- Delegate ---------------------------------------------------------------------------------
 
@@ -389,9 +376,11 @@ void NXAsyncSocket::pauseAccepting()
 
 void NXAsyncSocket::setAcceptRetryDelay(double seconds) { acceptRetryDelay = seconds; }
 
-void NXAsyncSocket::setupReadAndWriteSourcesForNewlyConnectedSocket(int fd)
+void NXAsyncSocket::setupReadAndWriteSourcesForNewlyConnectedSocket(
+    int fd, std::shared_ptr<platform::WatchedDescriptor> descriptor)
 {
-    auto descriptor = platform::WatchedDescriptor::create(fd);
+    if (!descriptor)
+        descriptor = platform::WatchedDescriptor::create(fd);
     readSource_ = platform::ReadinessSource::create(
         descriptor, platform::ReadinessSource::Kind::Read, socketQueue_);
     writeSource_ = platform::ReadinessSource::create(
@@ -402,10 +391,17 @@ void NXAsyncSocket::setupReadAndWriteSourcesForNewlyConnectedSocket(int fd)
         if (!self)
             return;
         self->socketFDBytesAvailable_ = platform::ReadinessSource::readableBytes(fd);
-        if (self->socketFDBytesAvailable_ > 0)
+        if (self->socketFDBytesAvailable_ > 0) {
             self->doReadData();
-        else
-            self->doReadEOF();
+            return;
+        }
+        // The event may predate a read that emptied the socket (TLS reads ahead): only a
+        // readable socket with nothing to read has reached its end.
+        char byte;
+        if (::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) < 0
+            && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+            return;
+        self->doReadEOF();
     });
     writeSource_->setEventHandler([weak] {
         auto self = weak.lock();
@@ -574,7 +570,8 @@ void NXAsyncSocket::maybeDequeueRead()
 void NXAsyncSocket::doReadData()
 {
     auto packet = packetAs<NXAsyncReadPacket>(currentRead_);
-    if (!packet || (flags_ & kReadsPaused)) {
+    // While TLS starts, the current read is the start marker.
+    if ((!packet && !(flags_ & kStartingReadTLS)) || (flags_ & kReadsPaused)) {
         if (flags_ & kSocketSecure)
             flushSSLBuffers();
         if (socketFDBytesAvailable_ > 0)
@@ -654,6 +651,8 @@ void NXAsyncSocket::doReadData()
                 bytesRead = 0;
             else if (bytesRead == 0 && !waiting && error.isNull())
                 socketEOF = true;
+            if (socketFDBytesAvailable_ == 0 && error.isNull() && !socketEOF)
+                waiting = true; // the next bytes come with the next event
         } else {
             const ssize_t result = ::read(connectedFD(), destination, size_t(bytesToRead));
             if (result < 0) {
@@ -747,6 +746,15 @@ void NXAsyncSocket::doReadData()
         doReadEOF();
     else if (waiting)
         resumeReadSource();
+    if (error.isNull() && !socketEOF && hasCurrentRead_ && (flags_ & kSocketSecure)
+        && sslBufferedBytes() > 0 && socketFDBytesAvailable_ == 0) {
+        // Bytes held inside the TLS layer raise no event of their own.
+        auto self = shared_from_this();
+        socketQueue_->async([self] {
+            if (self->hasCurrentRead_)
+                self->doReadData();
+        });
+    }
 }
 
 void NXAsyncSocket::doReadEOF()
@@ -984,7 +992,7 @@ void NXAsyncSocket::maybeDequeueWrite()
 void NXAsyncSocket::doWriteData()
 {
     auto packet = packetAs<NXAsyncWritePacket>(currentWrite_);
-    if (!packet || (flags_ & kWritesPaused)) {
+    if ((!packet && !(flags_ & kStartingWriteTLS)) || (flags_ & kWritesPaused)) {
         if (flags_ & kSocketCanAcceptBytes)
             suspendWriteSource();
         return;
@@ -1195,14 +1203,18 @@ void NXAsyncSocket::closeSocket(const platform::Error& error, bool notify)
         acceptRetryTimer_.reset();
     }
 
-    if (!accept4Source_ && !accept6Source_ && !readSource_ && !writeSource_) {
+    connectDescriptor_.reset();
+    connectSourceOwnsFD_.reset();
+    connectHost_.clear();
+    if (!accept4Source_ && !accept6Source_ && !readSource_ && !writeSource_ && !connectSource_) {
         if (socket4FD_ != -1)
             ::close(socket4FD_);
         if (socket6FD_ != -1)
             ::close(socket6FD_);
     } else {
         // Cancel handlers close the descriptors (they run whether or not a source is suspended).
-        for (auto* source : {&accept4Source_, &accept6Source_, &readSource_, &writeSource_}) {
+        for (auto* source :
+             {&accept4Source_, &accept6Source_, &readSource_, &writeSource_, &connectSource_}) {
             if (*source) {
                 (*source)->cancel();
                 source->reset();

@@ -26,7 +26,41 @@ class NXAsyncSpecialPacket;
 namespace platform {
 class ReadinessSource;
 class TimerSource;
+class WatchedDescriptor;
 } // namespace platform
+
+struct bio_st;
+struct ssl_st;
+struct ssl_ctx_st;
+
+// Keys and values of the settings map given to NXAsyncSocket::startTLS. An absent boolean key
+// leaves the default: the client role verifies the peer's chain against the system's
+// authorities (plus those added with NXAsyncSocket::addTrustAnchors) and its host name.
+namespace NXTLSSettings {
+inline const QString kIsServer = QStringLiteral("kCFStreamSSLIsServer"); // bool
+inline const QString kPeerName = QStringLiteral("kCFStreamSSLPeerName"); // text: name to verify
+inline const QString kAllowsAnyRoot = QStringLiteral("kCFStreamSSLAllowsAnyRoot");
+inline const QString kAllowsExpiredRoots = QStringLiteral("kCFStreamSSLAllowsExpiredRoots");
+inline const QString kValidatesCertificateChain =
+    QStringLiteral("kCFStreamSSLValidatesCertificateChain");
+inline const QString kAllowsExpiredCertificates =
+    QStringLiteral("kCFStreamSSLAllowsExpiredCertificates");
+// A list of PEM byte blocks: the identity (private key and its certificate), then the chain.
+inline const QString kCertificates = QStringLiteral("kCFStreamSSLCertificates");
+// One of the level texts below; other texts change nothing.
+inline const QString kLevel = QStringLiteral("kCFStreamSSLLevel");
+// A list of IANA cipher-suite numbers (unsigned 16-bit).
+inline const QString kCipherSuites = QStringLiteral("NXAsyncSocketSSLCipherSuites");
+// Diffie-Hellman parameters, DER or PEM encoded (server role).
+inline const QString kDiffieHellmanParameters =
+    QStringLiteral("NXAsyncSocketSSLDiffieHellmanParameters");
+
+inline const QString kLevelSSLv2 = QStringLiteral("kCFStreamSocketSecurityLevelSSLv2");
+inline const QString kLevelSSLv3 = QStringLiteral("kCFStreamSocketSecurityLevelSSLv3");
+inline const QString kLevelTLSv1 = QStringLiteral("kCFStreamSocketSecurityLevelTLSv1");
+inline const QString kLevelNegotiated =
+    QStringLiteral("kCFStreamSocketSecurityLevelNegotiatedSSL");
+} // namespace NXTLSSettings
 
 class NXAsyncSocket : public std::enable_shared_from_this<NXAsyncSocket> {
 public:
@@ -69,6 +103,17 @@ public:
         OtherError = 8,
     };
     static const QString& errorDomain();
+    // Status codes of TLS failures (the code of an sslError).
+    enum SSLStatus {
+        SSLProtocolError = -9800,
+        SSLWouldBlock = -9803,
+        SSLClosedGraceful = -9805,
+        SSLClosedAbort = -9806,
+        SSLCertificateChainInvalid = -9807,
+        SSLUnknownRootCertificate = -9812,
+        SSLCertificateExpired = -9814,
+        SSLHostNameMismatch = -9843,
+    };
 
     // `delegate` is held weakly; `delegateQueue` and `socketQueue` strongly. A null socket queue
     // gives the socket a new serial queue "NXAsyncSocket"; a concurrent one is refused (a new
@@ -113,6 +158,36 @@ public:
     bool acceptOnPort(uint16_t port, platform::Error* error = nullptr);
     bool acceptOnInterface(const QString& interface, uint16_t port,
                            platform::Error* error = nullptr);
+
+    // Connecting outward. `host` is a name or a numeric address ("localhost" and "loopback" need
+    // no resolver); `interface` is as for acceptOnInterface (null: any); a negative time-out means
+    // none. Answers false with `error` set when the attempt could not begin; success then comes
+    // through didConnectToHost, a later failure through socketDidDisconnect.
+    bool connectToHost(const QString& host, uint16_t port, platform::Error* error = nullptr);
+    bool connectToHost(const QString& host, uint16_t port, double timeout,
+                       platform::Error* error = nullptr);
+    bool connectToHost(const QString& host, uint16_t port, const QString& interface,
+                       double timeout, platform::Error* error = nullptr);
+    // `address` is a sockaddr_in (16 bytes) or sockaddr_in6 (28 bytes) byte block.
+    bool connectToAddress(const QByteArray& address, platform::Error* error = nullptr);
+    bool connectToAddress(const QByteArray& address, double timeout,
+                          platform::Error* error = nullptr);
+    bool connectToAddress(const QByteArray& address, const QString& interface, double timeout,
+                          platform::Error* error = nullptr);
+
+    // Name resolution: answers 0 and fills the first IPv4 and the first IPv6 socket address with
+    // `port` (either may stay empty), or a resolver error code (EAI_...). Runs on the global
+    // queue and may block.
+    using Resolver = std::function<int(const QString& host, uint16_t port, QByteArray* address4,
+                                       QByteArray* address6)>;
+    // Replaces the system resolver (tests); null restores it.
+    static void setResolver(Resolver resolver);
+
+    // Extra certificate authorities trusted by the client role beside the system's (PEM, one or
+    // more certificates). The file named by BRIVANTA_EXTRA_CA_FILE is added once, on first use.
+    // Answer false, adding nothing, when no certificate could be read.
+    static bool addTrustAnchors(const QByteArray& pem);
+    static bool addTrustAnchorsFromFile(const QString& path);
 
     // Reads: the result arrives through didReadData with the tag. A negative time-out means none.
     // A caller's buffer is held and written from `offset`; maxLength 0 means no limit.
@@ -198,7 +273,9 @@ public:
     static platform::Error gaiError(int code);
     static platform::Error errnoErrorWithReason(const QString& reason);
     static platform::Error errnoError();
-    static platform::Error sslError(int status);
+    // A TLS failure (domain "kCFStreamErrorDomainSSL"); `detail`, OpenSSL's own text, becomes the
+    // recovery suggestion.
+    static platform::Error sslError(int status, const QString& detail = QString());
 
     // Class utilities over socket addresses (sockaddr_in / sockaddr_in6 byte blocks).
     static QString hostFromSockaddr4(const void* address);
@@ -241,7 +318,9 @@ private:
     void setupAcceptSource(int fd, bool isIPv4);
     AcceptResult doAccept(int listenFD);
     void pauseAccepting();
-    void setupReadAndWriteSourcesForNewlyConnectedSocket(int fd);
+    // `descriptor`: the registration the connect already made for `fd`, or null.
+    void setupReadAndWriteSourcesForNewlyConnectedSocket(
+        int fd, std::shared_ptr<platform::WatchedDescriptor> descriptor = nullptr);
     void suspendReadSource();
     void resumeReadSource();
     void suspendWriteSource();
@@ -275,8 +354,23 @@ private:
     void closeSocket(const platform::Error& error, bool notify);
     void endConnectTimeout();
 
+    // Connecting steps, on the socket queue.
+    bool preConnectWithInterface(const QString& interface, platform::Error* error);
+    void lookupDidSucceed(int index, const QByteArray& address4, const QByteArray& address6);
+    void lookupDidFail(int index, const platform::Error& error);
+    bool connectWithAddress(const QByteArray& address4, const QByteArray& address6,
+                            platform::Error* error);
+    void didConnect(int index);
+    void didNotConnect(int index, const platform::Error& error);
+    void startConnectTimeout(double timeout);
+    void doConnectTimeout();
+
     // TLS steps (secure sockets only).
     void maybeStartTLS();
+    void startSSL();
+    // Applies the settings to the new TLS connection; a null string on success, else the message
+    // to close with.
+    QString applySSLSettings(const QVariantMap& settings);
     void continueSSLHandshake();
     void flushSSLBuffers();
     uint64_t sslBufferedBytes() const;
@@ -285,6 +379,14 @@ private:
     int64_t sslWrite(const uint8_t* buffer, uint64_t length, bool* waiting,
                      platform::Error* error);
     void closeSSL();
+    // The status of a failed TLS call's result, with OpenSSL's text for it in `detail`.
+    int sslStatus(int result, QString* detail);
+    // The raw input and output of the TLS engine: bytes moved in `length`, and a status (0, or
+    // would-block, or closed-abort).
+    int sslReadWithBuffer(uint8_t* buffer, size_t* length);
+    int sslWriteWithBuffer(const uint8_t* buffer, size_t* length);
+    static int sslBioRead(bio_st* bio, char* buffer, int length);
+    static int sslBioWrite(bio_st* bio, const char* buffer, int length);
 
     int connectedFD() const { return socket4FD_ != -1 ? socket4FD_ : socket6FD_; }
 
@@ -317,7 +419,15 @@ private:
     NXAsyncSocketPreBuffer sslPreBuffer_{0};
     uint64_t sslWriteCachedLength_ = 0;
     int sslErrCode_ = 0;
-    void* sslContext_ = nullptr;
+    ssl_ctx_st* sslContextFactory_ = nullptr;
+    ssl_st* sslContext_ = nullptr;
+    bool sslTransportClosed_ = false; // the engine's raw input ended or failed
+    bool sslFailed_ = false;          // a fatal TLS failure: no closing message is sent
+    bool sslClosing_ = false;         // closing: the engine's output goes straight out
+    QString connectHost_;             // the host connected to, for certificate checks
+    std::shared_ptr<platform::WatchedDescriptor> connectDescriptor_;
+    std::shared_ptr<platform::ReadinessSource> connectSource_;
+    std::shared_ptr<bool> connectSourceOwnsFD_;
     // Its address is the queue-specific key that marks the socket queue.
     const char isOnSocketQueueOrTargetQueueKey_ = 0;
     std::shared_ptr<void> userData_;
@@ -325,3 +435,17 @@ private:
     bool configBitClear(uint16_t bit) const;
     void setConfigBit(uint16_t bit, bool set);
 };
+
+template<class Call>
+inline void NXAsyncSocket::notifyDelegate(Call call)
+{
+    if (!delegateQueue_)
+        return;
+    std::shared_ptr<NXAsyncSocketDelegate> delegate = delegate_.lock();
+    if (!delegate)
+        return;
+    auto self = shared_from_this();
+    // Socket code never waits for the delegate queue, so the call may follow on this thread.
+    delegateQueue_->asyncContinuation(
+        [self, delegate, call = std::move(call)] { call(*delegate, self.get()); });
+}

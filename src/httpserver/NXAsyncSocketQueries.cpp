@@ -352,11 +352,23 @@ platform::Error NXAsyncSocket::errnoErrorWithReason(const QString& reason)
 
 platform::Error NXAsyncSocket::errnoError() { return platform::Error::posix(errno); }
 
-platform::Error NXAsyncSocket::sslError(int status)
+platform::Error NXAsyncSocket::sslError(int status, const QString& detail)
 {
-    return platform::Error(QStringLiteral("kCFStreamErrorDomainSSL"), status, QString(), QString(),
-                           QStringLiteral("Error code definition can be found in Apple's "
-                                          "SecureTransport.h"));
+    QString suggestion = detail;
+    if (suggestion.isEmpty()) {
+        switch (status) {
+        case SSLClosedGraceful:
+            suggestion = QStringLiteral("The peer closed the secure connection.");
+            break;
+        case SSLClosedAbort:
+            suggestion = QStringLiteral("The connection closed before the secure exchange ended.");
+            break;
+        default:
+            suggestion = QStringLiteral("The secure connection failed.");
+        }
+    }
+    return platform::Error(QStringLiteral("kCFStreamErrorDomainSSL"), status,
+                           QStringLiteral("TLS error %1").arg(status), QString(), suggestion);
 }
 
 // ----- Class operations -------------------------------------------------------------------------

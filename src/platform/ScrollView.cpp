@@ -63,6 +63,14 @@ double ScrollView::scrollerWidth() const
     return style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalBar_);
 }
 
+QSizeF ScrollView::contentSizeForFrameSize(const QSizeF& frameSize, bool horizontalScroller,
+                                           bool verticalScroller) const
+{
+    const double bar = scrollerWidth();
+    return QSizeF(std::max(0.0, frameSize.width() - (verticalScroller ? bar : 0)),
+                  std::max(0.0, frameSize.height() - (horizontalScroller ? bar : 0)));
+}
+
 void ScrollView::tile()
 {
     if (reflecting_)
@@ -79,8 +87,9 @@ void ScrollView::tile()
         if (horizontal && !vertical)
             vertical = hasVerticalScroller_ && document.height() > size.height() - bar;
     }
-    const double clipWidth = std::max(0.0, size.width() - (vertical ? bar : 0));
-    const double clipHeight = std::max(0.0, size.height() - (horizontal ? bar : 0));
+    const QSizeF clip = contentSizeForFrameSize(size, horizontal, vertical);
+    const double clipWidth = clip.width();
+    const double clipHeight = clip.height();
     reflecting_ = true;
     clipView_->setFrame(QRectF(0, 0, clipWidth, clipHeight));
     verticalBar_->setGeometry(int(std::lround(clipWidth)), 0, int(std::lround(bar)),

@@ -33,6 +33,10 @@ public:
     void setAutohidesScrollers(bool flag);
     // The width of a vertical scroll bar (height of a horizontal one).
     double scrollerWidth() const;
+    // The size of the clip view in a frame of frameSize with the given scroll bars shown, as
+    // tile() places them (scroll bars take room beside the clip view).
+    QSizeF contentSizeForFrameSize(const QSizeF& frameSize, bool horizontalScroller,
+                                   bool verticalScroller) const;
 
     // Places the clip view and the scroll bars for the current frame and document.
     void tile();

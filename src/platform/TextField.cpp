@@ -2,8 +2,10 @@
 // toolkit's measuring makes), and 2 in from the top and bottom when bordered.
 #include "platform/TextField.h"
 
+#include "platform/FieldEditor.h"
 #include "platform/Font.h"
 #include "platform/StandardColors.h"
+#include "platform/Window.h"
 
 #include <QPainter>
 
@@ -64,21 +66,53 @@ TextField::TextField(const QRectF& frame)
 {
 }
 
+TextField::~TextField()
+{
+    // The editor is a child widget of the field while it edits: hand it back to its window
+    // rather than have it deleted with the field.
+    if (FieldEditor* editor = currentEditor())
+        editor->endEditing();
+}
+
+QString TextField::stringValue() const
+{
+    if (FieldEditor* editor = currentEditor())
+        return editor->text();
+    return stringValue_;
+}
+
 void TextField::setStringValue(const QString& value)
 {
     stringValue_ = value.isNull() ? QLatin1String("") : value;
+    if (FieldEditor* editor = currentEditor())
+        editor->replaceText(stringValue_);
     setNeedsDisplay();
+}
+
+void TextField::setEditable(bool flag)
+{
+    editable_ = flag;
+    if (!flag && currentEditor()) {
+        if (Window* w = window(); w && w->firstResponder() == this)
+            w->makeFirstResponder(nullptr);
+        else
+            finishEditing();
+    }
 }
 
 void TextField::setFont(const QFont& font)
 {
     font_ = font;
+    if (FieldEditor* editor = currentEditor())
+        editor->followField();
     setNeedsDisplay();
 }
 
 void TextField::setTextColor(const QColor& color)
 {
     textColor_ = color;
+    if (FieldEditor* editor = currentEditor())
+        editor->followField();
     setNeedsDisplay();
 }
 
@@ -123,6 +157,134 @@ QSizeF TextField::boundingSizeOfText(const QString& text, double width) const
                                     truncationOf(lineBreakMode_));
 }
 
+QRectF TextField::textRect() const
+{
+    const double vertical = bordered_ ? 2 : 0;
+    return bounds().adjusted(2, vertical, -2, -vertical);
+}
+
+Qt::Alignment TextField::textAlignment() const
+{
+    return qtAlignment(alignment_);
+}
+
+bool TextField::sendAction()
+{
+    return platform::sendAction(action_, target_, this);
+}
+
+FieldEditor* TextField::currentEditor() const
+{
+    return editor_ && editor_->field() == this ? editor_.data() : nullptr;
+}
+
+bool TextField::acceptsFirstResponder() const
+{
+    return editable_;
+}
+
+bool TextField::becomeFirstResponder()
+{
+    Window* w = window();
+    if (!w || !editable_)
+        return false;
+    FieldEditor* editor = w->fieldEditor(true);
+    editor_ = editor;
+    editor->beginEditing(this, stringValue_, true);
+    update();
+    return true;
+}
+
+bool TextField::resignFirstResponder()
+{
+    if (finishEditing())
+        textDidEndEditing();
+    return true;
+}
+
+bool TextField::finishEditing()
+{
+    FieldEditor* editor = currentEditor();
+    if (!editor)
+        return false;
+    stringValue_ = editor->text();
+    editor->endEditing();
+    editor_ = nullptr;
+    update();
+    return true;
+}
+
+void TextField::insertNewlineIgnoringFieldEditor()
+{
+    if (FieldEditor* editor = currentEditor())
+        editor->insertPlainText(QStringLiteral("\n"));
+}
+
+void TextField::mouseDown(const Event& event)
+{
+    Window* w = window();
+    if (!editable_ || !w) {
+        View::mouseDown(event);
+        return;
+    }
+    if (!currentEditor() && !w->makeFirstResponder(this))
+        return;
+    if (FieldEditor* editor = currentEditor())
+        editor->placeCaretAtPoint(convertPointFromView(event.locationInWindow(), nullptr));
+}
+
+void TextField::setFrameSize(const QSizeF& size)
+{
+    View::setFrameSize(size);
+    if (FieldEditor* editor = currentEditor())
+        editor->followField();
+}
+
+void TextField::textDidBeginEditing()
+{
+    if (delegate_)
+        delegate_->controlTextDidBeginEditing(this);
+}
+
+void TextField::textDidChange()
+{
+    if (delegate_)
+        delegate_->controlTextDidChange(this);
+}
+
+void TextField::textDidEndEditing()
+{
+    QPointer<TextField> self(this);
+    if (sendsActionOnEndEditing_)
+        sendAction();
+    if (self && delegate_)
+        delegate_->controlTextDidEndEditing(this);
+}
+
+bool TextField::doCommandInEditor(const QString& command, const Event& event)
+{
+    if (delegate_ && delegate_->doCommandBySelector(this, command))
+        return true;
+    Window* w = window();
+    if (!w)
+        return false;
+    if (command == QLatin1String("insertNewline:")) {
+        if (w->firstResponder() == this)
+            w->makeFirstResponder(nullptr);
+    } else if (command == QLatin1String("insertTab:")) {
+        w->selectNextKeyView();
+    } else if (command == QLatin1String("insertBacktab:")) {
+        w->selectPreviousKeyView();
+    } else {
+        View::keyDown(event);
+    }
+    return true;
+}
+
+void TextField::editorMouseDown(const Event&)
+{
+}
+
 void TextField::drawRect(QPainter& painter, const QRectF&)
 {
     const QRectF all = bounds();
@@ -135,9 +297,10 @@ void TextField::drawRect(QPainter& painter, const QRectF&)
         painter.drawRect(all.adjusted(0.5, 0.5, -0.5, -0.5));
         painter.restore();
     }
-    const double vertical = bordered_ ? 2 : 0;
-    const QRectF textRect = all.adjusted(2, vertical, -2, -vertical);
-    TextLayout::draw(painter, textRect, stringValue_, font_, textColor_, qtAlignment(alignment_),
+    // While editing, the editor draws the text in the same place.
+    if (currentEditor())
+        return;
+    TextLayout::draw(painter, textRect(), stringValue_, font_, textColor_, qtAlignment(alignment_),
                      wrappingOf(lineBreakMode_), truncationOf(lineBreakMode_));
 }
 

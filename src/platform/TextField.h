@@ -1,15 +1,36 @@
-// A text field as the toolkit uses it for labels: text in a font, colour and alignment, wrapped
-// or truncated, optionally on a background and inside a border. Stands in for the Mac
-// platform's text field; editing (a field editor over the text) comes with the entry controls.
+// A text field: text in a font, colour and alignment, wrapped or truncated, optionally on a
+// background and inside a border, edited in place by the window's field editor while it is first
+// responder. Stands in for the Mac platform's text field.
 #pragma once
 
+#include "platform/TargetAction.h"
 #include "platform/TextLayout.h"
 #include "platform/View.h"
 
 #include <QColor>
 #include <QFont>
+#include <QPointer>
 
 namespace platform {
+
+class FieldEditor;
+class TextField;
+
+// What the owner of a text field hears of its editing. Held weakly: the owner clears it.
+class TextFieldDelegate {
+public:
+    virtual ~TextFieldDelegate() = default;
+    // At the first change of an edit.
+    virtual void controlTextDidBeginEditing(TextField*) {}
+    // At every change of the text by the user.
+    virtual void controlTextDidChange(TextField*) {}
+    // Once when an edit ends (also without a change).
+    virtual void controlTextDidEndEditing(TextField*) {}
+    // Return ("insertNewline:"), Tab ("insertTab:"), Backtab ("insertBacktab:") and Escape
+    // ("cancelOperation:") typed in the field, before their default effect; true when handled,
+    // which skips the default.
+    virtual bool doCommandBySelector(TextField*, const QString&) { return false; }
+};
 
 class TextField : public View {
     Q_OBJECT
@@ -28,10 +49,14 @@ public:
     // Defaults: empty text, the 13-point system font, black text, no background drawn, no
     // border, editable and selectable, natural alignment, clipping.
     explicit TextField(const QRectF& frame = QRectF());
+    // An edit under way ends without report; the window keeps its editor.
+    ~TextField() override;
 
-    QString stringValue() const { return stringValue_; }
-    // A null string is stored as the empty string.
-    void setStringValue(const QString& value);
+    // While editing, the editor's current text.
+    QString stringValue() const;
+    // A null string is stored as the empty string. While editing, the editor shows it too
+    // (without a change report).
+    virtual void setStringValue(const QString& value);
     QFont font() const { return font_; }
     void setFont(const QFont& font);
     QColor textColor() const { return textColor_; }
@@ -44,8 +69,9 @@ public:
     // points at the top and bottom.
     bool isBordered() const { return bordered_; }
     void setBordered(bool flag);
+    // Making an edited field not editable ends the edit.
     bool isEditable() const { return editable_; }
-    void setEditable(bool flag) { editable_ = flag; }
+    virtual void setEditable(bool flag);
     bool isSelectable() const { return selectable_; }
     void setSelectable(bool flag) { selectable_ = flag; }
     Alignment alignment() const { return alignment_; }
@@ -63,11 +89,68 @@ public:
     // The bounding size of text drawn with this field's font and line breaks at width (an
     // unbounded height); the field's text is drawn at its bounds width less 4.
     QSizeF boundingSizeOfText(const QString& text, double width) const;
+    // Where the text is drawn and edited, in bounds coordinates.
+    QRectF textRect() const;
+    Qt::Alignment textAlignment() const;
 
+    // Owner, target and action. The action is sent at the end of every edit when
+    // sendsActionOnEndEditing is on (off by default).
+    TextFieldDelegate* delegate() const { return delegate_; }
+    void setDelegate(TextFieldDelegate* delegate) { delegate_ = delegate; }
+    QObject* target() const { return target_; }
+    void setTarget(QObject* target) { target_ = target; }
+    const Action& action() const { return action_; }
+    void setAction(Action action) { action_ = std::move(action); }
+    bool sendsActionOnEndEditing() const { return sendsActionOnEndEditing_; }
+    void setSendsActionOnEndEditing(bool flag) { sendsActionOnEndEditing_ = flag; }
+    // Sends the action to the target from this field; false when either is missing.
+    bool sendAction();
+
+    // Editing. An editable field accepts first responder; becoming it starts an edit with the
+    // whole text selected, resigning ends it (the text is kept and reported).
+    bool acceptsFirstResponder() const override;
+    bool becomeFirstResponder() override;
+    bool resignFirstResponder() override;
+    // The editor while this field is being edited, else null.
+    FieldEditor* currentEditor() const;
+    // Inserts a line break at the caret of an edit under way (Return in a multi-line field).
+    void insertNewlineIgnoringFieldEditor();
+    // A click on an editable field takes focus and puts the caret at the click; on any other
+    // field it goes to the superview.
+    void mouseDown(const Event& event) override;
+    void setFrameSize(const QSizeF& size) override;
     void drawRect(QPainter& painter, const QRectF& dirtyRect) override;
 
+protected:
+    // Reports of the edit: they tell the delegate; textDidEndEditing first sends the action
+    // when sendsActionOnEndEditing is on.
+    virtual void textDidBeginEditing();
+    virtual void textDidChange();
+    virtual void textDidEndEditing();
+    // A command typed in the editor (see TextFieldDelegate::doCommandBySelector): offered to
+    // the delegate; unhandled, Return ends the edit, Tab and Backtab step the window's key views
+    // and Escape goes up the view tree as a key.
+    virtual bool doCommandInEditor(const QString& command, const Event& event);
+    // A click on the field while it is being edited; nothing here.
+    virtual void editorMouseDown(const Event& event);
+
 private:
+    friend class FieldEditor;
+    void editorDidBeginEditing() { textDidBeginEditing(); }
+    void editorDidChange() { textDidChange(); }
+    void editorCommand(const QString& command, const Event& event)
+    {
+        doCommandInEditor(command, event);
+    }
+    // Ends an edit under way, keeping the editor's text; answers whether one was under way.
+    bool finishEditing();
+
     QString stringValue_;
+    TextFieldDelegate* delegate_ = nullptr;
+    QPointer<QObject> target_;
+    Action action_;
+    QPointer<FieldEditor> editor_;
+    bool sendsActionOnEndEditing_ = false;
     QFont font_;
     QColor textColor_;
     QColor backgroundColor_;

@@ -4,6 +4,8 @@
 
 #include "platform/ClickCounter.h"
 #include "platform/KeyMap.h"
+#include "platform/Menu.h"
+#include "platform/ScrollView.h"
 #include "platform/Window.h"
 
 #include <QCursor>
@@ -119,6 +121,9 @@ void View::addSubview(View* view, Ordering place, View* relativeTo)
 {
     if (!view || view == this || isDescendantOf(view))
         return;
+    const bool moving = view->superview_ != this;
+    if (moving)
+        view->viewWillMoveToSuperview(this);
     if (view->superview_)
         view->superview_->subviews_.removeOne(view);
     qsizetype index = place == Ordering::Above ? subviews_.size() : 0;
@@ -138,18 +143,73 @@ void View::addSubview(View* view, Ordering place, View* relativeTo)
     view->applyGeometry();
     view->applyVisibility();
     view->updateWindow();
+    if (moving)
+        view->viewDidMoveToSuperview();
 }
 
 void View::removeFromSuperview()
 {
     if (!superview_)
         return;
+    viewWillMoveToSuperview(nullptr);
     superview_->subviews_.removeOne(this);
     superview_ = nullptr;
     changingParent_ = true;
     setParent(nullptr);
     changingParent_ = false;
     updateWindow();
+    viewDidMoveToSuperview();
+}
+
+void View::viewWillMoveToSuperview(View*)
+{
+}
+
+void View::viewDidMoveToSuperview()
+{
+}
+
+QRectF View::visibleRect() const
+{
+    QRectF visible = convertRectToView(bounds(), nullptr);
+    for (const View* v = superview_; v && !visible.isEmpty(); v = v->superview_)
+        visible = visible.intersected(v->convertRectToView(v->bounds(), nullptr));
+    if (visible.isEmpty())
+        return QRectF();
+    return convertRectFromView(visible, nullptr);
+}
+
+ScrollView* View::enclosingScrollView() const
+{
+    for (View* v = superview_; v; v = v->superview_)
+        if (auto* scrollView = qobject_cast<ScrollView*>(v))
+            return scrollView;
+    return nullptr;
+}
+
+bool View::scrollRectToVisible(const QRectF& rect)
+{
+    ClipView* clip = nullptr;
+    for (View* v = superview_; v && !clip; v = v->superview_)
+        clip = qobject_cast<ClipView*>(v);
+    if (!clip)
+        return false;
+    const QRectF target = convertRectToView(rect, clip);
+    const QRectF shown = clip->bounds();
+    QPointF origin = shown.topLeft();
+    auto follow = [](double low, double high, double shownLow, double shownHigh) {
+        // Shows [low, high] in [shownLow, shownHigh]: the low end wins when it does not fit.
+        if (high - low > shownHigh - shownLow || low < shownLow)
+            return low - shownLow;
+        if (high > shownHigh)
+            return high - shownHigh;
+        return 0.0;
+    };
+    origin.rx() += follow(target.left(), target.right(), shown.left(), shown.right());
+    origin.ry() += follow(target.top(), target.bottom(), shown.top(), shown.bottom());
+    const QPointF before = clip->boundsOrigin();
+    clip->scrollToPoint(origin);
+    return clip->boundsOrigin() != before;
 }
 
 bool View::isDescendantOf(const View* view) const
@@ -334,8 +394,19 @@ void View::mouseDragged(const Event& event)
 
 void View::rightMouseDown(const Event& event)
 {
+    if (const std::shared_ptr<Menu> menu = menuForEvent(event)) {
+        menu->popUpMenuPositioningItem(nullptr,
+                                       convertPointFromView(event.locationInWindow(), nullptr),
+                                       this);
+        return;
+    }
     if (superview_)
         superview_->rightMouseDown(event);
+}
+
+std::shared_ptr<Menu> View::menuForEvent(const Event&)
+{
+    return nullptr;
 }
 
 void View::rightMouseUp(const Event& event)

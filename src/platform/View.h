@@ -12,11 +12,14 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <memory>
 
 class QPainter;
 
 namespace platform {
 
+class Menu;
+class ScrollView;
 class Window;
 
 // A range of printed pages; location counts from 1.
@@ -75,6 +78,19 @@ public:
     // The window whose view tree holds this view, null when none.
     Window* window() const;
 
+    // Called before the view joins (or, with null, leaves) a superview, and after it did.
+    virtual void viewWillMoveToSuperview(View* newSuperview);
+    virtual void viewDidMoveToSuperview();
+
+    // The part of the bounds that the superviews leave visible (each clips to its bounds); empty
+    // when nothing is.
+    QRectF visibleRect() const;
+    // The nearest scroll view among the superviews; null when none.
+    ScrollView* enclosingScrollView() const;
+    // Scrolls the nearest clip view among the superviews as little as needed to show `rect`
+    // (bounds coordinates), its top left first when it is larger; true when it scrolled.
+    bool scrollRectToVisible(const QRectF& rect);
+
     // Hidden state: the view's own flag, independent of its ancestors (unlike QWidget::isHidden).
     bool isHidden() const { return hidden_; }
     void setHidden(bool hidden);
@@ -112,6 +128,9 @@ public:
     virtual void rightMouseUp(const Event& event);
     virtual void keyDown(const Event& event);
     virtual void scrollWheel(const Event& event);
+    // The context menu for a right click; null (the default) for none. A right click shows the
+    // menu of the view under it, else passes up to its superview.
+    virtual std::shared_ptr<Menu> menuForEvent(const Event& event);
     // Sent to this view only (entering or leaving this view's area).
     virtual void mouseEntered(const Event& event);
     virtual void mouseExited(const Event& event);

@@ -1,6 +1,7 @@
 // The frame view is a private view class that paints the window background and border.
 #include "platform/Window.h"
 
+#include "platform/FieldEditor.h"
 #include "platform/KeyBindings.h"
 #include "platform/KeyMap.h"
 #include "platform/StandardColors.h"
@@ -105,7 +106,9 @@ bool Window::makeFirstResponder(View* view)
         return true;
     if (view->window() != this || !view->acceptsFirstResponder() || !view->becomeFirstResponder())
         return false;
-    firstResponder_ = view;
+    // A view may hand the focus on while it takes it (a table to its selected row).
+    if (!firstResponder_)
+        firstResponder_ = view;
     return true;
 }
 
@@ -153,14 +156,24 @@ void Window::stepKeyView(bool forward)
         }
 }
 
+bool Window::performKeyEquivalent(const Event& event)
+{
+    if (frameView_->performKeyEquivalent(event))
+        return true;
+    return keyEquivalentHandler_ && keyEquivalentHandler_(event);
+}
+
+FieldEditor* Window::fieldEditor(bool create)
+{
+    if (!fieldEditor_ && create)
+        fieldEditor_ = new FieldEditor(this);
+    return fieldEditor_;
+}
+
 void Window::sendKeyEvent(const Event& event)
 {
-    if (event.modifierFlags() & CommandKeyMask) {
-        if (frameView_->performKeyEquivalent(event))
-            return;
-        if (keyEquivalentHandler_ && keyEquivalentHandler_(event))
-            return;
-    }
+    if ((event.modifierFlags() & CommandKeyMask) && performKeyEquivalent(event))
+        return;
     View* target = firstResponder_ ? firstResponder_.data() : frameView_;
     target->keyDown(event);
 }

@@ -14,6 +14,8 @@ class QKeyEvent;
 
 namespace platform {
 
+class FieldEditor;
+
 class Window : public QWidget {
     Q_OBJECT
 
@@ -52,6 +54,11 @@ public:
     // to the key-equivalent handler (the menus); then the first responder's keyDown, which
     // passes unhandled keys up its superviews to keyDownUnhandled.
     void sendKeyEvent(const Event& event);
+    // Key equivalents alone: the views' performKeyEquivalent, then the handler; true when
+    // handled.
+    bool performKeyEquivalent(const Event& event);
+    // The window's one field editor, made on first use when `create` is true; null otherwise.
+    FieldEditor* fieldEditor(bool create);
     // The end of the key chain: Tab and Backtab step through the key views.
     void keyDownUnhandled(const Event& event);
     // Answers true when it handled a Command key (a menu shortcut). None at first.
@@ -76,6 +83,7 @@ private:
     QColor borderColor_;
     QPointer<View> firstResponder_;
     std::function<bool(const Event&)> keyEquivalentHandler_;
+    QPointer<FieldEditor> fieldEditor_;
 };
 
 } // namespace platform

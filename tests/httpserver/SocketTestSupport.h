@@ -20,7 +20,18 @@
 
 // One delegate call as the test saw it.
 struct SocketEvent {
-    enum Kind { Accept, Read, PartialRead, ReadTimeout, Write, PartialWrite, CloseRead, Disconnect };
+    enum Kind {
+        Accept,
+        Read,
+        PartialRead,
+        ReadTimeout,
+        Write,
+        PartialWrite,
+        CloseRead,
+        Disconnect,
+        Connect,
+        Secure,
+    };
     SocketEvent(Kind k, NXAsyncSocket* s, QByteArray d = QByteArray(), long t = 0)
         : kind(k)
         , socket(s)
@@ -86,6 +97,13 @@ public:
         event.length = length;
         record(event);
     }
+    void didConnectToHost(NXAsyncSocket* socket, const QString& host, uint16_t port) override
+    {
+        SocketEvent event{SocketEvent::Connect, socket, host.toUtf8()};
+        event.length = port;
+        record(event);
+    }
+    void socketDidSecure(NXAsyncSocket* socket) override { record({SocketEvent::Secure, socket}); }
     void socketDidCloseReadStream(NXAsyncSocket* socket) override
     {
         record({SocketEvent::CloseRead, socket});

@@ -47,3 +47,62 @@ TEST(ScrollView, ScrollsItsDocumentWithinBounds)
     document->setFrameSize(QSizeF(200, 150));
     EXPECT_EQ(scroll.contentView()->boundsOrigin(), QPointF(0, 50));
 }
+
+TEST(ScrollView, ScrollsARectIntoViewByAsLittleAsNeeded)
+{
+    platform::ScrollView scroll(QRectF(0, 0, 200, 100));
+    auto* document = new View(QRectF(0, 0, 200, 1000));
+    scroll.setDocumentView(document);
+    auto* row = new View(QRectF(0, 300, 200, 40));
+    document->addSubview(row);
+    EXPECT_EQ(row->enclosingScrollView(), &scroll);
+    EXPECT_EQ(row->visibleRect(), QRectF());
+
+    struct Case {
+        QRectF rect; // in the row
+        double scrollBefore;
+        double scrollAfter;
+    } cases[] = {
+        {QRectF(0, 0, 200, 40), 0, 240},     // below: its bottom at the bottom
+        {QRectF(0, 0, 200, 40), 500, 300},   // above: its top at the top
+        {QRectF(0, 0, 200, 40), 280, 280},   // shown already
+        {QRectF(0, -50, 200, 200), 0, 250},  // taller than the view: its top wins
+    };
+    for (const Case& c : cases) {
+        scroll.scrollToPoint(QPointF(0, c.scrollBefore));
+        EXPECT_EQ(row->scrollRectToVisible(c.rect), c.scrollAfter != c.scrollBefore);
+        EXPECT_EQ(scroll.contentView()->boundsOrigin().y(), c.scrollAfter);
+    }
+    scroll.scrollToPoint(QPointF(0, 310));
+    EXPECT_EQ(row->visibleRect(), QRectF(0, 10, 200, 30));
+
+    // Scroll bars take room beside the clip view.
+    const double bar = scroll.scrollerWidth();
+    EXPECT_EQ(scroll.contentSizeForFrameSize(QSizeF(200, 100), true, true),
+              QSizeF(200 - bar, 100 - bar));
+    EXPECT_EQ(scroll.contentSizeForFrameSize(QSizeF(200, 100), false, false), QSizeF(200, 100));
+}
+
+TEST(View, HearsOfMovesBetweenSuperviews)
+{
+    struct Recorder : View {
+        void viewWillMoveToSuperview(View* next) override
+        {
+            log.append(next ? QStringLiteral("will move") : QStringLiteral("will leave"));
+        }
+        void viewDidMoveToSuperview() override
+        {
+            log.append(superview() ? QStringLiteral("moved") : QStringLiteral("left"));
+        }
+        QStringList log;
+    };
+    View a, b;
+    auto* view = new Recorder();
+    a.addSubview(view);
+    a.addSubview(view); // reordering among the same superview's subviews is no move
+    b.addSubview(view);
+    view->removeFromSuperview();
+    EXPECT_EQ(view->log, (QStringList{"will move", "moved", "will move", "moved", "will leave",
+                                     "left"}));
+    delete view;
+}

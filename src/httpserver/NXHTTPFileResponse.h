@@ -1,0 +1,41 @@
+// NXHTTPFileResponse: a reply whose body is a file, opened lazily and read synchronously on the
+// connection's queue, at most what the connection asks for at a time.
+#pragma once
+
+#include "httpserver/NXHTTPResponse.h"
+
+#include <memory>
+#include <vector>
+
+class NXHTTPFileResponse : public NXHTTPResponse {
+public:
+    // Null (with a warning) when the path is null or the file cannot be examined. Symbolic links
+    // in the path are resolved.
+    static std::shared_ptr<NXHTTPFileResponse> create(
+        const QString& filePath, std::weak_ptr<NXHTTPResponseConnection> connection);
+    ~NXHTTPFileResponse() override;
+
+    uint64_t contentLength() override { return fileLength_; }
+    uint64_t offset() override { return fileOffset_; }
+    void setOffset(uint64_t offset) override;
+    // A copy of the bytes read; null on failure (the response then aborts).
+    QByteArray readDataOfLength(uint64_t length) override;
+    bool isDone() override { return fileOffset_ == fileLength_; }
+
+    const QString& filePath() const { return filePath_; }
+    // Tells the connection the response cannot go on.
+    void abort();
+
+private:
+    NXHTTPFileResponse(QString path, uint64_t length,
+                       std::weak_ptr<NXHTTPResponseConnection> connection);
+    bool openFileIfNeeded();
+
+    std::weak_ptr<NXHTTPResponseConnection> connection_;
+    QString filePath_;
+    uint64_t fileLength_;
+    uint64_t fileOffset_ = 0;
+    bool aborted_ = false;
+    int fileFD_ = -1;
+    std::vector<char> buffer_;
+};

@@ -1,0 +1,63 @@
+// BVMacTextField: the editable text of the interface. It reports a change to its target only
+// when an edit ends with a text other than the one it reported last, lets Return insert a line
+// break when asked, and tells its owner of the focus it takes.
+#pragma once
+
+#include "platform/TextField.h"
+#include "toolkit/BVMacTextFieldDelegate.h"
+
+#include <QTimer>
+
+class BVMacTextField : public platform::TextField, private platform::TextFieldDelegate {
+    Q_OBJECT
+
+public:
+    // An empty text, never reported; reporting on the end of editing on; Return ends the edit.
+    explicit BVMacTextField(const QRectF& frame = QRectF());
+
+    // The owner: it gets the BVMacTextFieldDelegate calls and the platform text-field calls,
+    // which the field passes on after its own handling. Weak; the owner clears it.
+    BVMacTextFieldDelegate* externalDelegate() const { return externalDelegate_; }
+    void setDelegate(BVMacTextFieldDelegate* owner);
+
+    // When on, an edit that ends with a text other than the last reported one sends the action.
+    bool sendActionOnEndEditing() const { return sendActionOnEndEditing_; }
+    void setSendActionOnEndEditing(bool flag) { sendActionOnEndEditing_ = flag; }
+    // When on, Return inserts a line break instead of going to the owner.
+    bool allowEnterForNewLine() const { return allowEnterForNewLine_; }
+    void setAllowEnterForNewLine(bool flag) { allowEnterForNewLine_ = flag; }
+    // The text at the last report; null before the first (so the first end always reports).
+    QString previousStringValue() const { return previousStringValue_; }
+
+    // Starts the edit; an owner hears of the focus after the current event unless a click on
+    // the field tells it first.
+    bool becomeFirstResponder() override;
+    // Tells the owner of the click with its modifiers (cancelling the keyboard notice), then
+    // takes focus as a text field does.
+    void mouseDown(const platform::Event& event) override;
+
+protected:
+    void textDidEndEditing() override;
+    void editorMouseDown(const platform::Event& event) override;
+    // Focus that came from the keyboard: the owner hears of it with no modifiers.
+    virtual void assumingFirstResponderTabNavigation();
+    // While set, the end of an edit reports nothing (focus the field hands back to its owner
+    // without an edit of the user's).
+    bool ignoreTextDidEndEditing() const { return ignoreTextDidEndEditing_; }
+    void setIgnoreTextDidEndEditing(bool flag) { ignoreTextDidEndEditing_ = flag; }
+
+private:
+    // The platform calls, passed to the owner.
+    void controlTextDidBeginEditing(platform::TextField* field) override;
+    void controlTextDidChange(platform::TextField* field) override;
+    void controlTextDidEndEditing(platform::TextField* field) override;
+    bool doCommandBySelector(platform::TextField* field, const QString& command) override;
+    void tellOwnerOfFocus(uint64_t modifierFlags);
+
+    BVMacTextFieldDelegate* externalDelegate_ = nullptr;
+    QString previousStringValue_;
+    bool sendActionOnEndEditing_ = true;
+    bool allowEnterForNewLine_ = false;
+    bool ignoreTextDidEndEditing_ = false;
+    QTimer keyboardFocusNotice_;
+};

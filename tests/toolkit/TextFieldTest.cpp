@@ -1,0 +1,139 @@
+// The interface's editable text field: a change is reported once, when an edit ends with a text
+// other than the last one reported; Return makes a line break when allowed; the owner hears of
+// the focus the field takes, from a click at once and from the keyboard a moment later.
+#include "platform/FieldEditor.h"
+#include "platform/Font.h"
+#include "platform/KeyMap.h"
+#include "platform/Window.h"
+#include "toolkit/BVMacTextField.h"
+
+#include "EventLoop.h"
+#include "QtPrinting.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class Owner : public QObject, public BVMacTextFieldDelegate {
+public:
+    void textFieldDidBecomeFirstResponder(BVMacTextField*, uint64_t flags) override
+    {
+        log.append(QStringLiteral("focus %1").arg(flags));
+    }
+    bool doCommandBySelector(platform::TextField*, const QString& command) override
+    {
+        log.append(command);
+        return false;
+    }
+    void controlTextDidEndEditing(platform::TextField*) override
+    {
+        log.append(QStringLiteral("end"));
+    }
+    void reported(QObject* sender)
+    {
+        log.append(QStringLiteral("report ")
+                   + static_cast<BVMacTextField*>(sender)->stringValue());
+    }
+    QStringList log;
+};
+
+struct Form {
+    explicit Form(Owner* owner)
+        : window(QSizeF(300, 80))
+    {
+        field = new BVMacTextField(QRectF(10, 10, 200, 40));
+        other = new BVMacTextField(QRectF(10, 50, 200, 22));
+        window.contentView()->addSubview(field);
+        window.contentView()->addSubview(other);
+        field->setStringValue(QStringLiteral("Call Anna"));
+        field->setDelegate(owner);
+        field->setTarget(owner);
+        field->setAction(platform::action(&Owner::reported));
+    }
+    void key(int key, const QString& text = QString())
+    {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(window.fieldEditor(false), &press);
+    }
+    platform::Window window;
+    BVMacTextField* field;
+    BVMacTextField* other;
+};
+
+} // namespace
+
+TEST(MacTextField, ReportsAChangeOnlyWhenAnEditEndsWithANewText)
+{
+    Owner owner;
+    Form form(&owner);
+    auto tabThrough = [&form] {
+        form.window.makeFirstResponder(form.field);
+        form.window.makeFirstResponder(form.other);
+    };
+    // The first end always reports; the next ones only after a change.
+    tabThrough();
+    tabThrough();
+    EXPECT_EQ(owner.log.filter(QStringLiteral("report")),
+              QStringList{QStringLiteral("report Call Anna")});
+    // Text set by the program is not a report of its own and leaves the last report alone.
+    form.field->setStringValue(QStringLiteral("Call Ben"));
+    tabThrough();
+    form.window.makeFirstResponder(form.field);
+    form.key(Qt::Key_End);
+    form.key(Qt::Key_Exclam, QStringLiteral("!"));
+    form.window.makeFirstResponder(form.other);
+    EXPECT_EQ(owner.log.filter(QStringLiteral("report")),
+              (QStringList{QStringLiteral("report Call Anna"), QStringLiteral("report Call Ben"),
+                           QStringLiteral("report Call Ben!")}));
+    EXPECT_EQ(form.field->previousStringValue(), QStringLiteral("Call Ben!"));
+    // Every end still reaches the owner's platform call.
+    EXPECT_EQ(owner.log.count(QStringLiteral("end")), 4);
+}
+
+TEST(MacTextField, ReturnBreaksTheLineOnlyWhereAllowed)
+{
+    for (bool allowed : {true, false}) {
+        Owner owner;
+        Form form(&owner);
+        form.field->setAllowEnterForNewLine(allowed);
+        form.window.makeFirstResponder(form.field);
+        form.key(Qt::Key_End);
+        form.key(Qt::Key_Return, QStringLiteral("\r"));
+        EXPECT_EQ(owner.log.contains(QStringLiteral("insertNewline:")), !allowed);
+        if (allowed) {
+            EXPECT_EQ(form.field->stringValue(), QStringLiteral("Call Anna\n"));
+            EXPECT_EQ(form.window.firstResponder(), form.field);
+        } else {
+            // Unhandled by the owner, Return ends the edit.
+            EXPECT_EQ(form.field->stringValue(), QStringLiteral("Call Anna"));
+            EXPECT_EQ(form.window.firstResponder(), nullptr);
+        }
+    }
+}
+
+TEST(MacTextField, TheOwnerHearsOfFocusFromAClickAtOnceAndFromTheKeyboardAfterTheEvent)
+{
+    Owner owner;
+    Form form(&owner);
+    form.window.makeFirstResponder(form.field);
+    EXPECT_TRUE(owner.log.isEmpty());
+    ASSERT_TRUE(runEventLoopUntil([&owner] { return !owner.log.isEmpty(); }));
+    EXPECT_EQ(owner.log, QStringList{QStringLiteral("focus 0")});
+
+    // A click (here with Command) cancels the keyboard notice of the focus it gives.
+    owner.log.clear();
+    form.window.makeFirstResponder(form.other);
+    owner.log.clear();
+    platform::Event click(platform::Event::Type::LeftMouseDown,
+                          form.field->convertPointToView(QPointF(5, 5), nullptr),
+                          platform::CommandKeyMask);
+    click.setClickCount(1);
+    form.field->mouseDown(click);
+    EXPECT_EQ(form.window.firstResponder(), form.field);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(owner.log, QStringList{QStringLiteral("focus %1").arg(platform::CommandKeyMask)});
+}
