@@ -5,6 +5,9 @@
 
 #include "NXCookieStorage.h"
 #include "NXMainThread.h"
+#include "NXSocketHTTPStream.h"
+
+#include "httpserver/NXAsyncSocket.h"
 
 #include <QStringDecoder>
 
@@ -72,7 +75,26 @@ QByteArray NXHTTPRequest::serializedHead(const Message& message)
 
 std::shared_ptr<NXHTTPStream> NXHTTPRequest::createStream()
 {
-    return nullptr;
+    const QString scheme = url_.scheme().toLower();
+    if ((scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        || url_.host().isEmpty())
+        return nullptr;
+    NXSocketHTTPStream::Target target;
+    target.host = url_.host();
+    target.port = uint16_t(effectivePort(url_));
+    target.secure = scheme == QLatin1String("https");
+    if (target.secure) {
+        target.tlsSettings.insert(NXTLSSettings::kPeerName, target.host);
+        if (!validatesSecureCertificate_)
+            target.tlsSettings.insert(NXTLSSettings::kValidatesCertificateChain, false);
+        if (!clientCertificateIdentity_.isEmpty()) {
+            QVariantList certificates{clientCertificateIdentity_};
+            for (const QByteArray& certificate : clientCertificates_)
+                certificates.append(certificate);
+            target.tlsSettings.insert(NXTLSSettings::kCertificates, certificates);
+        }
+    }
+    return std::make_shared<NXSocketHTTPStream>(target);
 }
 
 void NXHTTPRequest::startRequest()
@@ -111,6 +133,8 @@ void NXHTTPRequest::startRequest()
         body = shouldCompressRequestBody_ ? compressedPostBody_ : postBody();
     }
     readStream_ = stream;
+    std::shared_ptr<NXHTTPStream> oldStream;
+    pickPersistentConnection(stream, &oldStream);
     const QByteArray head = serializedHead(requestMessage());
     messageLength_ = uint64_t(head.size() + body.size());
     totalBytesSent_ = 0;
@@ -122,6 +146,9 @@ void NXHTTPRequest::startRequest()
                                          if (std::shared_ptr<NXHTTPRequest> request = weak.lock())
                                              request->handleNetworkEvent(event);
                                      });
+    // The connection passed to the new stream; the old one has nothing left to hold.
+    if (oldStream && oldStream != stream)
+        oldStream->close();
     if (!opened) {
         connectionCanBeReused_ = false;
         destroyReadStream();
@@ -560,6 +587,7 @@ void NXHTTPRequest::handleStreamComplete()
     if (didCreateTemporaryPostDataFile_ && authenticationNeeded_ == 0)
         cancelLoad();
     destroyReadStream();
+    releasePersistentConnection();
     if (needsRedirect_)
         return;
     if (authenticationNeeded_ != 0) {
@@ -580,8 +608,24 @@ void NXHTTPRequest::handleStreamError()
         cancelLoad();
         return;
     }
+    const bool lostConnection =
+        underlying
+        && ((underlying->domain() == NXPOSIXErrorDomain
+             && (underlying->code() == ENOTCONN || underlying->code() == EPIPE))
+            || underlying->code() == -1005);
+    if (lostConnection && retryUsingNewConnection())
+        return;
     connectionCanBeReused_ = false;
     destroyReadStream();
+    if (underlying && underlying->domain() == QLatin1String("kCFStreamErrorDomainSSL")) {
+        failWithError(NXHTTPError::requestError(
+            1,
+            QStringLiteral("%1: SSL problem (Possible causes may include a bad/expired/self-signed "
+                           "certificate, clock set to wrong date)")
+                .arg(QStringLiteral("A connection failure occurred")),
+            underlying));
+        return;
+    }
     failWithError(connectionFailure(underlying));
 }
 
@@ -589,6 +633,7 @@ void NXHTTPRequest::destroyReadStream()
 {
     if (!readStream_)
         return;
-    readStream_->close();
+    if (!parkReadStream())
+        readStream_->close();
     readStream_.reset();
 }
