@@ -137,6 +137,14 @@ void NXHTTPRequest::startRequest()
     std::shared_ptr<NXHTTPStream> oldStream;
     pickPersistentConnection(stream, &oldStream);
     const QByteArray head = serializedHead(requestMessage());
+    if (lastBytesSent_ != 0) {
+        // A retry sends the body again: what the last run counted is taken back first.
+        const uint64_t headLength = messageLength_ - std::min(messageLength_, postLength_);
+        const uint64_t sent = totalBytesSent_ > headLength ? totalBytesSent_ - headLength : 0;
+        if (showAccurateProgress_ && sent > 0)
+            reportProgress(false, -int64_t(sent), int64_t(postLength_), false);
+        lastBytesSent_ = 0;
+    }
     messageLength_ = uint64_t(head.size() + body.size());
     totalBytesSent_ = 0;
     lastActivityTime_ = std::chrono::steady_clock::now();
