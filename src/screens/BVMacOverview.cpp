@@ -78,7 +78,8 @@ void BVMacOverview::buildWithFrame(const QRectF& frame)
     splitView_ = new BVMacSplitView(bounds);
     splitView_->setVertical(true);
     splitView_->setDividerThickness(0);
-    splitView_->setAutoresizesSubviews(true);
+    // Its own adjustSubviews sizes the panes: the list keeps its width.
+    splitView_->setAutoresizesSubviews(false);
     splitView_->setAutoresizingMask(kSizable);
     addSubview(splitView_);
 
