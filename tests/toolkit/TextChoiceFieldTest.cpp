@@ -60,7 +60,7 @@ struct ProjectLine {
     }
     ~ProjectLine() { Menu::setPopUpHandlerForTesting({}); }
 
-    platform::Window window{QSizeF(200, 40)};
+    platform::Window window {QSizeF(200, 40)};
     BVMacTextChoiceField* field;
     Owner owner;
     QStringList menus; // where each menu opened
@@ -76,15 +76,15 @@ TEST(TextChoiceField, ACommandClickNavigatesAndAPlainClickChooses)
     EXPECT_EQ(line.field->stringValue(), "Garden");
 
     sendClick(line.field, QPointF(20, 9), 1000, Qt::ControlModifier); // Ctrl is Command
-    EXPECT_EQ(line.owner.calls, QStringList{"navigate to Garden"});
+    EXPECT_EQ(line.owner.calls, QStringList {"navigate to Garden"});
     EXPECT_TRUE(line.menus.isEmpty());
 
     line.pick = "Kitchen";
     sendClick(line.field, QPointF(20, 9), 2000);
-    EXPECT_EQ(line.menus, QStringList{"Active"}); // the choice lies in the Active submenu
+    EXPECT_EQ(line.menus, QStringList {"Active"}); // the choice lies in the Active submenu
     EXPECT_EQ(line.field->stringValue(), "Kitchen");
     EXPECT_EQ(line.field->choiceValue(), QVariant(2));
-    EXPECT_EQ(line.owner.calls, (QStringList{"navigate to Garden", "picked"}));
+    EXPECT_EQ(line.owner.calls, (QStringList {"navigate to Garden", "picked"}));
 
     // Without an owner to navigate, a Command click chooses as any click does.
     line.field->setDelegate(nullptr);

@@ -42,12 +42,12 @@ struct Note {
         const QFontMetricsF metrics(field->font());
         const QString text = field->stringValue();
         return field->textRect().topLeft()
-               + QPointF(metrics.horizontalAdvance(text.left(index))
-                             + metrics.horizontalAdvance(text.at(index)) / 2,
-                         metrics.height() / 2);
+            + QPointF(metrics.horizontalAdvance(text.left(index))
+                          + metrics.horizontalAdvance(text.at(index)) / 2,
+                      metrics.height() / 2);
     }
 
-    platform::Window window{QSizeF(300, 60)};
+    platform::Window window {QSizeF(300, 60)};
     BVMacTextField* field;
     QStringList opened;
 };
@@ -84,7 +84,7 @@ TEST(TextFieldLinks, AClickOnALinkOpensItAndABesideItEdits)
     EXPECT_EQ(note.field->linkAtPoint(note.pointOnCharacter(1)), QString());
 
     sendClick(note.field, note.pointOnCharacter(8), 1000);
-    EXPECT_EQ(note.opened, QStringList{"http://example.com"});
+    EXPECT_EQ(note.opened, QStringList {"http://example.com"});
     EXPECT_EQ(note.field->currentEditor(), nullptr);
 
     sendClick(note.field, note.pointOnCharacter(1), 2000);
