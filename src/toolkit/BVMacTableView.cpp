@@ -1201,10 +1201,6 @@ void BVMacTableView::cellRequestsPreviousKeyView(BVMacTableViewCell*)
 {
 }
 
-void BVMacTableView::cellDidDeleteRow(BVMacTableViewCell*)
-{
-}
-
 void BVMacTableView::cellRequestsNextCell(BVMacTableViewCell* cell, bool extendingSelection)
 {
     if (cell)
@@ -1246,14 +1242,6 @@ void BVMacTableView::cellRequestsPreviousSection(BVMacTableViewCell* cell,
             return;
         }
     }
-}
-
-void BVMacTableView::cellDidMoveSelectedRowsDown(BVMacTableViewCell*)
-{
-}
-
-void BVMacTableView::cellDidMoveSelectedRowsUp(BVMacTableViewCell*)
-{
 }
 
 void BVMacTableView::cellDidExitRow(BVMacTableViewCell*)

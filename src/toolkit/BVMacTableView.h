@@ -28,6 +28,7 @@
 #include <QPointer>
 #include <QSet>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -267,6 +268,27 @@ public:
     // Builds cells for the rows in or near the visible part, places them and pools the others.
     void tileRows();
 
+    // Row and section updates, as the model changed (the animation codes are ignored). The
+    // selection follows its rows: inserts, deletes and moves shift the selected paths, and a
+    // deleted row leaves the selection.
+    void insertRowsAtIndexPaths(const QList<BVIndexPath>& paths, int32_t animation = 0);
+    // When the focus row is deleted, the row that takes its place (or the first row of the next
+    // section with rows) is selected alone and takes the focus.
+    void deleteRowsAtIndexPaths(const QList<BVIndexPath>& paths, int32_t animation = 0);
+    void moveRowAtIndexPath(const BVIndexPath& from, const BVIndexPath& to);
+    // Sections are inserted from the lowest index up, each loading at its final index.
+    void insertSections(const QList<int64_t>& sections, int32_t animation = 0);
+    void deleteSections(const QList<int64_t>& sections, int32_t animation = 0);
+    // Rebuilds the sections from the data source; their old cells are not reused.
+    void reloadSections(const QList<int64_t>& sections, int32_t animation = 0);
+    void moveSection(int64_t from, int64_t to);
+    // Renumbers the cells by their place and lays the table out again.
+    void compressIndexPathsAndLayout();
+
+    // Deleting: reports each row to the data source (style 1), from the last to the first.
+    void performDeleteSelectedRows();
+    void performDeleteRowsAtIndexPaths(const QList<BVIndexPath>& paths);
+
 protected:
     bool delegateImplements(BVMacTableViewDelegate::Optional operation) const;
 
@@ -284,6 +306,18 @@ private:
     static constexpr uint8_t NoCell = 2;
 
     bool validPath(const BVIndexPath& path) const;
+    // Gives every built cell of the section its place as index path.
+    void renumberSection(int64_t section);
+    // Maps every selected path (set, focus row, range ends) through `map`; paths it answers
+    // none for leave the selection.
+    void remapSelection(const std::function<std::optional<BVIndexPath>(const BVIndexPath&)>& map);
+    // Every built cell shows whether its row is selected (after its index path changed).
+    void showSelectionOnBuiltCells();
+    // Takes a built cell out of the table for good.
+    void discardCell(BVMacTableViewCell* cell);
+    // Takes a section with its header and cells out of the table for good.
+    void discardSection(int64_t index);
+    void moveSelectedRows(bool down);
     double estimatedHeight(const BVIndexPath& path) const;
     void setRowHeight(Section& section, int64_t row, double height);
     // Builds or rebuilds one row; answers its cell (null when the data source gave none).

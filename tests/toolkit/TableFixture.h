@@ -79,6 +79,23 @@ public:
         return rows.at(size_t(section));
     }
     uint32_t implementedDataSourceOperations() const override { return optional; }
+    void commitEditingStyle(BVMacTableView*, int32_t style, const BVIndexPath& path) override
+    {
+        log.append(QStringLiteral("commit %1 ").arg(style) + at(path));
+    }
+    void moveRowAtIndexPath(BVMacTableView*, const BVIndexPath& from,
+                            const BVIndexPath& to) override
+    {
+        log.append(QStringLiteral("move ") + at(from) + QStringLiteral(" to ") + at(to));
+    }
+    void beginMovingRowsInTableView(BVMacTableView*) override
+    {
+        log.append(QStringLiteral("begin moving"));
+    }
+    void commitMovingRowsInTableView(BVMacTableView*) override
+    {
+        log.append(QStringLiteral("commit moving"));
+    }
 
     uint32_t implementedDelegateOperations() const override
     {
@@ -87,6 +104,8 @@ public:
                               | AccessoryButtonTapped;
         if (headerHeight)
             operations |= HeightForHeader;
+        if (optional & MoveRow)
+            operations |= TargetIndexPathForMove;
         return operations;
     }
     double heightForHeaderInSection(BVMacTableView*, int64_t) override
