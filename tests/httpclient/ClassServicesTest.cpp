@@ -217,9 +217,9 @@ TEST(RequestThread, EveryAsynchronousRequestRunsOnTheOneThread)
     EXPECT_EQ(NXHTTPRequest::sharedQueue()->maxConcurrentOperationCount(), 4);
 }
 
-TEST(RequestRun, WithoutAConnectionLayerARequestFailsWithCode6AndReportsIt)
+TEST(RequestRun, ASchemeWithoutAConnectionLayerFailsWithCode6AndReportsIt)
 {
-    auto request = NXHTTPRequest::requestWithURL(QUrl(QStringLiteral("http://example.com/")));
+    auto request = NXHTTPRequest::requestWithURL(QUrl(QStringLiteral("ftp://example.com/")));
     auto delegate = std::make_shared<CountingDelegate>();
     int failedBlock = 0;
     request->setDelegate(delegate);
