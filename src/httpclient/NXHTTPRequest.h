@@ -490,6 +490,15 @@ protected:
     // At the end of a run: keeps a reusable socket stream open in its pool entry (true).
     bool parkReadStream();
 
+    // Downloads to a file: the reply's bytes go to a temporary file (and, when inflated on
+    // receipt, the decoded bytes to a second one) that replaces the destination at the end.
+    // False after failing the request.
+    bool writeDownloadedBytes(const QByteArray& raw, const QByteArray& inflated);
+    // Moves the finished download into place: the error to fail with, or null.
+    NXHTTPErrorPtr finishFileDownload();
+    // Closes the download files; an unfinished download loses them unless it may resume.
+    void closeDownloadFiles(bool removeUnfinished);
+
     // Guards cancellation and the locked accessors; held by main() and cancellation.
     mutable std::recursive_mutex cancelledLock_;
 
@@ -666,6 +675,9 @@ private:
     void scheduleStatusCheck(uint64_t generation);
 
     std::shared_ptr<ConnectionEntry> connectionInfo_; // under the pool's lock
+
+    std::unique_ptr<QFile> downloadFile_;
+    std::unique_ptr<QFile> inflatedDownloadFile_;
 
     std::atomic<bool> complete_{false};
     std::atomic<bool> finished_{false};

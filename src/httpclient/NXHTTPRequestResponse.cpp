@@ -113,6 +113,7 @@ void NXHTTPRequest::startRequest()
         setRawResponseData(QByteArray(""));
     connectionCanBeReused_ = false;
     inflater_.reset();
+    closeDownloadFiles(false); // a retry opens them again, appending when it resumes
     responseReader_ = std::make_unique<NXHTTPResponseReader>(requestMethod_
                                                              == QLatin1String("HEAD"));
 
@@ -136,6 +137,14 @@ void NXHTTPRequest::startRequest()
     std::shared_ptr<NXHTTPStream> oldStream;
     pickPersistentConnection(stream, &oldStream);
     const QByteArray head = serializedHead(requestMessage());
+    if (lastBytesSent_ != 0) {
+        // A retry sends the body again: what the last run counted is taken back first.
+        const uint64_t headLength = messageLength_ - std::min(messageLength_, postLength_);
+        const uint64_t sent = totalBytesSent_ > headLength ? totalBytesSent_ - headLength : 0;
+        if (showAccurateProgress_ && sent > 0)
+            reportProgress(false, -int64_t(sent), int64_t(postLength_), false);
+        lastBytesSent_ = 0;
+    }
     messageLength_ = uint64_t(head.size() + body.size());
     totalBytesSent_ = 0;
     lastActivityTime_ = std::chrono::steady_clock::now();
@@ -185,6 +194,15 @@ void NXHTTPRequest::checkRequestStatus()
         return;
     if (shouldTimeOut()) {
         if (retryCount_ < numberOfTimesToRetryOnTimeout_) {
+            // A download that may resume asks for the part it has not got yet.
+            closeDownloadFiles(false);
+            updatePartialDownloadSize();
+            if (partialDownloadSize_ != 0) {
+                const QString range = QStringLiteral("bytes=%1-").arg(partialDownloadSize_);
+                addRequestHeader(QStringLiteral("Range"), range);
+                std::lock_guard guard(propertyLock_);
+                message_.headers.set(QStringLiteral("Range"), range);
+            }
             ++retryCount_;
             destroyReadStream();
             startRequest();
@@ -553,6 +571,9 @@ void NXHTTPRequest::handleBytesAvailable()
                   || blockOf(&Blocks::dataReceived);
             if (delegateTakesData) {
                 passOnReceivedData(chunk);
+            } else if (!downloadDestinationPath().isNull()) {
+                if (!writeDownloadedBytes(raw, chunk))
+                    return;
             } else {
                 QByteArray held = rawResponseData();
                 if (maximumResponseBodyLength_ != 0
@@ -584,6 +605,7 @@ void NXHTTPRequest::handleStreamComplete()
     }
     updateProgressIndicators();
     inflater_.reset();
+    const NXHTTPErrorPtr fileError = finishFileDownload();
     if (didCreateTemporaryPostDataFile_ && authenticationNeeded_ == 0)
         cancelLoad();
     destroyReadStream();
@@ -595,6 +617,10 @@ void NXHTTPRequest::handleStreamComplete()
         static const NXHTTPErrorPtr needed
             = NXHTTPError::requestError(3, QStringLiteral("Authentication needed"));
         failWithError(needed);
+        return;
+    }
+    if (fileError) {
+        failWithError(fileError);
         return;
     }
     requestFinished();

@@ -264,6 +264,7 @@ void NXHTTPRequest::markAsFinished()
 void NXHTTPRequest::cancelLoad()
 {
     destroyReadStream();
+    closeDownloadFiles(true);
     if (postBodyWriteStream_) {
         postBodyWriteStream_->close();
         postBodyWriteStream_.reset();
