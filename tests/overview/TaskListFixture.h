@@ -94,9 +94,11 @@ protected:
     // Opens the inline-insert row at the path and commits it with the typed name.
     void insertRow(const BVIndexPath& path, const QString& name)
     {
-        controller->overviewInsertPlaceholderRowAtIndexPath(path);
+        auto* shown = dynamic_cast<BVBaseTasksOverviewController*>(view.controller());
+        ASSERT_NE(shown, nullptr);
+        shown->overviewInsertPlaceholderRowAtIndexPath(path);
         cell(path).typedName = name;
-        controller->overviewCommitEditingStyle(BVEditingStyleInsert, path);
+        shown->overviewCommitEditingStyle(BVEditingStyleInsert, path);
     }
     std::shared_ptr<BVTask> stored(const std::shared_ptr<BVTask>& task)
     {
