@@ -53,12 +53,22 @@ bool NXMultipartFormDataParser::appendData(QByteArrayView piece)
                      "valid boundary");
         return false;
     }
+    const qsizetype m = boundaryData_.size();
+    // Within plain content, the bytes held back only need the start of the new piece to tell
+    // whether a boundary begins in them: then the piece is read where it lies, not copied.
+    if (!pending_.isEmpty() && pending_.size() <= m && piece.size() > m && currentHeader_
+        && !checkForContentEnd_ && !waitingForCRLF_ && currentEncoding_ != Base64
+        && currentEncoding_ != QuotedPrintable
+        && boundaryMatcher_.indexIn(pending_ + piece.first(m).toByteArray()) < 0) {
+        deliverContent(pending_);
+        pending_.clear();
+        return parse(piece, 0);
+    }
     QByteArrayView data = piece;
     if (!pending_.isEmpty()) {
         pending_.append(piece);
         data = pending_;
     }
-    const qsizetype m = boundaryData_.size();
     qsizetype offset = 0;
     if (!reachedEpilogue_ && data.size() <= m) {
         // Too little to tell content from a boundary, unless a boundary was just passed.
