@@ -185,39 +185,74 @@ struct Traits<BVTask> {
 template<typename Entity>
 using Objects = std::vector<std::shared_ptr<Entity>>;
 
+// Applies `write(i)` to items 0 to count - 1. A batch goes first in one transaction (one commit
+// instead of one per item); when an item fails there, the batch is rolled back, `reset()` runs,
+// and the items are applied again each in a transaction of its own, so that a failing item takes
+// back only itself. With `stopAtFailure` the second pass stops at the first failing item. True
+// when every item was applied.
+template<typename Write, typename Reset>
+bool writeBatch(EXBroker& broker, size_t count, bool stopAtFailure, Write&& write, Reset&& reset)
+{
+    if (count > 1 && broker.beginTransaction()) {
+        bool applied = true;
+        for (size_t i = 0; applied && i < count; ++i)
+            applied = write(i);
+        if (applied)
+            applied = broker.commitTransaction(); // a failed commit is rolled back
+        else
+            broker.rollbackTransaction();
+        if (applied)
+            return true;
+        reset();
+    }
+    bool all = true;
+    for (size_t i = 0; i < count; ++i) {
+        if (!inTransaction(broker, [&] { return write(i); })) {
+            all = false;
+            if (stopAtFailure)
+                break;
+        }
+    }
+    return all;
+}
+
 template<typename Entity>
 IdList clientInserted(const Objects<Entity>& objects)
 {
     const Run run = currentRun();
-    IdList ids;
-    ids.reserve(objects.size());
-    if (!run.broker) {
-        ids.assign(objects.size(), 0);
+    IdList ids(objects.size(), 0);
+    if (!run.broker)
         return ids;
-    }
     EXBroker& broker = *run.broker;
-    ReferenceMap references(broker);
-    for (const auto& object : objects) {
-        int64_t id = 0;
-        if (object) {
-            auto target = Traits<Entity>::counterpart(broker, *object);
-            const bool isNew = !target;
-            if (isNew)
-                Traits<Entity>::mapReferences(*object, references);
-            const bool stored = inTransaction(broker, [&] {
-                if (isNew) {
-                    if (!Traits<Entity>::insert(broker, *object))
-                        return false;
-                    target = object;
-                }
-                // A matched object keeps every value of its own; it only learns its master id.
-                target->setMasterId(target->oid());
-                return broker.saveObject(*target);
-            });
-            id = stored ? target->oid() : 0;
+    // Each pass works on fresh copies, so that a rolled-back pass leaves no ids behind.
+    Objects<Entity> working;
+    std::optional<ReferenceMap> references;
+    auto reset = [&] {
+        working.clear();
+        for (const auto& object : objects)
+            working.push_back(object ? std::dynamic_pointer_cast<Entity>(object->copy()) : nullptr);
+        ids.assign(objects.size(), 0);
+        references.emplace(broker);
+    };
+    reset();
+    writeBatch(broker, objects.size(), false, [&](size_t i) {
+        const auto& object = working[i];
+        if (!object)
+            return true;
+        auto target = Traits<Entity>::counterpart(broker, *object);
+        if (!target) {
+            Traits<Entity>::mapReferences(*object, *references);
+            if (!Traits<Entity>::insert(broker, *object))
+                return false;
+            target = object;
         }
-        ids.push_back(id);
-    }
+        // A matched object keeps every value of its own; it only learns its master id.
+        target->setMasterId(target->oid());
+        if (!broker.saveObject(*target))
+            return false;
+        ids[i] = target->oid();
+        return true;
+    }, reset);
     return ids;
 }
 
@@ -228,16 +263,12 @@ bool clientSequence(const EXResultSet& rows)
     if (!run.broker)
         return rows.countRows() == 0;
     EXBroker& broker = *run.broker;
-    for (const EXResultRow& row : rows.rows()) {
+    return writeBatch(broker, size_t(rows.countRows()), true, [&](size_t i) {
+        const EXResultRow& row = rows.rows()[i];
         auto object = Traits<Entity>::load(broker, row.objectForColumn(0).toLongLong());
-        if (!object)
-            return false;
-        const int64_t predecessor = row.objectForColumn(1).toLongLong();
-        if (!inTransaction(broker,
-                           [&] { return Traits<Entity>::moveBehind(broker, *object, predecessor); }))
-            return false;
-    }
-    return true;
+        return object
+            && Traits<Entity>::moveBehind(broker, *object, row.objectForColumn(1).toLongLong());
+    }, [] {});
 }
 
 template<typename Entity>
@@ -272,23 +303,39 @@ std::optional<Objects<Entity>> serverInserted(const IdList& ids, IdList& previou
     if (!run.broker)
         return ids.empty() ? std::optional<Objects<Entity>>(Objects<Entity>()) : std::nullopt;
     EXBroker& broker = *run.broker;
-    const auto loaded = loadAll<Entity>(broker, ids);
+    std::optional<Objects<Entity>> loaded;
+    Objects<Entity> objects;
+    const size_t previousCount = previousIds.size();
+    auto reset = [&] {
+        loaded = loadAll<Entity>(broker, ids);
+        objects.clear();
+        previousIds.resize(previousCount);
+    };
+    reset();
     if (!loaded)
         return std::nullopt;
-    Objects<Entity> objects;
-    objects.reserve(loaded->size());
-    for (const auto& object : *loaded) {
+    // Stops at the first object that is missing or cannot be saved: the answer is then nil, and
+    // the predecessors of the objects before it stay.
+    const bool all = writeBatch(broker, ids.size(), true, [&](size_t i) {
+        const auto& object = (*loaded)[i];
         if (!object)
-            return std::nullopt;
+            return false;
         const int64_t previous = Traits<Entity>::previousId(broker, *object);
         if (object->masterId() == 0) {
             object->setMasterId(object->oid());
-            if (!inTransaction(broker, [&] { return broker.saveObject(*object); }))
-                return std::nullopt;
+            if (!broker.saveObject(*object))
+                return false;
         }
         objects.push_back(object);
         previousIds.push_back(previous);
-    }
+        return true;
+    }, [&] {
+        reset();
+        if (!loaded)
+            loaded.emplace(ids.size(), nullptr);
+    });
+    if (!all)
+        return std::nullopt;
     return objects;
 }
 
@@ -299,11 +346,11 @@ bool clientDeleted(const IdList& ids)
     if (!run.broker)
         return true;
     EXBroker& broker = *run.broker;
-    for (int64_t id : ids) {
-        // A missing or undeletable object is skipped.
-        if (auto object = Traits<Entity>::load(broker, id))
-            inTransaction(broker, [&] { return broker.deleteObject(*object); });
-    }
+    // A missing or undeletable object is skipped.
+    writeBatch(broker, ids.size(), false, [&](size_t i) {
+        auto object = Traits<Entity>::load(broker, ids[i]);
+        return object && broker.deleteObject(*object);
+    }, [] {});
     return true;
 }
 
@@ -336,18 +383,19 @@ bool clientUpdated(const Objects<Entity>& objects)
     if (!run.broker)
         return true;
     EXBroker& broker = *run.broker;
-    ReferenceMap references(broker);
-    for (const auto& object : objects) {
-        // An object the server no longer has (or never had) is skipped.
+    std::optional<ReferenceMap> references(std::in_place, broker);
+    // An object the server no longer has (or never had) is skipped, as is one that fails.
+    writeBatch(broker, objects.size(), false, [&](size_t i) {
+        const auto& object = objects[i];
         auto stored = object && object->masterId() > 0
             ? Traits<Entity>::load(broker, object->masterId())
             : nullptr;
         if (!stored)
-            continue;
+            return true;
         stored->copySyncedValuesFromObject(*object);
-        Traits<Entity>::mapReferences(*stored, references);
-        inTransaction(broker, [&] { return broker.saveObject(*stored); });
-    }
+        Traits<Entity>::mapReferences(*stored, *references);
+        return broker.saveObject(*stored);
+    }, [&] { references.emplace(broker); });
     return true;
 }
 
