@@ -11,6 +11,8 @@
 
 #include "overview/BVBaseTasksOverviewController.h"
 
+#include "platform/DesktopServices.h"
+
 #include "EventLoop.h"
 #include "LogCapture.h"
 
@@ -40,7 +42,7 @@ protected:
         controller.reset();
         model.reset();
         BVBaseTasksOverviewController::setSyncHooks({});
-        BVBaseTasksOverviewController::setUrlOpener(nullptr);
+        platform::setUrlOpenerForTesting(nullptr);
         BVBadgeManager::setInstance(nullptr);
         BVImageManager::setInstance(nullptr);
         ObjectManagerTest::TearDown();
