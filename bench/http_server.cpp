@@ -96,7 +96,7 @@ LoadResult runLoad(uint16_t port, int connections)
 {
     static const char request[] = "GET /hello HTTP/1.1\r\nHost: bench\r\n\r\n";
     const int poller = ::epoll_create1(0);
-    std::vector<Client> clients(size_t(connections));
+    std::vector<Client> clients(static_cast<size_t>(connections));
     for (size_t i = 0; i < clients.size(); ++i) {
         clients[i].fd = connectTo(port);
         epoll_event event {};

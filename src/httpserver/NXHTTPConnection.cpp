@@ -15,6 +15,9 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 #include <ctime>
 #include <limits>
 #include <mutex>
@@ -26,6 +29,8 @@ const QString kThisClass = QStringLiteral("NXHTTPConnection");
 constexpr uint64_t kChunkedLength = std::numeric_limits<uint64_t>::max();
 constexpr double kWriteTimeout = 30;
 constexpr double kNoTimeout = -1;
+// Replies up to this size are written with their head at once.
+constexpr uint64_t kSmallReply = 65536;
 
 const QByteArray& crlf()
 {
@@ -94,12 +99,14 @@ NXHTTPConnection::NXHTTPConnection(std::shared_ptr<NXAsyncSocket> socket,
 
 NXHTTPConnection::~NXHTTPConnection()
 {
-    if (asyncSocket_) {
-        asyncSocket_->setDelegate(std::weak_ptr<NXAsyncSocketDelegate>());
-        asyncSocket_->disconnect();
-    }
     if (httpResponse_)
         httpResponse_->connectionDidClose();
+    if (asyncSocket_) {
+        // Not waited for (the socket queue may no longer run when the process ends); the response
+        // stays until then, since queued writes may still view its data.
+        auto socket = asyncSocket_;
+        socket->socketQueue()->async([socket, response = httpResponse_] { socket->disconnect(); });
+    }
 }
 
 void NXHTTPConnection::start()
@@ -124,6 +131,13 @@ void NXHTTPConnection::startConnection()
     if (!asyncSocket_)
         return;
     asyncSocket_->synchronouslySetDelegate(weak_from_this(), connectionQueue_);
+    // Replies are whole when written; waiting to fill a segment only adds latency.
+    asyncSocket_->performBlock([socket = asyncSocket_.get()] {
+        const int on = 1;
+        const int fd = socket->socketFD();
+        if (fd != -1)
+            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    });
     if (isSecureServer()) {
         const QVariantList certificates = sslIdentityAndCertificates();
         if (!certificates.isEmpty()) {
@@ -148,32 +162,18 @@ void NXHTTPConnection::disconnectSocket()
 
 void NXHTTPConnection::startReadingRequest()
 {
-    readHeaderLine();
-}
-
-void NXHTTPConnection::readHeaderLine()
-{
-    if (!asyncSocket_)
-        return;
-    double timeout = headerTimeout();
-    if (numHeaderLines_ > 0) {
-        // The lines after the request line share one deadline.
-        const auto left = std::chrono::duration<double>(headDeadline_
-                                                        - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            asyncSocket_->disconnect();
-            return;
-        }
-        timeout = left.count();
-    }
-    asyncSocket_->readDataToData(crlf(), timeout, kMaximumHeaderLineLength, kReadHeaderLine);
+    // The whole head in one read, bounded by the line limits; one time-out covers all its lines,
+    // so a peer cannot keep the connection by sending a line now and then.
+    if (asyncSocket_)
+        asyncSocket_->readDataToData(QByteArrayLiteral("\r\n\r\n"), headerTimeout(),
+                                     kMaximumHeadLength, kReadHeaderLine);
 }
 
 void NXHTTPConnection::didReadData(NXAsyncSocket*, const QByteArray& data, long tag)
 {
     switch (tag) {
     case kReadHeaderLine:
-        headerLineArrived(data);
+        headerLinesArrived(data);
         break;
     case kReadChunkSize:
         chunkSizeArrived(data);
@@ -193,27 +193,34 @@ void NXHTTPConnection::didReadData(NXAsyncSocket*, const QByteArray& data, long 
     }
 }
 
-void NXHTTPConnection::headerLineArrived(const QByteArray& data)
+void NXHTTPConnection::headerLinesArrived(const QByteArray& data)
 {
-    if (!request_->appendData(data)) {
-        NX_LOG_WARN("%@[%p]: Malformed request", kThisClass, this);
-        handleInvalidRequest(data);
-        return;
-    }
-    if (!request_->isHeaderComplete()) {
-        ++numHeaderLines_;
-        if (numHeaderLines_ > kMaximumHeaderLines) {
+    // The read ends in an empty line, so the data splits into whole lines.
+    qsizetype start = 0;
+    while (start < data.size()) {
+        const qsizetype end = data.indexOf("\r\n", start) + 2;
+        const QByteArray line = QByteArray::fromRawData(data.constData() + start, end - start);
+        start = end;
+        if (uint64_t(line.size()) > kMaximumHeaderLineLength) {
             disconnectSocket();
             return;
         }
-        if (numHeaderLines_ == 1)
-            headDeadline_ = std::chrono::steady_clock::now()
-                + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                std::chrono::duration<double>(headerTimeout()));
-        readHeaderLine();
-        return;
+        if (!request_->appendData(line)) {
+            NX_LOG_WARN("%@[%p]: Malformed request", kThisClass, this);
+            handleInvalidRequest(QByteArray(line.constData(), line.size()));
+            return;
+        }
+        if (request_->isHeaderComplete()) {
+            headComplete();
+            return;
+        }
+        if (++numHeaderLines_ > kMaximumHeaderLines) {
+            disconnectSocket();
+            return;
+        }
     }
-    headComplete();
+    // Only empty lines before the request line so far.
+    startReadingRequest();
 }
 
 NXHTTPConnection::BodyFraming NXHTTPConnection::bodyFraming(
@@ -498,12 +505,21 @@ void NXHTTPConnection::sendResponseHeadersAndBody()
         || (contentLength == 0 && !chunked);
     if (!asyncSocket_)
         return;
-    asyncSocket_->writeData(preprocessResponse(*head), kWriteTimeout,
-                            headOnly ? kWriteFinal : kWriteHead);
+    const QByteArray headData = preprocessResponse(*head);
     sentResponseHeaders_ = true;
-    if (headOnly)
+    if (headOnly) {
+        asyncSocket_->writeData(headData, kWriteTimeout, kWriteFinal);
         return;
+    }
     const QByteArray data = httpResponse_->readDataOfLength(kMaximumResponsePiece);
+    if (!chunked && !data.isEmpty() && httpResponse_->isDone()
+        && uint64_t(data.size()) <= kSmallReply) {
+        // A small whole reply goes out in one write.
+        responseDataSizes_.push_back(uint64_t(data.size()));
+        asyncSocket_->writeData(headData + data, kWriteTimeout, kWriteFinal);
+        return;
+    }
+    asyncSocket_->writeData(headData, kWriteTimeout, kWriteHead);
     if (!data.isEmpty())
         writeBodyPiece(data);
 }

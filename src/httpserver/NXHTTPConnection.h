@@ -33,6 +33,8 @@ public:
     // Limits of what a peer may send.
     static constexpr uint64_t kMaximumHeaderLineLength = 8190; // CRLF included
     static constexpr uint32_t kMaximumHeaderLines = 100; // head and trailer lines together
+    static constexpr uint64_t kMaximumHeadLength = kMaximumHeaderLines * kMaximumHeaderLineLength
+        + 2;
     static constexpr uint64_t kMaximumChunkSizeLineLength = 200;
     static constexpr uint64_t kMaximumBodyPiece = 524288;
     static constexpr uint64_t kMaximumResponsePiece = 524288; // and the write-queue ceiling
@@ -40,7 +42,7 @@ public:
 
     // Socket operation tags.
     enum Tag : long {
-        kReadHeaderLine = 10,
+        kReadHeaderLine = 10, // the lines of a request head
         kReadBodyPiece = 11,
         kReadChunkSize = 12,
         kReadChunkData = 13,
@@ -117,8 +119,8 @@ protected:
     virtual void finishBody() { }
     // Larger bodies get 413 (default 32 MiB).
     virtual uint64_t maximumRequestBodyLength() const { return kDefaultMaximumRequestBodyLength; }
-    // Seconds the lines of a head after the request line may take together, and a body read may
-    // go without a byte (30 each).
+    // Seconds a request head may take (from the first byte asked for), and a body read may go
+    // without a byte (30 each).
     virtual double headerTimeout() const { return 30; }
     virtual double bodyIdleTimeout() const { return 30; }
 
@@ -146,8 +148,7 @@ protected:
 private:
     void startConnection();
     void startReadingRequest();
-    void readHeaderLine();
-    void headerLineArrived(const QByteArray& data);
+    void headerLinesArrived(const QByteArray& data);
     void headComplete();
     void bodyPieceArrived(const QByteArray& data);
     void chunkSizeArrived(const QByteArray& data);
@@ -180,8 +181,6 @@ private:
     uint64_t requestChunkSize_ = 0;
     uint64_t requestChunkSizeReceived_ = 0;
     std::deque<uint64_t> responseDataSizes_;
-    // When the lines after the request line must all have arrived.
-    std::chrono::steady_clock::time_point headDeadline_;
     // Body bytes counted when a body read's time-out last asked.
     uint64_t bodyBytesAtLastTimeoutCheck_ = 0;
 };

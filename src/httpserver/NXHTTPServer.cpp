@@ -52,8 +52,28 @@ NXHTTPServer::~NXHTTPServer()
         auto& servers = liveServers();
         servers.erase(std::remove(servers.begin(), servers.end(), this), servers.end());
     }
-    stop();
-    asyncSocket_->synchronouslySetDelegate(std::weak_ptr<NXAsyncSocketDelegate>(), nullptr);
+    // A stopped server has nothing left to close. Otherwise nothing here waits for another
+    // queue: the last owner may be a block running while the process ends and the queues no
+    // longer run.
+    if (netService_)
+        netService_->stop();
+    if (isRunning_) {
+        auto socket = asyncSocket_;
+        socket->socketQueue()->async([socket] { socket->disconnect(); });
+    }
+    std::vector<std::shared_ptr<NXHTTPConnection>> stopping;
+    {
+        std::lock_guard<std::mutex> lock(connectionsLock_);
+        stopping.swap(connections_);
+    }
+    for (const auto& connection : stopping)
+        connection->stop();
+}
+
+void NXHTTPServer::later(platform::Block change)
+{
+    // Holds the server until the change has run, once a shared pointer owns it.
+    serverQueue_->async([self = weak_from_this().lock(), change = std::move(change)] { change(); });
 }
 
 // ----- Settings ---------------------------------------------------------------------------------
@@ -77,7 +97,7 @@ QString NXHTTPServer::documentRoot() const
 
 void NXHTTPServer::setDocumentRoot(const QString& root)
 {
-    serverQueue_->async([this, root] { documentRoot_ = root; });
+    later([this, root] { documentRoot_ = root; });
 }
 
 NXHTTPServer::ConnectionFactory NXHTTPServer::connectionClass() const
@@ -87,7 +107,7 @@ NXHTTPServer::ConnectionFactory NXHTTPServer::connectionClass() const
 
 void NXHTTPServer::setConnectionClass(ConnectionFactory factory)
 {
-    serverQueue_->async([this, factory = std::move(factory)] {
+    later([this, factory = std::move(factory)] {
         connectionClass_ = factory ? factory : connectionClass<NXHTTPConnection>();
     });
 }
@@ -99,7 +119,7 @@ QString NXHTTPServer::interface() const
 
 void NXHTTPServer::setInterface(const QString& interface)
 {
-    serverQueue_->async([this, interface] { interface_ = interface; });
+    later([this, interface] { interface_ = interface; });
 }
 
 uint16_t NXHTTPServer::port() const
@@ -109,7 +129,7 @@ uint16_t NXHTTPServer::port() const
 
 void NXHTTPServer::setPort(uint16_t port)
 {
-    serverQueue_->async([this, port] { port_ = port; });
+    later([this, port] { port_ = port; });
 }
 
 QString NXHTTPServer::domain() const
@@ -119,7 +139,7 @@ QString NXHTTPServer::domain() const
 
 void NXHTTPServer::setDomain(const QString& domain)
 {
-    serverQueue_->async([this, domain] { domain_ = domain; });
+    later([this, domain] { domain_ = domain; });
 }
 
 QString NXHTTPServer::name() const
@@ -129,7 +149,7 @@ QString NXHTTPServer::name() const
 
 void NXHTTPServer::setName(const QString& name)
 {
-    serverQueue_->async([this, name] { name_ = name; });
+    later([this, name] { name_ = name; });
 }
 
 QString NXHTTPServer::type() const
@@ -139,7 +159,7 @@ QString NXHTTPServer::type() const
 
 void NXHTTPServer::setType(const QString& type)
 {
-    serverQueue_->async([this, type] { type_ = type; });
+    later([this, type] { type_ = type; });
 }
 
 NXHTTPServer::TXTRecord NXHTTPServer::TXTRecordDictionary() const
@@ -149,7 +169,7 @@ NXHTTPServer::TXTRecord NXHTTPServer::TXTRecordDictionary() const
 
 void NXHTTPServer::setTXTRecordDictionary(const TXTRecord& record)
 {
-    serverQueue_->async([this, record] {
+    later([this, record] {
         txtRecordDictionary_ = record;
         if (netService_)
             netService_->setTXTRecord(record);
@@ -216,6 +236,9 @@ void NXHTTPServer::stop(bool keepExistingConnections)
     std::vector<std::shared_ptr<NXHTTPConnection>> stopping;
     serverQueue_->sync([&] {
         unpublishBonjour();
+        // Detached first, so that no report of the closing holds the server afterwards.
+        asyncSocket_->synchronouslySetDelegate(std::weak_ptr<NXAsyncSocketDelegate>(),
+                                               serverQueue_);
         asyncSocket_->disconnect();
         isRunning_ = false;
         if (!keepExistingConnections) {

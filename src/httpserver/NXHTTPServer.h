@@ -101,6 +101,7 @@ public:
     void didAcceptNewSocket(NXAsyncSocket* socket, std::shared_ptr<NXAsyncSocket> newSocket) override;
 
 private:
+    void later(platform::Block change);
     void publishBonjour();
     void unpublishBonjour();
     bool isOnServerQueue() const;

@@ -28,6 +28,12 @@ struct HostileCase {
     QByteArray body; // checked when not null
 };
 
+// Names the case in test listings instead of its bytes.
+void PrintTo(const HostileCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 std::vector<HostileCase> hostileCases()
 {
     const QByteArray longLine = "X-Long: " + QByteArray(8191 - 10, 'a') + "\r\n";
@@ -183,7 +189,7 @@ TEST_F(HTTPServerFixture, ChunkedReplyIsFramedPieceByPiece)
     EXPECT_EQ(reply.body, QByteArray("5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n"));
 }
 
-TEST_F(HTTPServerFixture, HeadLinesShareOneDeadlineAfterTheRequestLine)
+TEST_F(HTTPServerFixture, HeadLinesShareOneDeadline)
 {
     TestConnectionSettings::headerTimeout = 0.5;
     startServer();
