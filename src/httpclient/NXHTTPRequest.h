@@ -411,6 +411,18 @@ public:
     // The one request thread, whatever request asks.
     static NXRequestThread& threadForRequest(const NXHTTPRequest* request = nullptr);
 
+    // One entry of the persistent-connection pool (defined with the pool).
+    struct ConnectionEntry;
+    // Persistent connections: idle pool entries whose time has passed are closed and dropped.
+    static void expirePersistentConnections();
+    // Entries in the pool, busy or idle (tests).
+    static size_t persistentConnectionCount();
+    // The number of the pool entry this request uses or last used; none without one.
+    std::optional<uint64_t> connectionID() const;
+    // Authorities trusted for https beside the system's, from a PEM file; the file named by
+    // BRIVANTA_EXTRA_CA_FILE is read once as well. False when no certificate could be read.
+    static bool addTrustedCertificateAuthoritiesFromFile(const QString& path);
+
 protected:
     // A new request of this request's class; subclasses that add state override it.
     virtual std::shared_ptr<NXHTTPRequest> newRequestWithURL(const QUrl& url) const;
@@ -466,6 +478,26 @@ protected:
     void updatePartialDownloadSize();
 
     std::shared_ptr<NXHTTPRequest> sharedSelf();
+
+    // The persistent-connection pool: choosing an entry for a new socket stream (keeping the
+    // old stream aside in `oldStream` until the new one opened), giving it back at completion,
+    // dropping it on failure, and starting once more after a dropped kept-alive connection.
+    void pickPersistentConnection(const std::shared_ptr<NXHTTPStream>& stream,
+                                  std::shared_ptr<NXHTTPStream>* oldStream);
+    void releasePersistentConnection();
+    void invalidatePersistentConnection();
+    bool retryUsingNewConnection();
+    // At the end of a run: keeps a reusable socket stream open in its pool entry (true).
+    bool parkReadStream();
+
+    // Downloads to a file: the reply's bytes go to a temporary file (and, when inflated on
+    // receipt, the decoded bytes to a second one) that replaces the destination at the end.
+    // False after failing the request.
+    bool writeDownloadedBytes(const QByteArray& raw, const QByteArray& inflated);
+    // Moves the finished download into place: the error to fail with, or null.
+    NXHTTPErrorPtr finishFileDownload();
+    // Closes the download files; an unfinished download loses them unless it may resume.
+    void closeDownloadFiles(bool removeUnfinished);
 
     // Guards cancellation and the locked accessors; held by main() and cancellation.
     mutable std::recursive_mutex cancelledLock_;
@@ -641,6 +673,11 @@ private:
     // Each opened stream gets its own status checks; older ones stop.
     std::atomic<uint64_t> statusGeneration_{0};
     void scheduleStatusCheck(uint64_t generation);
+
+    std::shared_ptr<ConnectionEntry> connectionInfo_; // under the pool's lock
+
+    std::unique_ptr<QFile> downloadFile_;
+    std::unique_ptr<QFile> inflatedDownloadFile_;
 
     std::atomic<bool> complete_{false};
     std::atomic<bool> finished_{false};

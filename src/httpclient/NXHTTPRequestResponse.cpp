@@ -5,6 +5,9 @@
 
 #include "NXCookieStorage.h"
 #include "NXMainThread.h"
+#include "NXSocketHTTPStream.h"
+
+#include "httpserver/NXAsyncSocket.h"
 
 #include <QStringDecoder>
 
@@ -72,7 +75,26 @@ QByteArray NXHTTPRequest::serializedHead(const Message& message)
 
 std::shared_ptr<NXHTTPStream> NXHTTPRequest::createStream()
 {
-    return nullptr;
+    const QString scheme = url_.scheme().toLower();
+    if ((scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        || url_.host().isEmpty())
+        return nullptr;
+    NXSocketHTTPStream::Target target;
+    target.host = url_.host();
+    target.port = uint16_t(effectivePort(url_));
+    target.secure = scheme == QLatin1String("https");
+    if (target.secure) {
+        target.tlsSettings.insert(NXTLSSettings::kPeerName, target.host);
+        if (!validatesSecureCertificate_)
+            target.tlsSettings.insert(NXTLSSettings::kValidatesCertificateChain, false);
+        if (!clientCertificateIdentity_.isEmpty()) {
+            QVariantList certificates{clientCertificateIdentity_};
+            for (const QByteArray& certificate : clientCertificates_)
+                certificates.append(certificate);
+            target.tlsSettings.insert(NXTLSSettings::kCertificates, certificates);
+        }
+    }
+    return std::make_shared<NXSocketHTTPStream>(target);
 }
 
 void NXHTTPRequest::startRequest()
@@ -91,6 +113,7 @@ void NXHTTPRequest::startRequest()
         setRawResponseData(QByteArray(""));
     connectionCanBeReused_ = false;
     inflater_.reset();
+    closeDownloadFiles(false); // a retry opens them again, appending when it resumes
     responseReader_ = std::make_unique<NXHTTPResponseReader>(requestMethod_
                                                              == QLatin1String("HEAD"));
 
@@ -100,19 +123,44 @@ void NXHTTPRequest::startRequest()
         return;
     }
     QByteArray body;
+    std::unique_ptr<NXInputStream> bodyStream;
+    auto* socketStream = dynamic_cast<NXSocketHTTPStream*>(stream.get());
     if (shouldStreamPostDataFromDisk_ && !postBodyFilePath().isNull()) {
         const QString path = shouldCompressRequestBody_ && !compressedPostBodyFilePath_.isNull()
                                  ? compressedPostBodyFilePath_
                                  : postBodyFilePath();
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly))
-            body = file.readAll();
+        if (socketStream) {
+            // A body file leaves in pieces as the connection takes them.
+            bodyStream = NXInputStream::inputStreamWithFileAtPath(path);
+        } else {
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly))
+                body = file.readAll();
+        }
     } else if (postLength_ != 0) {
         body = shouldCompressRequestBody_ ? compressedPostBody_ : postBody();
+        if (socketStream && isBandwidthThrottled()) {
+            // Under a bandwidth limit the body leaves only as fast as the limiter allows.
+            bodyStream = NXInputStream::inputStreamWithData(body);
+            body.clear();
+        }
     }
+    const uint64_t streamedLength = bodyStream ? bodyStream->length() : 0;
+    if (bodyStream)
+        socketStream->setBodyStream(std::move(bodyStream));
     readStream_ = stream;
+    std::shared_ptr<NXHTTPStream> oldStream;
+    pickPersistentConnection(stream, &oldStream);
     const QByteArray head = serializedHead(requestMessage());
-    messageLength_ = uint64_t(head.size() + body.size());
+    if (lastBytesSent_ != 0) {
+        // A retry sends the body again: what the last run counted is taken back first.
+        const uint64_t headLength = messageLength_ - std::min(messageLength_, postLength_);
+        const uint64_t sent = totalBytesSent_ > headLength ? totalBytesSent_ - headLength : 0;
+        if (showAccurateProgress_ && sent > 0)
+            reportProgress(false, -int64_t(sent), int64_t(postLength_), false);
+        lastBytesSent_ = 0;
+    }
+    messageLength_ = uint64_t(head.size() + body.size()) + streamedLength;
     totalBytesSent_ = 0;
     lastActivityTime_ = std::chrono::steady_clock::now();
     std::weak_ptr<NXHTTPRequest> weak = std::static_pointer_cast<NXHTTPRequest>(
@@ -122,6 +170,9 @@ void NXHTTPRequest::startRequest()
                                          if (std::shared_ptr<NXHTTPRequest> request = weak.lock())
                                              request->handleNetworkEvent(event);
                                      });
+    // The connection passed to the new stream; the old one has nothing left to hold.
+    if (oldStream && oldStream != stream)
+        oldStream->close();
     if (!opened) {
         connectionCanBeReused_ = false;
         destroyReadStream();
@@ -158,6 +209,15 @@ void NXHTTPRequest::checkRequestStatus()
         return;
     if (shouldTimeOut()) {
         if (retryCount_ < numberOfTimesToRetryOnTimeout_) {
+            // A download that may resume asks for the part it has not got yet.
+            closeDownloadFiles(false);
+            updatePartialDownloadSize();
+            if (partialDownloadSize_ != 0) {
+                const QString range = QStringLiteral("bytes=%1-").arg(partialDownloadSize_);
+                addRequestHeader(QStringLiteral("Range"), range);
+                std::lock_guard guard(propertyLock_);
+                message_.headers.set(QStringLiteral("Range"), range);
+            }
             ++retryCount_;
             destroyReadStream();
             startRequest();
@@ -526,6 +586,9 @@ void NXHTTPRequest::handleBytesAvailable()
                   || blockOf(&Blocks::dataReceived);
             if (delegateTakesData) {
                 passOnReceivedData(chunk);
+            } else if (!downloadDestinationPath().isNull()) {
+                if (!writeDownloadedBytes(raw, chunk))
+                    return;
             } else {
                 QByteArray held = rawResponseData();
                 if (maximumResponseBodyLength_ != 0
@@ -557,9 +620,11 @@ void NXHTTPRequest::handleStreamComplete()
     }
     updateProgressIndicators();
     inflater_.reset();
+    const NXHTTPErrorPtr fileError = finishFileDownload();
     if (didCreateTemporaryPostDataFile_ && authenticationNeeded_ == 0)
         cancelLoad();
     destroyReadStream();
+    releasePersistentConnection();
     if (needsRedirect_)
         return;
     if (authenticationNeeded_ != 0) {
@@ -567,6 +632,10 @@ void NXHTTPRequest::handleStreamComplete()
         static const NXHTTPErrorPtr needed
             = NXHTTPError::requestError(3, QStringLiteral("Authentication needed"));
         failWithError(needed);
+        return;
+    }
+    if (fileError) {
+        failWithError(fileError);
         return;
     }
     requestFinished();
@@ -580,8 +649,24 @@ void NXHTTPRequest::handleStreamError()
         cancelLoad();
         return;
     }
+    const bool lostConnection =
+        underlying
+        && ((underlying->domain() == NXPOSIXErrorDomain
+             && (underlying->code() == ENOTCONN || underlying->code() == EPIPE))
+            || underlying->code() == -1005);
+    if (lostConnection && retryUsingNewConnection())
+        return;
     connectionCanBeReused_ = false;
     destroyReadStream();
+    if (underlying && underlying->domain() == QLatin1String("kCFStreamErrorDomainSSL")) {
+        failWithError(NXHTTPError::requestError(
+            1,
+            QStringLiteral("%1: SSL problem (Possible causes may include a bad/expired/self-signed "
+                           "certificate, clock set to wrong date)")
+                .arg(QStringLiteral("A connection failure occurred")),
+            underlying));
+        return;
+    }
     failWithError(connectionFailure(underlying));
 }
 
@@ -589,6 +674,7 @@ void NXHTTPRequest::destroyReadStream()
 {
     if (!readStream_)
         return;
-    readStream_->close();
+    if (!parkReadStream())
+        readStream_->close();
     readStream_.reset();
 }

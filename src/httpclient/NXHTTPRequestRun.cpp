@@ -231,6 +231,7 @@ void NXHTTPRequest::failWithError(const NXHTTPErrorPtr& error)
     setComplete(true);
     if (error && error->code() != 3 && error->code() != 9) {
         connectionCanBeReused_ = false;
+        invalidatePersistentConnection();
         destroyReadStream();
     }
     if (isCancelled() || this->error())
@@ -263,6 +264,7 @@ void NXHTTPRequest::markAsFinished()
 void NXHTTPRequest::cancelLoad()
 {
     destroyReadStream();
+    closeDownloadFiles(true);
     if (postBodyWriteStream_) {
         postBodyWriteStream_->close();
         postBodyWriteStream_.reset();

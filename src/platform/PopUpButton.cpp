@@ -57,17 +57,21 @@ void PopUpButton::mouseDown(const Event&)
     performClick();
 }
 
+QString PopUpButton::displayedTitle() const
+{
+    return !pullsDown_ && selectedItem_ ? selectedItem_->title() : QString();
+}
+
 void PopUpButton::drawRect(QPainter& painter, const QRectF&)
 {
     drawBezel(painter);
     const QRectF frame = bounds();
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    if (!pullsDown_ && selectedItem_) {
+    if (const QString title = displayedTitle(); !title.isEmpty()) {
         painter.setFont(Font::systemFont(13));
         painter.setPen(StandardColors::black());
-        painter.drawText(frame.adjusted(8, 0, -20, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                         selectedItem_->title());
+        painter.drawText(frame.adjusted(8, 0, -20, 0), Qt::AlignVCenter | Qt::AlignLeft, title);
     }
     // The double arrow of a pop-up button.
     const double x = frame.right() - 12;

@@ -32,6 +32,10 @@ public:
     void mouseUp(const Event&) override {}
     void drawRect(QPainter& painter, const QRectF& dirtyRect) override;
 
+protected:
+    // The title shown on the button: the selected item's (none while pulling down).
+    virtual QString displayedTitle() const;
+
 private:
     bool pullsDown_;
     std::shared_ptr<Menu> menu_;

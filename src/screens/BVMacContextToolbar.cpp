@@ -37,10 +37,12 @@ void BVMacContextToolbar::addItem(const std::shared_ptr<BVMacContextToolbarItem>
     button->setTag(item->index());
     button->setTitle(item->title());
     button->setToolTip(item->tooltip());
-    button->setButtonImage(item->icon());
-    button->setHighlightedImage(item->highlightedIcon());
-    button->setAction([this](StripButton* pressed) {
-        itemButtonPressed(static_cast<BVMacContextToolbarButton*>(pressed));
+    button->setImage(platform::Image(item->icon()));
+    button->setHighlightedImage(platform::Image(item->highlightedIcon()));
+    button->setTarget(this);
+    button->setAction([](QObject* target, QObject* sender) {
+        if (auto* toolbar = qobject_cast<BVMacContextToolbar*>(target))
+            toolbar->itemButtonPressed(qobject_cast<BVMacContextToolbarButton*>(sender));
     });
     addSubview(button);
     if (item->defaultButton())
@@ -82,7 +84,7 @@ void BVMacContextToolbar::setHighlightedIcon(const QImage& icon, int64_t index)
         return;
     items_.at(index)->setHighlightedIcon(icon);
     if (auto* button = buttonAtIndex(index))
-        button->setHighlightedImage(icon);
+        button->setHighlightedImage(platform::Image(icon));
 }
 
 void BVMacContextToolbar::setItemEnabled(bool enabled, int64_t index)

@@ -27,7 +27,7 @@ BVMacSearchBar::BVMacSearchBar(const QRectF& frame)
     , iconView_(new platform::ImageView())
     , titleLabel_(new platform::TextField())
     , searchField_(new platform::SearchField())
-    , doneButton_(new StripButton())
+    , doneButton_(new BVMacCustomButton())
     , categoryMenu_(std::make_unique<QMenu>())
 {
     addSubview(iconView_);
@@ -53,9 +53,13 @@ BVMacSearchBar::BVMacSearchBar(const QRectF& frame)
 
     doneButton_->setTitle(EXLocalizable::localize(QStringLiteral("Done")));
     doneButton_->titleLabel()->setFont(platform::Font::systemFont(11));
-    doneButton_->setCustomImage(StripArt::skinNamed(QStringLiteral("button")));
-    doneButton_->setCustomSelectedImage(StripArt::skinNamed(QStringLiteral("button-pressed")));
-    doneButton_->setAction([this](StripButton*) { doneButtonPressed(); });
+    doneButton_->setCustomImage(platform::Image::named(QStringLiteral("button")));
+    doneButton_->setCustomSelectedImage(platform::Image::named(QStringLiteral("button-pressed")));
+    doneButton_->setTarget(this);
+    doneButton_->setAction([](QObject* target, QObject*) {
+        if (auto* bar = qobject_cast<BVMacSearchBar*>(target))
+            bar->doneButtonPressed();
+    });
     addSubview(doneButton_);
 
     layoutSubviews();

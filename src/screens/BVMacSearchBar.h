@@ -8,7 +8,7 @@
 #include "platform/TextField.h"
 #include "platform/View.h"
 #include "screens/BVMacSearchBarDelegate.h"
-#include "screens/StripButton.h"
+#include "toolkit/BVMacCustomButton.h"
 #include "toolkit/BVMacLayoutable.h"
 
 #include <QColor>
@@ -65,7 +65,7 @@ public:
     platform::ImageView* iconView() const { return iconView_; }
     platform::TextField* titleLabel() const { return titleLabel_; }
     platform::SearchField* searchField() const { return searchField_; }
-    StripButton* doneButton() const { return doneButton_; }
+    BVMacCustomButton* doneButton() const { return doneButton_; }
     double height() const { return height_; }
     void setHeight(double height) { height_ = height; }
     // Weak: the delegate outlives the bar or clears itself.
@@ -79,7 +79,7 @@ private:
     platform::ImageView* iconView_;
     platform::TextField* titleLabel_;
     platform::SearchField* searchField_;
-    StripButton* doneButton_;
+    BVMacCustomButton* doneButton_;
     std::unique_ptr<QMenu> categoryMenu_;
     double height_ = 40;
     BVMacSearchBarDelegate* delegate_ = nullptr;

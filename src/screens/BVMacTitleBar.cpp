@@ -37,7 +37,7 @@ BVMacTitleBar::BVMacTitleBar(const QRectF& frame)
     , statusOverlayView_(new platform::ImageView())
     , scopeLabelView_(createLabelViewMultiline(false))
     , scopeToggleToolbar_(new BVMacToggleToolbar())
-    , filterButton_(new StripFilterButton())
+    , filterButton_(new BVMacCustomFilterButton())
     , descriptionView_(new BVMacLabel())
     , backgroundColor_(Qt::lightGray)
     , backgroundAlternativeColor_(Qt::gray)
@@ -61,14 +61,18 @@ BVMacTitleBar::BVMacTitleBar(const QRectF& frame)
     scopeToggleToolbar_->setDelegate(this);
     addSubview(scopeToggleToolbar_);
 
-    filterButton_->setCustomImage(StripArt::skinNamed(QStringLiteral("button")));
-    filterButton_->setCustomSelectedImage(StripArt::skinNamed(QStringLiteral("button-pressed")));
-    filterButton_->setCustomActiveImage(StripArt::skinNamed(QStringLiteral("button-active")));
+    filterButton_->setCustomImage(platform::Image::named(QStringLiteral("button")));
+    filterButton_->setCustomSelectedImage(platform::Image::named(QStringLiteral("button-pressed")));
+    filterButton_->setCustomActiveImage(platform::Image::named(QStringLiteral("button-active")));
     filterButton_->titleLabel()->setFont(platform::Font::systemFont(13));
     filterButton_->setNormalTitleColor(tintColor_);
     filterButton_->setActiveTitleColor(inverted);
     filterButton_->setTitle(EXLocalizable::localize(QStringLiteral("Filter")));
-    filterButton_->setAction([this](StripButton*) { filterActionTriggered(); });
+    filterButton_->setTarget(this);
+    filterButton_->setAction([](QObject* target, QObject*) {
+        if (auto* bar = qobject_cast<BVMacTitleBar*>(target))
+            bar->filterActionTriggered();
+    });
     addSubview(filterButton_);
 
     descriptionView_->setFont(platform::Font::systemFont(13));
@@ -237,8 +241,10 @@ void BVMacTitleBar::drawRect(QPainter& painter, const QRectF&)
     }
     if (borderColor_.isValid())
         painter.fillRect(QRectF(0, area.height() - 1, area.width(), 1), borderColor_);
-    if (screen)
-        StripArt::drawAt(painter, backgroundImage_, QPointF(0, 0));
+    if (screen) {
+        const platform::Image image(backgroundImage_);
+        image.drawInRect(painter, QRectF(QPointF(0, 0), image.size()));
+    }
 }
 
 void BVMacTitleBar::setTitle(const QString& title)

@@ -8,7 +8,7 @@
 #include "screens/BVMacContextToolbarDelegate.h"
 #include "screens/BVMacTitleBarDelegate.h"
 #include "screens/BVMacToggleToolbar.h"
-#include "screens/StripFilterButton.h"
+#include "toolkit/BVMacCustomFilterButton.h"
 #include "toolkit/BVMacLabel.h"
 #include "toolkit/BVMacLayoutableView.h"
 
@@ -126,7 +126,7 @@ public:
     platform::ImageView* statusOverlayView() const { return statusOverlayView_; }
     platform::TextField* scopeLabelView() const { return scopeLabelView_; }
     BVMacToggleToolbar* scopeToggleToolbar() const { return scopeToggleToolbar_; }
-    StripFilterButton* filterButton() const { return filterButton_; }
+    BVMacCustomFilterButton* filterButton() const { return filterButton_; }
     BVMacLabel* descriptionView() const { return descriptionView_; }
 
     // The scope switch was pressed.
@@ -145,7 +145,7 @@ private:
     platform::ImageView* statusOverlayView_;
     platform::TextField* scopeLabelView_;
     BVMacToggleToolbar* scopeToggleToolbar_;
-    StripFilterButton* filterButton_;
+    BVMacCustomFilterButton* filterButton_;
     BVMacLabel* descriptionView_;
 
     QColor backgroundColor_;

@@ -12,7 +12,7 @@ BVMacToggleToolbarButton::BVMacToggleToolbarButton(const QRectF& frame, uint32_t
     , titleNormalColor_(57, 56, 56)
     , titleHighlightedColor_(255, 255, 255)
 {
-    setBehaviour(Behaviour::Toggle);
+    setButtonType(ButtonType::Toggle);
     updateTitleColor();
 }
 
@@ -21,18 +21,18 @@ void BVMacToggleToolbarButton::updateTitleColor()
     titleView()->setTextColor(state() == 1 ? titleHighlightedColor_ : titleNormalColor_);
 }
 
-QImage BVMacToggleToolbarButton::activeImage() const
+platform::Image BVMacToggleToolbarButton::activeImage() const
 {
     const bool on = state() == 1;
     switch (type()) {
     case First:
-        return StripArt::skinNamed(on ? "togglebutton-left-pressed" : "togglebutton-left");
+        return platform::Image::named(on ? "togglebutton-left-pressed" : "togglebutton-left");
     case Middle:
-        return StripArt::skinNamed(on ? "togglebutton-center-pressed" : "togglebutton-center");
+        return platform::Image::named(on ? "togglebutton-center-pressed" : "togglebutton-center");
     case Last:
-        return StripArt::skinNamed(on ? "togglebutton-right-pressed" : "togglebutton-right");
+        return platform::Image::named(on ? "togglebutton-right-pressed" : "togglebutton-right");
     default:
-        return QImage();
+        return platform::Image();
     }
 }
 

@@ -22,7 +22,7 @@ public:
     void updateTitleColor();
 
     // Refreshes the title colour, then the toggle skin of the type in its on form while on.
-    QImage activeImage() const override;
+    platform::Image activeImage() const override;
     void drawRect(QPainter& painter, const QRectF& dirtyRect) override;
     void mouseDown(const platform::Event& event) override;
     void mouseUp(const platform::Event& event) override;

@@ -1,48 +1,34 @@
 #include "screens/StripArt.h"
 
-#include "platform/Image.h"
 #include "toolkit/BVMacColor.h"
 
+#include <QPaintDevice>
+
+#include <algorithm>
 #include <cmath>
 
-QImage StripArt::skinNamed(const QString& name)
-{
-    return platform::Image::named(name).representationForScale(2);
-}
-
-QSizeF StripArt::pointSize(const QImage& image)
-{
-    if (image.isNull())
-        return QSizeF(0, 0);
-    return QSizeF(image.size()) / image.devicePixelRatio();
-}
-
-void StripArt::drawAt(QPainter& painter, const QImage& image, const QPointF& origin)
-{
-    if (!image.isNull())
-        painter.drawImage(QRectF(origin, pointSize(image)), image);
-}
-
-void StripArt::drawStretched(QPainter& painter, const QImage& image, const QRectF& rect,
+void StripArt::drawStretched(QPainter& painter, const platform::Image& image, const QRectF& rect,
                              double cap)
 {
     if (image.isNull() || rect.width() <= 0 || rect.height() <= 0)
         return;
-    const double ratio = image.devicePixelRatio();
-    const QSizeF size = pointSize(image);
+    const double scale = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QImage bitmap = image.representationForScale(std::max(scale, 1.0));
+    const double ratio = bitmap.devicePixelRatio();
+    const QSizeF size = image.size();
     const double capWidth = std::min(cap, std::floor(std::min(size.width(), rect.width()) / 2));
-    const double sourceHeight = image.height();
+    const double sourceHeight = bitmap.height();
     auto source = [&](double x, double width) {
         return QRectF(x * ratio, 0, width * ratio, sourceHeight);
     };
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRectF(rect.left(), rect.top(), capWidth, rect.height()), image,
+    painter.drawImage(QRectF(rect.left(), rect.top(), capWidth, rect.height()), bitmap,
                       source(0, capWidth));
     painter.drawImage(QRectF(rect.left() + capWidth, rect.top(), rect.width() - 2 * capWidth,
                              rect.height()),
-                      image, source(capWidth, size.width() - 2 * capWidth));
-    painter.drawImage(QRectF(rect.right() - capWidth, rect.top(), capWidth, rect.height()), image,
+                      bitmap, source(capWidth, size.width() - 2 * capWidth));
+    painter.drawImage(QRectF(rect.right() - capWidth, rect.top(), capWidth, rect.height()), bitmap,
                       source(size.width() - capWidth, capWidth));
     painter.restore();
 }

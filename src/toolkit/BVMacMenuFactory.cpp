@@ -84,6 +84,22 @@ std::shared_ptr<Menu> BVMacMenuFactory::createMenuWithChoiceList(
     return menu;
 }
 
+std::shared_ptr<MenuItem> BVMacMenuFactory::itemForIndexPath(const BVIndexPath& path,
+                                                             const Menu& menu)
+{
+    const int64_t tag = BVIndexPath::tagForIndexPath(path);
+    // Section items (a submenu, or disabled when empty) carry no tag of their own.
+    for (const auto& item : menu.items())
+        if (!item->isSeparatorItem() && !item->hasSubmenu() && item->isEnabled()
+            && item->tag() == tag)
+            return item;
+    for (const auto& item : menu.items())
+        if (item->hasSubmenu())
+            if (auto found = itemForIndexPath(path, *item->submenu()))
+                return found;
+    return nullptr;
+}
+
 std::shared_ptr<MenuItem> BVMacMenuFactory::itemForSection(int64_t section, const Menu& menu)
 {
     int64_t position = 0;

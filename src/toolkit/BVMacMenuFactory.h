@@ -28,6 +28,11 @@ public:
         std::shared_ptr<platform::MenuItem>* activeMenuItem, QObject* target,
         const platform::Action& action);
 
+    // The item whose tag encodes `path`: the menu's own items first, then each item's submenu in
+    // order (depth first); null when there is none.
+    static std::shared_ptr<platform::MenuItem> itemForIndexPath(const BVIndexPath& path,
+                                                                const platform::Menu& menu);
+
     // The menu's own item at position `section`, counting only items that are not separators
     // (in a menu of titled sections, the section's item); null when there is none.
     static std::shared_ptr<platform::MenuItem> itemForSection(int64_t section,

@@ -335,6 +335,31 @@ TEST_F(ExchangeTest, ASilentServerTimesOutAfterItsRetries)
     }
 }
 
+TEST_F(ExchangeTest, ARetryTakesTheSentBodyBackBeforeSendingItAgain)
+{
+    script->holdOpen = true;
+    for (int i = 0; i < 2; ++i)
+        script->replies.push_back("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nslow");
+    std::mutex lock;
+    std::vector<int64_t> amounts;
+    auto request = run(QStringLiteral("http://example.com/"), [&](NXHTTPRequest& r) {
+        r.appendPostData("0123456789");
+        r.setTimeOutSeconds(0.3);
+        r.setNumberOfTimesToRetryOnTimeout(1);
+        r.setBytesSentBlock([&](int64_t amount, int64_t) {
+            std::lock_guard guard(lock);
+            amounts.push_back(amount);
+        });
+    });
+    ASSERT_TRUE(request->error());
+    EXPECT_TRUE(runEventLoopUntil([&] {
+        std::lock_guard guard(lock);
+        return amounts.size() >= 3;
+    }));
+    std::lock_guard guard(lock);
+    EXPECT_EQ(amounts, (std::vector<int64_t>{10, -10, 10}));
+}
+
 TEST_F(ExchangeTest, ProgressAddsUpToTheBodyOrIsOneStepWithoutALength)
 {
     struct Receiver : NXHTTPProgressDelegate {

@@ -108,6 +108,10 @@ protected:
         listener->disconnect();
         for (size_t i = 0; i < serverDelegate->acceptedCount(); ++i)
             serverDelegate->acceptedSocket(i)->disconnect();
+        // The close notices queued for the delegates hold their sockets: let them run before
+        // the process ends, or the sockets count as leaked.
+        serverDelegate->queue->sync([] {});
+        clientDelegate->queue->sync([] {});
     }
 
     platform::Error disconnectError()

@@ -9,6 +9,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 class RecordingTaskCell : public BVOverviewTaskCell {
 public:
     explicit RecordingTaskCell(BVIndexPath path = BVIndexPath()) : path(path) {}
@@ -22,6 +24,8 @@ public:
     bool inlineEditTask(BVTask& task) override
     {
         calls.append(QStringLiteral("inlineEditTask"));
+        if (edit)
+            return edit(task);
         if (typedName.isNull() || task.name() == typedName)
             return false;
         task.setName(typedName);
@@ -32,6 +36,9 @@ public:
 
     BVIndexPath path;
     QString typedName; // null: nothing typed
+    // When set, what the row's controls write into the task (answering whether they changed it)
+    // in place of the typed name.
+    std::function<bool(BVTask&)> edit;
     std::shared_ptr<BVTask> configuredTask;
     bool showStatusChanged = false;
     QStringList calls;

@@ -19,10 +19,24 @@ public:
     TestTasksModel(Fill fill, Rule rule) : fill_(std::move(fill)), rule_(std::move(rule)) {}
 
     int64_t targetSectionForTask(const BVTask& task) override { return rule_(task); }
+    std::shared_ptr<BVTask> createTaskForIndexPath(const BVIndexPath& path) override
+    {
+        auto task = BVTasksOverviewModel::createTaskForIndexPath(path);
+        if (task && newTaskDefaults)
+            newTaskDefaults(*task, path);
+        return task;
+    }
+    QDateTime defaultDueForIndexPath(const BVIndexPath& path) override
+    {
+        return defaultDue ? defaultDue(path) : QDateTime();
+    }
     using BVTasksOverviewModel::setReverseInsertionDirection;
 
     // The fill fails when it answers no list at all.
     bool fails = false;
+    // What a tool gives a new task, and the due date of a row; none when unset.
+    std::function<void(BVTask&, const BVIndexPath&)> newTaskDefaults;
+    std::function<QDateTime(const BVIndexPath&)> defaultDue;
 
 protected:
     bool reloadTaskLists() override

@@ -60,12 +60,15 @@ TEST(TitleBar, PlacesFilterScopesLabelIconAndTitleFromTheRight)
             b.bar.setStatusIcon(solidImage(c.icon.width(), c.icon.height(), Qt::darkGreen));
         b.layout();
         EXPECT_EQ(b.bar.filterButton()->isHidden(), !c.filter) << c.name;
-        if (c.filter)
+        if (c.filter) {
             EXPECT_EQ(b.bar.filterButton()->frame(), QRectF(c.filterX, 19, 80, 26)) << c.name;
+        }
         EXPECT_EQ(b.bar.scopeToggleToolbar()->isHidden(), c.scopes == 0) << c.name;
-        if (c.scopes)
-            EXPECT_EQ(b.bar.scopeToggleToolbar()->frame(), QRectF(c.toolbarX, 19, 59 * c.scopes, 26))
+        if (c.scopes) {
+            EXPECT_EQ(b.bar.scopeToggleToolbar()->frame(),
+                      QRectF(c.toolbarX, 19, 59 * c.scopes, 26))
                 << c.name;
+        }
         EXPECT_EQ(b.bar.titleView()->frame(), QRectF(c.titleX, 18, c.titleWidth, 28)) << c.name;
         EXPECT_TRUE(b.bar.scopeLabelView()->isHidden()) << c.name;
     }
@@ -162,7 +165,7 @@ TEST(TitleBar, ScopeValuesMakeTitledAndIconItems)
     b.bar.setHighlightedIconsForScopeValues({lit, lit});
     EXPECT_TRUE(toolbar->itemAtIndex(0)->highlightedIcon().isNull());
     b.bar.setHighlightedIconsForScopeValues({lit, lit, lit});
-    EXPECT_EQ(toolbar->buttonAtIndex(1)->highlightedImage(), lit);
+    EXPECT_EQ(toolbar->buttonAtIndex(1)->highlightedImage().representations().value(0), lit);
 
     b.bar.setActiveScopeIndex(2);
     EXPECT_EQ(toolbar->buttonAtIndex(2)->state(), 1);
@@ -179,22 +182,40 @@ TEST(TitleBar, ReportsScopeStatusIconAndFilterChoices)
     auto* third = b.bar.scopeToggleToolbar()->buttonAtIndex(2);
     sendClick(third, QPointF(20, 10), 1000);
     sendClick(b.bar.statusIconView(), QPointF(8, 8), 2000);
-    StripFilterButton* filter = b.bar.filterButton();
-    std::unique_ptr<QMenu> menu(filter->createPopUpMenu());
-    ASSERT_EQ(menu->actions().size(), 4); // two items, a separator, one item
-    EXPECT_TRUE(menu->actions().at(2)->isSeparator());
-    menu->actions().at(3)->trigger();
+    BVMacCustomFilterButton* filter = b.bar.filterButton();
+    // The user opens the filter menu and picks an entry by its title; the menu seen is kept.
+    QStringList shown;
+    QString pick = "Home";
+    platform::Menu::setPopUpHandlerForTesting(
+        [&](platform::Menu& menu, const platform::MenuItem*) -> std::shared_ptr<platform::MenuItem> {
+            shown.clear();
+            std::shared_ptr<platform::MenuItem> picked;
+            for (const auto& item : menu.items()) {
+                shown << (item->isSeparatorItem()
+                              ? QStringLiteral("-")
+                              : item->title() + (item->state() == platform::MenuItem::State::On
+                                                     ? QStringLiteral(" *")
+                                                     : QString()));
+                if (item->title() == pick)
+                    picked = item;
+            }
+            return picked;
+        });
+    sendClick(filter, QPointF(40, 13), 3000);
+    EXPECT_EQ(shown, (QStringList{"All projects", "Garden", "-", "Home", "-"}));
     EXPECT_EQ(b.delegate.calls, (QStringList{"scope 2", "status", "filter 1,0"}));
     EXPECT_TRUE(filter->hasSelectedChoiceIndexPath());
     EXPECT_EQ(filter->titleLabel()->textColor(), QColor(Qt::white));
-    menu.reset(filter->createPopUpMenu());
-    EXPECT_TRUE(menu->actions().at(3)->isChecked());
-    filter->menuItemSelected(0);
+    pick = "All projects";
+    sendClick(filter, QPointF(40, 13), 4000);
+    EXPECT_TRUE(shown.contains("Home *"));
     EXPECT_FALSE(filter->hasSelectedChoiceIndexPath());
     EXPECT_EQ(filter->titleLabel()->textColor(), b.bar.tintColor());
 
     b.bar.setDelegate(nullptr);
-    filter->menuItemSelected(1);
+    pick = "Garden";
+    sendClick(filter, QPointF(40, 13), 5000);
+    platform::Menu::setPopUpHandlerForTesting({});
     EXPECT_EQ(b.delegate.calls.size(), 4);
 }
 

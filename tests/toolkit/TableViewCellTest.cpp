@@ -6,6 +6,7 @@
 #include "platform/FieldEditor.h"
 #include "platform/Font.h"
 #include "platform/KeyMap.h"
+#include "LogCapture.h"
 #include "platform/Log.h"
 #include "platform/Window.h"
 #include "toolkit/BVMacDateField.h"
@@ -112,14 +113,6 @@ struct Row {
     static inline uint64_t nextTimestamp = 0;
 };
 
-struct LogLines {
-    LogLines()
-    {
-        platform::setLogSink([this](const QString& line) { lines.append(line); });
-    }
-    ~LogLines() { platform::setLogSink({}); }
-    QStringList lines;
-};
 
 } // namespace
 
@@ -365,7 +358,7 @@ TEST(TableViewCell, KeysInAFieldMoveAlongTheChainOrLeaveTheRow)
         BVMacTextField* start = c.startInNotes ? row.cell->notes : row.cell->title;
         start->setEditable(true);
         ASSERT_TRUE(row.window.makeFirstResponder(start));
-        LogLines lines;
+        LogCapture lines;
         row.key(c.key, c.modifiers);
         QStringList log = row.table.log;
         // Ending the edit reports the label (it reports at every end) and, for a placeholder,
@@ -379,7 +372,7 @@ TEST(TableViewCell, KeysInAFieldMoveAlongTheChainOrLeaveTheRow)
                                 : c.focus == 1 ? static_cast<platform::View*>(row.cell->notes)
                                                : row.cell;
         EXPECT_EQ(row.window.firstResponder(), focus) << c.name;
-        EXPECT_EQ(lines.lines.contains(c.logLine), !c.logLine.isEmpty()) << c.name;
+        EXPECT_EQ(lines.lines().contains(c.logLine), !c.logLine.isEmpty()) << c.name;
         // A field the edit left is no longer editable.
         EXPECT_EQ(start->isEditable(), row.window.firstResponder() == start) << c.name;
     }

@@ -1,7 +1,6 @@
-// The device-broker slots of the client and server sync managers, and the client's question
-// whether automatic sync can run.
+// The device-broker slot of the client sync manager, and its question whether automatic sync can
+// run.
 #include "sync/BVClientSyncManager.h"
-#include "sync/BVServerSyncManager.h"
 
 #include "model/BVPreferences.h"
 #include "storage/EXBroker.h"
@@ -19,12 +18,6 @@ struct Slot {
 };
 
 Slot& clientSlot()
-{
-    static Slot slot;
-    return slot;
-}
-
-Slot& serverSlot()
 {
     static Slot slot;
     return slot;
@@ -65,14 +58,4 @@ bool BVClientSyncManager::autoSyncingEnabledAndConfigured()
     const auto device = EXSyncedDevice::loadSyncedDevice(*broker, ids->front());
     return device && device->type() != 0 && !device->name().isEmpty()
         && device->syncingMode() == 0;
-}
-
-void BVServerSyncManager::setDeviceBroker(std::shared_ptr<EXBroker> broker)
-{
-    store(serverSlot(), std::move(broker));
-}
-
-std::shared_ptr<EXBroker> BVServerSyncManager::deviceBroker()
-{
-    return load(serverSlot());
 }

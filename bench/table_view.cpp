@@ -1,0 +1,124 @@
+// A task list of 100,000 rows in two sections, each row a label and an icon: the time to load
+// it, and the time per frame while it scrolls to the end one screen at a time, every frame
+// painted into an image as the screen would be. Also the cells alive at the end.
+#include "platform/Image.h"
+#include "platform/Log.h"
+#include "platform/ScrollView.h"
+#include "platform/Window.h"
+#include "toolkit/BVMacImageView.h"
+#include "toolkit/BVMacTableView.h"
+#include "toolkit/BVMacTextField.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int64_t kRowsPerSection = 50000;
+const QSizeF kScreen(600, 800);
+
+class TaskRow : public BVMacTableViewCell {
+public:
+    explicit TaskRow(const BVIndexPath& path)
+        : BVMacTableViewCell(path)
+    {
+        icon = createIconView();
+        icon->setImage(platform::Image::named(QStringLiteral("table-dragging-cell")));
+        title = createLabelView();
+        contentView()->addSubview(icon);
+        contentView()->addSubview(title);
+    }
+    void layoutContentView(const QRectF& rect) override
+    {
+        icon->setFrame(QRectF(6, 6, 32, 32));
+        title->setFrame(QRectF(44, 12, std::max(0.0, rect.width() - 50), 20));
+    }
+    BVMacImageView* icon;
+    BVMacTextField* title;
+};
+
+class Source : public BVMacTableViewDataSource {
+public:
+    BVMacTableViewCell* cellForRowAtIndexPath(BVMacTableView*, const BVIndexPath& path,
+                                              BVMacTableViewCell* reusable) override
+    {
+        auto* row = dynamic_cast<TaskRow*>(reusable);
+        if (!row)
+            row = new TaskRow(path);
+        row->title->setStringValue(QStringLiteral("Task %1 of section %2")
+                                       .arg(path.row())
+                                       .arg(path.section()));
+        return row;
+    }
+    int64_t numberOfSectionsInTableView(BVMacTableView*) override { return 2; }
+    QString titleForHeaderInSection(BVMacTableView*, int64_t section) override
+    {
+        return section == 0 ? QStringLiteral("Today") : QStringLiteral("Later");
+    }
+    int64_t numberOfRowsInSection(BVMacTableView*, int64_t) override { return kRowsPerSection; }
+};
+
+struct List {
+    List()
+        : window(kScreen)
+    {
+        scrollView = new platform::ScrollView(QRectF(QPointF(0, 0), kScreen));
+        scrollView->setHasVerticalScroller(true);
+        window.contentView()->addSubview(scrollView);
+        table = new BVMacTableView(QRectF(QPointF(0, 0), kScreen));
+        table->setRowSeparatorColor(Qt::lightGray);
+        scrollView->setDocumentView(table);
+        table->setDataSource(&source);
+    }
+    Source source;
+    platform::Window window;
+    platform::ScrollView* scrollView;
+    BVMacTableView* table;
+};
+
+void BM_Reload(benchmark::State& state)
+{
+    List list;
+    for (auto _ : state)
+        list.table->reloadData();
+    state.counters["cells"] = double(list.table->numberOfCellViews());
+}
+BENCHMARK(BM_Reload)->Unit(benchmark::kMillisecond);
+
+void BM_ScrollFrame(benchmark::State& state)
+{
+    List list;
+    list.table->reloadData();
+    QImage frame(kScreen.toSize(), QImage::Format_ARGB32_Premultiplied);
+    const double screen = list.scrollView->contentView()->frame().height();
+    double y = 0;
+    int64_t most = 0;
+    for (auto _ : state) {
+        y += screen;
+        if (y >= list.table->frame().height())
+            y = 0;
+        list.scrollView->scrollToPoint(QPointF(0, y));
+        QPainter painter(&frame);
+        list.window.render(&painter);
+        most = std::max(most, list.table->numberOfCellViews());
+    }
+    state.counters["cells_at_end"] = double(list.table->numberOfCellViews());
+    state.counters["cells_most"] = double(most);
+}
+BENCHMARK(BM_ScrollFrame)->Unit(benchmark::kMillisecond)->Iterations(2000);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    // The table's own timing lines would drown the figures.
+    platform::setLogSink([](const QString&) {});
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

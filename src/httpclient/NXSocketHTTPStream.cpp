@@ -1,0 +1,285 @@
+// The socket stream of a request run: the socket's callbacks arrive on a serial queue of the
+// stream, where they fill the received bytes and report to the request.
+#include "NXSocketHTTPStream.h"
+
+#include "httpserver/NXAsyncSocket.h"
+
+#include "platform/SerialQueue.h"
+
+#include <atomic>
+#include <cerrno>
+#include <mutex>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+namespace {
+
+std::atomic<uint64_t> openedConnections{0};
+
+// The largest piece of a streamed body in one write.
+constexpr qsizetype kBodyPiece = 65536;
+
+NXHTTPErrorPtr errorOf(const platform::Error& error)
+{
+    return std::make_shared<const NXHTTPError>(
+        error.domain() == QLatin1String("NSPOSIXErrorDomain") ? NXPOSIXErrorDomain
+                                                              : error.domain(),
+        int64_t(error.code()), error.localizedDescription(), NXHTTPErrorPtr(),
+        error.localizedRecoverySuggestion().isEmpty() ? error.localizedFailureReason()
+                                                      : error.localizedRecoverySuggestion());
+}
+
+} // namespace
+
+struct NXSocketHTTPStream::Core : NXAsyncSocketDelegate,
+                                  std::enable_shared_from_this<NXSocketHTTPStream::Core> {
+    std::shared_ptr<platform::Queue> queue =
+        platform::SerialQueue::create(QStringLiteral("NXSocketHTTPStream"));
+    mutable std::mutex lock;
+    std::shared_ptr<NXAsyncSocket> socket;
+    Client client;
+    QByteArray pending;
+    uint64_t received = 0;
+    bool reused = false;
+    bool idle = false;
+    bool ended = false; // the connection closed
+    bool readQueued = false;
+    NXHTTPErrorPtr error;
+    std::atomic<uint64_t> written{0};
+    uint64_t completed = 0; // bytes of finished writes (stream queue only)
+    std::unique_ptr<NXInputStream> body;
+
+    // The next piece of a streamed body; empty at its end. A failed read ends the stream.
+    QByteArray nextBodyPiece()
+    {
+        if (!body || body->atEnd())
+            return QByteArray();
+        QByteArray piece(kBodyPiece, Qt::Uninitialized);
+        const qsizetype count = body->read(piece.data(), piece.size());
+        if (count < 0) {
+            error = NXHTTPError::posixError(EIO);
+            body.reset();
+            return QByteArray();
+        }
+        piece.truncate(count);
+        return piece;
+    }
+
+    void report(Event event)
+    {
+        Client target;
+        {
+            std::lock_guard guard(lock);
+            target = client;
+        }
+        if (target)
+            target(event);
+    }
+
+    void didConnectToHost(NXAsyncSocket* s, const QString&, uint16_t) override
+    {
+        // Head and body leave in one write: no delayed acknowledgement may hold them back.
+        s->performBlock([s] {
+            int on = 1;
+            ::setsockopt(s->socketFD(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        });
+    }
+
+    void didReadData(NXAsyncSocket* s, const QByteArray& data, long) override
+    {
+        {
+            std::lock_guard guard(lock);
+            if (socket.get() != s)
+                return;
+            if (idle) {
+                // An idle connection has nothing to say: a server that speaks now is out of step.
+                ended = true;
+                s->disconnect();
+                return;
+            }
+            pending.append(data);
+            received += uint64_t(data.size());
+            s->readDataWithTimeout(-1, 0);
+        }
+        report(HasBytesAvailable);
+    }
+
+    void didWritePartialDataOfLength(NXAsyncSocket*, uint64_t length, long) override
+    {
+        written += length;
+    }
+
+    // Each write's tag is its length.
+    void didWriteDataWithTag(NXAsyncSocket* s, long tag) override
+    {
+        QByteArray piece;
+        {
+            std::lock_guard guard(lock);
+            completed += uint64_t(tag);
+            written = completed;
+            if (socket.get() != s || ended || !body)
+                return;
+            piece = nextBodyPiece();
+            if (piece.isEmpty() && error) {
+                s->disconnect();
+                return;
+            }
+        }
+        if (!piece.isEmpty())
+            s->writeData(piece, -1, long(piece.size()));
+    }
+
+    void socketDidDisconnect(NXAsyncSocket* s, const platform::Error& failure) override
+    {
+        Event event = EndEncountered;
+        {
+            std::lock_guard guard(lock);
+            if (socket.get() != s || ended)
+                return;
+            ended = true;
+            if (idle || !client)
+                return;
+            const bool closed =
+                failure.isNull()
+                || (failure.domain() == NXAsyncSocket::errorDomain()
+                    && failure.code() == NXAsyncSocket::ClosedError)
+                || (failure.domain() == QLatin1String("kCFStreamErrorDomainSSL") && received > 0
+                    && (failure.code() == NXAsyncSocket::SSLClosedGraceful
+                        || failure.code() == NXAsyncSocket::SSLClosedAbort));
+            if (closed && reused && received == 0) {
+                // The server dropped the kept-alive connection before answering.
+                error = NXHTTPError::posixError(EPIPE);
+                event = ErrorOccurred;
+            } else if (!closed) {
+                error = errorOf(failure);
+                event = ErrorOccurred;
+            }
+        }
+        report(event);
+    }
+};
+
+NXSocketHTTPStream::NXSocketHTTPStream(Target target)
+    : target_(std::move(target))
+    , core_(std::make_shared<Core>())
+{
+}
+
+NXSocketHTTPStream::~NXSocketHTTPStream() { close(); }
+
+uint64_t NXSocketHTTPStream::connectionsOpened() { return openedConnections.load(); }
+
+void NXSocketHTTPStream::takeConnectionOf(NXSocketHTTPStream& previous)
+{
+    std::shared_ptr<NXAsyncSocket> socket;
+    bool readQueued = false;
+    {
+        std::lock_guard guard(previous.core_->lock);
+        if (previous.core_->ended || !previous.core_->socket)
+            return;
+        socket = std::exchange(previous.core_->socket, nullptr);
+        readQueued = previous.core_->readQueued;
+        previous.core_->ended = true;
+    }
+    socket->synchronouslySetDelegate(core_, core_->queue);
+    if (!socket->isConnected()) {
+        socket->disconnect();
+        return;
+    }
+    std::lock_guard guard(core_->lock);
+    core_->socket = socket;
+    core_->reused = true;
+    core_->readQueued = readQueued;
+}
+
+bool NXSocketHTTPStream::reusesConnection() const
+{
+    std::lock_guard guard(core_->lock);
+    return core_->reused;
+}
+
+bool NXSocketHTTPStream::isConnectionOpen() const
+{
+    std::lock_guard guard(core_->lock);
+    return core_->socket && !core_->ended;
+}
+
+void NXSocketHTTPStream::setBodyStream(std::unique_ptr<NXInputStream> body)
+{
+    std::lock_guard guard(core_->lock);
+    core_->body = std::move(body);
+}
+
+void NXSocketHTTPStream::keepIdle()
+{
+    std::lock_guard guard(core_->lock);
+    core_->client = nullptr;
+    core_->idle = true;
+}
+
+bool NXSocketHTTPStream::open(const QByteArray& head, const QByteArray& body, Client client)
+{
+    std::shared_ptr<NXAsyncSocket> socket;
+    bool queueRead = false;
+    QByteArray message = head + body;
+    {
+        std::lock_guard guard(core_->lock);
+        core_->client = std::move(client);
+        core_->completed = 0;
+        core_->written = 0;
+        core_->idle = false;
+        // Head and the first piece of a streamed body leave together.
+        message += core_->nextBodyPiece();
+        if (!core_->socket) {
+            core_->socket = NXAsyncSocket::create(core_, core_->queue);
+            if (!core_->socket->connectToHost(target_.host, target_.port))
+                return false;
+            ++openedConnections;
+            if (target_.secure)
+                core_->socket->startTLS(target_.tlsSettings);
+        }
+        socket = core_->socket;
+        queueRead = !std::exchange(core_->readQueued, true);
+    }
+    socket->writeData(message, -1, long(message.size()));
+    if (queueRead)
+        socket->readDataWithTimeout(-1, 0);
+    return true;
+}
+
+qsizetype NXSocketHTTPStream::read(char* buffer, qsizetype maximum)
+{
+    std::lock_guard guard(core_->lock);
+    const qsizetype count = std::min(maximum, core_->pending.size());
+    std::memcpy(buffer, core_->pending.constData(), size_t(count));
+    core_->pending.remove(0, count);
+    return count;
+}
+
+bool NXSocketHTTPStream::hasBytesAvailable() const
+{
+    std::lock_guard guard(core_->lock);
+    return !core_->pending.isEmpty();
+}
+
+uint64_t NXSocketHTTPStream::requestBytesWritten() const { return core_->written.load(); }
+
+NXHTTPErrorPtr NXSocketHTTPStream::streamError() const
+{
+    std::lock_guard guard(core_->lock);
+    return core_->error;
+}
+
+void NXSocketHTTPStream::close()
+{
+    std::shared_ptr<NXAsyncSocket> socket;
+    {
+        std::lock_guard guard(core_->lock);
+        core_->client = nullptr;
+        core_->ended = true;
+        socket = std::exchange(core_->socket, nullptr);
+    }
+    if (socket)
+        socket->disconnect();
+}

@@ -1,0 +1,33 @@
+// EXRESTSession: one client's session with a REST service, found again by its cookie. Services
+// subclass it to keep per-client state.
+#pragma once
+
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+
+class EXRESTSession {
+public:
+    // `cookie` is the whole cookie pair, as "JSESSIONID=..." .
+    EXRESTSession(int64_t sessionId, const QString& cookie);
+    virtual ~EXRESTSession() = default;
+    EXRESTSession(const EXRESTSession&) = delete;
+    EXRESTSession& operator=(const EXRESTSession&) = delete;
+
+    int64_t sessionId() const { return sessionId_; }
+    const QString& cookie() const { return cookie_; }
+    // The value of the cookie pair (what follows "JSESSIONID=").
+    QString cookieValue() const;
+
+    // Milliseconds on the monotonic clock when the session last sent a request; any thread.
+    int64_t lastActivity() const { return lastActivity_.load(); }
+    void touch();
+    // The monotonic clock in milliseconds, the one lastActivity() uses.
+    static int64_t monotonicNow();
+
+private:
+    const int64_t sessionId_;
+    const QString cookie_;
+    std::atomic<int64_t> lastActivity_;
+};

@@ -1,0 +1,1271 @@
+// Loading, the cell cache, layout and scrolling, selection and keyboard navigation. Rows are
+// built lazily: tileRows() builds the rows of the visible part (and half a screen around it),
+// places every built cell and pools the cells that left that part.
+#include "toolkit/BVMacTableView.h"
+
+#include "platform/ClipView.h"
+#include "platform/Log.h"
+#include "platform/StandardColors.h"
+#include "platform/Window.h"
+#include "toolkit/BVMacColor.h"
+
+#include <QElapsedTimer>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+QString elapsedText(const QElapsedTimer& timer)
+{
+    const qint64 ms = timer.elapsed();
+    return QStringLiteral("%1.%2").arg(ms / 1000).arg(ms % 1000, 3, 10, QLatin1Char('0'));
+}
+
+// Cells kept for reuse beyond those a reload or a scroll hands back at once.
+constexpr int MaximumPooledCells = 64;
+
+} // namespace
+
+BVMacTableView::BVMacTableView(const QRectF& frame)
+    : BVMacLayoutableView(frame)
+    , backgroundColor_(platform::StandardColors::white())
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    placeholderCancellation_.setSingleShot(true);
+    placeholderCancellation_.setInterval(0);
+    connect(&placeholderCancellation_, &QTimer::timeout, this,
+            [this] { cancelEditingPlaceholderCell(pendingCancellation_); });
+}
+
+BVMacTableView::~BVMacTableView()
+{
+    // Cells are child widgets and go with the table; they must not call it meanwhile.
+    for (Section& section : sections_)
+        for (BVMacTableViewCell* cell : section.cells)
+            if (cell)
+                cell->setDelegate(nullptr);
+    for (BVMacTableViewCell* cell : std::as_const(pool_))
+        cell->setDelegate(nullptr);
+}
+
+void BVMacTableView::setDataSource(BVMacTableViewDataSource* dataSource)
+{
+    dataSource_ = dataSource;
+    dataLoaded_ = false;
+}
+
+bool BVMacTableView::delegateImplements(BVMacTableViewDelegate::Optional operation) const
+{
+    return delegate_ && (delegate_->implementedDelegateOperations() & operation);
+}
+
+// Loading.
+
+void BVMacTableView::loadData()
+{
+    if (!dataLoaded_)
+        reloadData();
+}
+
+void BVMacTableView::reloadData()
+{
+    platform::log(QStringLiteral("[BVMacTableView reloadData] for '%1'").arg(debugName_));
+    dataLoaded_ = true;
+    placeholderCell_ = nullptr;
+    placeholderCancellation_.stop();
+    clearSelectionNeedingDisplay(false);
+    QList<BVMacTableViewCell*> oldCells;
+    for (Section& section : sections_) {
+        for (auto it = section.cells.rbegin(); it != section.cells.rend(); ++it)
+            if (*it)
+                oldCells.append(*it);
+        if (section.header) {
+            section.header->removeFromSuperview();
+            delete section.header;
+        }
+    }
+    sections_.clear();
+    // Cells the data source does not get back are deleted with the pool below.
+    for (BVMacTableViewCell* cell : std::as_const(oldCells))
+        poolCell(cell);
+    if (!autoReuseCells_) {
+        for (BVMacTableViewCell* cell : std::as_const(pool_)) {
+            cell->removeFromSuperview();
+            delete cell;
+        }
+        pool_.clear();
+    }
+    const QList<platform::View*> others = subviews();
+    for (auto it = others.crbegin(); it != others.crend(); ++it) {
+        auto* cell = qobject_cast<BVMacTableViewCell*>(*it);
+        if (!cell || !pool_.contains(cell)) {
+            (*it)->removeFromSuperview();
+            delete *it;
+        }
+    }
+    BVMacTableViewDataSource* source = dataSource();
+    if (!source)
+        return;
+    QElapsedTimer timer;
+    timer.start();
+    const int64_t count = std::max<int64_t>(0, source->numberOfSectionsInTableView(this));
+    if (count == 0)
+        return;
+    sections_.reserve(size_t(count));
+    for (int64_t s = 0; s < count; ++s)
+        loadSection(s);
+    platform::log(QStringLiteral("   Data loaded in %1 seconds.").arg(elapsedText(timer)));
+    setNeedsApplyLayout();
+    // Cells nobody took back.
+    while (pool_.size() > MaximumPooledCells) {
+        BVMacTableViewCell* cell = pool_.takeFirst();
+        cell->removeFromSuperview();
+        delete cell;
+    }
+}
+
+void BVMacTableView::loadSection(int64_t s)
+{
+    BVMacTableViewDataSource* source = dataSource();
+    if (!source || s < 0 || s > numberOfSections())
+        return;
+    Section section;
+    const QString title = source->titleForHeaderInSection(this, s);
+    if (!title.isNull()) {
+        BVMacSectionHeaderView* header = nullptr;
+        if (delegateImplements(BVMacTableViewDelegate::ViewForHeader))
+            header = delegate()->viewForHeaderInSection(this, s);
+        if (!header)
+            header = new BVMacSectionHeaderView();
+        header->setTitle(title);
+        addSubview(header);
+        const QColor* colours = sectionHeaderColors_;
+        if (colours[0].isValid())
+            header->setBackgroundColor(colours[0]);
+        if (colours[1].isValid())
+            header->setBackgroundAlternativeColor(colours[1]);
+        if (colours[2].isValid())
+            header->setTextColor(colours[2]);
+        if (colours[3].isValid())
+            header->setBorderColor(colours[3]);
+        if (colours[4].isValid())
+            header->setBorderAlternativeColor(colours[4]);
+        section.header = header;
+    }
+    const int64_t rows = std::max<int64_t>(0, source->numberOfRowsInSection(this, s));
+    section.cells.assign(size_t(rows), nullptr);
+    section.heights.assign(size_t(rows), 0.0f);
+    section.flags.assign(size_t(rows), 0);
+    sections_.insert(sections_.begin() + s, std::move(section));
+    Section& loaded = sections_[size_t(s)];
+    for (int64_t r = 0; r < rows; ++r)
+        loaded.heights[size_t(r)] = float(estimatedHeight(BVIndexPath(s, r)));
+    loaded.positions.reset(loaded.heights);
+    // The rows themselves are built by the next tiling, when their place is known.
+}
+
+double BVMacTableView::estimatedHeight(const BVIndexPath& path) const
+{
+    return isRowFiltered(path) ? 0 : double(rowHeight_);
+}
+
+bool BVMacTableView::validPath(const BVIndexPath& path) const
+{
+    return path.section() >= 0 && path.section() < numberOfSections() && path.row() >= 0
+           && path.row() < int64_t(sections_[size_t(path.section())].cells.size());
+}
+
+void BVMacTableView::setRowHeight(Section& section, int64_t row, double height)
+{
+    section.heights[size_t(row)] = float(height);
+    section.positions.setHeight(row, double(section.heights[size_t(row)]));
+}
+
+BVMacTableViewCell* BVMacTableView::takePooledCell(const BVIndexPath& path)
+{
+    if (!autoReuseCells_ || pool_.isEmpty())
+        return nullptr;
+    BVMacTableViewCell* cell = pool_.takeLast();
+    cell->setIndexPath(path);
+    cell->prepareForReuse();
+    return cell;
+}
+
+void BVMacTableView::poolCell(BVMacTableViewCell* cell)
+{
+    cell->setHidden(true);
+    cell->setSelected(false);
+    pool_.append(cell);
+}
+
+BVMacTableViewCell* BVMacTableView::buildRow(const BVIndexPath& path, double cellWidth)
+{
+    BVMacTableViewDataSource* source = dataSource();
+    if (!source || !validPath(path))
+        return nullptr;
+    Section& section = sections_[size_t(path.section())];
+    const size_t row = size_t(path.row());
+    BVMacTableViewCell* own = section.cells[row];
+    BVMacTableViewCell* reusable = own ? own : takePooledCell(path);
+    BVMacTableViewCell* cell = source->cellForRowAtIndexPath(this, path, reusable);
+    if (!validPath(path))
+        return nullptr; // the data source changed the table meanwhile
+    if (reusable && reusable != own && reusable != cell)
+        pool_.append(reusable);
+    if (!cell) {
+        platform::log(QStringLiteral(
+            "ERROR: BVMacTableViewCell reloadRowsAtIndexPaths got NULL cell from data source"));
+        // The row keeps no cell and no height, and every walk passes over it.
+        if (own) {
+            own->removeFromSuperview();
+            delete own;
+        }
+        section.cells[row] = nullptr;
+        section.flags[row] = NoCell;
+        setRowHeight(section, path.row(), 0);
+        return nullptr;
+    }
+    pool_.removeOne(cell);
+    cell->setDelegate(this);
+    cell->setIndexPath(path);
+    if (own && own != cell) {
+        own->removeFromSuperview();
+        delete own;
+    }
+    section.cells[row] = cell;
+    section.flags[row] = Measured;
+    if (cell->superview() != this)
+        addSubview(cell);
+    cell->setHidden(false);
+    cell->setFiltered(isRowFiltered(path));
+    applySelectionState(cell);
+    if (own == cell)
+        cell->setNeedsApplyLayout();
+    cell->setNeedsDisplay();
+    const double height = cell->sizeForCellWidth(cellWidth, rowHeight_, printing_).height();
+    setRowHeight(section, path.row(), height);
+    return cell;
+}
+
+void BVMacTableView::applySelectionState(BVMacTableViewCell* cell)
+{
+    const bool selected = selected_.contains(cell->indexPath());
+    if (selected != cell->isSelected())
+        cell->setSelected(selected);
+}
+
+void BVMacTableView::reloadRowsAtIndexPaths(const QList<BVIndexPath>& paths, int32_t,
+                                            bool adjustingFrameSize)
+{
+    const double width = currentCellWidth();
+    double delta = 0;
+    const QRectF area = tileArea();
+    for (const BVIndexPath& path : paths) {
+        if (!validPath(path))
+            continue;
+        const double before = cachedCellHeightForRowWithIndexPath(path);
+        Section& section = sections_[size_t(path.section())];
+        // Rows far from view are only forgotten: they are built when they come into view.
+        const bool built = section.cells[size_t(path.row())] != nullptr;
+        if (!built && !rectForRowAtIndexPath(path).intersects(area)) {
+            section.flags[size_t(path.row())] = 0;
+            setRowHeight(section, path.row(), estimatedHeight(path));
+        } else if (BVMacTableViewCell* cell = buildRow(path, width)) {
+            placeCell(cell, path);
+        }
+        delta += cachedCellHeightForRowWithIndexPath(path) - before;
+    }
+    if (adjustingFrameSize && delta != 0)
+        adjustFrameSizeWhileApplyingLayout(QSizeF(frame().width(), frame().height() + delta));
+    tileRows();
+}
+
+double BVMacTableView::reloadRowHeightOfCell(BVMacTableViewCell* cell)
+{
+    if (!cell || !validPath(cell->indexPath()))
+        return 0;
+    const BVIndexPath path = cell->indexPath();
+    Section& section = sections_[size_t(path.section())];
+    if (section.cells[size_t(path.row())] != cell)
+        return 0;
+    const double before = section.heights[size_t(path.row())];
+    const double after = cell->sizeForCellWidth(currentCellWidth(), rowHeight_, printing_).height();
+    setRowHeight(section, path.row(), after);
+    return double(section.heights[size_t(path.row())]) - before;
+}
+
+void BVMacTableView::updateAllRowHeightsWithCellWidth(double cellWidth)
+{
+    platform::log(QStringLiteral("[BVMacTableView updateAllRowHeightsWithCellWidth:]"));
+    QElapsedTimer timer;
+    timer.start();
+    cellWidth_ = cellWidth;
+    for (int64_t s = 0; s < numberOfSections(); ++s) {
+        Section& section = sections_[size_t(s)];
+        for (size_t r = 0; r < section.cells.size(); ++r) {
+            const BVIndexPath path(s, int64_t(r));
+            if (BVMacTableViewCell* cell = section.cells[r]) {
+                cell->setFiltered(isRowFiltered(path));
+                section.heights[r] = float(
+                    cell->sizeForCellWidth(cellWidth, rowHeight_, printing_).height());
+            } else if (!(section.flags[r] & NoCell)) {
+                // Measured at another width: counts as unmeasured until it is built again.
+                section.flags[r] = 0;
+                section.heights[r] = float(estimatedHeight(path));
+            }
+        }
+        section.positions.reset(section.heights);
+    }
+    platform::log(QStringLiteral("   Row heights updated in %1 seconds.").arg(elapsedText(timer)));
+}
+
+// Structure and look-ups.
+
+int64_t BVMacTableView::numberOfRowsInSection(int64_t section) const
+{
+    if (section < 0 || section >= numberOfSections())
+        return 0;
+    return int64_t(sections_[size_t(section)].cells.size());
+}
+
+BVMacSectionHeaderView* BVMacTableView::headerViewForSection(int64_t section) const
+{
+    if (section < 0 || section >= numberOfSections())
+        return nullptr;
+    return sections_[size_t(section)].header;
+}
+
+double BVMacTableView::headerHeightForSection(int64_t section) const
+{
+    if (!headerViewForSection(section))
+        return 0;
+    if (delegateImplements(BVMacTableViewDelegate::HeightForHeader)) {
+        const double height = delegate()->heightForHeaderInSection(
+            const_cast<BVMacTableView*>(this), section);
+        if (height != -1)
+            return height;
+    }
+    return double(sectionHeaderHeight_);
+}
+
+BVMacTableViewCell* BVMacTableView::cellForRowAtIndexPath(const BVIndexPath& path) const
+{
+    if (!validPath(path))
+        return nullptr;
+    return sections_[size_t(path.section())].cells[size_t(path.row())];
+}
+
+BVMacTableViewCell* BVMacTableView::builtCellForRowAtIndexPath(const BVIndexPath& path)
+{
+    if (!validPath(path))
+        return nullptr;
+    if (BVMacTableViewCell* cell = cellForRowAtIndexPath(path))
+        return cell;
+    if (sections_[size_t(path.section())].flags[size_t(path.row())] & NoCell)
+        return nullptr;
+    // The row may lie outside the visible part: no tiling meanwhile, or it would be pooled
+    // again before the caller gets it.
+    const bool wasTiling = tiling_;
+    tiling_ = true;
+    const double before = cachedCellHeightForRowWithIndexPath(path);
+    BVMacTableViewCell* cell = buildRow(path, currentCellWidth());
+    if (cell && cachedCellHeightForRowWithIndexPath(path) != before) {
+        const QPointF end = layOutSectionOrigins();
+        const double height = std::max(end.y() + bottom_, frame().height());
+        if (height != frame().height())
+            adjustFrameSizeWhileApplyingLayout(QSizeF(frame().width(), height));
+    }
+    if (cell)
+        placeCell(cell, path);
+    tiling_ = wasTiling;
+    return cell;
+}
+
+double BVMacTableView::cachedCellHeightForRowWithIndexPath(const BVIndexPath& path) const
+{
+    if (!validPath(path))
+        return 0;
+    return sections_[size_t(path.section())].heights[size_t(path.row())];
+}
+
+QRectF BVMacTableView::rectForRowAtIndexPath(const BVIndexPath& path) const
+{
+    if (!validPath(path))
+        return QRectF();
+    const Section& section = sections_[size_t(path.section())];
+    const double y = section.origin.y() + headerHeightForSection(path.section())
+                     + section.positions.offsetOfRow(path.row());
+    return QRectF(section.origin.x(), y, std::max(0.0, cellWidth_),
+                  section.heights[size_t(path.row())]);
+}
+
+QList<BVMacTableViewCell*> BVMacTableView::visibleCells() const
+{
+    QList<BVMacTableViewCell*> cells;
+    for (const Section& section : sections_)
+        for (BVMacTableViewCell* cell : section.cells)
+            if (cell)
+                cells.append(cell);
+    return cells;
+}
+
+std::optional<BVIndexPath> BVMacTableView::indexPathForRowInSection(int64_t s,
+                                                                    const QPointF& point) const
+{
+    if (s < 0 || s >= numberOfSections())
+        return std::nullopt;
+    const Section& section = sections_[size_t(s)];
+    if (section.cells.empty() || point.x() < section.origin.x()
+        || point.x() >= section.origin.x() + cellWidth_)
+        return std::nullopt;
+    const double top = section.origin.y() + headerHeightForSection(s);
+    const int64_t row = section.positions.rowAtOffset(point.y() - top);
+    if (row < 0 || row >= section.positions.count())
+        return std::nullopt;
+    return BVIndexPath(s, row);
+}
+
+std::optional<BVIndexPath> BVMacTableView::indexPathForRowAtPoint(const QPointF& point) const
+{
+    for (int64_t s = 0; s < numberOfSections(); ++s)
+        if (auto path = indexPathForRowInSection(s, point))
+            return path;
+    return std::nullopt;
+}
+
+int64_t BVMacTableView::numberOfCellViews() const
+{
+    return int64_t(visibleCells().size()) + pool_.size();
+}
+
+// Filtering.
+
+bool BVMacTableView::isRowFiltered(const BVIndexPath& path) const
+{
+    return filter_ && !filter_->contains(path);
+}
+
+void BVMacTableView::filterRowsWithIndexPaths(const std::optional<QSet<BVIndexPath>>& paths)
+{
+    filter_ = paths;
+    for (BVMacTableViewCell* cell : visibleCells())
+        cell->setFiltered(isRowFiltered(cell->indexPath()));
+    updateAllRowHeightsWithCellWidth(cellWidthForTotalWidth(bounds().width()));
+    setNeedsApplyLayout();
+}
+
+QSet<BVIndexPath> BVMacTableView::indexPathsOfFilteredRows() const
+{
+    if (filter_)
+        return *filter_;
+    QSet<BVIndexPath> all;
+    for (int64_t s = 0; s < numberOfSections(); ++s)
+        for (int64_t r = 0; r < numberOfRowsInSection(s); ++r)
+            all.insert(BVIndexPath(s, r));
+    return all;
+}
+
+// Sizes and layout.
+
+QSizeF BVMacTableView::maximumContentSizeForScrollView(platform::ScrollView* scrollView) const
+{
+    if (scrollView) {
+        const bool autohide = scrollView->autohidesScrollers();
+        return scrollView->contentSizeForFrameSize(
+            scrollView->frame().size(), scrollView->hasHorizontalScroller() && !autohide,
+            scrollView->hasVerticalScroller() && !autohide);
+    }
+    if (superview())
+        return superview()->frame().size();
+    return QSizeF(0, 0);
+}
+
+double BVMacTableView::cellWidthForTotalWidth(double totalWidth) const
+{
+    return totalWidth - left_ - right_;
+}
+
+double BVMacTableView::currentCellWidth() const
+{
+    if (cellWidth_ >= 0)
+        return cellWidth_;
+    return cellWidthForTotalWidth(maximumContentSizeForScrollView(enclosingScrollView()).width());
+}
+
+QSizeF BVMacTableView::preferredSizeForSection(int64_t s, double cellWidth) const
+{
+    if (s < 0 || s >= numberOfSections())
+        return QSizeF(cellWidth, 0);
+    const Section& section = sections_[size_t(s)];
+    // One point for every row, also for rows of height 0.
+    double height = headerHeightForSection(s);
+    for (float rowHeight : section.heights)
+        height += double(rowHeight) + 1;
+    return QSizeF(cellWidth, height);
+}
+
+QSizeF BVMacTableView::preferredSize() const
+{
+    auto* self = const_cast<BVMacTableView*>(this);
+    platform::log(QStringLiteral("[BVMacTableView preferredSize] for '%1'").arg(debugName_));
+    self->loadData();
+    const double width = maximumContentSizeForScrollView(enclosingScrollView()).width();
+    const double cellWidth = cellWidthForTotalWidth(width);
+    double height = top_ + bottom_;
+    for (int64_t s = 0; s < numberOfSections(); ++s)
+        height += preferredSizeForSection(s, cellWidth).height();
+    platform::log(QStringLiteral("[/BVMacTableView preferredSize] for '%1' returning %2 x %3")
+                      .arg(debugName_)
+                      .arg(width, 0, 'f', 6)
+                      .arg(height, 0, 'f', 6));
+    return QSizeF(width, height);
+}
+
+void BVMacTableView::applyLayout()
+{
+    platform::log(QStringLiteral("[BVMacTableView applyLayout] for '%1'").arg(debugName_));
+    relayoutAllRows();
+    platform::log(QStringLiteral("[/BVMacTableView applyLayout] for '%1'").arg(debugName_));
+}
+
+void BVMacTableView::relayoutAllRows()
+{
+    if (layingOut_)
+        return;
+    layingOut_ = true;
+    loadData();
+    QElapsedTimer timer;
+    timer.start();
+    platform::ScrollView* scrollView = enclosingScrollView();
+    QSizeF size = preferredSize();
+    double width = size.width();
+    if (maximumContentSizeForScrollView(scrollView).height() < size.height()) {
+        // A vertical scroll bar will show.
+        if (scrollView)
+            width = scrollView
+                        ->contentSizeForFrameSize(scrollView->frame().size(), false,
+                                                  scrollView->hasVerticalScroller())
+                        .width();
+        else
+            width = superview() ? superview()->frame().width() : 0;
+    }
+    const double cellWidth = cellWidthForTotalWidth(width);
+    if (cellWidth != cellWidth_)
+        updateAllRowHeightsWithCellWidth(cellWidth);
+    const QPointF end = layOutSectionOrigins();
+    double height = end.y() + bottom_;
+    const QPointF scroll = scrollView ? scrollView->contentView()->boundsOrigin() : QPointF();
+    if (scrollView)
+        height = std::max(height, maximumContentSizeForScrollView(scrollView).height());
+    else if (superview())
+        height = std::max(height, superview()->frame().height());
+    adjustFrameSizeWhileApplyingLayout(QSizeF(width, height));
+    if (scrollView)
+        scrollView->scrollToPoint(scroll);
+    layingOut_ = false;
+    tileRows();
+    platform::log(QStringLiteral("   Data relayouted in %1 seconds.").arg(elapsedText(timer)));
+    setNeedsDisplay();
+}
+
+QPointF BVMacTableView::layOutSectionOrigins()
+{
+    QPointF position(left_, top_);
+    const double width = std::max(0.0, cellWidth_);
+    for (int64_t s = 0; s < numberOfSections(); ++s) {
+        position = adjustLocationOfSection(s, position, width);
+        Section& section = sections_[size_t(s)];
+        section.origin = position;
+        position.ry() += headerHeightForSection(s) + section.positions.total();
+    }
+    return adjustLocationAfterLastSection(position, width);
+}
+
+QPointF BVMacTableView::relayoutRowsForSection(int64_t s, double cellWidth,
+                                               const QPointF& position)
+{
+    if (s < 0 || s >= numberOfSections())
+        return position;
+    Section& section = sections_[size_t(s)];
+    section.origin = position;
+    const double header = headerHeightForSection(s);
+    if (section.header)
+        section.header->setFrame(QRectF(position, QSizeF(cellWidth, header)));
+    for (size_t r = 0; r < section.cells.size(); ++r)
+        if (BVMacTableViewCell* cell = section.cells[r])
+            placeCell(cell, BVIndexPath(s, int64_t(r)));
+    return QPointF(position.x(), position.y() + header + section.positions.total());
+}
+
+QPointF BVMacTableView::adjustLocationOfSection(int64_t, const QPointF& suggested, double)
+{
+    return suggested;
+}
+
+QPointF BVMacTableView::adjustLocationAfterLastSection(const QPointF& location, double)
+{
+    return location;
+}
+
+void BVMacTableView::adjustFrameSizeToTotalWidth(double width, double preferredHeight,
+                                                 platform::ScrollView* scrollView)
+{
+    double height = preferredHeight;
+    // The content height the scroll view's frame gives (its clip view may not have followed a
+    // new frame yet).
+    if (scrollView)
+        height = std::max(height, maximumContentSizeForScrollView(scrollView).height());
+    setFrameSize(QSizeF(width, height));
+}
+
+void BVMacTableView::placeCell(BVMacTableViewCell* cell, const BVIndexPath& path)
+{
+    const QRectF rect = rectForRowAtIndexPath(path);
+    cell->setFrame(rect);
+}
+
+QRectF BVMacTableView::tileArea() const
+{
+    QRectF visible;
+    platform::ScrollView* scrollView = enclosingScrollView();
+    if (scrollView && scrollView->documentView() == this)
+        visible = scrollView->documentVisibleRect();
+    else
+        visible = superview() ? visibleRect() : bounds();
+    // Half a screen above and below, so that short scrolls find their rows built.
+    const double margin = visible.height() / 2;
+    return QRectF(bounds().left(), visible.top() - margin, bounds().width(),
+                  visible.height() + 2 * margin);
+}
+
+bool BVMacTableView::isProtectedCell(BVMacTableViewCell* cell) const
+{
+    platform::Window* w = window();
+    platform::View* focus = w ? w->firstResponder() : nullptr;
+    return focus && focus->isDescendantOf(cell);
+}
+
+void BVMacTableView::tileRows()
+{
+    if (tiling_ || layingOut_ || !dataLoaded_ || cellWidth_ < 0)
+        return;
+    tiling_ = true;
+    // Cells that left the area go to the pool first, so that the rows coming into view reuse
+    // them.
+    recycleCellsOutside(tileArea());
+    // Building rows measures them; when heights change the rows below move, so build until the
+    // area holds only built rows (a few passes at most).
+    for (int pass = 0; pass < 4; ++pass) {
+        const QRectF area = tileArea();
+        bool built = false;
+        for (int64_t s = 0; s < numberOfSections(); ++s) {
+            Section& section = sections_[size_t(s)];
+            const double top = section.origin.y() + headerHeightForSection(s);
+            if (section.cells.empty() || top > area.bottom()
+                || top + section.positions.total() < area.top())
+                continue;
+            int64_t first = std::max<int64_t>(0, section.positions.rowAtOffset(area.top() - top));
+            // Rows of height 0 right above the area count as in it.
+            while (first > 0 && section.heights[size_t(first - 1)] == 0)
+                --first;
+            const int64_t count = int64_t(section.cells.size());
+            for (int64_t r = std::min(first, count); r < count; ++r) {
+                if (top + section.positions.offsetOfRow(r) > area.bottom())
+                    break;
+                if (!section.cells[size_t(r)] && !(section.flags[size_t(r)] & NoCell)) {
+                    buildRow(BVIndexPath(s, r), cellWidth_);
+                    built = true;
+                }
+            }
+        }
+        if (!built)
+            break;
+        const QPointF end = layOutSectionOrigins();
+        double height = end.y() + bottom_;
+        if (platform::ScrollView* scrollView = enclosingScrollView())
+            height = std::max(height, maximumContentSizeForScrollView(scrollView).height());
+        if (height != frame().height())
+            adjustFrameSizeWhileApplyingLayout(QSizeF(frame().width(), height));
+    }
+    recycleCellsOutside(tileArea());
+    for (int64_t s = 0; s < numberOfSections(); ++s) {
+        Section& section = sections_[size_t(s)];
+        if (section.header)
+            section.header->setFrame(QRectF(section.origin,
+                                            QSizeF(std::max(0.0, cellWidth_),
+                                                   headerHeightForSection(s))));
+        for (size_t r = 0; r < section.cells.size(); ++r)
+            if (BVMacTableViewCell* cell = section.cells[r])
+                placeCell(cell, BVIndexPath(s, int64_t(r)));
+    }
+    while (pool_.size() > MaximumPooledCells) {
+        BVMacTableViewCell* cell = pool_.takeFirst();
+        cell->removeFromSuperview();
+        cell->deleteLater();
+    }
+    tiling_ = false;
+}
+
+void BVMacTableView::recycleCellsOutside(const QRectF& area)
+{
+    for (int64_t s = 0; s < numberOfSections(); ++s) {
+        Section& section = sections_[size_t(s)];
+        for (size_t r = 0; r < section.cells.size(); ++r) {
+            BVMacTableViewCell* cell = section.cells[r];
+            if (!cell || cell->isPlaceholderCell() || isProtectedCell(cell))
+                continue;
+            const QRectF rect = rectForRowAtIndexPath(BVIndexPath(s, int64_t(r)));
+            if (rect.bottom() >= area.top() && rect.top() <= area.bottom())
+                continue;
+            section.cells[r] = nullptr;
+            if (autoReuseCells_) {
+                poolCell(cell);
+            } else {
+                cell->removeFromSuperview();
+                cell->deleteLater();
+            }
+        }
+    }
+}
+
+void BVMacTableView::viewDidMoveToSuperview()
+{
+    followScrollView(qobject_cast<platform::ClipView*>(superview()) ? enclosingScrollView()
+                                                                    : nullptr);
+}
+
+void BVMacTableView::viewWillMoveToSuperview(platform::View* newSuperview)
+{
+    if (!newSuperview)
+        followScrollView(nullptr);
+}
+
+void BVMacTableView::followScrollView(platform::ScrollView* scrollView)
+{
+    for (const QMetaObject::Connection& connection : std::as_const(scrollViewConnections_))
+        disconnect(connection);
+    scrollViewConnections_.clear();
+    followedScrollView_ = scrollView;
+    if (!scrollView)
+        return;
+    scrollViewConnections_.append(connect(scrollView, &platform::View::frameChanged, this,
+                                          &BVMacTableView::scrollViewFrameSizeDidChange));
+    scrollViewConnections_.append(connect(scrollView->contentView(),
+                                          &platform::ClipView::boundsOrDocumentChanged, this,
+                                          &BVMacTableView::tileRows));
+}
+
+void BVMacTableView::scrollViewFrameSizeDidChange()
+{
+    platform::ScrollView* scrollView = enclosingScrollView();
+    const QSizeF maximum = maximumContentSizeForScrollView(scrollView);
+    const double cellWidth = cellWidthForTotalWidth(maximum.width());
+    if (maximum.width() != bounds().width())
+        updateAllRowHeightsWithCellWidth(cellWidth);
+    const QPointF scroll = scrollView ? scrollView->contentView()->boundsOrigin() : QPointF();
+    adjustFrameSizeToTotalWidth(maximum.width(), preferredSize().height(), scrollView);
+    if (scrollView)
+        scrollView->scrollToPoint(scroll);
+    tileRows();
+}
+
+// Selection.
+
+void BVMacTableView::selectCell(BVMacTableViewCell* cell, bool clearPreviousSelection)
+{
+    if (!cell)
+        return;
+    if (clearPreviousSelection)
+        clearSelection();
+    cell->setSelected(true);
+    selectedIndexPath_ = cell->indexPath();
+    selected_.insert(cell->indexPath());
+    rangeStart_ = cell->indexPath();
+    rangeEnd_.reset();
+}
+
+void BVMacTableView::deselectCell(BVMacTableViewCell* cell)
+{
+    if (!cell)
+        return;
+    cell->setSelected(false);
+    if (selectedIndexPath_ && *selectedIndexPath_ == cell->indexPath())
+        selectedIndexPath_.reset();
+    selected_.remove(cell->indexPath());
+}
+
+template <class Visit>
+void BVMacTableView::walkRange(const BVIndexPath& from, const BVIndexPath& to, Visit visit) const
+{
+    const bool backward = to < from;
+    BVIndexPath path = from;
+    // A walk visits rows of existing sections only, at most every row once.
+    while (path.section() >= 0 && path.section() < numberOfSections()) {
+        const int64_t rows = numberOfRowsInSection(path.section());
+        if (path.row() >= rows)
+            path.setRow(rows - 1);
+        if (rows > 0)
+            visit(path);
+        if (path == to || (backward ? path < to : to < path))
+            return;
+        if (rows == 0 || BVIndexPath::iterate(path, rows, backward)) {
+            if (rows == 0)
+                path = backward ? BVIndexPath(path.section() - 1, INT64_MAX)
+                                : BVIndexPath(path.section() + 1, 0);
+            if (path.section() < 0 || path.section() >= numberOfSections())
+                return;
+            if (backward)
+                path.setRow(numberOfRowsInSection(path.section()) - 1);
+        }
+    }
+}
+
+void BVMacTableView::selectRangeToCell(BVMacTableViewCell* cell)
+{
+    if (!cell)
+        return;
+    const BVIndexPath anchor = rangeStart_.value_or(BVIndexPath(0, 0));
+    if (rangeEnd_) {
+        walkRange(anchor, *rangeEnd_, [this](const BVIndexPath& path) {
+            if (BVMacTableViewCell* built = cellForRowAtIndexPath(path))
+                built->setSelected(false);
+            selected_.remove(path);
+        });
+    }
+    rangeEnd_ = cell->indexPath();
+    walkRange(anchor, *rangeEnd_, [this](const BVIndexPath& path) {
+        if (isRowFiltered(path))
+            return;
+        if (BVMacTableViewCell* built = cellForRowAtIndexPath(path))
+            built->setSelected(true);
+        selected_.insert(path);
+    });
+}
+
+void BVMacTableView::selectAllCells()
+{
+    if (!allowsMultipleSelections_)
+        return;
+    if (!selectedIndexPath_) {
+        if (BVMacTableViewCell* first = firstCell())
+            selectedIndexPath_ = first->indexPath();
+    }
+    selected_.clear();
+    rangeStart_.reset();
+    rangeEnd_.reset();
+    for (int64_t s = 0; s < numberOfSections(); ++s) {
+        for (int64_t r = 0; r < numberOfRowsInSection(s); ++r) {
+            const BVIndexPath path(s, r);
+            if (isRowFiltered(path))
+                continue;
+            selected_.insert(path);
+            if (BVMacTableViewCell* cell = cellForRowAtIndexPath(path))
+                cell->setSelected(true);
+        }
+    }
+    setNeedsDisplay();
+}
+
+void BVMacTableView::clearSelectionNeedingDisplay(bool display)
+{
+    for (const BVIndexPath& path : std::as_const(selected_))
+        if (BVMacTableViewCell* cell = cellForRowAtIndexPath(path))
+            cell->setSelected(false);
+    selectedIndexPath_.reset();
+    selected_.clear();
+    rangeStart_.reset();
+    rangeEnd_.reset();
+    if (display)
+        setNeedsDisplay();
+}
+
+void BVMacTableView::selectCellWithIndexPath(const BVIndexPath& path)
+{
+    if (BVMacTableViewCell* cell = builtCellForRowAtIndexPath(path))
+        selectCell(cell, true);
+}
+
+void BVMacTableView::performSelectRowAtIndexPath(const BVIndexPath& path)
+{
+    BVMacTableViewCell* cell = builtCellForRowAtIndexPath(path);
+    if (!cell)
+        return;
+    if (platform::Window* w = window())
+        w->makeFirstResponder(cell);
+    didSelectRowAtIndexPath(cell->indexPath(), BVMacTableViewCell::SelectOnly);
+}
+
+std::optional<BVIndexPath> BVMacTableView::stepPath(const BVIndexPath& from, bool forward,
+                                                    bool respectFiltered) const
+{
+    if (from.section() < 0 || from.section() >= numberOfSections())
+        return std::nullopt;
+    int64_t s = from.section();
+    int64_t r = from.row();
+    for (;;) {
+        r += forward ? 1 : -1;
+        while (r < 0 || r >= numberOfRowsInSection(s)) {
+            s += forward ? 1 : -1;
+            if (s < 0 || s >= numberOfSections())
+                return std::nullopt;
+            r = forward ? 0 : numberOfRowsInSection(s) - 1;
+        }
+        const BVIndexPath path(s, r);
+        const Section& section = sections_[size_t(s)];
+        if (section.flags[size_t(r)] & NoCell)
+            continue;
+        if (respectFiltered && isRowFiltered(path))
+            continue;
+        return path;
+    }
+}
+
+BVMacTableViewCell* BVMacTableView::nextCellForIndexPath(const std::optional<BVIndexPath>& path,
+                                                         bool, bool respectFiltered)
+{
+    if (!path)
+        return nullptr;
+    std::optional<BVIndexPath> at = *path;
+    while ((at = stepPath(*at, true, respectFiltered)))
+        if (BVMacTableViewCell* cell = builtCellForRowAtIndexPath(*at))
+            return cell;
+    return nullptr;
+}
+
+BVMacTableViewCell* BVMacTableView::previousCellForIndexPath(
+    const std::optional<BVIndexPath>& path, bool, bool respectFiltered)
+{
+    if (!path)
+        return nullptr;
+    std::optional<BVIndexPath> at = *path;
+    while ((at = stepPath(*at, false, respectFiltered)))
+        if (BVMacTableViewCell* cell = builtCellForRowAtIndexPath(*at))
+            return cell;
+    return nullptr;
+}
+
+BVMacTableViewCell* BVMacTableView::firstCellRespectingFiltered(bool respectFiltered)
+{
+    if (numberOfSections() == 0)
+        return nullptr;
+    const BVIndexPath start(0, 0);
+    if (numberOfRowsInSection(0) > 0 && !(sections_[0].flags[0] & NoCell)
+        && !(respectFiltered && isRowFiltered(start)))
+        return builtCellForRowAtIndexPath(start);
+    return nextCellForIndexPath(start, true, respectFiltered);
+}
+
+BVMacTableViewCell* BVMacTableView::lastCellRespectingFiltered(bool respectFiltered)
+{
+    const int64_t last = numberOfSections() - 1;
+    if (last < 0)
+        return nullptr;
+    const int64_t rows = numberOfRowsInSection(last);
+    const BVIndexPath end(last, rows);
+    // One past the last row steps back onto it.
+    return previousCellForIndexPath(end, true, respectFiltered);
+}
+
+void BVMacTableView::scrollRowToVisible(const BVIndexPath& path)
+{
+    // Rows measured on the way in may move the row again: scroll until it stays in view.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        if (!builtCellForRowAtIndexPath(path) || !scrollRectToVisible(rectForRowAtIndexPath(path)))
+            return;
+    }
+}
+
+void BVMacTableView::moveToCell(BVMacTableViewCell* target, bool extendingSelection)
+{
+    if (!target)
+        return;
+    QPointer<BVMacTableViewCell> cell(target);
+    if (extendingSelection)
+        selectRangeToCell(cell);
+    else
+        selectCell(cell, true);
+    if (platform::Window* w = window())
+        w->makeFirstResponder(cell);
+    if (!cell)
+        return;
+    const BVIndexPath path = cell->indexPath();
+    scrollRowToVisible(path);
+    setNeedsDisplay();
+    if (delegateImplements(BVMacTableViewDelegate::DidSelectRow))
+        delegate()->didSelectRowAtIndexPath(this, path);
+}
+
+void BVMacTableView::mouseClickedAtLocation(const QPointF&, uint64_t)
+{
+}
+
+void BVMacTableView::mouseDoubleClickedAtLocation(const QPointF& location, uint64_t)
+{
+    startInlineEditingRowAtIndexPath(std::nullopt, location);
+}
+
+// Events.
+
+bool BVMacTableView::becomeFirstResponder()
+{
+    if (selectedIndexPath_) {
+        if (BVMacTableViewCell* cell = builtCellForRowAtIndexPath(*selectedIndexPath_))
+            if (platform::Window* w = window())
+                w->makeFirstResponder(cell);
+    }
+    return true;
+}
+
+void BVMacTableView::mouseDown(const platform::Event&)
+{
+    if (platform::Window* w = window())
+        w->makeFirstResponder(this);
+    if (clearSelectionOnBackgroundClick_)
+        clearSelection();
+}
+
+void BVMacTableView::mouseUp(const platform::Event& event)
+{
+    clickLocation_ = convertPointFromView(event.locationInWindow(), nullptr);
+    clickModifierFlags_ = event.modifierFlags();
+    if (!QRectF(0, 0, frame().width(), frame().height()).contains(clickLocation_))
+        return;
+    if (event.clickCount() == 1)
+        mouseClickedAtLocation(clickLocation_, clickModifierFlags_);
+    else if (event.clickCount() == 2)
+        mouseDoubleClickedAtLocation(clickLocation_, clickModifierFlags_);
+}
+
+void BVMacTableView::keyDown(const platform::Event& event)
+{
+    interpretKeyEvents(event);
+}
+
+bool BVMacTableView::doCommandBySelector(const QString& command)
+{
+    platform::Window* w = window();
+    const bool focused = w && w->firstResponder() == this;
+    if (command == QLatin1String("moveDown:") || command == QLatin1String("moveUp:")) {
+        // Only with the table itself focused; rows ask through the cell-delegate calls.
+        if (!focused)
+            return true;
+        BVMacTableViewCell* cell = command == QLatin1String("moveDown:")
+                                       ? firstCellRespectingFiltered(true)
+                                       : lastCellRespectingFiltered(true);
+        if (cell) {
+            selectCell(cell, true);
+            w->makeFirstResponder(cell);
+            scrollRowToVisible(cell->indexPath());
+            setNeedsDisplay();
+        }
+        return true;
+    }
+    // Escape leaves the table as the completion command does.
+    if (command == QLatin1String("complete:") || command == QLatin1String("cancelOperation:")) {
+        platform::log(QStringLiteral("[BVMacTableView complete:]"));
+        if (delegateImplements(BVMacTableViewDelegate::DidExitTableView))
+            delegate()->didExitTableView(this);
+        return true;
+    }
+    if (command == QLatin1String("insertTab:") || command == QLatin1String("insertBacktab:")) {
+        platform::View* step =
+            command == QLatin1String("insertTab:") ? nextKeyView() : previousKeyView();
+        if (step && w)
+            w->makeFirstResponder(step);
+        return true;
+    }
+    return BVMacLayoutableView::doCommandBySelector(command);
+}
+
+void BVMacTableView::drawRect(QPainter& painter, const QRectF& dirtyRect)
+{
+    QColor background = backgroundColor_;
+    if (delegateImplements(BVMacTableViewDelegate::BackgroundColor)) {
+        if (auto colour = std::dynamic_pointer_cast<BVMacColor>(
+                delegate()->backgroundColorForTableView(this)))
+            background = colour->macColor();
+    }
+    painter.fillRect(dirtyRect, background.isValid() ? background
+                                                     : platform::StandardColors::white());
+}
+
+// Pagination: the printed table comes with the table's drawing.
+
+void BVMacTableView::beginPagination()
+{
+    nextPageStartSection_ = 0;
+    nextPageStartRow_ = 0;
+}
+
+double BVMacTableView::adjustRemainingPageHeight(double)
+{
+    return 0;
+}
+
+// The cell-delegate protocol.
+
+void BVMacTableView::willSelectRowAtIndexPath(const BVIndexPath&)
+{
+    platform::log(QStringLiteral("[BVMacTableView willSelectRowAtIndexPath]"));
+}
+
+void BVMacTableView::didSelectRowAtIndexPath(const BVIndexPath& path, int32_t selectionMode)
+{
+    platform::log(QStringLiteral("[BVMacTableView didSelectRowAtIndexPath]"));
+    BVMacTableViewCell* cell = builtCellForRowAtIndexPath(path);
+    if (cell) {
+        switch (selectionMode) {
+        case BVMacTableViewCell::SelectOnly:
+            selectCell(cell, true);
+            break;
+        case BVMacTableViewCell::SelectAdd:
+            selectCell(cell, false);
+            break;
+        case BVMacTableViewCell::SelectRemove:
+            deselectCell(cell);
+            break;
+        case BVMacTableViewCell::SelectRange:
+            selectRangeToCell(cell);
+            break;
+        default:
+            break;
+        }
+    }
+    setNeedsDisplay();
+    if (delegateImplements(BVMacTableViewDelegate::DidSelectRow))
+        delegate()->didSelectRowAtIndexPath(this, path);
+}
+
+void BVMacTableView::cellDidSelectAllRows(BVMacTableViewCell*)
+{
+    selectAllCells();
+}
+
+void BVMacTableView::didDoubleClickRowAtIndexPath(const BVIndexPath& path)
+{
+    if (delegateImplements(BVMacTableViewDelegate::DidDoubleClickRow))
+        delegate()->didDoubleClickRowAtIndexPath(this, path);
+}
+
+void BVMacTableView::accessoryButtonTappedForRowWithIndexPath(const BVIndexPath& path)
+{
+    if (delegateImplements(BVMacTableViewDelegate::AccessoryButtonTapped))
+        delegate()->accessoryButtonTappedForRowWithIndexPath(this, path);
+}
+
+void BVMacTableView::accessoryButtonDoubleTappedForRowWithIndexPath(const BVIndexPath& path)
+{
+    if (delegateImplements(BVMacTableViewDelegate::AccessoryButtonDoubleTapped))
+        delegate()->accessoryButtonDoubleTappedForRowWithIndexPath(this, path);
+}
+
+void BVMacTableView::didAutoResizeControl(BVMacTableViewCell* cell, platform::View*)
+{
+    const double delta = reloadRowHeightOfCell(cell);
+    platform::log(QStringLiteral("### cell:didAutoResizeControl: -- deltaHeight = %1")
+                      .arg(delta, 0, 'f', 6));
+    if (delta == 0)
+        return;
+    adjustFrameSizeToTotalWidth(bounds().width(), bounds().height() + delta,
+                                enclosingScrollView());
+    relayoutAllRows();
+    scrollRectToVisible(cell->frame());
+}
+
+bool BVMacTableView::cellCanInlineInsert(BVMacTableViewCell* cell)
+{
+    BVMacTableViewDataSource* source = dataSource();
+    if (!source || !cell
+        || !(source->implementedDataSourceOperations() & BVMacTableViewDataSource::CanInlineInsertRow))
+        return false;
+    return source->canInlineInsertRowAtIndexPath(this, cell->indexPath());
+}
+
+void BVMacTableView::cellRequestsNextCell(BVMacTableViewCell* cell, bool extendingSelection)
+{
+    if (cell)
+        moveToCell(nextCellForIndexPath(cell->indexPath(), true, true), extendingSelection);
+}
+
+void BVMacTableView::cellRequestsPreviousCell(BVMacTableViewCell* cell, bool extendingSelection)
+{
+    if (cell)
+        moveToCell(previousCellForIndexPath(cell->indexPath(), true, true), extendingSelection);
+}
+
+void BVMacTableView::cellRequestsNextSection(BVMacTableViewCell* cell, bool extendingSelection)
+{
+    if (!cell)
+        return;
+    const BVIndexPath from = cell->indexPath();
+    for (int64_t s = from.section() + 1; s < numberOfSections(); ++s) {
+        const int64_t rows = numberOfRowsInSection(s);
+        if (rows > 0) {
+            moveToCell(builtCellForRowAtIndexPath(BVIndexPath(s, std::min(from.row(), rows - 1))),
+                       extendingSelection);
+            return;
+        }
+    }
+}
+
+void BVMacTableView::cellRequestsPreviousSection(BVMacTableViewCell* cell,
+                                                 bool extendingSelection)
+{
+    if (!cell)
+        return;
+    const BVIndexPath from = cell->indexPath();
+    for (int64_t s = from.section() - 1; s >= 0; --s) {
+        const int64_t rows = numberOfRowsInSection(s);
+        if (rows > 0) {
+            moveToCell(builtCellForRowAtIndexPath(BVIndexPath(s, std::min(from.row(), rows - 1))),
+                       extendingSelection);
+            return;
+        }
+    }
+}
+
+void BVMacTableView::cellDidExitRow(BVMacTableViewCell*)
+{
+    if (delegateImplements(BVMacTableViewDelegate::DidExitTableView))
+        delegate()->didExitTableView(this);
+}
+
+void BVMacTableView::cellDidInitiateDragging(BVMacTableViewCell*)
+{
+}
+
+BVMacTableViewCell* BVMacTableView::dragableCellForRowAtIndexPath(BVMacTableViewCell*,
+                                                                  const BVIndexPath& path)
+{
+    return builtCellForRowAtIndexPath(path);
+}
+
+QString BVMacTableView::dragableTextForRowAtIndexPath(BVMacTableViewCell*,
+                                                      const BVIndexPath& path)
+{
+    if (delegateImplements(BVMacTableViewDelegate::DragableText))
+        return delegate()->dragableTextForRowAtIndexPath(this, path);
+    return QString();
+}
+
+void BVMacTableView::cellDidEndDragging(BVMacTableViewCell*)
+{
+}
+
+std::shared_ptr<platform::Menu> BVMacTableView::contextMenuForCell(BVMacTableViewCell* cell)
+{
+    if (!cell || selected_.size() > 1
+        || !delegateImplements(BVMacTableViewDelegate::ContextMenuForRow))
+        return nullptr;
+    return delegate()->contextMenuForRowAtIndexPath(this, cell->indexPath());
+}
+
+std::shared_ptr<platform::Menu> BVMacTableView::contextMenuForAccessoryViewOfCell(
+    BVMacTableViewCell* cell)
+{
+    if (!cell || !delegateImplements(BVMacTableViewDelegate::ContextMenuForAccessoryView))
+        return nullptr;
+    return delegate()->contextMenuForAccessoryViewOfRowAtIndexPath(this, cell->indexPath());
+}

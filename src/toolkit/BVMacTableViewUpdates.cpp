@@ -1,0 +1,437 @@
+// Row and section updates, deletion and keyboard row moves of the table view. Rows without a
+// cell only have a height and a place to move; the selection, kept by index path, follows the
+// rows it names, so that the highlighted row is always the row that commands act on.
+#include "toolkit/BVMacTableView.h"
+
+#include "platform/Log.h"
+#include "platform/Window.h"
+
+#include <algorithm>
+
+namespace {
+
+QString describe(const BVIndexPath& path)
+{
+    return QStringLiteral("<BVIndexPath %1-%2> %1-%2").arg(path.section()).arg(path.row());
+}
+
+} // namespace
+
+void BVMacTableView::renumberSection(int64_t s)
+{
+    Section& section = sections_[size_t(s)];
+    for (size_t r = 0; r < section.cells.size(); ++r)
+        if (BVMacTableViewCell* cell = section.cells[r])
+            cell->setIndexPath(BVIndexPath(s, int64_t(r)));
+}
+
+void BVMacTableView::remapSelection(
+    const std::function<std::optional<BVIndexPath>(const BVIndexPath&)>& map)
+{
+    QSet<BVIndexPath> selected;
+    for (const BVIndexPath& path : std::as_const(selected_))
+        if (auto mapped = map(path))
+            selected.insert(*mapped);
+    selected_ = selected;
+    auto follow = [&map](std::optional<BVIndexPath>& path) {
+        if (path)
+            path = map(*path);
+    };
+    follow(selectedIndexPath_);
+    follow(rangeStart_);
+    follow(rangeEnd_);
+}
+
+void BVMacTableView::showSelectionOnBuiltCells()
+{
+    for (BVMacTableViewCell* cell : visibleCells())
+        applySelectionState(cell);
+}
+
+void BVMacTableView::discardCell(BVMacTableViewCell* cell)
+{
+    if (!cell)
+        return;
+    cell->setDelegate(nullptr);
+    cell->removeFromSuperview();
+    cell->deleteLater();
+}
+
+void BVMacTableView::discardSection(int64_t index)
+{
+    Section& section = sections_[size_t(index)];
+    for (BVMacTableViewCell* cell : section.cells)
+        discardCell(cell);
+    if (section.header) {
+        section.header->removeFromSuperview();
+        section.header->deleteLater();
+    }
+    sections_.erase(sections_.begin() + index);
+}
+
+void BVMacTableView::insertRowsAtIndexPaths(const QList<BVIndexPath>& paths, int32_t)
+{
+    QList<BVIndexPath> sorted = paths;
+    std::sort(sorted.begin(), sorted.end());
+    QList<BVIndexPath> inserted;
+    for (const BVIndexPath& path : std::as_const(sorted)) {
+        if (path.section() < 0 || path.section() >= numberOfSections())
+            continue;
+        Section& section = sections_[size_t(path.section())];
+        const int64_t row = std::clamp<int64_t>(path.row(), 0, int64_t(section.cells.size()));
+        section.cells.insert(section.cells.begin() + row, nullptr);
+        section.heights.insert(section.heights.begin() + row, 0.0f);
+        section.flags.insert(section.flags.begin() + row, 0);
+        section.heights[size_t(row)] = float(estimatedHeight(BVIndexPath(path.section(), row)));
+        section.positions.reset(section.heights);
+        const BVIndexPath at(path.section(), row);
+        remapSelection([&at](const BVIndexPath& p) -> std::optional<BVIndexPath> {
+            if (p.section() == at.section() && p.row() >= at.row())
+                return BVIndexPath(p.section(), p.row() + 1);
+            return p;
+        });
+        inserted.append(at);
+    }
+    for (int64_t s = 0; s < numberOfSections(); ++s)
+        renumberSection(s);
+    showSelectionOnBuiltCells();
+    reloadRowsAtIndexPaths(inserted, 5, true);
+    setNeedsApplyLayout();
+}
+
+void BVMacTableView::deleteRowsAtIndexPaths(const QList<BVIndexPath>& paths, int32_t)
+{
+    const std::optional<BVIndexPath> focus = selectedIndexPath_;
+    QList<BVIndexPath> sorted = paths;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    bool focusDeleted = false;
+    // The row that takes the focus row's place, should it go: its row less the rows deleted
+    // above it in its section.
+    std::optional<BVIndexPath> successor = focus;
+    for (auto it = sorted.crbegin(); it != sorted.crend(); ++it) {
+        const BVIndexPath path = *it;
+        if (!validPath(path))
+            continue;
+        Section& section = sections_[size_t(path.section())];
+        const size_t row = size_t(path.row());
+        if (focus && *focus == path)
+            focusDeleted = true;
+        if (successor && successor->section() == path.section() && path.row() < focus->row())
+            successor->setRow(successor->row() - 1);
+        discardCell(section.cells[row]);
+        section.cells.erase(section.cells.begin() + int64_t(row));
+        section.heights.erase(section.heights.begin() + int64_t(row));
+        section.flags.erase(section.flags.begin() + int64_t(row));
+        section.positions.reset(section.heights);
+        remapSelection([&path](const BVIndexPath& p) -> std::optional<BVIndexPath> {
+            if (p.section() != path.section() || p.row() < path.row())
+                return p;
+            if (p.row() == path.row())
+                return std::nullopt;
+            return BVIndexPath(p.section(), p.row() - 1);
+        });
+    }
+    compressIndexPathsAndLayout();
+    if (!focusDeleted || !successor)
+        return;
+    // The row that took the deleted focus row's place, else the first row of a later section.
+    for (int64_t s = successor->section(); s < numberOfSections(); ++s) {
+        const int64_t row = s == successor->section() ? successor->row() : 0;
+        if (row < numberOfRowsInSection(s)) {
+            if (BVMacTableViewCell* cell = builtCellForRowAtIndexPath(BVIndexPath(s, row))) {
+                selectCell(cell, true);
+                if (platform::Window* w = window())
+                    w->makeFirstResponder(cell);
+            }
+            return;
+        }
+    }
+}
+
+void BVMacTableView::moveRowAtIndexPath(const BVIndexPath& from, const BVIndexPath& to)
+{
+    platform::log(QStringLiteral("[BVMacTableView moveRowAtIndexPath:%1 to %2")
+                      .arg(describe(from), describe(to)));
+    if (from == to || !validPath(from) || to.section() < 0 || to.section() >= numberOfSections())
+        return;
+    Section& source = sections_[size_t(from.section())];
+    const size_t row = size_t(from.row());
+    BVMacTableViewCell* cell = source.cells[row];
+    if (cell)
+        platform::log(QStringLiteral("   move source cell indexpath %1")
+                          .arg(describe(cell->indexPath())));
+    const float height = source.heights[row];
+    const uint8_t flags = source.flags[row];
+    source.cells.erase(source.cells.begin() + int64_t(row));
+    source.heights.erase(source.heights.begin() + int64_t(row));
+    source.flags.erase(source.flags.begin() + int64_t(row));
+    source.positions.reset(source.heights);
+    Section& target = sections_[size_t(to.section())];
+    const int64_t at = std::clamp<int64_t>(to.row(), 0, int64_t(target.cells.size()));
+    target.cells.insert(target.cells.begin() + at, cell);
+    target.heights.insert(target.heights.begin() + at, height);
+    target.flags.insert(target.flags.begin() + at, flags);
+    target.positions.reset(target.heights);
+    const BVIndexPath moved(to.section(), at);
+    remapSelection([&from, &moved](const BVIndexPath& p) -> std::optional<BVIndexPath> {
+        if (p == from)
+            return moved;
+        BVIndexPath q = p;
+        if (q.section() == from.section() && q.row() > from.row())
+            q.setRow(q.row() - 1);
+        if (q.section() == moved.section() && q.row() >= moved.row())
+            q.setRow(q.row() + 1);
+        return q;
+    });
+    renumberSection(from.section());
+    renumberSection(to.section());
+    showSelectionOnBuiltCells();
+    setNeedsApplyLayout();
+}
+
+void BVMacTableView::insertSections(const QList<int64_t>& indexes, int32_t)
+{
+    QList<int64_t> sorted = indexes;
+    std::sort(sorted.begin(), sorted.end());
+    for (int64_t index : std::as_const(sorted)) {
+        if (index < 0 || index > numberOfSections())
+            continue;
+        loadSection(index);
+        remapSelection([index](const BVIndexPath& p) -> std::optional<BVIndexPath> {
+            return p.section() >= index ? BVIndexPath(p.section() + 1, p.row()) : p;
+        });
+        for (int64_t s = index + 1; s < numberOfSections(); ++s)
+            renumberSection(s);
+    }
+    showSelectionOnBuiltCells();
+    setNeedsApplyLayout();
+}
+
+void BVMacTableView::deleteSections(const QList<int64_t>& indexes, int32_t)
+{
+    QList<int64_t> sorted = indexes;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    for (auto it = sorted.crbegin(); it != sorted.crend(); ++it) {
+        const int64_t index = *it;
+        if (index < 0 || index >= numberOfSections())
+            continue;
+        discardSection(index);
+        remapSelection([index](const BVIndexPath& p) -> std::optional<BVIndexPath> {
+            if (p.section() == index)
+                return std::nullopt;
+            return p.section() > index ? BVIndexPath(p.section() - 1, p.row()) : p;
+        });
+    }
+    compressIndexPathsAndLayout();
+}
+
+void BVMacTableView::reloadSections(const QList<int64_t>& indexes, int32_t)
+{
+    QList<int64_t> sorted = indexes;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    for (int64_t index : std::as_const(sorted)) {
+        if (index < 0 || index >= numberOfSections())
+            continue;
+        discardSection(index);
+        loadSection(index);
+        const int64_t rows = numberOfRowsInSection(index);
+        remapSelection([index, rows](const BVIndexPath& p) -> std::optional<BVIndexPath> {
+            if (p.section() == index && p.row() >= rows)
+                return std::nullopt;
+            return p;
+        });
+    }
+    showSelectionOnBuiltCells();
+    setNeedsApplyLayout();
+}
+
+void BVMacTableView::moveSection(int64_t from, int64_t to)
+{
+    if (from == to || from < 0 || from >= numberOfSections() || to < 0
+        || to >= numberOfSections())
+        return;
+    Section moving = std::move(sections_[size_t(from)]);
+    sections_.erase(sections_.begin() + from);
+    sections_.insert(sections_.begin() + to, std::move(moving));
+    remapSelection([from, to](const BVIndexPath& p) -> std::optional<BVIndexPath> {
+        int64_t s = p.section();
+        if (s == from)
+            s = to;
+        else if (from < to && s > from && s <= to)
+            --s;
+        else if (to < from && s >= to && s < from)
+            ++s;
+        return BVIndexPath(s, p.row());
+    });
+    compressIndexPathsAndLayout();
+}
+
+void BVMacTableView::compressIndexPathsAndLayout()
+{
+    for (int64_t s = 0; s < numberOfSections(); ++s)
+        renumberSection(s);
+    showSelectionOnBuiltCells();
+    if (cellWidth_ < 0) {
+        setNeedsDisplay();
+        return;
+    }
+    const QPointF end = layOutSectionOrigins();
+    adjustFrameSizeToTotalWidth(frame().width(), end.y() + bottom_, enclosingScrollView());
+    tileRows();
+    setNeedsDisplay();
+}
+
+// Deleting.
+
+void BVMacTableView::cellDidDeleteRow(BVMacTableViewCell*)
+{
+    performDeleteSelectedRows();
+}
+
+void BVMacTableView::performDeleteSelectedRows()
+{
+    performDeleteRowsAtIndexPaths(selected_.values());
+}
+
+void BVMacTableView::performDeleteRowsAtIndexPaths(const QList<BVIndexPath>& paths)
+{
+    BVMacTableViewDataSource* source = dataSource();
+    if (!source
+        || !(source->implementedDataSourceOperations()
+             & BVMacTableViewDataSource::CommitEditingStyle))
+        return;
+    QList<BVIndexPath> sorted = paths;
+    std::sort(sorted.begin(), sorted.end());
+    // From the last to the first, so that no report shifts a row still to be reported.
+    QPointer<BVMacTableView> self(this);
+    for (auto it = sorted.crbegin(); it != sorted.crend() && self; ++it)
+        if (BVMacTableViewDataSource* still = dataSource())
+            still->commitEditingStyle(this, BVMacTableViewDataSource::EditingStyleDelete, *it);
+    if (self)
+        if (platform::Window* w = window())
+            w->makeFirstResponder(this);
+}
+
+// Keyboard row moves.
+
+void BVMacTableView::cellDidMoveSelectedRowsDown(BVMacTableViewCell*)
+{
+    moveSelectedRows(true);
+}
+
+void BVMacTableView::cellDidMoveSelectedRowsUp(BVMacTableViewCell*)
+{
+    moveSelectedRows(false);
+}
+
+void BVMacTableView::moveSelectedRows(bool down)
+{
+    BVMacTableViewDataSource* source = dataSource();
+    auto* delegateAsSource = dynamic_cast<BVMacTableViewDataSource*>(delegate());
+    if (!supportsRowMovementViaCursorKeys_ || !source || !delegateAsSource
+        || !(delegateAsSource->implementedDataSourceOperations()
+             & BVMacTableViewDataSource::BeginMovingRows)
+        || !(source->implementedDataSourceOperations() & BVMacTableViewDataSource::MoveRow)
+        || !(source->implementedDataSourceOperations()
+             & BVMacTableViewDataSource::CommitMovingRows)
+        || !delegateImplements(BVMacTableViewDelegate::TargetIndexPathForMove))
+        return;
+    auto note = [down](const char* line) {
+        if (down)
+            platform::log(QString::fromLatin1(line));
+    };
+    platform::log(down ? QStringLiteral("[BVMacTableView cellDidMoveSelectedRowsDown:]")
+                       : QStringLiteral("[BVMacTableView cellDidMoveSelectedRowsUp:]"));
+    source->beginMovingRowsInTableView(this);
+    note("   after begin");
+
+    QList<BVIndexPath> paths = selected_.values();
+    std::sort(paths.begin(), paths.end());
+    if (down)
+        std::reverse(paths.begin(), paths.end());
+    auto targetOf = [this, down](const BVIndexPath& p) -> std::optional<BVIndexPath> {
+        if (down) {
+            if (p.row() + 1 < numberOfRowsInSection(p.section()))
+                return BVIndexPath(p.section(), p.row() + 1);
+            for (int64_t s = p.section() + 1; s < numberOfSections(); ++s)
+                if (numberOfRowsInSection(s) > 0)
+                    return BVIndexPath(s, 0);
+            return std::nullopt;
+        }
+        if (p.row() > 0)
+            return BVIndexPath(p.section(), p.row() - 1);
+        for (int64_t s = p.section() - 1; s >= 0; --s)
+            if (numberOfRowsInSection(s) > 0)
+                return BVIndexPath(s, numberOfRowsInSection(s) - 1);
+        return std::nullopt;
+    };
+    const uint32_t operations = source->implementedDataSourceOperations();
+    for (const BVIndexPath& path : std::as_const(paths)) {
+        const auto target = targetOf(path);
+        if (!target)
+            return;
+        if (down && target->section() == numberOfSections() - 1) {
+            BVMacTableViewCell* there = cellForRowAtIndexPath(*target);
+            if (there && there->isPlaceholderCell())
+                return;
+        }
+        if ((operations & BVMacTableViewDataSource::CanEditRow)
+            && !source->canEditRowAtIndexPath(this, path))
+            return;
+        if ((operations & BVMacTableViewDataSource::CanMoveRow)
+            && !source->canMoveRowAtIndexPath(this, path))
+            return;
+        const auto answer = delegate()->targetIndexPathForMoveFromRowAtIndexPath(this, path,
+                                                                                  *target);
+        if (!answer || !(*answer == *target))
+            return;
+    }
+    note("   after check-move");
+
+    QSet<BVIndexPath> moved;
+    std::optional<BVIndexPath> focus;
+    for (const BVIndexPath& path : std::as_const(paths)) {
+        const BVIndexPath target = *targetOf(path);
+        if (target.section() == path.section()) {
+            Section& section = sections_[size_t(path.section())];
+            const size_t a = size_t(path.row());
+            const size_t b = size_t(target.row());
+            std::swap(section.cells[a], section.cells[b]);
+            std::swap(section.heights[a], section.heights[b]);
+            std::swap(section.flags[a], section.flags[b]);
+            section.positions.reset(section.heights);
+            renumberSection(path.section());
+        } else {
+            // Across a section boundary the row joins the start (Down) or the end (Up) of the
+            // target section.
+            Section& from = sections_[size_t(path.section())];
+            Section& to = sections_[size_t(target.section())];
+            const size_t a = size_t(path.row());
+            const int64_t at = down ? 0 : int64_t(to.cells.size());
+            to.cells.insert(to.cells.begin() + at, from.cells[a]);
+            to.heights.insert(to.heights.begin() + at, from.heights[a]);
+            to.flags.insert(to.flags.begin() + at, from.flags[a]);
+            from.cells.erase(from.cells.begin() + int64_t(a));
+            from.heights.erase(from.heights.begin() + int64_t(a));
+            from.flags.erase(from.flags.begin() + int64_t(a));
+            from.positions.reset(from.heights);
+            to.positions.reset(to.heights);
+            renumberSection(path.section());
+            renumberSection(target.section());
+        }
+        source->moveRowAtIndexPath(this, path, target);
+        moved.insert(target);
+        if (selectedIndexPath_ && *selectedIndexPath_ == path)
+            focus = target;
+    }
+    selected_ = moved;
+    selectedIndexPath_ = focus;
+    showSelectionOnBuiltCells();
+    note("   after do-move");
+    source->commitMovingRowsInTableView(this);
+    note("   after commitMoving");
+    setNeedsApplyLayout();
+}

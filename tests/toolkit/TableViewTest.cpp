@@ -1,0 +1,434 @@
+// The table view against a recording data source: loading with a cell cache and reuse, headers,
+// filtering, layout inside a scroll view, selection and keyboard navigation, and the rows built
+// only near the visible part of a long table.
+#include "QtPrinting.h"
+#include "TableFixture.h"
+
+#include "platform/KeyMap.h"
+#include "platform/Log.h"
+
+#include "gui/MouseEvents.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString at(const BVIndexPath& path)
+{
+    return QStringLiteral("(%1,%2)").arg(path.section()).arg(path.row());
+}
+
+QStringList selection(BVMacTableView& table)
+{
+    QList<BVIndexPath> paths = table.allIndexPathsForSelectedRows().values();
+    std::sort(paths.begin(), paths.end());
+    QStringList out;
+    for (const BVIndexPath& path : paths)
+        out.append(at(path));
+    return out;
+}
+
+} // namespace
+
+TEST(TableView, AFreshTableHasTheDocumentedDefaults)
+{
+    BVMacTableView table;
+    EXPECT_EQ(table.rowHeight(), 44);
+    EXPECT_EQ(table.sectionHeaderHeight(), 25);
+    EXPECT_EQ(table.accessoryLineOffset(), -1);
+    EXPECT_EQ(table.defaultInsertionSection(), -1);
+    EXPECT_EQ(table.backgroundColor(), QColor(Qt::white));
+    EXPECT_FALSE(table.allowsMultipleSelections());
+    EXPECT_TRUE(table.supportsRowMovementViaCursorKeys());
+    EXPECT_TRUE(table.autoReuseCells());
+    EXPECT_TRUE(table.clearSelectionOnBackgroundClick());
+    EXPECT_FALSE(table.isDataLoaded());
+    EXPECT_EQ(table.numberOfSections(), 0);
+    EXPECT_TRUE(table.canBecomeKeyView());
+}
+
+TEST(TableView, HeaderHeightsFollowTheTitleAndTheDelegate)
+{
+    struct Case {
+        QString title;
+        double delegateAnswer; // -2: the delegate has no such operation
+        double height;
+        bool header;
+    } cases[] = {
+        {QStringLiteral("Today"), -2, 25, true}, {QStringLiteral("Today"), -1, 25, true},
+        {QStringLiteral("Today"), 0, 0, true},   {QStringLiteral("Today"), 31, 31, true},
+        {QString(), 31, 0, false},               {QString(), -2, 0, false},
+    };
+    for (const Case& c : cases) {
+        TableFixture fixture({2});
+        fixture.source.titles = {c.title};
+        if (c.delegateAnswer != -2)
+            fixture.source.headerHeight = c.delegateAnswer;
+        fixture.load();
+        EXPECT_EQ(fixture.table->headerViewForSection(0) != nullptr, c.header);
+        EXPECT_EQ(fixture.table->headerHeightForSection(0), c.height);
+        // The first row starts below the header.
+        EXPECT_EQ(fixture.table->rectForRowAtIndexPath(BVIndexPath(0, 0)).top(), c.height);
+    }
+}
+
+TEST(TableView, RowsAreBuiltOnlyNearTheVisiblePart)
+{
+    TableFixture fixture({3, 500});
+    fixture.load();
+    BVMacTableView& table = *fixture.table;
+    // 440 points of view and half of it above and below: rows of 45 points (44 + separator).
+    const int64_t built = table.visibleCells().size();
+    EXPECT_GE(built, 10);
+    EXPECT_LE(built, 17);
+    EXPECT_NE(table.cellForRowAtIndexPath(BVIndexPath(1, 5)), nullptr);
+    EXPECT_EQ(table.cellForRowAtIndexPath(BVIndexPath(1, 400)), nullptr);
+    // Rows without cells still have their place.
+    EXPECT_EQ(table.rectForRowAtIndexPath(BVIndexPath(1, 400)),
+              QRectF(0, 3 * 45 + 400 * 45, table.frame().width(), 44));
+    EXPECT_EQ(table.frame().height(), 503 * 45);
+    // Every built cell is a subview at its own index path, with the table as delegate.
+    for (BVMacTableViewCell* cell : table.visibleCells()) {
+        EXPECT_EQ(cell->superview(), &table);
+        EXPECT_EQ(cell->delegate(), &table);
+        EXPECT_EQ(cell, table.cellForRowAtIndexPath(cell->indexPath()));
+        EXPECT_EQ(cell->frame(), table.rectForRowAtIndexPath(cell->indexPath()));
+    }
+}
+
+TEST(TableView, ALongTableKeepsAboutTwoScreensOfCellsWhileItScrollsToTheEnd)
+{
+    TableFixture fixture({50000, 50000});
+    fixture.load();
+    BVMacTableView& table = *fixture.table;
+    platform::ClipView* clip = fixture.scrollView->contentView();
+    const double screen = clip->frame().height();
+    int64_t most = 0;
+    for (double y = 0; y < table.frame().height(); y += screen) {
+        fixture.scrollView->scrollToPoint(QPointF(0, y));
+        most = std::max(most, table.numberOfCellViews());
+        // What is shown is built.
+        const QRectF shown = clip->documentVisibleRect();
+        auto first = table.indexPathForRowAtPoint(QPointF(1, shown.top()));
+        auto last = table.indexPathForRowAtPoint(QPointF(1, shown.bottom() - 1));
+        ASSERT_TRUE(first && last);
+        EXPECT_NE(table.cellForRowAtIndexPath(*first), nullptr);
+        EXPECT_NE(table.cellForRowAtIndexPath(*last), nullptr);
+    }
+    // Two screens of 10 rows, plus the pool of cells waiting for reuse.
+    EXPECT_LE(most, 2 * 11 + 12);
+    EXPECT_EQ(fixture.source.created, most);
+}
+
+TEST(TableView, ReloadHandsPooledCellsBackReAddressedAndReset)
+{
+    for (bool reuse : {true, false}) {
+        TableFixture fixture({4});
+        fixture.table->setAutoReuseCells(reuse);
+        fixture.load();
+        for (BVMacTableViewCell* cell : fixture.table->visibleCells()) {
+            cell->setPlaceholderCell(true);
+            cell->setFiltered(true);
+        }
+        fixture.source.rows = {3};
+        fixture.source.log.clear();
+        fixture.table->reloadData();
+        const QString handed = reuse ? QStringLiteral("pooled") : QStringLiteral("none");
+        EXPECT_EQ(fixture.source.log, (QStringList{"cell (0,0) " + handed, "cell (0,1) " + handed,
+                                                   "cell (0,2) " + handed}));
+        for (BVMacTableViewCell* cell : fixture.table->visibleCells())
+            EXPECT_FALSE(cell->isPlaceholderCell() || cell->isFiltered());
+        EXPECT_EQ(fixture.table->visibleCells().size(), 3);
+        // A rebuilt row gets its own cell back.
+        fixture.source.log.clear();
+        BVMacTableViewCell* own = fixture.table->cellForRowAtIndexPath(BVIndexPath(0, 1));
+        fixture.table->reloadRowsAtIndexPaths({BVIndexPath(0, 1)});
+        EXPECT_EQ(fixture.source.log, QStringList{QStringLiteral("cell (0,1) own")});
+        EXPECT_EQ(fixture.table->cellForRowAtIndexPath(BVIndexPath(0, 1)), own);
+    }
+}
+
+TEST(TableView, SettingTheSameDataSourceAgainForcesAReloadAndZeroSectionsLeaveTheTableEmpty)
+{
+    TableFixture fixture({2});
+    fixture.load();
+    const QRectF frame = fixture.table->frame();
+    fixture.table->setDataSource(&fixture.source);
+    EXPECT_FALSE(fixture.table->isDataLoaded());
+    fixture.source.rows = {};
+    fixture.source.log.clear();
+    fixture.table->loadData();
+    EXPECT_TRUE(fixture.table->isDataLoaded());
+    EXPECT_EQ(fixture.table->numberOfSections(), 0);
+    EXPECT_TRUE(fixture.table->visibleCells().isEmpty());
+    EXPECT_TRUE(fixture.table->subviews().isEmpty() || fixture.table->autoReuseCells());
+    // No layout pass: the frame stays.
+    EXPECT_EQ(fixture.table->frame(), frame);
+    EXPECT_FALSE(fixture.source.log.contains(QStringLiteral("cell (0,0) none")));
+}
+
+TEST(TableView, ARowWithoutACellHasNoHeightAndWalksPassOverIt)
+{
+    TableFixture fixture({4});
+    fixture.source.noCellAt = {BVIndexPath(0, 1)};
+    LogCapture lines;
+    fixture.load();
+    EXPECT_TRUE(lines.lines().contains(QStringLiteral(
+        "ERROR: BVMacTableViewCell reloadRowsAtIndexPaths got NULL cell from data source")));
+    BVMacTableView& table = *fixture.table;
+    EXPECT_EQ(table.cachedCellHeightForRowWithIndexPath(BVIndexPath(0, 1)), 0);
+    EXPECT_EQ(table.rectForRowAtIndexPath(BVIndexPath(0, 2)).top(), 45);
+    table.performSelectRowAtIndexPath(BVIndexPath(0, 0));
+    fixture.key(Qt::Key_Down);
+    EXPECT_EQ(selection(table), QStringList{"(0,2)"});
+    fixture.key(Qt::Key_Up);
+    EXPECT_EQ(selection(table), QStringList{"(0,0)"});
+    table.performSelectRowAtIndexPath(BVIndexPath(0, 1));
+    EXPECT_EQ(selection(table), QStringList{"(0,0)"});
+}
+
+TEST(TableView, FilteredRowsTakeNoRoomAndPointsFindTheirRows)
+{
+    TableFixture fixture({6});
+    fixture.source.titles = {QStringLiteral("Today")};
+    fixture.load();
+    BVMacTableView& table = *fixture.table;
+    table.filterRowsWithIndexPaths(QSet<BVIndexPath>{BVIndexPath(0, 0), BVIndexPath(0, 3)});
+    EXPECT_EQ(table.cachedCellHeightForRowWithIndexPath(BVIndexPath(0, 1)), 0);
+    EXPECT_TRUE(table.cellForRowAtIndexPath(BVIndexPath(0, 1))->isFiltered());
+    EXPECT_EQ(table.rectForRowAtIndexPath(BVIndexPath(0, 3)).top(), 25 + 45);
+    EXPECT_EQ(table.preferredSizeForSection(0, 300).height(), 25 + 44 + 44 + 6);
+    struct Case {
+        double y;
+        QString row;
+    } cases[] = {{-1, {}}, {10, {}}, {25, "(0,0)"}, {69, "(0,0)"}, {70, "(0,3)"},
+                 {114, "(0,3)"}, {115, {}}};
+    for (const Case& c : cases) {
+        const auto path = table.indexPathForRowAtPoint(QPointF(5, c.y));
+        EXPECT_EQ(path ? at(*path) : QString(), c.row) << c.y;
+    }
+    EXPECT_EQ(table.indexPathsOfFilteredRows().size(), 2);
+    table.filterRowsWithIndexPaths(std::nullopt);
+    EXPECT_EQ(table.indexPathsOfFilteredRows().size(), 6);
+    EXPECT_EQ(table.cachedCellHeightForRowWithIndexPath(BVIndexPath(0, 1)), 44);
+}
+
+TEST(TableView, AWidthChangeReMeasuresRowsAndAHeightChangeDoesNot)
+{
+    TableFixture fixture({3});
+    // Rows are taller in a narrow table.
+    fixture.source.heightForWidth = [](double width) { return width < 250 ? 60.0 : 30.0; };
+    fixture.load();
+    BVMacTableView& table = *fixture.table;
+    EXPECT_EQ(table.cachedCellHeightForRowWithIndexPath(BVIndexPath(0, 0)), 30);
+    fixture.source.measured = 0;
+    fixture.scrollView->setFrameSize(QSizeF(300, 300));
+    EXPECT_EQ(fixture.source.measured, 0);
+    EXPECT_EQ(table.frame().height(), 300);
+    fixture.scrollView->setFrameSize(QSizeF(200, 300));
+    EXPECT_GT(fixture.source.measured, 0);
+    EXPECT_EQ(table.cachedCellHeightForRowWithIndexPath(BVIndexPath(0, 0)), 60);
+    EXPECT_EQ(table.frame().width(), 200);
+}
+
+TEST(TableView, RelayoutKeepsTheScrollPositionAndTheTableFillsTheScrollView)
+{
+    TableFixture fixture({100});
+    fixture.load();
+    BVMacTableView& table = *fixture.table;
+    fixture.scrollView->scrollToPoint(QPointF(0, 900));
+    table.setNeedsApplyLayout();
+    EXPECT_EQ(fixture.scrollView->contentView()->boundsOrigin(), QPointF(0, 900));
+    fixture.source.rows = {2};
+    table.reloadData();
+    EXPECT_EQ(table.frame().height(), fixture.scrollView->contentView()->frame().height());
+}
+
+TEST(TableView, ClicksSelectByMode)
+{
+    struct Case {
+        const char* name;
+        bool multiple;
+        QList<std::pair<int, Qt::KeyboardModifiers>> clicks; // rows of section 0
+        QStringList selected;
+        QString focus;
+    } cases[] = {
+        {"single", false, {{1, {}}, {3, {}}}, {"(0,3)"}, "(0,3)"},
+        {"command on single", false, {{1, {}}, {3, Qt::ControlModifier}}, {"(0,3)"}, "(0,3)"},
+        {"command adds", true, {{1, {}}, {3, Qt::ControlModifier}}, {"(0,1)", "(0,3)"}, "(0,3)"},
+        {"command removes", true, {{1, {}}, {3, Qt::ControlModifier}, {1, Qt::ControlModifier}},
+         {"(0,3)"}, "(0,3)"},
+        {"shift range", true, {{1, {}}, {4, Qt::ShiftModifier}},
+         {"(0,1)", "(0,2)", "(0,3)", "(0,4)"}, "(0,1)"},
+    };
+    for (const Case& c : cases) {
+        TableFixture fixture({6});
+        fixture.table->setAllowsMultipleSelections(c.multiple);
+        fixture.load();
+        for (const auto& [row, modifiers] : c.clicks)
+            fixture.click(BVIndexPath(0, row), modifiers);
+        EXPECT_EQ(selection(*fixture.table), c.selected) << c.name;
+        EXPECT_EQ(fixture.table->indexPathForSelectedRow()
+                      ? at(*fixture.table->indexPathForSelectedRow())
+                      : QString(),
+                  c.focus)
+            << c.name;
+        EXPECT_EQ(fixture.delegateLog().filter("did select").size(), c.clicks.size()) << c.name;
+    }
+}
+
+TEST(TableView, ShiftRangesGrowAndShrinkAcrossSections)
+{
+    TableFixture fixture({4, 2, 3});
+    fixture.table->setAllowsMultipleSelections(true);
+    fixture.load();
+    BVMacTableView& table = *fixture.table;
+    table.performSelectRowAtIndexPath(BVIndexPath(0, 2));
+    table.didSelectRowAtIndexPath(BVIndexPath(2, 1), BVMacTableViewCell::SelectRange);
+    EXPECT_EQ(selection(table), (QStringList{"(0,2)", "(0,3)", "(1,0)", "(1,1)", "(2,0)",
+                                             "(2,1)"}));
+    table.didSelectRowAtIndexPath(BVIndexPath(1, 0), BVMacTableViewCell::SelectRange);
+    EXPECT_EQ(selection(table), (QStringList{"(0,2)", "(0,3)", "(1,0)"}));
+    EXPECT_FALSE(table.cellForRowAtIndexPath(BVIndexPath(2, 1))->isSelected());
+    // Backwards from the anchor.
+    table.didSelectRowAtIndexPath(BVIndexPath(0, 0), BVMacTableViewCell::SelectRange);
+    EXPECT_EQ(selection(table), (QStringList{"(0,0)", "(0,1)", "(0,2)"}));
+    // Select all takes every row that is not filtered; the delegate hears nothing.
+    fixture.source.log.clear();
+    table.filterRowsWithIndexPaths(QSet<BVIndexPath>{BVIndexPath(0, 0), BVIndexPath(2, 2)});
+    table.selectAllCells();
+    EXPECT_EQ(selection(table), (QStringList{"(0,0)", "(2,2)"}));
+    EXPECT_TRUE(fixture.delegateLog().isEmpty());
+}
+
+TEST(TableView, KeysMoveTheSelectionAlsoToRowsNotBuiltYet)
+{
+    struct Case {
+        const char* name;
+        std::vector<int64_t> rows;
+        BVIndexPath start;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        bool multiple;
+        bool leftRight;
+        QStringList selected;
+        QString focus; // the first responder's row; empty: the start row keeps it
+    } cases[] = {
+        {"down", {5, 3}, {0, 4}, Qt::Key_Down, {}, false, false, {"(1,0)"}, "(1,0)"},
+        {"up across", {5, 3}, {1, 0}, Qt::Key_Up, {}, false, false, {"(0,4)"}, "(0,4)"},
+        {"down at the end", {5, 3}, {1, 2}, Qt::Key_Down, {}, false, false, {"(1,2)"}, {}},
+        {"shift-down at the end", {5, 3}, {1, 2}, Qt::Key_Down, Qt::ShiftModifier, true, false,
+         {"(1,2)"}, {}},
+        {"shift-down", {5, 3}, {0, 3}, Qt::Key_Down, Qt::ShiftModifier, true, false,
+         {"(0,3)", "(0,4)"}, "(0,4)"},
+        {"shift-down, single selection", {5, 3}, {0, 3}, Qt::Key_Down, Qt::ShiftModifier, false,
+         false, {"(0,3)"}, {}},
+        {"right into a shorter section", {6, 0, 3}, {0, 5}, Qt::Key_Right, {}, false, true,
+         {"(2,2)"}, "(2,2)"},
+        {"left", {6, 0, 3}, {2, 1}, Qt::Key_Left, {}, false, true, {"(0,1)"}, "(0,1)"},
+        {"right without support", {6, 3}, {0, 1}, Qt::Key_Right, {}, false, false, {"(0,1)"}, {}},
+    };
+    for (bool far : {false, true}) {
+        for (const Case& c : cases) {
+            // Far: every row of the start's section and of the ones after it is 600 rows apart,
+            // so the target is off screen and not built.
+            std::vector<int64_t> rows = c.rows;
+            TableFixture fixture(rows);
+            fixture.table->setAllowsMultipleSelections(c.multiple);
+            fixture.table->setSupportsLeftRightCursorMovement(c.leftRight);
+            if (far)
+                fixture.source.heightForWidth = [](double) { return 600.0; };
+            fixture.load();
+            BVMacTableView& table = *fixture.table;
+            table.performSelectRowAtIndexPath(c.start);
+            table.scrollRowToVisible(c.start);
+            const QString name = QString::fromLatin1(c.name) + (far ? " (far)" : "");
+            fixture.source.log.clear();
+            fixture.key(c.key, c.modifiers);
+            EXPECT_EQ(selection(table), c.selected) << name.toStdString();
+            auto* focus = qobject_cast<BVMacTableViewCell*>(fixture.window.firstResponder());
+            ASSERT_NE(focus, nullptr) << name.toStdString();
+            EXPECT_EQ(at(focus->indexPath()), c.focus.isEmpty() ? at(c.start) : c.focus)
+                << name.toStdString();
+            EXPECT_EQ(fixture.delegateLog().filter("did select").size(),
+                      c.focus.isEmpty() ? 0 : 1)
+                << name.toStdString();
+            // The focused row is shown.
+            EXPECT_TRUE(fixture.scrollView->documentVisibleRect().intersects(focus->frame()))
+                << name.toStdString();
+        }
+    }
+}
+
+TEST(TableView, DownWithTheTableFocusedSelectsTheFirstShownRowSilently)
+{
+    TableFixture fixture({0, 4});
+    fixture.load();
+    BVMacTableView& table = *fixture.table;
+    table.filterRowsWithIndexPaths(QSet<BVIndexPath>{BVIndexPath(1, 2), BVIndexPath(1, 3)});
+    ASSERT_TRUE(fixture.window.makeFirstResponder(&table));
+    fixture.key(Qt::Key_Down);
+    EXPECT_EQ(selection(table), QStringList{"(1,2)"});
+    EXPECT_EQ(fixture.window.firstResponder(), table.cellForRowAtIndexPath(BVIndexPath(1, 2)));
+    EXPECT_TRUE(fixture.delegateLog().isEmpty());
+    // With every row after it filtered, Down goes nowhere.
+    fixture.key(Qt::Key_Down);
+    fixture.key(Qt::Key_Down);
+    EXPECT_EQ(selection(table), QStringList{"(1,3)"});
+    // The table taking focus hands it to the selected row.
+    fixture.window.makeFirstResponder(nullptr);
+    ASSERT_TRUE(fixture.window.makeFirstResponder(&table));
+    EXPECT_EQ(fixture.window.firstResponder(), table.cellForRowAtIndexPath(BVIndexPath(1, 3)));
+}
+
+TEST(TableView, BackgroundClicksClearTheSelectionAndEscapeLeavesTheTable)
+{
+    for (bool clears : {true, false}) {
+        TableFixture fixture({2});
+        fixture.table->setClearSelectionOnBackgroundClick(clears);
+        fixture.load();
+        fixture.click(BVIndexPath(0, 1));
+        sendClick(fixture.table, QPointF(10, 300), fixture.timestamp += 1000);
+        EXPECT_EQ(selection(*fixture.table).size(), clears ? 0 : 1);
+        EXPECT_EQ(fixture.table->clickLocation(), QPointF(10, 300));
+    }
+    TableFixture fixture({2});
+    fixture.load();
+    fixture.click(BVIndexPath(0, 1));
+    fixture.key(Qt::Key_Escape);
+    EXPECT_EQ(fixture.delegateLog().last(), QStringLiteral("exit"));
+}
+
+TEST(TableView, ContextMenusOnlyForASingleSelection)
+{
+    TableFixture fixture({4});
+    fixture.table->setAllowsMultipleSelections(true);
+    fixture.load();
+    BVMacTableView& table = *fixture.table;
+    BVMacTableViewCell* cell = table.cellForRowAtIndexPath(BVIndexPath(0, 1));
+    table.performSelectRowAtIndexPath(BVIndexPath(0, 1));
+    EXPECT_NE(table.contextMenuForCell(cell), nullptr);
+    table.didSelectRowAtIndexPath(BVIndexPath(0, 2), BVMacTableViewCell::SelectAdd);
+    EXPECT_EQ(table.contextMenuForCell(cell), nullptr);
+    EXPECT_NE(table.contextMenuForAccessoryViewOfCell(cell), nullptr);
+}
+
+TEST(TableView, ADataSourceWithOnlyTheRequiredOperationsLoadsSelectsAndDraws)
+{
+    TableFixture fixture({3, 2});
+    fixture.table->setDelegate(nullptr);
+    fixture.source.optional = 0;
+    fixture.load();
+    BVMacTableView& table = *fixture.table;
+    fixture.click(BVIndexPath(0, 2));
+    fixture.key(Qt::Key_Down);
+    EXPECT_EQ(selection(table), QStringList{"(1,0)"});
+    fixture.key(Qt::Key_Backspace);
+    EXPECT_EQ(table.numberOfRowsInSection(1), 2);
+    EXPECT_FALSE(table.cellCanInlineInsert(table.cellForRowAtIndexPath(BVIndexPath(1, 0))));
+    const QImage image = table.grab(QRect(0, 0, 100, 100)).toImage();
+    EXPECT_EQ(image.pixelColor(50, 50), QColor(Qt::white));
+}
