@@ -363,3 +363,27 @@ TEST_F(SyncDomainTest, DatesTravelOnTheClientsClock)
     EXPECT_NEAR(double(noon.secsTo(BVTask::loadTask(*broker, masterIds[0])->due())), 0, 5)
         << "11:00 comes in as 12:00";
 }
+
+TEST_F(SyncDomainTest, AFailingItemTakesBackOnlyItself)
+{
+    // The database refuses one task; its neighbours in the batch are stored all the same.
+    EXStatement trigger(broker->connection());
+    ASSERT_TRUE(trigger.prepareAndExecute(
+        "CREATE TRIGGER refuse BEFORE INSERT ON bv_task WHEN NEW.bv_name = 'Refused' "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    SyncClient phone;
+    ASSERT_TRUE(beginRun(phone));
+    const auto masterIds = ids(call(phone, "syncClientInsertedTasks",
+                                    objectsBody<BVTask>("tasks",
+                                                        {task("Before", miscellaneous, toDos),
+                                                         task("Refused", miscellaneous, toDos),
+                                                         task("After", miscellaneous, toDos)})),
+                               "masterIds");
+    ASSERT_EQ(masterIds.size(), 3u);
+    EXPECT_GT(masterIds[0], 0);
+    EXPECT_EQ(masterIds[1], 0);
+    EXPECT_GT(masterIds[2], 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM bv_task WHERE bv_name IN ('Before', 'After') "
+                     "AND bv_master_id = bv_oid"),
+              2);
+}

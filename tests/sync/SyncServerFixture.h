@@ -71,7 +71,7 @@ protected:
         tool->setOverview(std::move(overview));
         BVToolManager::addHiddenTool(tool);
         BVToolManager::setActiveToolIdentifier(QStringLiteral("Inbox"));
-        service = std::make_unique<BVBrivantaService>();
+        service = std::make_shared<BVBrivantaService>();
     }
     void TearDown() override
     {
@@ -180,6 +180,6 @@ protected:
     }
 
     std::shared_ptr<EXBroker> broker;
-    std::unique_ptr<BVBrivantaService> service;
+    std::shared_ptr<BVBrivantaService> service;
     SheetOverview* window = nullptr;
 };
