@@ -4,8 +4,7 @@
 #include "toolkit/BVMacImage.h"
 #include "toolkit/BVMacMenuFactory.h"
 
-BVMacChoiceButton::BVMacChoiceButton(const QRectF& frame)
-    : BVMacPopUpButton(frame)
+BVMacChoiceButton::BVMacChoiceButton(const QRectF& frame) : BVMacPopUpButton(frame)
 {
 }
 
@@ -49,16 +48,16 @@ void BVMacChoiceButton::updateChoiceMenu()
     const EXChoiceList empty;
     const EXChoiceList& list = choiceList_ ? *choiceList_ : empty;
     setMenu(BVMacMenuFactory::createMenuWithChoiceList(
-        list, icons, platform::Image(), list.indexPathForItemWithValue(choiceValue_), nullptr,
-        this, platform::action(&BVMacChoiceButton::menuItemSelected)));
+        list, icons, platform::Image(), list.indexPathForItemWithValue(choiceValue_), nullptr, this,
+        platform::action(&BVMacChoiceButton::menuItemSelected)));
     updateActiveMenuItem();
 }
 
 void BVMacChoiceButton::updateActiveMenuItem()
 {
     displayedItem_ = nullptr;
-    const auto path = choiceList_ ? choiceList_->indexPathForItemWithValue(choiceValue_)
-                                  : std::nullopt;
+    const auto path
+        = choiceList_ ? choiceList_->indexPathForItemWithValue(choiceValue_) : std::nullopt;
     const auto item = path ? BVMacMenuFactory::itemForIndexPath(*path, *menu()) : nullptr;
     if (!item || menu()->indexOfItem(item.get()) >= 0) {
         selectItem(item);

@@ -1,7 +1,6 @@
 #include "detail/BVMacChoiceImageView.h"
 
-BVMacChoiceImageView::BVMacChoiceImageView(const QRectF& frame)
-    : platform::ImageView(frame)
+BVMacChoiceImageView::BVMacChoiceImageView(const QRectF& frame) : platform::ImageView(frame)
 {
     setCursor(Qt::PointingHandCursor);
 }

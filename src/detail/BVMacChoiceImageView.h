@@ -20,8 +20,8 @@ public:
 
     // The menu with menuIconMap()'s icons, the choice checked and returned through
     // `activeMenuItem` (may be null), each item calling menuItemHighlighted.
-    std::shared_ptr<platform::Menu> createPopUpMenuWithActiveMenuItem(
-        std::shared_ptr<platform::MenuItem>* activeMenuItem);
+    std::shared_ptr<platform::Menu>
+    createPopUpMenuWithActiveMenuItem(std::shared_ptr<platform::MenuItem>* activeMenuItem);
     // Pops the menu up at `position` (view coordinates); returns when it closes.
     void showPopUpMenuAtPosition(const QPointF& position);
     void showPopUpMenu() { showPopUpMenuAtPosition(QPointF(0, 0)); }
@@ -29,7 +29,7 @@ public:
     virtual void menuItemHighlighted(QObject* sender);
 
     void mouseDown(const platform::Event& event) override;
-    void mouseUp(const platform::Event&) override {}
+    void mouseUp(const platform::Event&) override { }
 
 protected:
     // The icons of the menu: iconMap here.

@@ -69,23 +69,7 @@ bool NXMultipartFormDataParser::appendData(QByteArrayView piece)
         pending_.append(piece);
         data = pending_;
     }
-    qsizetype offset = 0;
-    if (!reachedEpilogue_ && data.size() <= m) {
-        // Too little to tell content from a boundary, unless a boundary was just passed.
-        if (!checkForContentEnd_ || data.size() < 2) {
-            keepPending(data, 0);
-            return true;
-        }
-        checkForContentEnd_ = false;
-        waitingForCRLF_ = true;
-        if (data.first(2) != "--") {
-            keepPending(data, 0);
-            return true;
-        }
-        reachedEpilogue_ = true;
-        offset = 2;
-    }
-    return parse(data, offset);
+    return parse(data, 0);
 }
 
 bool NXMultipartFormDataParser::parse(QByteArrayView data, qsizetype offset)

@@ -4,9 +4,15 @@
 
 #include <QUrl>
 
+#include <functional>
+
 namespace platform {
 
 // False when the URL is invalid or no application took it. Main thread.
 bool openUrl(const QUrl& url);
+
+// Tests replace the desktop: the opener gets every valid URL and answers for it. An empty one
+// restores the desktop.
+void setUrlOpenerForTesting(std::function<bool(const QUrl&)> opener);
 
 } // namespace platform

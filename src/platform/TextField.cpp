@@ -190,6 +190,7 @@ bool TextField::becomeFirstResponder()
         return false;
     FieldEditor* editor = w->fieldEditor(true);
     editor_ = editor;
+    editChanged_ = false;
     editor->beginEditing(this, stringValue_, true);
     update();
     return true;
@@ -255,7 +256,8 @@ void TextField::textDidChange()
 void TextField::textDidEndEditing()
 {
     QPointer<TextField> self(this);
-    if (sendsActionOnEndEditing_)
+    // A field left without typing reports nothing (an untouched new row stays uncommitted).
+    if (sendsActionOnEndEditing_ && editChanged_)
         sendAction();
     if (self && delegate_)
         delegate_->controlTextDidEndEditing(this);

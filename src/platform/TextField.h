@@ -93,8 +93,8 @@ public:
     QRectF textRect() const;
     Qt::Alignment textAlignment() const;
 
-    // Owner, target and action. The action is sent at the end of every edit when
-    // sendsActionOnEndEditing is on (off by default).
+    // Owner, target and action. The action is sent at the end of an edit that changed the text
+    // when sendsActionOnEndEditing is on (off by default).
     TextFieldDelegate* delegate() const { return delegate_; }
     void setDelegate(TextFieldDelegate* delegate) { delegate_ = delegate; }
     QObject* target() const { return target_; }
@@ -123,7 +123,7 @@ public:
 
 protected:
     // Reports of the edit: they tell the delegate; textDidEndEditing first sends the action
-    // when sendsActionOnEndEditing is on.
+    // when sendsActionOnEndEditing is on and the edit changed the text.
     virtual void textDidBeginEditing();
     virtual void textDidChange();
     virtual void textDidEndEditing();
@@ -136,7 +136,11 @@ protected:
 
 private:
     friend class FieldEditor;
-    void editorDidBeginEditing() { textDidBeginEditing(); }
+    void editorDidBeginEditing()
+    {
+        editChanged_ = true;
+        textDidBeginEditing();
+    }
     void editorDidChange() { textDidChange(); }
     void editorCommand(const QString& command, const Event& event)
     {
@@ -151,6 +155,8 @@ private:
     Action action_;
     QPointer<FieldEditor> editor_;
     bool sendsActionOnEndEditing_ = false;
+    // The edit under way (or the last one) changed the text.
+    bool editChanged_ = false;
     QFont font_;
     QColor textColor_;
     QColor backgroundColor_;

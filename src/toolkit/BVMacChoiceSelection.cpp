@@ -24,9 +24,10 @@ QString BVMacChoiceSelection::choiceTitle() const
     return choiceSet_ ? choiceSet_->titleForItemAtIndexPath(choiceIndexPath_) : QString();
 }
 
-std::shared_ptr<platform::Menu> BVMacChoiceSelection::createPopUpMenu(
-    const std::optional<BVImageMap>& menuIcons, std::shared_ptr<platform::MenuItem>* activeItem,
-    QObject* target, const platform::Action& action) const
+std::shared_ptr<platform::Menu>
+BVMacChoiceSelection::createPopUpMenu(const std::optional<BVImageMap>& menuIcons,
+                                      std::shared_ptr<platform::MenuItem>* activeItem,
+                                      QObject* target, const platform::Action& action) const
 {
     const EXChoiceList empty;
     return BVMacMenuFactory::createMenuWithChoiceList(choiceSet_ ? *choiceSet_ : empty, menuIcons,

@@ -58,7 +58,10 @@ public:
     const platform::Action& action() const { return action_; }
     void setAction(platform::Action action) { action_ = std::move(action); }
     // Sends the action to the target from `sender` when both are set.
-    bool sendAction(QObject* sender) const { return platform::sendAction(action_, target_, sender); }
+    bool sendAction(QObject* sender) const
+    {
+        return platform::sendAction(action_, target_, sender);
+    }
 
 protected:
     void storeChoiceIndexPath(const std::optional<BVIndexPath>& path) { choiceIndexPath_ = path; }

@@ -7,13 +7,13 @@ namespace {
 bool isAsciiLetter(QChar c)
 {
     return (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-           || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+        || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
 }
 
 bool isDomainCharacter(QChar c)
 {
     return isAsciiLetter(c) || (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-           || c == QLatin1Char('-') || c == QLatin1Char('.') || c == QLatin1Char('@');
+        || c == QLatin1Char('-') || c == QLatin1Char('.') || c == QLatin1Char('@');
 }
 
 // Schemes a click may hand to the desktop: others ("file", "javascript", a program's own) could
@@ -22,7 +22,7 @@ bool isWebScheme(const QString& scheme)
 {
     const QString lower = scheme.toLower();
     return lower == QLatin1String("http") || lower == QLatin1String("https")
-           || lower == QLatin1String("ftp");
+        || lower == QLatin1String("ftp");
 }
 
 // The address part of a mailto link, with the characters that would start or escape a query or
@@ -79,7 +79,7 @@ QString BVMacLinkDetector::urlForLinkAroundRange(qsizetype separator, const QStr
     if (!url.isValid() || url.isRelative())
         return QString();
     if (range)
-        *range = Range{start, end - start};
+        *range = Range {start, end - start};
     return url.toString(QUrl::FullyEncoded);
 }
 
@@ -105,7 +105,7 @@ QString BVMacLinkDetector::urlForEmailAroundRange(qsizetype at, const QString& t
     if (!url.isValid())
         return QString();
     if (range)
-        *range = Range{start, end - start};
+        *range = Range {start, end - start};
     return url.toString(QUrl::FullyEncoded);
 }
 
@@ -114,7 +114,7 @@ QList<BVMacLinkDetector::Run> BVMacLinkDetector::runsByDetectingLinks(const QStr
     QList<Run> runs;
     auto appendPlain = [&](qsizetype from, qsizetype to) {
         if (to > from)
-            runs.append(Run{text.mid(from, to - from), QString()});
+            runs.append(Run {text.mid(from, to - from), QString()});
     };
     const qsizetype length = text.size();
     qsizetype position = 0;
@@ -123,17 +123,17 @@ QList<BVMacLinkDetector::Run> BVMacLinkDetector::runsByDetectingLinks(const QStr
         Range mail;
         const qsizetype separator = text.indexOf(QLatin1String("://"), position);
         const qsizetype at = text.indexOf(QLatin1Char('@'), position);
-        const QString webUrl =
-            separator >= 0 ? urlForLinkAroundRange(separator, text, position, &web) : QString();
-        const QString mailUrl =
-            at >= 0 ? urlForEmailAroundRange(at, text, position, &mail) : QString();
+        const QString webUrl
+            = separator >= 0 ? urlForLinkAroundRange(separator, text, position, &web) : QString();
+        const QString mailUrl
+            = at >= 0 ? urlForEmailAroundRange(at, text, position, &mail) : QString();
         if (webUrl.isEmpty() && mailUrl.isEmpty())
             break;
-        const bool mailWins =
-            !mailUrl.isEmpty() && (webUrl.isEmpty() || mail.location <= web.location);
+        const bool mailWins
+            = !mailUrl.isEmpty() && (webUrl.isEmpty() || mail.location <= web.location);
         const Range& winner = mailWins ? mail : web;
         appendPlain(position, winner.location);
-        runs.append(Run{text.mid(winner.location, winner.length), mailWins ? mailUrl : webUrl});
+        runs.append(Run {text.mid(winner.location, winner.length), mailWins ? mailUrl : webUrl});
         position = winner.location + winner.length;
     }
     appendPlain(position, length);

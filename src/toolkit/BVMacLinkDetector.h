@@ -28,15 +28,15 @@ public:
     // ! , . : ; ? left out at the end of the text. The link's address, with `range` set to the
     // linked text; empty (range untouched) when there is no link: no scheme, white space or the
     // end right after the separator, a scheme other than http, https or ftp, or no valid URL.
-    static QString urlForLinkAroundRange(qsizetype separator, const QString& text, qsizetype floor,
-                                         Range* range);
+    static QString
+    urlForLinkAroundRange(qsizetype separator, const QString& text, qsizetype floor, Range* range);
     // The e-mail link around the "@" at `at` of `text`: the run of characters that are not white
     // space before it (none before `floor`), then the domain of ASCII letters, digits, "-", "."
     // and "@", a final "-" or "." left out at the end of the text. A "mailto:" address in which
     // "?", "&", "#" and "%" of the text are percent-encoded (so the text cannot add headers);
     // empty (range untouched) when there is no link.
-    static QString urlForEmailAroundRange(qsizetype at, const QString& text, qsizetype floor,
-                                          Range* range);
+    static QString
+    urlForEmailAroundRange(qsizetype at, const QString& text, qsizetype floor, Range* range);
     // The text as runs: from each position the first "://" and the first "@" are tried, the
     // earlier link wins (the e-mail link on a tie), and detection goes on after it. Empty plain
     // runs are left out; an empty text gives no run.

@@ -33,6 +33,10 @@ BVMacTableView::BVMacTableView(const QRectF& frame)
     , backgroundColor_(platform::StandardColors::white())
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    placeholderCancellation_.setSingleShot(true);
+    placeholderCancellation_.setInterval(0);
+    connect(&placeholderCancellation_, &QTimer::timeout, this,
+            [this] { cancelEditingPlaceholderCell(pendingCancellation_); });
 }
 
 BVMacTableView::~BVMacTableView()
@@ -69,6 +73,8 @@ void BVMacTableView::reloadData()
 {
     platform::log(QStringLiteral("[BVMacTableView reloadData] for '%1'").arg(debugName_));
     dataLoaded_ = true;
+    placeholderCell_ = nullptr;
+    placeholderCancellation_.stop();
     clearSelectionNeedingDisplay(false);
     QList<BVMacTableViewCell*> oldCells;
     for (Section& section : sections_) {
@@ -995,9 +1001,9 @@ void BVMacTableView::mouseClickedAtLocation(const QPointF&, uint64_t)
 {
 }
 
-void BVMacTableView::mouseDoubleClickedAtLocation(const QPointF&, uint64_t)
+void BVMacTableView::mouseDoubleClickedAtLocation(const QPointF& location, uint64_t)
 {
-    // Inline insertion at the point comes with the table's editing.
+    startInlineEditingRowAtIndexPath(std::nullopt, location);
 }
 
 // Events.
@@ -1168,14 +1174,6 @@ void BVMacTableView::didAutoResizeControl(BVMacTableViewCell* cell, platform::Vi
     scrollRectToVisible(cell->frame());
 }
 
-void BVMacTableView::cellSchedulesCancelEditingPlaceholder(BVMacTableViewCell*)
-{
-}
-
-void BVMacTableView::didChangeValueForView(BVMacTableViewCell*, QObject*)
-{
-}
-
 bool BVMacTableView::cellCanInlineInsert(BVMacTableViewCell* cell)
 {
     BVMacTableViewDataSource* source = dataSource();
@@ -1183,22 +1181,6 @@ bool BVMacTableView::cellCanInlineInsert(BVMacTableViewCell* cell)
         || !(source->implementedDataSourceOperations() & BVMacTableViewDataSource::CanInlineInsertRow))
         return false;
     return source->canInlineInsertRowAtIndexPath(this, cell->indexPath());
-}
-
-void BVMacTableView::cellRequestsNextKeyViewByInsert(BVMacTableViewCell*)
-{
-}
-
-void BVMacTableView::cellRequestsPreviousKeyViewByInsert(BVMacTableViewCell*)
-{
-}
-
-void BVMacTableView::cellRequestsNextKeyView(BVMacTableViewCell*)
-{
-}
-
-void BVMacTableView::cellRequestsPreviousKeyView(BVMacTableViewCell*)
-{
 }
 
 void BVMacTableView::cellRequestsNextCell(BVMacTableViewCell* cell, bool extendingSelection)

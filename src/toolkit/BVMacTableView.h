@@ -27,6 +27,7 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QSet>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -285,6 +286,23 @@ public:
     // Renumbers the cells by their place and lays the table out again.
     void compressIndexPathsAndLayout();
 
+    // Inline insertion and editing. The section new rows go to: defaultInsertionSection unless
+    // -1, else 0 with reverseInsertionDirection, else the last section.
+    int64_t sectionForInsertion() const;
+    // Tables whose sections lie side by side choose by the point; the base ignores it.
+    virtual int64_t sectionForInsertionAtPoint(const QPointF& point) const;
+    // Edits the row at the path in place, or inserts a placeholder row there (at the end of the
+    // insertion section without a path) and focuses its first key view. Nothing while a
+    // placeholder exists.
+    void startInlineEditingRowAtIndexPath(const std::optional<BVIndexPath>& path);
+    void startInlineEditingRowAtIndexPath(const std::optional<BVIndexPath>& path,
+                                          const QPointF& insertionPoint);
+    void startInlineEditingRowAtIndexPathInsertionSection(const std::optional<BVIndexPath>& path,
+                                                          int64_t section);
+    // The data source's placeholder cell inserted at the path; null when it gives none.
+    BVMacTableViewCell* insertPlaceholderCellAtIndexPath(const BVIndexPath& path);
+    BVMacTableViewCell* placeholderCell() const { return placeholderCell_; }
+
     // Deleting: reports each row to the data source (style 1), from the last to the first.
     void performDeleteSelectedRows();
     void performDeleteRowsAtIndexPaths(const QList<BVIndexPath>& paths);
@@ -318,6 +336,13 @@ private:
     // Takes a section with its header and cells out of the table for good.
     void discardSection(int64_t index);
     void moveSelectedRows(bool down);
+    // The deferred end of an untouched placeholder: deletes its row through the data source,
+    // only while the cell is still the table's placeholder.
+    void cancelEditingPlaceholderCell(BVMacTableViewCell* cell);
+    // Return in a row: the placeholder after (or before) it, inserted when there is none.
+    void requestKeyViewByInsert(BVMacTableViewCell* cell, bool after);
+    // Gives the cell's first key view the focus (activating a text field), scrolled into view.
+    void focusFirstKeyViewOfCell(BVMacTableViewCell* cell);
     double estimatedHeight(const BVIndexPath& path) const;
     void setRowHeight(Section& section, int64_t row, double height);
     // Builds or rebuilds one row; answers its cell (null when the data source gave none).
@@ -386,6 +411,9 @@ private:
     bool layingOut_ = false;
     QPointer<platform::ScrollView> followedScrollView_;
     QList<QMetaObject::Connection> scrollViewConnections_;
+    QPointer<BVMacTableViewCell> placeholderCell_;
+    QPointer<BVMacTableViewCell> pendingCancellation_;
+    QTimer placeholderCancellation_;
     int64_t nextPageStartSection_ = 0;
     int64_t nextPageStartRow_ = 0;
 };

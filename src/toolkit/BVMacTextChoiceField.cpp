@@ -1,7 +1,9 @@
 // Vertical centring takes the ceiling of half the free height, so odd leftovers go below.
 #include "toolkit/BVMacTextChoiceField.h"
 
+#include "platform/KeyMap.h"
 #include "platform/StandardColors.h"
+#include "platform/Window.h"
 
 #include <cmath>
 
@@ -20,14 +22,16 @@ BVMacTextChoiceField::BVMacTextChoiceField(const QRectF& frame)
     textField_->setLineBreakMode(platform::TextField::LineBreakMode::TruncatingTail);
     textField_->setStringValue(QLatin1String(""));
     addSubview(textField_);
+    normalTextColor_ = textField_->textColor();
+    setCursor(Qt::PointingHandCursor);
 }
 
 void BVMacTextChoiceField::setChoiceIndexPath(const std::optional<BVIndexPath>& path)
 {
-    choiceIndexPath_ = path;
-    if (!choiceSet_)
+    storeChoiceIndexPath(path);
+    if (!choiceSet())
         return;
-    textField_->setStringValue(path ? choiceSet_->titleForItemAtIndexPath(path) : QString());
+    textField_->setStringValue(path ? choiceSet()->titleForItemAtIndexPath(path) : QString());
     setNeedsDisplay();
 }
 
@@ -46,12 +50,12 @@ QSizeF BVMacTextChoiceField::preferredSizeForWidth(double width) const
 {
     double iconWidth = 0;
     double iconHeight = 0;
-    if (iconView_->hasImage() && choiceIndexPath_) {
+    if (iconView_->hasImage() && choiceIndexPath()) {
         iconWidth = iconView_->imageSize().width() + gap_;
         iconHeight = iconView_->imageSize().height();
     }
     const QSizeF text = preferredSizeForLabelView(*textField_, width - iconWidth);
-    const double total = choiceIndexPath_ ? iconWidth + text.width() + left_ + right_ : 0;
+    const double total = choiceIndexPath() ? iconWidth + text.width() + left_ + right_ : 0;
     return QSizeF(total, std::max(text.height(), iconHeight));
 }
 
@@ -60,7 +64,7 @@ void BVMacTextChoiceField::applyLayout()
     const double height = frame().height();
     double x = left_;
     const double end = frame().width() - right_;
-    if (iconView_->hasImage() && choiceIndexPath_) {
+    if (iconView_->hasImage() && choiceIndexPath()) {
         const QSizeF icon = iconView_->imageSize();
         iconView_->setFrame(QRectF(x, std::ceil((height - icon.height()) / 2), icon.width(),
                                    icon.height()));
@@ -78,4 +82,83 @@ void BVMacTextChoiceField::setFrameSize(const QSizeF& size)
 {
     View::setFrameSize(size);
     applyLayout();
+}
+
+void BVMacTextChoiceField::setTextColor(const QColor& color)
+{
+    normalTextColor_ = color;
+    textField_->setTextColor(color);
+}
+
+std::shared_ptr<platform::Menu> BVMacTextChoiceField::createPopUpMenuWithActiveMenuItem(
+    std::shared_ptr<platform::MenuItem>* activeMenuItem)
+{
+    return createPopUpMenu(iconMap(), activeMenuItem, this,
+                           platform::action(&BVMacTextChoiceField::menuItemHighlighted));
+}
+
+void BVMacTextChoiceField::showPopUpMenuAtPosition(const QPointF& position)
+{
+    std::shared_ptr<platform::MenuItem> active;
+    const auto menu = createPopUpMenuWithActiveMenuItem(&active);
+    popUpMenu(*menu, active, position, this);
+}
+
+void BVMacTextChoiceField::menuItemHighlighted(QObject* sender)
+{
+    const auto path = pathOfMenuItem(sender);
+    if (!path)
+        return;
+    setChoiceIndexPath(path);
+    sendAction(this);
+    if (mouseOver_)
+        hideMouseOver();
+}
+
+void BVMacTextChoiceField::mouseDown(const platform::Event& event)
+{
+    if (delegate_ && (event.modifierFlags() & platform::CommandKeyMask)) {
+        delegate_->textChoiceFieldDidSelectNavigation(this);
+        return;
+    }
+    showPopUpMenuAtPosition(convertPointFromView(event.locationInWindow(), nullptr));
+}
+
+void BVMacTextChoiceField::mouseEntered(const platform::Event&)
+{
+    if (window() && window()->isActiveWindow())
+        showMouseOver();
+}
+
+void BVMacTextChoiceField::mouseExited(const platform::Event&)
+{
+    hideMouseOver();
+}
+
+void BVMacTextChoiceField::showMouseOver()
+{
+    mouseOver_ = true;
+    if (mouseOverTextColor_.isValid())
+        textField_->setTextColor(mouseOverTextColor_);
+    if (!mouseOverBackgroundImage_.isNull())
+        setNeedsDisplay();
+}
+
+void BVMacTextChoiceField::hideMouseOver()
+{
+    mouseOver_ = false;
+    if (mouseOverTextColor_.isValid())
+        textField_->setTextColor(normalTextColor_);
+    if (!mouseOverBackgroundImage_.isNull())
+        setNeedsDisplay();
+}
+
+void BVMacTextChoiceField::drawRect(QPainter& painter, const QRectF&)
+{
+    if (backgroundImage_.isNull())
+        return;
+    const platform::Image& skin =
+        mouseOver_ && !mouseOverBackgroundImage_.isNull() ? mouseOverBackgroundImage_
+                                                           : backgroundImage_;
+    skin.drawScaled(painter, bounds());
 }

@@ -2,7 +2,12 @@
 // handling, as the entry controls expect.
 #include "toolkit/BVMacTextField.h"
 
+#include "platform/DesktopServices.h"
+#include "platform/StandardColors.h"
 #include "platform/Window.h"
+
+#include <QPainter>
+#include <QTextOption>
 
 BVMacTextField::BVMacTextField(const QRectF& frame)
     : platform::TextField(frame)
@@ -41,6 +46,12 @@ void BVMacTextField::tellOwnerOfFocus(uint64_t modifierFlags)
 
 void BVMacTextField::mouseDown(const platform::Event& event)
 {
+    const QString link =
+        linkAtPoint(convertPointFromView(event.locationInWindow(), nullptr));
+    if (!link.isEmpty()) {
+        platform::openUrl(QUrl(link));
+        return;
+    }
     // Focus first, as the window gives it before the click reaches the field.
     platform::Window* w = window();
     if (isEditable() && w && !currentEditor())
@@ -93,4 +104,95 @@ bool BVMacTextField::doCommandBySelector(platform::TextField*, const QString& co
         return true;
     }
     return externalDelegate_ && externalDelegate_->doCommandBySelector(this, command);
+}
+
+void BVMacTextField::setAutoDetectLinks1(bool flag)
+{
+    autoDetectLinks1_ = flag;
+    setNeedsDisplay();
+}
+
+bool BVMacTextField::layOutLinks(QTextLayout& layout) const
+{
+    if (!autoDetectLinks1_ || currentEditor())
+        return false;
+    const QList<BVMacLinkDetector::Run> runs =
+        BVMacLinkDetector::runsByDetectingLinks(stringValue());
+    QList<QTextLayout::FormatRange> links;
+    int position = 0;
+    for (const BVMacLinkDetector::Run& run : runs) {
+        if (run.isLink()) {
+            QTextLayout::FormatRange range;
+            range.start = position;
+            range.length = int(run.text.size());
+            range.format.setForeground(QColor(Qt::blue));
+            range.format.setFontUnderline(true);
+            range.format.setAnchorHref(run.url);
+            links.append(range);
+        }
+        position += int(run.text.size());
+    }
+    if (links.isEmpty())
+        return false;
+    const QRectF area = textRect();
+    QTextOption option(textAlignment());
+    option.setWrapMode(wraps() ? QTextOption::WrapAtWordBoundaryOrAnywhere
+                               : QTextOption::NoWrap);
+    layout.setText(stringValue());
+    layout.setFont(font());
+    layout.setTextOption(option);
+    layout.setFormats(links);
+    layout.beginLayout();
+    double y = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(area.width());
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    layout.endLayout();
+    return true;
+}
+
+QString BVMacTextField::linkAtPoint(const QPointF& point) const
+{
+    QTextLayout layout;
+    if (!layOutLinks(layout))
+        return QString();
+    const QPointF inText = point - textRect().topLeft();
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        if (inText.y() < line.y() || inText.y() >= line.y() + line.height()
+            || inText.x() < line.x() || inText.x() >= line.x() + line.naturalTextWidth())
+            continue;
+        const int position = line.xToCursor(inText.x(), QTextLine::CursorOnCharacter);
+        for (const QTextLayout::FormatRange& range : layout.formats())
+            if (position >= range.start && position < range.start + range.length)
+                return range.format.anchorHref();
+    }
+    return QString();
+}
+
+void BVMacTextField::drawRect(QPainter& painter, const QRectF& dirtyRect)
+{
+    QTextLayout layout;
+    if (!layOutLinks(layout)) {
+        TextField::drawRect(painter, dirtyRect);
+        return;
+    }
+    // The platform drawing without its text, then the text with its links.
+    const QRectF all = bounds();
+    if (drawsBackground() && backgroundColor().isValid())
+        painter.fillRect(all, backgroundColor());
+    if (isBordered()) {
+        painter.save();
+        painter.setPen(QPen(platform::StandardColors::controlBorder(), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(all.adjusted(0.5, 0.5, -0.5, -0.5));
+        painter.restore();
+    }
+    painter.save();
+    painter.setClipRect(textRect(), Qt::IntersectClip);
+    painter.setPen(textColor());
+    layout.draw(&painter, textRect().topLeft());
+    painter.restore();
 }

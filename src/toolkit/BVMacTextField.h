@@ -4,8 +4,10 @@
 #pragma once
 
 #include "platform/TextField.h"
+#include "toolkit/BVMacLinkDetector.h"
 #include "toolkit/BVMacTextFieldDelegate.h"
 
+#include <QTextLayout>
 #include <QTimer>
 
 class BVMacTextField : public platform::TextField, private platform::TextFieldDelegate {
@@ -28,6 +30,17 @@ public:
     void setAllowEnterForNewLine(bool flag) { allowEnterForNewLine_ = flag; }
     // The text at the last report; null before the first (so the first end always reports).
     QString previousStringValue() const { return previousStringValue_; }
+
+    // Link detection (off at first): web and e-mail addresses of the text show as blue,
+    // underlined links while the field is not being edited, and a click on one opens it
+    // (platform::openUrl) instead of starting an edit. The text itself stays plain, so links
+    // are found again after every edit.
+    bool autoDetectLinks1() const { return autoDetectLinks1_; }
+    void setAutoDetectLinks1(bool flag);
+    // The link under a point of the field (bounds coordinates) as drawn now; empty for none,
+    // and always while editing or without link detection.
+    QString linkAtPoint(const QPointF& point) const;
+    void drawRect(QPainter& painter, const QRectF& dirtyRect) override;
 
     // Starts the edit; an owner hears of the focus after the current event unless a click on
     // the field tells it first.
@@ -53,11 +66,15 @@ private:
     void controlTextDidEndEditing(platform::TextField* field) override;
     bool doCommandBySelector(platform::TextField* field, const QString& command) override;
     void tellOwnerOfFocus(uint64_t modifierFlags);
+    // The text laid out in the text rectangle with its links formatted; false (nothing laid
+    // out) when there is no link to show.
+    bool layOutLinks(QTextLayout& layout) const;
 
     BVMacTextFieldDelegate* externalDelegate_ = nullptr;
     QString previousStringValue_;
     bool sendActionOnEndEditing_ = true;
     bool allowEnterForNewLine_ = false;
     bool ignoreTextDidEndEditing_ = false;
+    bool autoDetectLinks1_ = false;
     QTimer keyboardFocusNotice_;
 };

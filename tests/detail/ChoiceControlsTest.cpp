@@ -87,7 +87,7 @@ struct ActiveWindow {
         window.show();
         QApplication::setActiveWindow(&window);
     }
-    platform::Window window{QSizeF(200, 100)};
+    platform::Window window {QSizeF(200, 100)};
 };
 
 } // namespace
@@ -155,7 +155,7 @@ TEST(ImageChoiceView, AClickPopsTheMenuAndAPickReachesTheOwner)
     EXPECT_EQ(picker.positionedOn, "Low");
     EXPECT_EQ(view.choiceIndex(), 2);
     EXPECT_EQ(colourOf(view.image()), QColor(Qt::red));
-    EXPECT_EQ(owner.senders, QList<QObject*>{&view});
+    EXPECT_EQ(owner.senders, QList<QObject*> {&view});
 
     // Dismissing the menu changes nothing and tells nobody.
     picker.pick.clear();
@@ -177,7 +177,7 @@ TEST(ImageChoiceView, AChoiceInASubmenuPositionsTheMenuOnItsSection)
     EXPECT_EQ(view.choiceIndexPath(), BVIndexPath(1, 1));
     MenuPicker picker;
     view.showPopUpMenu();
-    EXPECT_EQ(picker.titles, (QStringList{"Work", "Home"}));
+    EXPECT_EQ(picker.titles, (QStringList {"Work", "Home"}));
     EXPECT_EQ(picker.positionedOn, "Home");
 
     // The lookup by path searches the submenus too.
@@ -233,7 +233,7 @@ TEST(IndicatorChoiceView, TheRepeatIndicatorShowsForAChoiceOrUnderTheMouse)
         step.act();
         EXPECT_EQ(colourOf(view->image()), step.shown) << step.name;
     }
-    EXPECT_EQ(owner.senders, QList<QObject*>{view});
+    EXPECT_EQ(owner.senders, QList<QObject*> {view});
     EXPECT_EQ(view->choiceIndex(), 2);
 
     // A window in the background does not light the indicator up.
@@ -284,7 +284,7 @@ TEST(ChoiceButton, ShowsTheChosenValueAlsoFromASubmenuAndReportsPicks)
     EXPECT_EQ(button->choiceValue(), QVariant(0));
     EXPECT_EQ(travel->state(), MenuItem::State::Off);
     EXPECT_EQ(button->selectedItem()->title(), "No project");
-    EXPECT_EQ(owner.senders, QList<QObject*>{button});
+    EXPECT_EQ(owner.senders, QList<QObject*> {button});
     EXPECT_EQ(active.window.firstResponder(), button);
 
     // A value the list does not have selects nothing.

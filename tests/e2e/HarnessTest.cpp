@@ -51,7 +51,7 @@ TEST(E2eHarness, WaitsEndWithTheProgramOrTheDeadline)
     // that never comes ends with it.
     HostProgram printer(display, "sh", {"-c", "echo one; echo 'at the button 12 34'; echo two"});
     EXPECT_TRUE(printer.waitForLine("two"));
-    EXPECT_EQ(printer.lines(), (QStringList{"one", "two"}));
+    EXPECT_EQ(printer.lines(), (QStringList {"one", "two"}));
     EXPECT_EQ(printer.pointOf("the button"), QPoint(12, 34));
     QElapsedTimer timer;
     timer.start();

@@ -7,20 +7,6 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
-// What the title bar's and search bar's delegates heard, in order.
-QStringList heard(const QStringList& lines)
-{
-    QStringList calls;
-    for (const QString& line : lines)
-        if (line.startsWith(QLatin1String("heard ")))
-            calls << line.mid(6);
-    return calls;
-}
-
-} // namespace
-
 TEST(StripsJourney, ScopeFilterSearchAndEscape)
 {
     VirtualDisplay display;
@@ -51,7 +37,7 @@ TEST(StripsJourney, ScopeFilterSearchAndEscape)
     ASSERT_TRUE(display.key({"Escape"}));
     ASSERT_TRUE(host.waitForLine("heard done"));
 
-    EXPECT_EQ(heard(host.lines()),
-              (QStringList{"scope 2", "filter 0,1", "search \"m\"", "search \"mi\"",
-                           "search \"mil\"", "search \"milk\"", "done"}));
+    EXPECT_EQ(host.heard(),
+              (QStringList {"scope 2", "filter 0,1", "search \"m\"", "search \"mi\"",
+                            "search \"mil\"", "search \"milk\"", "done"}));
 }

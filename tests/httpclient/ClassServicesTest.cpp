@@ -185,9 +185,10 @@ TEST(RequestThread, EveryAsynchronousRequestRunsOnTheOneThread)
     EXPECT_EQ(NXHTTPRequest::sharedQueue()->maxConcurrentOperationCount(), 4);
 }
 
-TEST(RequestRun, WithoutAConnectionLayerARequestFailsWithCode6AndReportsIt)
+TEST(RequestRun, ARequestWithoutAStreamFailsWithCode6AndReportsIt)
 {
-    auto request = NXHTTPRequest::requestWithURL(QUrl(QStringLiteral("http://example.com/")));
+    // No stream serves this scheme, so nothing reaches the network.
+    auto request = NXHTTPRequest::requestWithURL(QUrl(QStringLiteral("gopher://example.com/")));
     auto delegate = std::make_shared<CountingDelegate>();
     int failedBlock = 0;
     request->setDelegate(delegate);

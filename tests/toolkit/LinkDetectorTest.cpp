@@ -27,11 +27,12 @@ TEST(LinkDetector, FindsWebAndMailAddressesAsAPersonWouldReadThem)
         // A final stop belongs to the sentence at the end of the text, to the address elsewhere.
         {"see http://example.com.", "see |[http://example.com](http://example.com)|."},
         {"see http://example.com. More", "see |[http://example.com.](http://example.com.)| More"},
-        {"write to anna@example.org.",
-         "write to |[anna@example.org](mailto:anna@example.org)|."},
+        {"write to anna@example.org.", "write to |[anna@example.org](mailto:anna@example.org)|."},
         // The earlier address is linked first and detection goes on after it.
-        {"bob@x.de or https://x.de/p", "[bob@x.de](mailto:bob@x.de)| or |[https://x.de/p](https://x.de/p)"},
-        {"https://x.de/p or bob@x.de", "[https://x.de/p](https://x.de/p)| or |[bob@x.de](mailto:bob@x.de)"},
+        {"bob@x.de or https://x.de/p",
+         "[bob@x.de](mailto:bob@x.de)| or |[https://x.de/p](https://x.de/p)"},
+        {"https://x.de/p or bob@x.de",
+         "[https://x.de/p](https://x.de/p)| or |[bob@x.de](mailto:bob@x.de)"},
         {"http://a.de http://b.de", "[http://a.de](http://a.de)| |[http://b.de](http://b.de)"},
         {"FTP://host/x", "[FTP://host/x](ftp://host/x)"},
         {"line\nhttp://a.de\nnext", "line\n|[http://a.de](http://a.de)|\nnext"},
@@ -64,8 +65,10 @@ TEST(LinkDetector, FindsWebAndMailAddressesAsAPersonWouldReadThem)
 
 TEST(LinkDetector, MailLinksCannotCarryHeadersOrFragments)
 {
-    for (const char* text : {"a?cc=b@c.com", "x&subject=hi@c.com", "a#frag@c.com", "a%3Fcc@c.com"}) {
-        const QList<LinkRun> runs = BVMacLinkDetector::runsByDetectingLinks(QString::fromUtf8(text));
+    for (const char* text :
+         {"a?cc=b@c.com", "x&subject=hi@c.com", "a#frag@c.com", "a%3Fcc@c.com"}) {
+        const QList<LinkRun> runs
+            = BVMacLinkDetector::runsByDetectingLinks(QString::fromUtf8(text));
         ASSERT_EQ(runs.size(), 1) << text;
         EXPECT_EQ(runs.first().text, QString::fromUtf8(text));
         EXPECT_TRUE(runs.first().url.startsWith("mailto:")) << text;
@@ -79,7 +82,7 @@ TEST(LinkDetector, MailLinksCannotCarryHeadersOrFragments)
 
 TEST(LinkDetector, CandidatesNeverReachBackBeforeThePosition)
 {
-    BVMacLinkDetector::Range range{-1, -1};
+    BVMacLinkDetector::Range range {-1, -1};
     // "http" lies before the floor: no scheme is left, and the range stays as it was.
     EXPECT_TRUE(BVMacLinkDetector::urlForLinkAroundRange(4, "http://a.de", 4, &range).isEmpty());
     EXPECT_EQ(range.location, -1);

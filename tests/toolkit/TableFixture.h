@@ -79,9 +79,28 @@ public:
         return rows.at(size_t(section));
     }
     uint32_t implementedDataSourceOperations() const override { return optional; }
-    void commitEditingStyle(BVMacTableView*, int32_t style, const BVIndexPath& path) override
+    void commitEditingStyle(BVMacTableView* table, int32_t style,
+                            const BVIndexPath& path) override
     {
         log.append(QStringLiteral("commit %1 ").arg(style) + at(path));
+        // Deletions are applied as a model would: the row goes.
+        if (style == EditingStyleDelete && applyDeletes) {
+            --rows[size_t(path.section())];
+            table->deleteRowsAtIndexPaths({path});
+        } else if (style == EditingStyleInsert) {
+            ++rows[size_t(path.section())];
+        }
+    }
+    BVMacTableViewCell* placeholderCellForRowAtIndexPath(BVMacTableView*,
+                                                         const BVIndexPath& path) override;
+    bool canInlineInsertRowAtIndexPath(BVMacTableView*, const BVIndexPath& path) override
+    {
+        log.append(QStringLiteral("can insert? ") + at(path));
+        return canInsert;
+    }
+    bool canInlineEditRowAtIndexPath(BVMacTableView*, const BVIndexPath&) override
+    {
+        return true;
     }
     void moveRowAtIndexPath(BVMacTableView*, const BVIndexPath& from,
                             const BVIndexPath& to) override
@@ -143,6 +162,8 @@ public:
     // The rows' height for a content width; none: the table's row height.
     std::function<double(double)> heightForWidth;
     uint32_t optional = 0;
+    bool applyDeletes = true;
+    bool canInsert = true;
     int64_t measured = 0;
     int64_t created = 0;
     QStringList log;
@@ -154,6 +175,19 @@ inline LabelCell::LabelCell(const BVIndexPath& path, RecordingSource* owner)
 {
     label = createLabelView();
     contentView()->addSubview(label);
+    // The label is edited in place: a double click or Return on the row makes it editable.
+    addActivatableField(label);
+    setFirstKeyView(label);
+    setLastKeyView(label);
+}
+
+inline BVMacTableViewCell* RecordingSource::placeholderCellForRowAtIndexPath(BVMacTableView*,
+                                                                           const BVIndexPath& path)
+{
+    log.append(QStringLiteral("placeholder ") + at(path));
+    auto* cell = new LabelCell(path, this);
+    cell->label->setStringValue(QString());
+    return cell;
 }
 
 inline double LabelCell::rowHeightForContentWidth(double width)

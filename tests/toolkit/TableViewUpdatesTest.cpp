@@ -2,6 +2,8 @@
 // row moves, against the recording data source; the selection follows its rows, so the row shown
 // selected is the row Delete reports.
 #include "QtPrinting.h"
+#include "EventLoop.h"
+#include "platform/FieldEditor.h"
 #include "TableFixture.h"
 
 #include <QRegularExpression>
@@ -255,4 +257,123 @@ TEST(TableViewUpdates, KeyboardMovesCarryTheSelectedRows)
     fixture.source.log.clear();
     fixture.key(Qt::Key_Down, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_TRUE(fixture.source.log.filter("moving").isEmpty());
+}
+
+namespace {
+
+constexpr uint32_t kInline = BVMacTableViewDataSource::CommitEditingStyle
+                             | BVMacTableViewDataSource::PlaceholderCellForRow
+                             | BVMacTableViewDataSource::CanInlineInsertRow
+                             | BVMacTableViewDataSource::CanInlineEditRow;
+
+// Starts editing the row's label as a double click does.
+void editRow(TableFixture& fixture, const BVIndexPath& path)
+{
+    BVMacTableViewCell* cell = fixture.table->builtCellForRowAtIndexPath(path);
+    auto* label = static_cast<LabelCell*>(cell)->label;
+    cell->activateField(label);
+    ASSERT_TRUE(fixture.window.makeFirstResponder(label));
+}
+
+void typeInEditor(TableFixture& fixture, int key, const QString& text = QString())
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(fixture.window.fieldEditor(false), &press);
+}
+
+} // namespace
+
+TEST(TableViewEditing, ReturnAtASectionsEndOpensANewRowBelowThatGoesUntouched)
+{
+    TableFixture fixture({3, 2});
+    fixture.source.optional = kInline;
+    fixture.load();
+    BVMacTableView& table = *fixture.table;
+    editRow(fixture, BVIndexPath(0, 2));
+    fixture.source.log.clear();
+    typeInEditor(fixture, Qt::Key_Return, QStringLiteral("\r"));
+    BVMacTableViewCell* placeholder = table.placeholderCell();
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_EQ(placeholder->indexPath(), BVIndexPath(0, 3));
+    EXPECT_EQ(table.cellForRowAtIndexPath(BVIndexPath(0, 3)), placeholder);
+    EXPECT_EQ(fixture.window.firstResponder(), static_cast<LabelCell*>(placeholder)->label);
+    EXPECT_EQ(fixture.source.log.filter("placeholder"), QStringList{"placeholder (0,3)"});
+
+    // Leaving it untouched deletes the row on the next turn of the event loop.
+    fixture.source.log.clear();
+    typeInEditor(fixture, Qt::Key_Escape);
+    EXPECT_TRUE(fixture.source.log.filter("commit").isEmpty());
+    QPointer<BVMacTableViewCell> gone(placeholder);
+    ASSERT_TRUE(runEventLoopUntil([&fixture] { return !fixture.source.log.isEmpty(); }));
+    EXPECT_EQ(fixture.source.log.filter("commit"), QStringList{"commit 1 (0,3)"});
+    EXPECT_EQ(table.numberOfRowsInSection(0), 3);
+    EXPECT_EQ(table.placeholderCell(), nullptr);
+    ASSERT_TRUE(runEventLoopUntil([&gone] { return gone.isNull(); }));
+}
+
+TEST(TableViewEditing, TypingIntoTheNewRowCommitsAnInsertion)
+{
+    TableFixture fixture({3});
+    fixture.source.optional = kInline;
+    fixture.load();
+    fixture.table->startInlineEditingRowAtIndexPath(std::nullopt);
+    BVMacTableViewCell* placeholder = fixture.table->placeholderCell();
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_EQ(placeholder->indexPath(), BVIndexPath(0, 3));
+    fixture.source.log.clear();
+    typeInEditor(fixture, Qt::Key_B, QStringLiteral("B"));
+    ASSERT_TRUE(fixture.window.makeFirstResponder(fixture.table));
+    QApplication::processEvents();
+    EXPECT_EQ(fixture.source.log.filter("commit"), QStringList{"commit 2 (0,3)"});
+    EXPECT_FALSE(placeholder->isPlaceholderCell());
+    EXPECT_EQ(fixture.table->placeholderCell(), nullptr);
+    EXPECT_EQ(fixture.table->numberOfRowsInSection(0), 4);
+    // A second start while none exists opens another.
+    fixture.table->startInlineEditingRowAtIndexPath(std::nullopt);
+    EXPECT_NE(fixture.table->placeholderCell(), nullptr);
+}
+
+TEST(TableViewEditing, ReturnInAnUntouchedRefusedPlaceholderOpensNothing)
+{
+    TableFixture fixture({2});
+    fixture.source.optional = kInline;
+    fixture.source.canInsert = false;
+    fixture.load();
+    fixture.table->startInlineEditingRowAtIndexPath(std::nullopt);
+    ASSERT_NE(fixture.table->placeholderCell(), nullptr);
+    fixture.source.log.clear();
+    typeInEditor(fixture, Qt::Key_Return, QStringLiteral("\r"));
+    EXPECT_TRUE(fixture.source.log.filter("placeholder").isEmpty());
+    EXPECT_EQ(fixture.source.log.filter("can insert?"), QStringList{"can insert? (0,2)"});
+}
+
+TEST(TableViewEditing, ACancellationDueAfterAReloadDeletesNothing)
+{
+    TableFixture fixture({2});
+    fixture.source.optional = kInline;
+    fixture.load();
+    fixture.table->startInlineEditingRowAtIndexPath(std::nullopt);
+    ASSERT_TRUE(fixture.window.makeFirstResponder(fixture.table));
+    // The model reloads before the cancellation's turn: the cell now shows another row.
+    fixture.table->reloadData();
+    fixture.source.log.clear();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_TRUE(fixture.source.log.filter("commit").isEmpty());
+    EXPECT_EQ(fixture.table->numberOfRowsInSection(0), 2);
+}
+
+TEST(TableViewEditing, ADoubleClickOnTheBackgroundStartsARowInTheInsertionSection)
+{
+    for (int64_t fixed : {int64_t(-1), int64_t(0)}) {
+        TableFixture fixture({1, 1, 1});
+        fixture.source.optional = kInline;
+        fixture.table->setDefaultInsertionSection(fixed);
+        fixture.load();
+        sendClick(fixture.table, QPointF(10, 300), fixture.timestamp += 1000);
+        sendClick(fixture.table, QPointF(10, 300), fixture.timestamp + 50);
+        ASSERT_NE(fixture.table->placeholderCell(), nullptr);
+        // Without a place from the data source the row goes after the table's last row.
+        EXPECT_EQ(fixture.table->placeholderCell()->indexPath(), BVIndexPath(2, 1));
+    }
 }

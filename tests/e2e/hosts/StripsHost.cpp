@@ -8,7 +8,6 @@
 #include "values/EXChoiceList.h"
 
 #include <QApplication>
-#include <QFont>
 #include <QLineEdit>
 
 namespace {
@@ -17,28 +16,34 @@ class Reporter : public BVMacTitleBarDelegate, public BVMacSearchBarDelegate {
 public:
     void didSelectScope(BVMacTitleBar*, int64_t index) override
     {
-        heard(QStringLiteral("scope %1").arg(index));
+        HostProbe::heard(QStringLiteral("scope %1").arg(index));
     }
-    void titleBarDidSelectStatusIcon(BVMacTitleBar*) override { heard(QStringLiteral("status")); }
-    void didSelectFilterItemAtIndexPath(BVMacTitleBar*,
-                                        const std::optional<BVIndexPath>& path) override
+    void titleBarDidSelectStatusIcon(BVMacTitleBar*) override
     {
-        heard(path ? QStringLiteral("filter %1,%2").arg(path->section()).arg(path->row())
-                   : QStringLiteral("filter none"));
+        HostProbe::heard(QStringLiteral("status"));
+    }
+    void
+    didSelectFilterItemAtIndexPath(BVMacTitleBar*, const std::optional<BVIndexPath>& path) override
+    {
+        HostProbe::heard(path ? QStringLiteral("filter %1,%2").arg(path->section()).arg(path->row())
+                              : QStringLiteral("filter none"));
     }
     void didSearchForString(BVMacSearchBar*, const QString& text) override
     {
-        heard(QStringLiteral("search \"%1\"").arg(text));
+        HostProbe::heard(QStringLiteral("search \"%1\"").arg(text));
     }
-    void searchBarDidClearSearch(BVMacSearchBar*) override { heard(QStringLiteral("clear")); }
+    void searchBarDidClearSearch(BVMacSearchBar*) override
+    {
+        HostProbe::heard(QStringLiteral("clear"));
+    }
     void didSelectCategoryAtIndex(BVMacSearchBar*, int64_t index) override
     {
-        heard(QStringLiteral("category %1").arg(index));
+        HostProbe::heard(QStringLiteral("category %1").arg(index));
     }
-    void searchBarDidPressDoneButton(BVMacSearchBar*) override { heard(QStringLiteral("done")); }
-
-private:
-    static void heard(const QString& call) { HostProbe::report(QStringLiteral("heard ") + call); }
+    void searchBarDidPressDoneButton(BVMacSearchBar*) override
+    {
+        HostProbe::heard(QStringLiteral("done"));
+    }
 };
 
 } // namespace
@@ -46,9 +51,7 @@ private:
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(13);
-    QApplication::setFont(font);
+    HostProbe::pinFont();
     HostProbe probe;
     Reporter reporter;
 
@@ -58,7 +61,8 @@ int main(int argc, char** argv)
 
     auto* titleBar = new BVMacTitleBar(QRectF(0, 0, 700, 64));
     titleBar->setTitle(QStringLiteral("Groceries"));
-    titleBar->setScopeValues({QStringLiteral("All"), QStringLiteral("Open"), QStringLiteral("Done")});
+    titleBar->setScopeValues(
+        {QStringLiteral("All"), QStringLiteral("Open"), QStringLiteral("Done")});
     auto filters = std::make_shared<EXChoiceList>();
     filters->addItemWithTitle(QStringLiteral("All tasks"), 0);
     filters->addItemWithTitle(QStringLiteral("Due soon"), 1);

@@ -1,12 +1,14 @@
 // The probe of a host program of the end-to-end tests: prints to standard output, one flushed
 // line each, what the test needs to drive and check it: "at NAME X Y" for the screen point of a
 // part of the window, "at menu TITLE X Y" for each item of a menu when it opens, followed by
-// "menu shown", "focus NAME" when a named widget takes the keyboard, and the host's own reports.
+// "menu shown", "focus NAME" when a named widget takes the keyboard, and "heard CALL" for what
+// the host's delegates are told.
 #pragma once
 
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
+#include <QFont>
 #include <QMenu>
 #include <QObject>
 #include <QWidget>
@@ -27,6 +29,17 @@ public:
                 report(QStringLiteral("focus ") + now->objectName());
         });
     }
+
+    // The font of the tests (DejaVu Sans, 13 pixels) for the whole application, so that what
+    // the host shows measures the same everywhere. Call after making the application.
+    static void pinFont()
+    {
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(13);
+        QApplication::setFont(font);
+    }
+    // "heard CALL": what the host's delegates were told.
+    static void heard(const QString& call) { report(QStringLiteral("heard ") + call); }
 
     // One line on standard output, flushed at once so the test sees it.
     static void report(const QString& line)

@@ -29,8 +29,7 @@ public:
         if (bus_.waitForStarted(20000)) {
             QDeadlineTimer deadline(20000);
             while (!bus_.canReadLine() && !deadline.hasExpired()
-                   && bus_.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())))) {
-            }
+                   && bus_.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())))) { }
             environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
                                QString::fromUtf8(bus_.readLine()).trimmed());
         }
@@ -51,6 +50,17 @@ public:
 
     // Every line the program printed so far, probe lines left out.
     const QStringList& lines() const { return lines_; }
+    // What the program's delegates heard so far ("heard CALL" lines, without "heard "), only
+    // the calls starting with `prefix` when one is given.
+    QStringList heard(const QString& prefix = QString())
+    {
+        readLines();
+        QStringList calls;
+        for (const QString& line : lines_)
+            if (line.startsWith(QLatin1String("heard ") + prefix))
+                calls << line.mid(6);
+        return calls;
+    }
 
     // Reads output until `done` holds for the lines so far, the program ends, or `timeoutMs`
     // passed; answers `done(lines())`.
@@ -67,7 +77,19 @@ public:
     // Waits for a line equal to `line`.
     bool waitForLine(const QString& line, int timeoutMs = 20000)
     {
-        return waitUntil([&](const QStringList& lines) { return lines.contains(line); },
+        return waitUntil([&](const QStringList& lines) { return lines.contains(line); }, timeoutMs);
+    }
+    // How often the program printed `line` so far.
+    qsizetype countOf(const QString& line)
+    {
+        readLines();
+        return lines_.count(line);
+    }
+    // Waits until the program printed `line` at least `count` times (a second menu opening
+    // prints "menu shown" again).
+    bool waitForOccurrence(const QString& line, qsizetype count, int timeoutMs = 20000)
+    {
+        return waitUntil([&](const QStringList& lines) { return lines.count(line) >= count; },
                          timeoutMs);
     }
     // Waits until the program reported at least `count` lines.
@@ -89,8 +111,6 @@ public:
         waitUntil([&](const QStringList&) { return points_.contains(name); }, timeoutMs);
         return pointOf(name);
     }
-    // Forgets the points reported so far (a menu reports its items each time it opens).
-    void forgetPoints() { points_.clear(); }
 
 private:
     static void stop(QProcess& process)
@@ -112,8 +132,8 @@ private:
             // "at NAME X Y": NAME may hold spaces.
             if (parts.size() >= 4 && parts.first() == QLatin1String("at")) {
                 const QString name = parts.mid(1, parts.size() - 3).join(QLatin1Char(' '));
-                points_.insert(name, QPoint(parts.at(parts.size() - 2).toInt(),
-                                            parts.last().toInt()));
+                points_.insert(name,
+                               QPoint(parts.at(parts.size() - 2).toInt(), parts.last().toInt()));
                 continue;
             }
             lines_ << line;

@@ -19,16 +19,14 @@ class VirtualDisplay {
 public:
     // Starts Xvfb with one screen of `size` (24-bit) and waits up to 20 s for it to name its
     // display. On failure isRunning() is false and error() says why.
-    explicit VirtualDisplay(const QSize& size = QSize(1024, 768))
-        : size_(size)
+    explicit VirtualDisplay(const QSize& size = QSize(1024, 768)) : size_(size)
     {
         server_.setProcessChannelMode(QProcess::SeparateChannels);
-        server_.start(QStringLiteral("Xvfb"),
-                      {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                       QStringLiteral("0"),
-                       QStringLiteral("%1x%2x24").arg(size.width()).arg(size.height()),
-                       QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                       QStringLiteral("-noreset")});
+        server_.start(
+            QStringLiteral("Xvfb"),
+            {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+             QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(size.width()).arg(size.height()),
+             QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")});
         if (!server_.waitForStarted(20000)) {
             error_ = QStringLiteral("Xvfb did not start: ") + server_.errorString();
             return;
@@ -41,7 +39,7 @@ public:
         number = number.trimmed();
         if (number.isEmpty()) {
             error_ = QStringLiteral("Xvfb named no display: ")
-                     + QString::fromLocal8Bit(server_.readAllStandardError());
+                + QString::fromLocal8Bit(server_.readAllStandardError());
             return;
         }
         name_ = QStringLiteral(":") + QString::fromLatin1(number);
@@ -83,8 +81,8 @@ public:
         QProcess process;
         process.setProcessEnvironment(environment());
         process.start(program, arguments);
-        const bool finished = process.waitForStarted(timeoutMs)
-                              && process.waitForFinished(timeoutMs);
+        const bool finished
+            = process.waitForStarted(timeoutMs) && process.waitForFinished(timeoutMs);
         if (output)
             *output = process.readAllStandardOutput();
         if (!finished) {
@@ -95,7 +93,7 @@ public:
         }
         if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
             error_ = program + QStringLiteral(" failed: ")
-                     + QString::fromLocal8Bit(process.readAllStandardError());
+                + QString::fromLocal8Bit(process.readAllStandardError());
             return false;
         }
         return true;
@@ -116,13 +114,13 @@ public:
     // Types the text into the window that has the keyboard, one key at a time.
     bool type(const QString& text) const
     {
-        return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"),
-                        text});
+        return xdotool(
+            {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text});
     }
     // Presses and releases keys by their X names ("Escape", "Return", "ctrl+a").
     bool key(const QStringList& names) const
     {
-        return xdotool(QStringList{QStringLiteral("key")} + names);
+        return xdotool(QStringList {QStringLiteral("key")} + names);
     }
     // Saves a PNG of the whole screen at `path`.
     bool screenshot(const QString& path) const

@@ -1,0 +1,124 @@
+// The project line of a task row: a click chooses from the list's menu, a Command (Ctrl) click
+// goes to the project instead, and the line lights up under the mouse.
+#include "gui/MouseEvents.h"
+
+#include "platform/KeyMap.h"
+#include "platform/Window.h"
+#include "toolkit/BVMacTextChoiceField.h"
+#include "values/EXChoiceListSection.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+using platform::Menu;
+using platform::MenuItem;
+
+namespace {
+
+class Owner : public QObject, public BVMacTextChoiceFieldDelegate {
+public:
+    void picked(QObject*) { calls << QStringLiteral("picked"); }
+    void textChoiceFieldDidSelectNavigation(BVMacTextChoiceField* field) override
+    {
+        calls << QStringLiteral("navigate to ") + field->stringValue();
+    }
+    QStringList calls;
+};
+
+std::shared_ptr<EXChoiceList> projects()
+{
+    auto list = std::make_shared<EXChoiceList>();
+    list->addSectionWithTitle(QString())->addItemWithTitle("No project", 0);
+    auto active = list->addSectionWithTitle("Active");
+    active->addItemWithTitle("Garden", 1);
+    active->addItemWithTitle("Kitchen", 2);
+    return list;
+}
+
+struct ProjectLine {
+    ProjectLine()
+    {
+        window.show();
+        QApplication::setActiveWindow(&window);
+        field = new BVMacTextChoiceField(QRectF(10, 10, 150, 18));
+        window.contentView()->addSubview(field);
+        field->setChoiceSet(projects());
+        field->setTarget(&owner);
+        field->setAction(platform::action(&Owner::picked));
+        field->setDelegate(&owner);
+        Menu::setPopUpHandlerForTesting(
+            [this](Menu& menu, const MenuItem* on) -> std::shared_ptr<MenuItem> {
+                menus << (on ? on->title() : QStringLiteral("(top)"));
+                for (const auto& item : menu.items())
+                    if (item->hasSubmenu())
+                        for (const auto& inner : item->submenu()->items())
+                            if (inner->title() == pick)
+                                return inner;
+                return nullptr;
+            });
+    }
+    ~ProjectLine() { Menu::setPopUpHandlerForTesting({}); }
+
+    platform::Window window {QSizeF(200, 40)};
+    BVMacTextChoiceField* field;
+    Owner owner;
+    QStringList menus; // where each menu opened
+    QString pick;
+};
+
+} // namespace
+
+TEST(TextChoiceField, ACommandClickNavigatesAndAPlainClickChooses)
+{
+    ProjectLine line;
+    line.field->setChoiceValue(1);
+    EXPECT_EQ(line.field->stringValue(), "Garden");
+
+    sendClick(line.field, QPointF(20, 9), 1000, Qt::ControlModifier); // Ctrl is Command
+    EXPECT_EQ(line.owner.calls, QStringList {"navigate to Garden"});
+    EXPECT_TRUE(line.menus.isEmpty());
+
+    line.pick = "Kitchen";
+    sendClick(line.field, QPointF(20, 9), 2000);
+    EXPECT_EQ(line.menus, QStringList {"Active"}); // the choice lies in the Active submenu
+    EXPECT_EQ(line.field->stringValue(), "Kitchen");
+    EXPECT_EQ(line.field->choiceValue(), QVariant(2));
+    EXPECT_EQ(line.owner.calls, (QStringList {"navigate to Garden", "picked"}));
+
+    // Without an owner to navigate, a Command click chooses as any click does.
+    line.field->setDelegate(nullptr);
+    line.pick.clear();
+    sendClick(line.field, QPointF(20, 9), 3000, Qt::ControlModifier);
+    EXPECT_EQ(line.menus.size(), 2);
+    EXPECT_EQ(line.owner.calls.size(), 2);
+}
+
+TEST(TextChoiceField, HasNoWidthWithoutAChoiceAndLightsUpOnlyInTheActiveWindow)
+{
+    ProjectLine line;
+    line.field->setChoiceIndexPath(std::nullopt);
+    EXPECT_EQ(line.field->preferredSize().width(), 0);
+    line.field->setChoiceValue(2);
+    EXPECT_GT(line.field->preferredSize().width(), 4);
+    EXPECT_EQ(line.field->cursor().shape(), Qt::PointingHandCursor);
+
+    line.field->setTextColor(Qt::darkGray);
+    line.field->setMouseOverTextColor(Qt::blue);
+    const platform::Event at(platform::Event::Type::MouseEntered, QPointF(), 0);
+    line.field->mouseEntered(at);
+    EXPECT_TRUE(line.field->mouseOver());
+    EXPECT_EQ(line.field->textField()->textColor(), QColor(Qt::blue));
+    // A pick ends the hover.
+    line.pick = "Garden";
+    sendClick(line.field, QPointF(20, 9), 1000);
+    EXPECT_FALSE(line.field->mouseOver());
+    EXPECT_EQ(line.field->textField()->textColor(), QColor(Qt::darkGray));
+
+    platform::Window other(QSizeF(50, 50));
+    other.show();
+    QApplication::setActiveWindow(&other);
+    line.field->mouseEntered(at);
+    EXPECT_FALSE(line.field->mouseOver());
+    EXPECT_EQ(line.field->textField()->textColor(), QColor(Qt::darkGray));
+}
