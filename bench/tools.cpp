@@ -1,6 +1,8 @@
-// The task-list tools at 100,000 tasks, as a person meets them: a row typed in place and
-// committed (at the top of a 1,000-row Inbox, in the middle of a 1,000-row project's next
-// tasks), and one keystroke of the search inside a 5,000-row list.
+// The task-list tools at 100,000 tasks, as a person meets them: switching to each list tool
+// (the roll-over check, the model's reload and the first 30 rows configured), a change reaching
+// Today's largest section, a row typed in place and committed (at the top of a 1,000-row Inbox,
+// in the middle of a 1,000-row project's next tasks), and one keystroke of the search inside a
+// 5,000-row list.
 #include "BenchRatio.h"
 #include "TaskWorld.h"
 
@@ -8,7 +10,17 @@
 #include "RecordingOverview.h"
 #include "TestTasksModel.h"
 
+#include "overview/BVArchiveTasksOverviewController.h"
+#include "overview/BVAssignedOverviewController.h"
 #include "overview/BVBaseTasksOverviewController.h"
+#include "overview/BVFlaggedTasksOverviewController.h"
+#include "overview/BVInboxTasksOverviewController.h"
+#include "overview/BVPrioritiesOverviewController.h"
+#include "overview/BVScratchTasksOverviewController.h"
+#include "overview/BVSearchTasksOverviewController.h"
+#include "overview/BVSomedayTasksOverviewController.h"
+#include "overview/BVTasksTodayOverviewController.h"
+#include "overview/BVTodayTasksOverviewModel.h"
 
 #include <QCoreApplication>
 
@@ -152,6 +164,101 @@ void BM_SearchKeystroke(benchmark::State& state)
     state.counters["rows"] = double(completed.model->countAllObjects());
 }
 BENCHMARK(BM_SearchKeystroke)->Unit(benchmark::kMillisecond);
+
+// ---- Switching to a tool ---------------------------------------------------------------------
+
+constexpr int64_t kVisibleRows = 30;
+
+// A tool's controller shown through a recording view, loaded once as the first switch does.
+template<typename Controller>
+struct Shown {
+    explicit Shown(std::function<void(Controller&)> setup)
+    {
+        world();
+        controller = std::make_shared<Controller>();
+        if (setup)
+            setup(*controller);
+        view.setController(controller);
+        controller->overviewDidLoad();
+    }
+    // What a switch to the tool runs: appear (roll-over check, reload) and the rows on screen.
+    void appear()
+    {
+        controller->overviewWillAppear();
+        controller->overviewDidAppear();
+        int64_t configured = 0;
+        for (int64_t section = 0; section < controller->numberOfSectionsInOverview(); ++section)
+            for (int64_t row = 0; row < controller->numberOfRowsInOverviewSection(section)
+                 && configured < kVisibleRows;
+                 ++row, ++configured)
+                controller->configureOverviewCell(&cell, BVIndexPath(section, row));
+    }
+    void disappear()
+    {
+        controller->overviewWillDisappear();
+        controller->overviewDidDisappear();
+        view.calls.clear();
+    }
+
+    std::shared_ptr<Controller> controller;
+    RecordingOverview view;
+    RecordingTaskCell cell;
+};
+
+template<typename Controller>
+void measureSwitch(benchmark::State& state, std::function<void(Controller&)> setup = nullptr)
+{
+    Shown<Controller> tool(std::move(setup));
+    for (auto _ : state) {
+        tool.appear();
+        state.PauseTiming();
+        tool.disappear();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = double(tool.controller->overviewModel()->countAllObjects());
+}
+
+#define SWITCH_BENCHMARK(name, Controller, setup)                                            \
+    void BM_SwitchTo##name(benchmark::State& state)                                          \
+    {                                                                                        \
+        measureSwitch<Controller>(state, setup);                                             \
+    }                                                                                        \
+    BENCHMARK(BM_SwitchTo##name)->Unit(benchmark::kMillisecond)
+
+SWITCH_BENCHMARK(TodayFocus, BVTasksTodayOverviewController, nullptr);
+SWITCH_BENCHMARK(TodayAll, BVTasksTodayOverviewController,
+                 [](BVTasksTodayOverviewController& c) { c.setShowAll(true); });
+SWITCH_BENCHMARK(Inbox, BVInboxTasksOverviewController, nullptr);
+SWITCH_BENCHMARK(Scratchboard, BVScratchTasksOverviewController, nullptr);
+SWITCH_BENCHMARK(Priorities, BVPrioritiesOverviewController, nullptr);
+SWITCH_BENCHMARK(Assigned, BVAssignedOverviewController, nullptr);
+SWITCH_BENCHMARK(Flagged, BVFlaggedTasksOverviewController, nullptr);
+SWITCH_BENCHMARK(Someday, BVSomedayTasksOverviewController, nullptr);
+SWITCH_BENCHMARK(Search, BVSearchTasksOverviewController, nullptr);
+SWITCH_BENCHMARK(Archive, BVArchiveTasksOverviewController, nullptr);
+
+void BM_ChangeInTodaysLargestSection(benchmark::State& state)
+{
+    // All: the next tasks of every active project, the largest list of any tool.
+    Shown<BVTasksTodayOverviewController> today(
+        [](BVTasksTodayOverviewController& c) { c.setShowAll(true); });
+    today.appear();
+    BVTodayTasksOverviewModel* model = today.controller->todayTasksModel();
+    int64_t largest = 0;
+    for (int64_t section = 1; section < model->countSections(); ++section)
+        if (model->taskListForSection(section)->count()
+            > model->taskListForSection(largest)->count())
+            largest = section;
+    BVTaskList* list = model->taskListForSection(largest);
+    auto task = list->taskAtIndex(list->count() / 2);
+    for (auto _ : state) {
+        task->setName(task->name() + QLatin1Char('.'));
+        model->didUpdateObject(*task);
+    }
+    state.counters["rows"] = double(list->count());
+    state.counters["section"] = double(largest);
+}
+BENCHMARK(BM_ChangeInTodaysLargestSection)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -229,6 +229,17 @@ def images():
     for name, draw in STATUSES.items():
         yield name, svg(32, draw())
         yield name + "-s", svg(16, draw())
+    # Task lists: the navigation toolbar's add and delete, the overdue mark laid over a
+    # project's status in the title bar, and the Archive's scope glyphs (black, to be tinted).
+    yield "plus", svg(16, stroke("M8 3.5v9M3.5 8h9", INK))
+    yield "minus", svg(16, stroke("M3.5 8h9", INK))
+    yield "status-overdue-overlay", svg(16, f'<circle cx="12" cy="12" r="3.5" fill="{RED}" '
+                                        f'stroke="{WHITE}" stroke-width="1"/>')
+    for name, glyph in (("completed", circle(8, 8, 5.25, "#000000") + check("#000000")),
+                        ("cancelled", circle(8, 8, 5.25, "#000000")
+                         + stroke("M6.1 6.1l3.8 3.8M9.9 6.1L6.1 9.9", "#000000")),
+                        ("trash", STATUSES["status-trash"]().replace(GRAY, "#000000"))):
+        yield f"icon-{name}-t", svg(16, glyph)
     # Drop indicators of tables, drawn at their own size and stretched as nine-slice images.
     yield "table-dragging-row", svg(32, circle(5, 4, 2.8, BLUE, 1.5)
                                     + f'<rect x="7.8" y="3.25" width="24.2" height="1.5" fill="{BLUE}"/>',

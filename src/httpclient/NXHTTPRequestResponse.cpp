@@ -123,16 +123,31 @@ void NXHTTPRequest::startRequest()
         return;
     }
     QByteArray body;
+    std::unique_ptr<NXInputStream> bodyStream;
+    auto* socketStream = dynamic_cast<NXSocketHTTPStream*>(stream.get());
     if (shouldStreamPostDataFromDisk_ && !postBodyFilePath().isNull()) {
         const QString path = shouldCompressRequestBody_ && !compressedPostBodyFilePath_.isNull()
                                  ? compressedPostBodyFilePath_
                                  : postBodyFilePath();
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly))
-            body = file.readAll();
+        if (socketStream) {
+            // A body file leaves in pieces as the connection takes them.
+            bodyStream = NXInputStream::inputStreamWithFileAtPath(path);
+        } else {
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly))
+                body = file.readAll();
+        }
     } else if (postLength_ != 0) {
         body = shouldCompressRequestBody_ ? compressedPostBody_ : postBody();
+        if (socketStream && isBandwidthThrottled()) {
+            // Under a bandwidth limit the body leaves only as fast as the limiter allows.
+            bodyStream = NXInputStream::inputStreamWithData(body);
+            body.clear();
+        }
     }
+    const uint64_t streamedLength = bodyStream ? bodyStream->length() : 0;
+    if (bodyStream)
+        socketStream->setBodyStream(std::move(bodyStream));
     readStream_ = stream;
     std::shared_ptr<NXHTTPStream> oldStream;
     pickPersistentConnection(stream, &oldStream);
@@ -145,7 +160,7 @@ void NXHTTPRequest::startRequest()
             reportProgress(false, -int64_t(sent), int64_t(postLength_), false);
         lastBytesSent_ = 0;
     }
-    messageLength_ = uint64_t(head.size() + body.size());
+    messageLength_ = uint64_t(head.size() + body.size()) + streamedLength;
     totalBytesSent_ = 0;
     lastActivityTime_ = std::chrono::steady_clock::now();
     std::weak_ptr<NXHTTPRequest> weak = std::static_pointer_cast<NXHTTPRequest>(

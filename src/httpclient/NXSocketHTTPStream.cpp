@@ -17,6 +17,9 @@ namespace {
 
 std::atomic<uint64_t> openedConnections{0};
 
+// The largest piece of a streamed body in one write.
+constexpr qsizetype kBodyPiece = 65536;
+
 NXHTTPErrorPtr errorOf(const platform::Error& error)
 {
     return std::make_shared<const NXHTTPError>(
@@ -44,7 +47,24 @@ struct NXSocketHTTPStream::Core : NXAsyncSocketDelegate,
     bool readQueued = false;
     NXHTTPErrorPtr error;
     std::atomic<uint64_t> written{0};
-    uint64_t messageLength = 0;
+    uint64_t completed = 0; // bytes of finished writes (stream queue only)
+    std::unique_ptr<NXInputStream> body;
+
+    // The next piece of a streamed body; empty at its end. A failed read ends the stream.
+    QByteArray nextBodyPiece()
+    {
+        if (!body || body->atEnd())
+            return QByteArray();
+        QByteArray piece(kBodyPiece, Qt::Uninitialized);
+        const qsizetype count = body->read(piece.data(), piece.size());
+        if (count < 0) {
+            error = NXHTTPError::posixError(EIO);
+            body.reset();
+            return QByteArray();
+        }
+        piece.truncate(count);
+        return piece;
+    }
 
     void report(Event event)
     {
@@ -90,7 +110,25 @@ struct NXSocketHTTPStream::Core : NXAsyncSocketDelegate,
         written += length;
     }
 
-    void didWriteDataWithTag(NXAsyncSocket*, long) override { written = messageLength; }
+    // Each write's tag is its length.
+    void didWriteDataWithTag(NXAsyncSocket* s, long tag) override
+    {
+        QByteArray piece;
+        {
+            std::lock_guard guard(lock);
+            completed += uint64_t(tag);
+            written = completed;
+            if (socket.get() != s || ended || !body)
+                return;
+            piece = nextBodyPiece();
+            if (piece.isEmpty() && error) {
+                s->disconnect();
+                return;
+            }
+        }
+        if (!piece.isEmpty())
+            s->writeData(piece, -1, long(piece.size()));
+    }
 
     void socketDidDisconnect(NXAsyncSocket* s, const platform::Error& failure) override
     {
@@ -167,6 +205,12 @@ bool NXSocketHTTPStream::isConnectionOpen() const
     return core_->socket && !core_->ended;
 }
 
+void NXSocketHTTPStream::setBodyStream(std::unique_ptr<NXInputStream> body)
+{
+    std::lock_guard guard(core_->lock);
+    core_->body = std::move(body);
+}
+
 void NXSocketHTTPStream::keepIdle()
 {
     std::lock_guard guard(core_->lock);
@@ -178,11 +222,15 @@ bool NXSocketHTTPStream::open(const QByteArray& head, const QByteArray& body, Cl
 {
     std::shared_ptr<NXAsyncSocket> socket;
     bool queueRead = false;
+    QByteArray message = head + body;
     {
         std::lock_guard guard(core_->lock);
         core_->client = std::move(client);
-        core_->messageLength = uint64_t(head.size() + body.size());
+        core_->completed = 0;
+        core_->written = 0;
         core_->idle = false;
+        // Head and the first piece of a streamed body leave together.
+        message += core_->nextBodyPiece();
         if (!core_->socket) {
             core_->socket = NXAsyncSocket::create(core_, core_->queue);
             if (!core_->socket->connectToHost(target_.host, target_.port))
@@ -194,7 +242,7 @@ bool NXSocketHTTPStream::open(const QByteArray& head, const QByteArray& body, Cl
         socket = core_->socket;
         queueRead = !std::exchange(core_->readQueued, true);
     }
-    socket->writeData(head + body, -1, 0);
+    socket->writeData(message, -1, long(message.size()));
     if (queueRead)
         socket->readDataWithTimeout(-1, 0);
     return true;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "NXHTTPStream.h"
+#include "NXInputStream.h"
 
 #include <QString>
 #include <QVariantMap>
@@ -35,6 +36,9 @@ public:
     bool isConnectionOpen() const;
     // Stops reporting while keeping the connection open for a later request.
     void keepIdle();
+    // Before open(): the body is read from `body` in pieces as earlier pieces leave, in place
+    // of the body given to open().
+    void setBodyStream(std::unique_ptr<NXInputStream> body);
 
     bool open(const QByteArray& head, const QByteArray& body, Client client) override;
     qsizetype read(char* buffer, qsizetype maximum) override;

@@ -21,4 +21,7 @@ public:
     virtual void cacheMenuItemForDeletedChecklist(const BVProject& checklist) = 0;
     // Refills the models of the tool on screen.
     virtual void reloadActiveOverview() = 0;
+    // Shows the tool that was on screen before the current one (leaving the Search tool).
+    // Nothing here.
+    virtual void switchToPreviouslyActiveTool() {}
 };

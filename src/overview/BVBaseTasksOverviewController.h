@@ -57,9 +57,6 @@ public:
     };
     // Members left empty take the defaults.
     static void setSyncHooks(SyncHooks hooks);
-    // Opens a mailto: link in the user's mail client; tests record the links instead. Null
-    // restores the desktop's opener.
-    static void setUrlOpener(std::function<bool(const QUrl&)> opener);
 
     BVBaseTasksOverviewController();
     ~BVBaseTasksOverviewController() override;
@@ -157,7 +154,7 @@ public:
     void confirmationSheet(int64_t sheetId, int64_t button) override;
 
     // E-mail: a mailto: link with the task (or, for several rows, the context and each task),
-    // opened in the user's mail client. The inline-insert row is skipped.
+    // opened in the user's mail client (platform::openUrl). The inline-insert row is skipped.
     void emailTaskDetailsForRow(const BVIndexPath& path);
     void emailTaskDetailsForRows(const QSet<BVIndexPath>& paths, const QString& context);
 

@@ -25,7 +25,6 @@ namespace {
 
 struct Hooks {
     BVBaseTasksOverviewController::SyncHooks sync;
-    std::function<bool(const QUrl&)> openUrl;
 };
 
 Hooks& hooks()
@@ -66,11 +65,6 @@ void resetSyncing()
 void BVBaseTasksOverviewController::setSyncHooks(SyncHooks syncHooks)
 {
     hooks().sync = std::move(syncHooks);
-}
-
-void BVBaseTasksOverviewController::setUrlOpener(std::function<bool(const QUrl&)> opener)
-{
-    hooks().openUrl = std::move(opener);
 }
 
 void BVBaseTasksOverviewController::reloadActiveOverview()
@@ -270,9 +264,5 @@ void BVBaseTasksOverviewController::openMailLink(const QString& subject, const Q
     const QString link = QStringLiteral("mailto:%1?SUBJECT=%2&BODY=%3")
                              .arg(QString(), EXURLParser::percentEncodeParameter(subject),
                                   EXURLParser::percentEncodeParameter(body));
-    const QUrl url(link, QUrl::StrictMode);
-    if (hooks().openUrl)
-        hooks().openUrl(url);
-    else
-        platform::openUrl(url);
+    platform::openUrl(QUrl(link, QUrl::StrictMode));
 }

@@ -11,4 +11,7 @@ public:
     // Registers the application image `name` as a BVMacImage under the identifier, replacing an
     // earlier entry; a name without an image registers nothing and reports nothing.
     void loadImageWithName(const QString& name, const QString& identifier) override;
+    // The application image tinted with the shared colour registry's colour.
+    std::shared_ptr<BVImage> tintedImageWithName(const QString& name,
+                                                 const QString& colorIdentifier) override;
 };

@@ -32,3 +32,8 @@ void BVImageManager::registerImage(const QString& identifier, std::shared_ptr<BV
     if (image)
         imagesByIdentifier_.insert(identifier, std::move(image));
 }
+
+std::shared_ptr<BVImage> BVImageManager::tintedImageWithName(const QString&, const QString&)
+{
+    return nullptr;
+}

@@ -30,6 +30,11 @@ public:
     virtual void loadImageWithName(const QString& name, const QString& identifier);
     // The image registered under the identifier; null when none is.
     std::shared_ptr<BVImage> imageWithIdentifier(const QString& identifier) const;
+    // A new anonymous copy of the image resource `name` tinted with the registered colour
+    // `colorIdentifier` (an unknown colour leaves it untinted); null when the resource does not
+    // exist. Null here: only a subclass knows the resources.
+    virtual std::shared_ptr<BVImage> tintedImageWithName(const QString& name,
+                                                         const QString& colorIdentifier);
 
 protected:
     // Stores `image` under `identifier`, replacing an earlier entry; a null image is ignored.

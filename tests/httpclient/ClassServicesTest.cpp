@@ -5,12 +5,14 @@
 #include "EventLoop.h"
 
 #include "httpclient/NXCookieStorage.h"
+#include "httpclient/NXInputStream.h"
 
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
 
 #include <thread>
 
@@ -77,6 +79,36 @@ TEST_F(ThrottlingTest, AllowanceAndWakeUpFollowTheUseOfThePeriod)
         expectWake(c.measuredWakeMs);
         EXPECT_EQ(NXHTTPRequest::maxUploadReadLength(), c.allowance);
         expectWake(c.allowanceWakeMs);
+    }
+}
+
+TEST_F(ThrottlingTest, BodyReadsAskForWhatTheLimiterAllows)
+{
+    const QByteArray data(5000, 'b');
+    char buffer[5000];
+    struct Case {
+        uint64_t limit;
+        uint64_t used;
+        qsizetype maximum;
+        qsizetype expected;
+        uint64_t allowanceAfter; // the read counts towards the period
+    };
+    const Case cases[] = {
+        {0, 0, 1000, 1000, 0},      // no limit: exactly the caller's maximum
+        {1000, 0, 1000, 250, 250},  // a quarter of the limit per read
+        {1000, 0, 100, 100, 250},   // a smaller maximum stands
+        {1000, 900, 1000, 100, 0},  // what is left of the period, then nothing
+        {1000, 1000, 1000, 1, 0},   // nothing allowed now: one byte
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.used);
+        NXHTTPRequest::resetBandwidthForTesting();
+        NXHTTPRequest::setMaxBandwidthPerSecond(c.limit);
+        NXHTTPRequest::measureBandwidthUsage();
+        NXHTTPRequest::incrementBandwidthUsedInLastSecond(c.used);
+        auto stream = NXInputStream::inputStreamWithData(data);
+        EXPECT_EQ(stream->read(buffer, c.maximum), c.expected);
+        EXPECT_EQ(NXHTTPRequest::maxUploadReadLength(), c.allowanceAfter);
     }
 }
 

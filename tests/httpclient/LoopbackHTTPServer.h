@@ -105,6 +105,9 @@ public:
         }
         for (auto& entry : connections)
             entry.second.socket->disconnect();
+        // Close notices queued for this server hold its sockets until they run.
+        if (platform::Queue::current() != queue_.get())
+            queue_->sync([] {});
     }
 
     void didAcceptNewSocket(NXAsyncSocket*, std::shared_ptr<NXAsyncSocket> socket) override

@@ -4,6 +4,8 @@
 #include "LoopbackHTTPServer.h"
 #include "TestCertificates.h"
 
+#include "EventLoop.h"
+
 #include "httpclient/NXCookieStorage.h"
 #include "httpclient/NXDataCompressor.h"
 #include "httpclient/NXHTTPRequest.h"
@@ -147,6 +149,25 @@ TEST(SocketRunTest, FailuresDropTheirConnectionExceptAuthenticationAndPostsNever
         EXPECT_EQ(server->requests().back().body, QByteArray("x=1"));
     }
     EXPECT_EQ(server->connectionCount(), 4);
+}
+
+TEST(SocketRunTest, AFileBodyLeavesInPiecesAndArrivesWhole)
+{
+    auto server = LoopbackHTTPServer::start(hello);
+    QByteArray data(300 * 1024, '\0');
+    for (qsizetype i = 0; i < data.size(); ++i)
+        data[i] = char(i * 7 % 251);
+    std::atomic<int64_t> sent{0};
+    auto request = get(server->url(QStringLiteral("/upload")), [&](NXHTTPRequest& r) {
+        r.setShouldStreamPostDataFromDisk(true);
+        r.appendPostData(data);
+        r.setRequestMethod(QStringLiteral("POST"));
+        r.setBytesSentBlock([&](int64_t amount, int64_t) { sent += amount; });
+    });
+    ASSERT_FALSE(request->error()) << describe(request);
+    ASSERT_EQ(server->requests().size(), 1u);
+    EXPECT_EQ(server->requests()[0].body, data);
+    EXPECT_TRUE(runEventLoopUntil([&] { return sent == data.size(); })) << sent;
 }
 
 TEST(SocketRunTest, DroppedKeptAliveConnectionIsRetriedOnceOnANewOne)

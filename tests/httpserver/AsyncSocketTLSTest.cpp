@@ -60,11 +60,20 @@ protected:
     }
     void TearDown() override
     {
-        for (auto& socket : clients)
+        std::vector<std::shared_ptr<platform::Queue>> queues{serverDelegate->queue};
+        for (auto& socket : clients) {
+            queues.push_back(socket->delegateQueue());
             socket->disconnect();
+        }
         listener->disconnect();
         for (size_t i = 0; i < serverDelegate->acceptedCount(); ++i)
             serverDelegate->acceptedSocket(i)->disconnect();
+        // The close notices queued for the delegates hold their sockets: let them run before
+        // the process ends, or the sockets count as leaked.
+        for (const auto& queue : queues) {
+            if (queue)
+                queue->sync([] {});
+        }
     }
 
     // A client connected to the listener with TLS started on `settings`.

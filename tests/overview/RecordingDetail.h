@@ -103,6 +103,7 @@ public:
         calls.append("deleted " + c.name());
     }
     void reloadActiveOverview() override { calls.append("reloadActiveOverview"); }
+    void switchToPreviouslyActiveTool() override { calls.append("switchToPreviouslyActiveTool"); }
 
     QStringList calls;
 };

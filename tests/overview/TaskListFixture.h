@@ -11,6 +11,8 @@
 
 #include "overview/BVBaseTasksOverviewController.h"
 
+#include "platform/DesktopServices.h"
+
 #include "EventLoop.h"
 #include "LogCapture.h"
 
@@ -40,7 +42,7 @@ protected:
         controller.reset();
         model.reset();
         BVBaseTasksOverviewController::setSyncHooks({});
-        BVBaseTasksOverviewController::setUrlOpener(nullptr);
+        platform::setUrlOpenerForTesting(nullptr);
         BVBadgeManager::setInstance(nullptr);
         BVImageManager::setInstance(nullptr);
         ObjectManagerTest::TearDown();
@@ -94,9 +96,11 @@ protected:
     // Opens the inline-insert row at the path and commits it with the typed name.
     void insertRow(const BVIndexPath& path, const QString& name)
     {
-        controller->overviewInsertPlaceholderRowAtIndexPath(path);
+        auto* shown = dynamic_cast<BVBaseTasksOverviewController*>(view.controller());
+        ASSERT_NE(shown, nullptr);
+        shown->overviewInsertPlaceholderRowAtIndexPath(path);
         cell(path).typedName = name;
-        controller->overviewCommitEditingStyle(BVEditingStyleInsert, path);
+        shown->overviewCommitEditingStyle(BVEditingStyleInsert, path);
     }
     std::shared_ptr<BVTask> stored(const std::shared_ptr<BVTask>& task)
     {

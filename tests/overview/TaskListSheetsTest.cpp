@@ -26,7 +26,7 @@ protected:
             [this] { hookCalls.append("cancel"); },
             [this] { hookCalls.append("stop"); },
         });
-        BVBaseTasksOverviewController::setUrlOpener([this](const QUrl& url) {
+        platform::setUrlOpenerForTesting([this](const QUrl& url) {
             opened.append(url.toString(QUrl::FullyEncoded));
             return true;
         });

@@ -6,6 +6,7 @@
 #include "model/BVPriorityManager.h"
 #include "model/BVProject.h"
 #include "model/BVTaskVocabulary.h"
+#include "toolkit/BVMacBrivantaColorManager.h"
 #include "toolkit/BVMacImage.h"
 #include "toolkit/BVMacImageManager.h"
 #include "toolkit/BVMacScalableImage.h"
@@ -163,6 +164,38 @@ TEST(MacImage, TintColoursOnlyOpaquePixels)
     auto untinted = plain.tintedImageWithColor(QColor());
     EXPECT_TRUE(untinted->identifier().isNull());
     EXPECT_EQ(untinted->macImage().representations().first(), source);
+}
+
+TEST(MacImage, TheRegistryTintsANamedImageWithANamedColour)
+{
+    BVColorManager::setInstance(std::make_shared<BVMacBrivantaColorManager>());
+    BVMacImageManager images;
+    auto tinted = std::dynamic_pointer_cast<BVMacImage>(
+        images.tintedImageWithName(QStringLiteral("status-completed"),
+                                   QStringLiteral("TintDefault")));
+    ASSERT_NE(tinted, nullptr);
+    EXPECT_TRUE(tinted->identifier().isNull()) << "a copy, not a registered image";
+    const QImage out = tinted->macImage().representations().first();
+    int opaque = 0;
+    for (int y = 0; y < out.height(); ++y)
+        for (int x = 0; x < out.width(); ++x)
+            if (out.pixelColor(x, y).alpha() == 255) {
+                ++opaque;
+                EXPECT_EQ(out.pixelColor(x, y), QColor(0, 128, 255));
+            }
+    EXPECT_GT(opaque, 0);
+    EXPECT_EQ(images.tintedImageWithName(QStringLiteral("no-such-image"),
+                                         QStringLiteral("TintDefault")),
+              nullptr);
+    auto untinted = std::dynamic_pointer_cast<BVMacImage>(images.tintedImageWithName(
+        QStringLiteral("status-completed"), QStringLiteral("NoSuchColour")));
+    ASSERT_NE(untinted, nullptr);
+    EXPECT_EQ(untinted->macImage().representations().first(),
+              BVMacImage::imageNamed(QStringLiteral("status-completed"))
+                  ->macImage()
+                  .representations()
+                  .first());
+    BVColorManager::setInstance(nullptr);
 }
 
 TEST(MacImage, PlainImageIsNotScaledIntoALargerRectangle)
