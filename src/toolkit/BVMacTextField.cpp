@@ -3,9 +3,12 @@
 #include "toolkit/BVMacTextField.h"
 
 #include "platform/DesktopServices.h"
+#include "platform/FieldEditor.h"
 #include "platform/StandardColors.h"
 #include "platform/Window.h"
 
+#include <QApplication>
+#include <QDateTime>
 #include <QPainter>
 #include <QTextOption>
 
@@ -17,6 +20,8 @@ BVMacTextField::BVMacTextField(const QRectF& frame)
     keyboardFocusNotice_.setInterval(0);
     connect(&keyboardFocusNotice_, &QTimer::timeout, this,
             &BVMacTextField::assumingFirstResponderTabNavigation);
+    handBack_.setSingleShot(true);
+    connect(&handBack_, &QTimer::timeout, this, &BVMacTextField::autoHandBackFirstResponder);
 }
 
 void BVMacTextField::setDelegate(BVMacTextFieldDelegate* owner)
@@ -30,12 +35,18 @@ bool BVMacTextField::becomeFirstResponder()
         return false;
     if (externalDelegate_)
         keyboardFocusNotice_.start();
+    userActivated_ = true;
+    firstMouseDownAfterUserActivation_ = true;
+    userActivatedTime_ = QDateTime::currentMSecsSinceEpoch();
+    updateEditorLook();
     return true;
 }
 
 void BVMacTextField::assumingFirstResponderTabNavigation()
 {
     tellOwnerOfFocus(0);
+    if (userActivated_)
+        userDidActivateViaTabNavigation(true);
 }
 
 void BVMacTextField::tellOwnerOfFocus(uint64_t modifierFlags)
@@ -58,6 +69,7 @@ void BVMacTextField::mouseDown(const platform::Event& event)
         w->makeFirstResponder(this);
     keyboardFocusNotice_.stop();
     tellOwnerOfFocus(event.modifierFlags());
+    handleActivationClick(event);
     TextField::mouseDown(event);
 }
 
@@ -65,6 +77,73 @@ void BVMacTextField::editorMouseDown(const platform::Event& event)
 {
     keyboardFocusNotice_.stop();
     tellOwnerOfFocus(event.modifierFlags());
+    handleActivationClick(event);
+}
+
+void BVMacTextField::setNeedsUserActivation(bool flag)
+{
+    needsUserActivation_ = flag;
+    updateEditorLook();
+}
+
+void BVMacTextField::setUserActivated(bool flag)
+{
+    userActivated_ = flag;
+    updateEditorLook();
+}
+
+void BVMacTextField::handleActivationClick(const platform::Event& event)
+{
+    bool doNotActivate = false;
+    if (needsUserActivation_) {
+        const qint64 sinceFocus = QDateTime::currentMSecsSinceEpoch() - userActivatedTime_;
+        if (event.clickCount() == 1 && firstMouseDownAfterUserActivation_ && sinceFocus < 100) {
+            // The click that gave the focus: not yet an edit.
+            doNotActivate = true;
+            userActivated_ = false;
+        } else if (event.clickCount() == 2) {
+            handBack_.stop();
+            if (!userActivated_) {
+                userActivated_ = true;
+                userDidActivateViaTabNavigation(false);
+            }
+        }
+    }
+    firstMouseDownAfterUserActivation_ = false;
+    updateEditorLook();
+    if (doNotActivate)
+        handBack_.start(QApplication::doubleClickInterval());
+}
+
+void BVMacTextField::updateEditorLook()
+{
+    platform::FieldEditor* editor = currentEditor();
+    if (!editor)
+        return;
+    const bool hidden = needsUserActivation_ && !userActivated_;
+    editor->setCursorWidth(hidden ? 0 : 1);
+    if (hidden) {
+        // The selection becomes invisible: clear background, the field's text colour.
+        if (!defaultSelectedTextPalette_)
+            defaultSelectedTextPalette_ = editor->palette();
+        QPalette invisible = *defaultSelectedTextPalette_;
+        invisible.setColor(QPalette::Highlight, Qt::transparent);
+        invisible.setColor(QPalette::HighlightedText, textColor());
+        editor->setPalette(invisible);
+    } else if (defaultSelectedTextPalette_) {
+        editor->setPalette(*defaultSelectedTextPalette_);
+    }
+}
+
+void BVMacTextField::autoHandBackFirstResponder()
+{
+    auto* owner = dynamic_cast<platform::View*>(externalDelegate_);
+    platform::Window* w = window();
+    if (!owner || !w)
+        return;
+    ignoreTextDidEndEditing_ = true;
+    w->makeFirstResponder(owner);
+    ignoreTextDidEndEditing_ = false;
 }
 
 void BVMacTextField::textDidEndEditing()
@@ -74,9 +153,16 @@ void BVMacTextField::textDidEndEditing()
         if (previousStringValue_.isNull() || now != previousStringValue_) {
             previousStringValue_ = now.isNull() ? QLatin1String("") : now;
             sendAction();
+            if (needsUserActivation_ && userActivated_)
+                userDidDeactivate();
         }
     }
+    handBack_.stop();
     TextField::textDidEndEditing();
+    if (needsUserActivation_ && userActivated_) {
+        userActivated_ = false;
+        userDidDeactivate();
+    }
 }
 
 void BVMacTextField::controlTextDidBeginEditing(platform::TextField*)

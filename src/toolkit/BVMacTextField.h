@@ -7,8 +7,11 @@
 #include "toolkit/BVMacLinkDetector.h"
 #include "toolkit/BVMacTextFieldDelegate.h"
 
+#include <QPalette>
 #include <QTextLayout>
 #include <QTimer>
+
+#include <optional>
 
 class BVMacTextField : public platform::TextField, private platform::TextFieldDelegate {
     Q_OBJECT
@@ -31,6 +34,17 @@ public:
     // The text at the last report; null before the first (so the first end always reports).
     QString previousStringValue() const { return previousStringValue_; }
 
+    // The activation mode (off at first): a single click on the field hands the keyboard back
+    // to its owner (a view) after the double-click interval instead of editing, and only a
+    // double click activates the field for editing; until then it shows no caret or selection.
+    bool needsUserActivation() const { return needsUserActivation_; }
+    void setNeedsUserActivation(bool flag);
+    // Activated: took focus (by the keyboard) or was double-clicked, and not yet deactivated.
+    bool userActivated() const { return userActivated_; }
+    void setUserActivated(bool flag);
+    // True while a single click's hand-back to the owner waits for a second click.
+    bool isHandBackPending() const { return handBack_.isActive(); }
+
     // Link detection (off at first): web and e-mail addresses of the text show as blue,
     // underlined links while the field is not being edited, and a click on one opens it
     // (platform::openUrl) instead of starting an edit. The text itself stays plain, so links
@@ -50,6 +64,14 @@ public:
     void mouseDown(const platform::Event& event) override;
 
 protected:
+    // Hooks of the activation mode; nothing here. Activated by the keyboard (true) or by a
+    // double click (false); deactivated when an edit ends.
+    virtual void userDidActivateViaTabNavigation(bool) {}
+    virtual void userDidDeactivate() {}
+    // The single click's end: the owner, when it is a view, takes the keyboard back (the edit
+    // it ends reports nothing).
+    virtual void autoHandBackFirstResponder();
+
     void textDidEndEditing() override;
     void editorMouseDown(const platform::Event& event) override;
     // Focus that came from the keyboard: the owner hears of it with no modifiers.
@@ -66,6 +88,11 @@ private:
     void controlTextDidEndEditing(platform::TextField* field) override;
     bool doCommandBySelector(platform::TextField* field, const QString& command) override;
     void tellOwnerOfFocus(uint64_t modifierFlags);
+    // The activation mode's part of a click on the field or its editor: decides whether the
+    // click activates, hides or shows the caret and selection, and starts the hand-back.
+    void handleActivationClick(const platform::Event& event);
+    // The editor shows a caret and a selection only in an activated field or outside the mode.
+    void updateEditorLook();
     // The text laid out in the text rectangle with its links formatted; false (nothing laid
     // out) when there is no link to show.
     bool layOutLinks(QTextLayout& layout) const;
@@ -76,5 +103,11 @@ private:
     bool allowEnterForNewLine_ = false;
     bool ignoreTextDidEndEditing_ = false;
     bool autoDetectLinks1_ = false;
+    bool needsUserActivation_ = false;
+    bool userActivated_ = false;
+    bool firstMouseDownAfterUserActivation_ = false;
+    qint64 userActivatedTime_ = 0; // milliseconds since 1970
+    std::optional<QPalette> defaultSelectedTextPalette_;
     QTimer keyboardFocusNotice_;
+    QTimer handBack_;
 };
