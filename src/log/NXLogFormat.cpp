@@ -22,9 +22,10 @@ QString NXLogFormat::render(const char* format, const std::vector<QString>& argu
             p += 2;
             continue;
         }
-        // One directive: "%@", "%p", "%i", "%d", "%x", "%u", "%qu", "%lu", "%llu", "%ld", "%lld".
+        // One directive: "%@", "%p", "%i", "%d", "%x", "%u", "%hu", "%qu", "%lu", "%llu", "%ld",
+        // "%lld".
         const char* q = p + 1;
-        while (*q == 'l' || *q == 'q')
+        while (*q == 'l' || *q == 'q' || *q == 'h')
             ++q;
         if (!*q || !std::strchr("@pidxu", *q)) {
             result += QLatin1Char('%');

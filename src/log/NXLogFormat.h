@@ -1,6 +1,6 @@
 // NXLogFormat: renders the printf-like formats of the HTTP code's reports: "%@" takes a string (or
-// a class name), "%p" an object's address, "%i" and "%d" integers, "%qu"/"%llu"/"%lu" unsigned
-// ones, "%x" hexadecimal, "%%" a percent sign. A directive without an argument stays as written.
+// a class name), "%p" an object's address, "%i" and "%d" integers, "%qu"/"%llu"/"%lu"/"%hu"
+// unsigned ones, "%x" hexadecimal, "%%" a percent sign. A directive without an argument stays as written.
 #pragma once
 
 #include <QString>

@@ -17,7 +17,8 @@ QSizeF BVMacContextToolbar::preferredSize() const
 
 int32_t BVMacContextToolbar::flexible() const
 {
-    return FlexibleBoth;
+    // A bar takes the width of its stack, never a share of its spare height.
+    return FlexibleWidth;
 }
 
 void BVMacContextToolbar::addItem(const std::shared_ptr<BVMacContextToolbarItem>& item)

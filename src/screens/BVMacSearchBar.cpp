@@ -78,7 +78,8 @@ QSizeF BVMacSearchBar::preferredSize() const
 
 int32_t BVMacSearchBar::flexible() const
 {
-    return FlexibleBoth;
+    // A bar takes the width of its stack, never a share of its spare height.
+    return FlexibleWidth;
 }
 
 void BVMacSearchBar::setCategories(const QStringList& categories)

@@ -108,7 +108,8 @@ double BVMacTitleBar::preferredHeightForWidth(double width, const platform::Text
 
 int32_t BVMacTitleBar::flexible() const
 {
-    return FlexibleBoth;
+    // A bar takes the width of its stack, never a share of its spare height.
+    return FlexibleWidth;
 }
 
 double BVMacTitleBar::centredY(double h) const

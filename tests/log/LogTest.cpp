@@ -224,6 +224,9 @@ TEST(LogTest, ReportFormatsRenderTheirArguments)
     EXPECT_TRUE(text.startsWith(QStringLiteral("NXHTTPFileResponse[0x")));
     EXPECT_TRUE(text.endsWith(QStringLiteral("]: lseek failed - errno(2) filePath(/tmp/f) ff %")));
     EXPECT_EQ(NXLogFormat::format("%@ and %@", QStringLiteral("one")), QStringLiteral("one and %@"));
+    EXPECT_EQ(NXLogFormat::format("%@: Started HTTP server on port %hu", QStringLiteral("Server"),
+                                  uint16_t(8080)),
+              QStringLiteral("Server: Started HTTP server on port 8080"));
 }
 
 TEST(LogTest, DynamicLevelsAnswerMinusOneForUnregisteredClasses)

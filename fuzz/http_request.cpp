@@ -1,0 +1,59 @@
+// Fuzz target of what the server reads from a peer, without sockets: the head lines as the
+// connection cuts them (CRLF, at most 8190 bytes, at most 100 lines), its body framing decision
+// and the chunk-size lines after the head. Checks that a framing is coherent: a length only for
+// a length body, within the bound, and a reason for every refusal.
+#include "httpserver/NXHTTPConnection.h"
+#include "httpserver/NXHTTPMessage.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    auto request = NXHTTPMessage::emptyRequest();
+    qsizetype position = 0;
+    uint32_t lines = 0;
+    while (!request->isHeaderComplete()) {
+        const qsizetype end = bytes.indexOf("\r\n", position);
+        if (end < 0 || end + 2 - position > qsizetype(NXHTTPConnection::kMaximumHeaderLineLength))
+            return 0;
+        if (!request->appendData(bytes.mid(position, end + 2 - position)))
+            return 0;
+        position = end + 2;
+        if (!request->isHeaderComplete() && ++lines > NXHTTPConnection::kMaximumHeaderLines)
+            return 0;
+    }
+    if (request->method().isEmpty() || request->version().isEmpty())
+        std::abort();
+    constexpr uint64_t bound = 1024;
+    for (bool expectsBody : {false, true}) {
+        const auto framing = NXHTTPConnection::bodyFraming(
+            request->headerFieldValues("Content-Length"),
+            request->headerFieldValues("Transfer-Encoding"), expectsBody, bound);
+        using F = NXHTTPConnection::BodyFraming;
+        if (framing.kind == F::Invalid && !framing.warning)
+            std::abort();
+        if (framing.kind == F::Length && framing.length > bound)
+            std::abort();
+        if (!expectsBody && (framing.kind == F::Length || framing.kind == F::Chunked))
+            std::abort();
+        if (framing.kind == F::Chunked && !request->headerFieldValues("Content-Length").isEmpty())
+            std::abort();
+    }
+    // The rest as chunk-size lines.
+    while (position < bytes.size()) {
+        qsizetype end = bytes.indexOf("\r\n", position);
+        if (end < 0)
+            end = bytes.size();
+        const QByteArray line = bytes.mid(position, end - position);
+        uint64_t chunk = 0;
+        if (NXHTTPConnection::parseChunkSize(line, &chunk)) {
+            const QByteArray hex = QByteArray::number(qulonglong(chunk), 16);
+            if (!line.toLower().startsWith(hex) && !line.startsWith('0'))
+                std::abort();
+        }
+        position = end + 2;
+    }
+    return 0;
+}

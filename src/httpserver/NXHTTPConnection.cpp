@@ -1,0 +1,903 @@
+// One connection's request cycle. Every step runs on the connection queue; the socket reports to
+// it there. Peers are bounded everywhere: line lengths, line counts, the time a head may take, the
+// silence a body may keep, the body length and the bytes queued for writing.
+#include "httpserver/NXHTTPConnection.h"
+
+#include "httpserver/NXHTTPFileResponse.h"
+#include "httpserver/NXHTTPServer.h"
+
+#include "log/NXLogReport.h"
+
+#include "platform/SerialQueue.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <ctime>
+#include <limits>
+#include <mutex>
+
+namespace {
+
+constexpr int kNXLogSourceLevel = NXLogLevelWarning;
+const QString kThisClass = QStringLiteral("NXHTTPConnection");
+constexpr uint64_t kChunkedLength = std::numeric_limits<uint64_t>::max();
+constexpr double kWriteTimeout = 30;
+constexpr double kNoTimeout = -1;
+// Replies up to this size are written with their head at once.
+constexpr uint64_t kSmallReply = 65536;
+
+const QByteArray& crlf()
+{
+    static const QByteArray data = QByteArrayLiteral("\r\n");
+    return data;
+}
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Percent-decodes `text`; false for a "%" without two hexadecimal digits or bytes that are not
+// UTF-8.
+bool percentDecode(const QByteArray& text, QString* decoded, QByteArray* bytes = nullptr)
+{
+    QByteArray out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            out += text[i];
+            continue;
+        }
+        if (i + 2 >= text.size())
+            return false;
+        const int high = hexDigit(text[i + 1]);
+        const int low = hexDigit(text[i + 2]);
+        if (high < 0 || low < 0)
+            return false;
+        out += char(high * 16 + low);
+        i += 2;
+    }
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString result = decoder.decode(out);
+    if (decoder.hasError())
+        return false;
+    if (bytes)
+        *bytes = out;
+    *decoded = std::move(result);
+    return true;
+}
+
+bool equalsIgnoringCase(const QString& text, const char* other)
+{
+    return text.compare(QLatin1String(other), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+NXHTTPConnection::NXHTTPConnection(std::shared_ptr<NXAsyncSocket> socket,
+                                   std::shared_ptr<NXHTTPConfig> config)
+    : connectionQueue_(config && config->queue()
+                           ? config->queue()
+                           : platform::SerialQueue::create(QStringLiteral("NXHTTPConnection")))
+    , asyncSocket_(std::move(socket))
+    , config_(std::move(config))
+    , request_(NXHTTPMessage::emptyRequest())
+{
+}
+
+NXHTTPConnection::~NXHTTPConnection()
+{
+    if (httpResponse_)
+        httpResponse_->connectionDidClose();
+    if (asyncSocket_) {
+        // Not waited for (the socket queue may no longer run when the process ends); the response
+        // stays until then, since queued writes may still view its data.
+        auto socket = asyncSocket_;
+        socket->socketQueue()->async([socket, response = httpResponse_] { socket->disconnect(); });
+    }
+}
+
+void NXHTTPConnection::start()
+{
+    auto self = shared_from_this();
+    connectionQueue_->async([self] {
+        if (self->started_)
+            return;
+        self->started_ = true;
+        self->startConnection();
+    });
+}
+
+void NXHTTPConnection::stop()
+{
+    auto self = shared_from_this();
+    connectionQueue_->async([self] { self->disconnectSocket(); });
+}
+
+void NXHTTPConnection::startConnection()
+{
+    if (!asyncSocket_)
+        return;
+    asyncSocket_->synchronouslySetDelegate(weak_from_this(), connectionQueue_);
+    // Replies are whole when written; waiting to fill a segment only adds latency.
+    asyncSocket_->performBlock([socket = asyncSocket_.get()] {
+        const int on = 1;
+        const int fd = socket->socketFD();
+        if (fd != -1)
+            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    });
+    if (isSecureServer()) {
+        const QVariantList certificates = sslIdentityAndCertificates();
+        if (!certificates.isEmpty()) {
+            QVariantMap settings;
+            settings.insert(QStringLiteral("kCFStreamSSLIsServer"), true);
+            settings.insert(QStringLiteral("kCFStreamSSLCertificates"), certificates);
+            settings.insert(QStringLiteral("kCFStreamSSLLevel"),
+                            QStringLiteral("kCFStreamSocketSecurityLevelNegotiatedSSL"));
+            asyncSocket_->startTLS(settings);
+        }
+    }
+    startReadingRequest();
+}
+
+void NXHTTPConnection::disconnectSocket()
+{
+    if (asyncSocket_)
+        asyncSocket_->disconnect();
+}
+
+// ----- Reading a request ------------------------------------------------------------------------
+
+void NXHTTPConnection::startReadingRequest()
+{
+    // The whole head in one read, bounded by the line limits; one time-out covers all its lines,
+    // so a peer cannot keep the connection by sending a line now and then.
+    if (asyncSocket_)
+        asyncSocket_->readDataToData(QByteArrayLiteral("\r\n\r\n"), headerTimeout(),
+                                     kMaximumHeadLength, kReadHeaderLine);
+}
+
+void NXHTTPConnection::didReadData(NXAsyncSocket*, const QByteArray& data, long tag)
+{
+    switch (tag) {
+    case kReadHeaderLine:
+        headerLinesArrived(data);
+        break;
+    case kReadChunkSize:
+        chunkSizeArrived(data);
+        break;
+    case kReadChunkData:
+        chunkDataArrived(data);
+        break;
+    case kReadChunkEnd:
+        chunkEndArrived(data);
+        break;
+    case kReadTrailerLine:
+        trailerLineArrived(data);
+        break;
+    default:
+        bodyPieceArrived(data);
+        break;
+    }
+}
+
+void NXHTTPConnection::headerLinesArrived(const QByteArray& data)
+{
+    // The read ends in an empty line, so the data splits into whole lines.
+    qsizetype start = 0;
+    while (start < data.size()) {
+        const qsizetype end = data.indexOf("\r\n", start) + 2;
+        const QByteArray line = QByteArray::fromRawData(data.constData() + start, end - start);
+        start = end;
+        if (uint64_t(line.size()) > kMaximumHeaderLineLength) {
+            disconnectSocket();
+            return;
+        }
+        if (!request_->appendData(line)) {
+            NX_LOG_WARN("%@[%p]: Malformed request", kThisClass, this);
+            handleInvalidRequest(QByteArray(line.constData(), line.size()));
+            return;
+        }
+        if (request_->isHeaderComplete()) {
+            headComplete();
+            return;
+        }
+        if (++numHeaderLines_ > kMaximumHeaderLines) {
+            disconnectSocket();
+            return;
+        }
+    }
+    // Only empty lines before the request line so far.
+    startReadingRequest();
+}
+
+NXHTTPConnection::BodyFraming NXHTTPConnection::bodyFraming(
+    const QList<QByteArray>& contentLengths, const QList<QByteArray>& transferEncodings,
+    bool expectsBody, uint64_t maximumBodyLength)
+{
+    BodyFraming framing;
+    auto invalid = [&framing](const char* warning) {
+        framing.kind = BodyFraming::Invalid;
+        framing.warning = warning;
+        return framing;
+    };
+    const char* unparsable = "%@[%p]: Unable to parse Content-Length header into a valid number";
+    uint64_t length = 0;
+    if (contentLengths.size() > 1)
+        return invalid("%@[%p]: Request had more than one Content-Length");
+    if (contentLengths.size() == 1 && !parseContentLength(contentLengths.first(), &length))
+        return invalid(unparsable);
+    if (!expectsBody) {
+        if (length != 0)
+            return invalid("%@[%p]: Method not expecting request body had non-zero "
+                           "Content-Length");
+        // A body announced any other way would be read as the next request.
+        if (!transferEncodings.isEmpty())
+            return invalid("%@[%p]: Method not expecting request body had a Transfer-Encoding");
+        return framing;
+    }
+    if (!transferEncodings.isEmpty()) {
+        if (transferEncodings.size() > 1
+            || transferEncodings.first().trimmed().compare("chunked", Qt::CaseInsensitive) != 0)
+            return invalid("%@[%p]: Unsupported Transfer-Encoding");
+        if (!contentLengths.isEmpty())
+            return invalid("%@[%p]: Request had both Content-Length and chunked coding");
+        framing.kind = BodyFraming::Chunked;
+        return framing;
+    }
+    if (contentLengths.isEmpty())
+        return invalid("%@[%p]: Method expects request body, but had no specified "
+                       "Content-Length");
+    if (length > maximumBodyLength) {
+        framing.kind = BodyFraming::TooLarge;
+        return framing;
+    }
+    framing.kind = BodyFraming::Length;
+    framing.length = length;
+    return framing;
+}
+
+bool NXHTTPConnection::parseContentLength(const QByteArray& text, uint64_t* length)
+{
+    const QByteArray digits = text.trimmed();
+    if (digits.isEmpty())
+        return false;
+    uint64_t value = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9')
+            return false;
+        const uint64_t digit = uint64_t(c - '0');
+        if (value > (std::numeric_limits<uint64_t>::max() - digit) / 10)
+            return false;
+        value = value * 10 + digit;
+    }
+    *length = value;
+    return true;
+}
+
+bool NXHTTPConnection::parseChunkSize(const QByteArray& line, uint64_t* size)
+{
+    qsizetype i = 0;
+    uint64_t value = 0;
+    for (; i < line.size(); ++i) {
+        const int digit = hexDigit(line[i]);
+        if (digit < 0)
+            break;
+        if (value > (std::numeric_limits<uint64_t>::max() >> 4))
+            return false;
+        value = (value << 4) | uint64_t(digit);
+    }
+    if (i == 0)
+        return false;
+    // What follows the digits: blanks, an extension, then the line end.
+    const QByteArray rest = line.mid(i);
+    const QByteArray trimmed = rest.trimmed();
+    if (!trimmed.isEmpty() && !trimmed.startsWith(';'))
+        return false;
+    *size = value;
+    return true;
+}
+
+void NXHTTPConnection::headComplete()
+{
+    const QString method = request_->method();
+    const QString uri = requestURI();
+    const bool expectsBody = expectsRequestBodyFromMethod(method, uri);
+    const BodyFraming framing = bodyFraming(request_->headerFieldValues("Content-Length"),
+                                            request_->headerFieldValues("Transfer-Encoding"),
+                                            expectsBody, maximumRequestBodyLength());
+    if (framing.kind == BodyFraming::Invalid) {
+        NX_LOG_WARN(framing.warning, kThisClass, this);
+        handleInvalidRequest(QByteArray());
+        return;
+    }
+    if (framing.kind == BodyFraming::TooLarge) {
+        handleRequestBodyTooLarge();
+        return;
+    }
+    if (!supportsMethod(method, uri)) {
+        handleUnknownMethod(method);
+        return;
+    }
+    requestContentLengthReceived_ = 0;
+    if (framing.kind == BodyFraming::None) {
+        requestContentLength_ = 0;
+        requestChunked_ = false;
+        replyToHTTPRequest();
+        return;
+    }
+    requestChunked_ = framing.kind == BodyFraming::Chunked;
+    requestContentLength_ = requestChunked_ ? kChunkedLength : framing.length;
+    prepareForBodyWithSize(requestContentLength_);
+    if (requestContentLength_ == 0) {
+        finishBody();
+        replyToHTTPRequest();
+    } else if (requestChunked_) {
+        bodyBytesAtLastTimeoutCheck_ = 0;
+        asyncSocket_->readDataToData(crlf(), bodyIdleTimeout(), kMaximumChunkSizeLineLength,
+                                     kReadChunkSize);
+    } else {
+        readNextBodyPiece();
+    }
+}
+
+void NXHTTPConnection::readNextBodyPiece()
+{
+    if (!asyncSocket_)
+        return;
+    bodyBytesAtLastTimeoutCheck_ = requestContentLengthReceived_;
+    const uint64_t left = requestContentLength_ - requestContentLengthReceived_;
+    asyncSocket_->readDataToLength(std::min(left, kMaximumBodyPiece), bodyIdleTimeout(),
+                                   kReadBodyPiece);
+}
+
+bool NXHTTPConnection::addBodyBytes(uint64_t count)
+{
+    requestContentLengthReceived_ += count;
+    return true;
+}
+
+void NXHTTPConnection::bodyPieceArrived(const QByteArray& data)
+{
+    addBodyBytes(uint64_t(data.size()));
+    processBodyData(data);
+    if (requestContentLengthReceived_ < requestContentLength_) {
+        readNextBodyPiece();
+        return;
+    }
+    finishBody();
+    replyToHTTPRequest();
+}
+
+void NXHTTPConnection::chunkSizeArrived(const QByteArray& data)
+{
+    uint64_t size = 0;
+    if (!parseChunkSize(data, &size)) {
+        NX_LOG_WARN("%@[%p]: Method expects chunk size, but received something else",
+                    kThisClass, this);
+        handleInvalidRequest(QByteArray());
+        return;
+    }
+    if (size > maximumRequestBodyLength()
+        || requestContentLengthReceived_ > maximumRequestBodyLength() - size) {
+        handleRequestBodyTooLarge();
+        return;
+    }
+    requestChunkSize_ = size;
+    requestChunkSizeReceived_ = 0;
+    bodyBytesAtLastTimeoutCheck_ = requestContentLengthReceived_;
+    if (size > 0)
+        asyncSocket_->readDataToLength(std::min(size, kMaximumBodyPiece), bodyIdleTimeout(),
+                                       kReadChunkData);
+    else
+        asyncSocket_->readDataToData(crlf(), bodyIdleTimeout(), kMaximumHeaderLineLength,
+                                     kReadTrailerLine);
+}
+
+void NXHTTPConnection::chunkDataArrived(const QByteArray& data)
+{
+    addBodyBytes(uint64_t(data.size()));
+    requestChunkSizeReceived_ += uint64_t(data.size());
+    processBodyData(data);
+    bodyBytesAtLastTimeoutCheck_ = requestContentLengthReceived_;
+    if (!asyncSocket_)
+        return;
+    if (requestChunkSizeReceived_ < requestChunkSize_)
+        asyncSocket_->readDataToLength(
+            std::min(requestChunkSize_ - requestChunkSizeReceived_, kMaximumBodyPiece),
+            bodyIdleTimeout(), kReadChunkData);
+    else
+        asyncSocket_->readDataToLength(2, bodyIdleTimeout(), kReadChunkEnd);
+}
+
+void NXHTTPConnection::chunkEndArrived(const QByteArray& data)
+{
+    if (data != crlf()) {
+        NX_LOG_WARN("%@[%p]: Method expects chunk trailer, but is missing", kThisClass, this);
+        handleInvalidRequest(QByteArray());
+        return;
+    }
+    bodyBytesAtLastTimeoutCheck_ = requestContentLengthReceived_;
+    asyncSocket_->readDataToData(crlf(), bodyIdleTimeout(), kMaximumChunkSizeLineLength,
+                                 kReadChunkSize);
+}
+
+void NXHTTPConnection::trailerLineArrived(const QByteArray& data)
+{
+    ++numHeaderLines_;
+    if (numHeaderLines_ > kMaximumHeaderLines) {
+        disconnectSocket();
+        return;
+    }
+    if (data.size() < 3) {
+        finishBody();
+        replyToHTTPRequest();
+        return;
+    }
+    asyncSocket_->readDataToData(crlf(), bodyIdleTimeout(), kMaximumHeaderLineLength,
+                                 kReadTrailerLine);
+}
+
+double NXHTTPConnection::shouldTimeoutReadWithTag(NXAsyncSocket*, long tag, double, uint64_t done)
+{
+    if (tag < kReadBodyPiece || tag > kReadTrailerLine)
+        return 0;
+    // A body read goes on while bytes keep coming.
+    const uint64_t progress = requestContentLengthReceived_ + done;
+    if (progress == bodyBytesAtLastTimeoutCheck_)
+        return 0;
+    bodyBytesAtLastTimeoutCheck_ = progress;
+    return bodyIdleTimeout();
+}
+
+// ----- Replying ---------------------------------------------------------------------------------
+
+void NXHTTPConnection::replyToHTTPRequest()
+{
+    const QString version = request_->version();
+    if (version != NXHTTPMessage::version1_1() && version != NXHTTPMessage::version1_0()) {
+        handleVersionNotSupported(version);
+        return;
+    }
+    const QString uri = requestURI();
+    if (isPasswordProtected(uri)) {
+        handleAuthenticationFailed();
+        return;
+    }
+    httpResponse_ = httpResponseForMethod(request_->method(), uri);
+    if (!httpResponse_) {
+        handleResourceNotFound();
+        return;
+    }
+    sendResponseHeadersAndBody();
+}
+
+std::unique_ptr<NXHTTPMessage> NXHTTPConnection::newResponseHead(int status) const
+{
+    return NXHTTPMessage::response(status, QString(), NXHTTPMessage::version1_1());
+}
+
+void NXHTTPConnection::sendResponseHeadersAndBody()
+{
+    if (httpResponse_->delayResponseHeaders())
+        return;
+    const bool chunked = httpResponse_->isChunked();
+    const uint64_t contentLength = chunked ? 0 : httpResponse_->contentLength();
+    std::unique_ptr<NXHTTPMessage> head = newResponseHead(httpResponse_->status());
+    if (chunked)
+        head->setHeaderField(QByteArrayLiteral("Transfer-Encoding"), QByteArrayLiteral("chunked"));
+    else
+        head->setHeaderField(QByteArrayLiteral("Content-Length"),
+                             QByteArray::number(quint64(contentLength)));
+    const bool headOnly = request_->method() == QLatin1String("HEAD")
+        || (contentLength == 0 && !chunked);
+    if (!asyncSocket_)
+        return;
+    const QByteArray headData = preprocessResponse(*head);
+    sentResponseHeaders_ = true;
+    if (headOnly) {
+        asyncSocket_->writeData(headData, kWriteTimeout, kWriteFinal);
+        return;
+    }
+    const QByteArray data = httpResponse_->readDataOfLength(kMaximumResponsePiece);
+    if (!chunked && !data.isEmpty() && httpResponse_->isDone()
+        && uint64_t(data.size()) <= kSmallReply) {
+        // A small whole reply goes out in one write.
+        responseDataSizes_.push_back(uint64_t(data.size()));
+        asyncSocket_->writeData(headData + data, kWriteTimeout, kWriteFinal);
+        return;
+    }
+    asyncSocket_->writeData(headData, kWriteTimeout, kWriteHead);
+    if (!data.isEmpty())
+        writeBodyPiece(data);
+}
+
+void NXHTTPConnection::writeBodyPiece(const QByteArray& data)
+{
+    if (!asyncSocket_)
+        return;
+    responseDataSizes_.push_back(uint64_t(data.size()));
+    const bool done = httpResponse_->isDone();
+    if (httpResponse_->isChunked()) {
+        asyncSocket_->writeData(QByteArray::number(qulonglong(data.size()), 16) + crlf(),
+                                kWriteTimeout, kWriteChunkSize);
+        asyncSocket_->writeData(data, kNoTimeout, kWriteChunkData);
+        if (done)
+            asyncSocket_->writeData(QByteArrayLiteral("\r\n0\r\n\r\n"), kWriteTimeout,
+                                    kWriteFinal);
+        else
+            asyncSocket_->writeData(crlf(), kWriteTimeout, kWriteChunkEnd);
+    } else {
+        asyncSocket_->writeData(data, kNoTimeout, done ? kWriteFinal : kWriteBodyPiece);
+    }
+}
+
+uint64_t NXHTTPConnection::writeQueueSize() const
+{
+    uint64_t size = 0;
+    for (uint64_t piece : responseDataSizes_)
+        size += piece;
+    return size;
+}
+
+void NXHTTPConnection::continueSendingStandardResponseBody()
+{
+    const uint64_t queued = writeQueueSize();
+    if (queued >= kMaximumResponsePiece || !httpResponse_)
+        return;
+    const QByteArray data = httpResponse_->readDataOfLength(kMaximumResponsePiece - queued);
+    if (!data.isEmpty())
+        writeBodyPiece(data);
+}
+
+void NXHTTPConnection::didWriteDataWithTag(NXAsyncSocket*, long tag)
+{
+    switch (tag) {
+    case kWriteBodyPiece:
+        if (!responseDataSizes_.empty())
+            responseDataSizes_.pop_front();
+        continueSendingStandardResponseBody();
+        break;
+    case kWriteChunkData:
+        if (!responseDataSizes_.empty())
+            responseDataSizes_.pop_front();
+        break;
+    case kWriteChunkEnd:
+        continueSendingStandardResponseBody();
+        break;
+    case kWriteFinal:
+    case kWriteFinalAndClose: {
+        if (!responseDataSizes_.empty())
+            responseDataSizes_.pop_front();
+        if (httpResponse_)
+            httpResponse_->connectionDidClose();
+        if (tag == kWriteFinalAndClose) {
+            finishResponse();
+            disconnectSocket();
+            break;
+        }
+        const bool die = shouldDie();
+        finishResponse();
+        if (die) {
+            disconnectSocket();
+            break;
+        }
+        request_ = NXHTTPMessage::emptyRequest();
+        numHeaderLines_ = 0;
+        sentResponseHeaders_ = false;
+        startReadingRequest();
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void NXHTTPConnection::finishResponse()
+{
+    request_.reset();
+    httpResponse_.reset();
+    responseDataSizes_.clear();
+}
+
+bool NXHTTPConnection::shouldDie()
+{
+    if (!request_)
+        return true;
+    const QString version = request_->version();
+    const QString connection = request_->headerField(QStringLiteral("Connection"));
+    if (version == NXHTTPMessage::version1_1())
+        return !connection.isNull() && equalsIgnoringCase(connection, "close");
+    if (version == NXHTTPMessage::version1_0())
+        return connection.isNull() || !equalsIgnoringCase(connection, "Keep-Alive");
+    return false;
+}
+
+void NXHTTPConnection::responseHasAvailableData(NXHTTPResponse* sender)
+{
+    auto self = shared_from_this();
+    connectionQueue_->async([self, sender] {
+        if (sender != self->httpResponse_.get()) {
+            NX_LOG_WARN("%@[%p]: %@ - Sender is not current httpResponse", kThisClass,
+                        self.get(), QStringLiteral("responseHasAvailableData:"));
+            return;
+        }
+        if (!self->sentResponseHeaders_)
+            self->sendResponseHeadersAndBody();
+        else
+            self->continueSendingStandardResponseBody();
+    });
+}
+
+void NXHTTPConnection::responseDidAbort(NXHTTPResponse* sender)
+{
+    auto self = shared_from_this();
+    connectionQueue_->async([self, sender] {
+        if (sender != self->httpResponse_.get()) {
+            NX_LOG_WARN("%@[%p]: %@ - Sender is not current httpResponse", kThisClass,
+                        self.get(), QStringLiteral("responseDidAbort:"));
+            return;
+        }
+        if (self->asyncSocket_)
+            self->asyncSocket_->disconnectAfterWriting();
+    });
+}
+
+// ----- Error replies ----------------------------------------------------------------------------
+
+void NXHTTPConnection::writeErrorResponse(int status, long tag, bool close)
+{
+    std::unique_ptr<NXHTTPMessage> head = newResponseHead(status);
+    head->setHeaderField(QByteArrayLiteral("Content-Length"), QByteArrayLiteral("0"));
+    if (close)
+        head->setHeaderField(QByteArrayLiteral("Connection"), QByteArrayLiteral("close"));
+    if (asyncSocket_)
+        asyncSocket_->writeData(preprocessErrorResponse(*head), kWriteTimeout, tag);
+}
+
+void NXHTTPConnection::handleVersionNotSupported(const QString& version)
+{
+    NX_LOG_WARN("HTTP Server: Error 505 - Version Not Supported: %@ (%@)", version, requestURI());
+    writeErrorResponse(505, kWriteFinal, false);
+}
+
+void NXHTTPConnection::handleAuthenticationFailed()
+{
+    writeErrorResponse(401, kWriteFinal, false);
+}
+
+void NXHTTPConnection::handleInvalidRequest(const QByteArray&)
+{
+    NX_LOG_WARN("HTTP Server: Error 400 - Bad Request (%@)", requestURI());
+    writeErrorResponse(400, kWriteFinalAndClose, true);
+}
+
+void NXHTTPConnection::handleUnknownMethod(const QString& method)
+{
+    NX_LOG_WARN("HTTP Server: Error 405 - Method Not Allowed: %@ (%@)", method, requestURI());
+    writeErrorResponse(405, kWriteFinalAndClose, true);
+}
+
+void NXHTTPConnection::handleResourceNotFound()
+{
+    writeErrorResponse(404, kWriteFinal, false);
+}
+
+void NXHTTPConnection::handleRequestBodyTooLarge()
+{
+    NX_LOG_WARN("HTTP Server: Error 413 - Request Entity Too Large (%@)", requestURI());
+    writeErrorResponse(413, kWriteFinalAndClose, true);
+}
+
+QByteArray NXHTTPConnection::preprocessResponse(NXHTTPMessage& response)
+{
+    response.setHeaderField(QByteArrayLiteral("Date"), currentDateString());
+    response.setHeaderField(QByteArrayLiteral("Accept-Ranges"), QByteArrayLiteral("bytes"));
+    if (httpResponse_) {
+        const QMap<QString, QString> fields = httpResponse_->httpHeaders();
+        for (auto it = fields.begin(); it != fields.end(); ++it) {
+            if (!response.setHeaderField(it.key(), it.value()))
+                NX_LOG_WARN("%@[%p]: Refused header field %@", kThisClass, this, it.key());
+        }
+    }
+    return response.messageData();
+}
+
+QByteArray NXHTTPConnection::preprocessErrorResponse(NXHTTPMessage& response)
+{
+    return NXHTTPConnection::preprocessResponse(response);
+}
+
+// ----- Life -------------------------------------------------------------------------------------
+
+void NXHTTPConnection::socketDidDisconnect(NXAsyncSocket*, const platform::Error&)
+{
+    asyncSocket_.reset();
+    die();
+}
+
+void NXHTTPConnection::die()
+{
+    if (httpResponse_) {
+        httpResponse_->connectionDidClose();
+        httpResponse_.reset();
+    }
+    NXHTTPServer::connectionDidDie(this);
+}
+
+// ----- Hooks and utilities ----------------------------------------------------------------------
+
+bool NXHTTPConnection::supportsMethod(const QString& method, const QString&)
+{
+    return method == QLatin1String("GET") || method == QLatin1String("HEAD");
+}
+
+bool NXHTTPConnection::expectsRequestBodyFromMethod(const QString& method, const QString&)
+{
+    return method == QLatin1String("POST") || method == QLatin1String("PUT");
+}
+
+bool NXHTTPConnection::isPasswordProtected(const QString&)
+{
+    return false;
+}
+
+std::shared_ptr<NXHTTPResponse> NXHTTPConnection::httpResponseForMethod(const QString&,
+                                                                        const QString& path)
+{
+    const QString filePath = filePathForURI(path, false);
+    if (filePath.isNull())
+        return nullptr;
+    const QFileInfo info(filePath);
+    if (!info.exists() || info.isDir())
+        return nullptr;
+    return NXHTTPFileResponse::create(filePath, weak_from_this());
+}
+
+QString NXHTTPConnection::requestURI() const
+{
+    return request_ ? request_->url() : QString();
+}
+
+QMap<QString, QVariant> NXHTTPConnection::parseParams(const QString& query)
+{
+    QMap<QString, QVariant> result;
+    const QStringList components = query.split(QLatin1Char('&'));
+    for (const QString& component : components) {
+        const qsizetype equals = component.indexOf(QLatin1Char('='));
+        if (component.isEmpty() || equals < 0)
+            continue;
+        QString key;
+        if (equals == 0 || !percentDecode(component.left(equals).toUtf8(), &key))
+            continue;
+        QString value;
+        if (percentDecode(component.mid(equals + 1).toUtf8(), &value))
+            result.insert(key, value);
+        else
+            result.insert(key, QVariant());
+    }
+    return result;
+}
+
+QMap<QString, QVariant> NXHTTPConnection::parseGetParams() const
+{
+    if (!request_ || !request_->isHeaderComplete())
+        return {};
+    const QString url = request_->url();
+    const qsizetype question = url.indexOf(QLatin1Char('?'));
+    if (question < 0)
+        return {};
+    QString query = url.mid(question + 1);
+    const qsizetype fragment = query.indexOf(QLatin1Char('#'));
+    if (fragment >= 0)
+        query.truncate(fragment);
+    return parseParams(query);
+}
+
+QString NXHTTPConnection::filePathForURI(const QString& path) const
+{
+    return filePathForURI(path, false);
+}
+
+QString NXHTTPConnection::filePathForURI(const QString& path, bool allowDirectory) const
+{
+    const QString root = config_ ? config_->documentRoot() : QString();
+    if (root.isNull()) {
+        NX_LOG_WARN("%@[%p]: No configured document root", kThisClass, this);
+        return QString();
+    }
+    if (root.isEmpty() || !QDir::isAbsolutePath(root)) {
+        NX_LOG_WARN("%@[%p]: Document root is invalid file path", kThisClass, this);
+        return QString();
+    }
+    const QString rootWithSeparator = root.endsWith(QLatin1Char('/')) ? root
+                                                                      : root + QLatin1Char('/');
+    // The path part of the URI, without query or fragment; an absolute URI's authority goes.
+    QByteArray target = path.toUtf8();
+    for (char mark : {'?', '#'}) {
+        const qsizetype end = target.indexOf(mark);
+        if (end >= 0)
+            target.truncate(end);
+    }
+    const qsizetype scheme = target.indexOf("://");
+    if (scheme > 0 && !target.left(scheme).contains('/')) {
+        const qsizetype slash = target.indexOf('/', scheme + 3);
+        target = slash < 0 ? QByteArray("/") : target.mid(slash);
+    }
+    // Escapes are decoded before ".." is resolved, so "%2e%2e" climbs no higher than "..".
+    QString relative;
+    QByteArray bytes;
+    if (!percentDecode(target, &relative, &bytes) || bytes.contains('\0')) {
+        NX_LOG_WARN("%@[%p]: Request for file outside document root", kThisClass, this);
+        return QString();
+    }
+    QString fullPath = QDir::cleanPath(rootWithSeparator + relative);
+    if (relative.isEmpty() || relative == QLatin1String("/"))
+        fullPath = rootWithSeparator;
+    const QString comparable = fullPath.endsWith(QLatin1Char('/')) ? fullPath
+                                                                   : fullPath + QLatin1Char('/');
+    if (!comparable.startsWith(rootWithSeparator)) {
+        NX_LOG_WARN("%@[%p]: Request for file outside document root", kThisClass, this);
+        return QString();
+    }
+    if (allowDirectory)
+        return fullPath;
+    const QFileInfo info(fullPath);
+    if (info.exists() && info.isDir()) {
+        const QDir folder(fullPath);
+        for (const QString& name : directoryIndexFileNames()) {
+            const QFileInfo index(folder.filePath(name));
+            if (index.exists() && !index.isDir())
+                return index.filePath();
+        }
+        return QString();
+    }
+    return fullPath;
+}
+
+QStringList NXHTTPConnection::directoryIndexFileNames() const
+{
+    return {QStringLiteral("index.html"), QStringLiteral("index.htm")};
+}
+
+QByteArray NXHTTPConnection::dateAsString(std::chrono::system_clock::time_point time)
+{
+    static const char* const days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
+    std::tm parts {};
+    gmtime_r(&seconds, &parts);
+    char text[64];
+    std::snprintf(text, sizeof text, "%s, %02d %s %d %02d:%02d:%02d GMT", days[parts.tm_wday],
+                  parts.tm_mday, months[parts.tm_mon], parts.tm_year + 1900, parts.tm_hour,
+                  parts.tm_min, parts.tm_sec);
+    return QByteArray(text);
+}
+
+QByteArray NXHTTPConnection::currentDateString()
+{
+    static std::mutex mutex;
+    static std::time_t cachedSecond = 0;
+    static QByteArray cachedText;
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t second = std::chrono::system_clock::to_time_t(now);
+    std::lock_guard<std::mutex> lock(mutex);
+    if (second != cachedSecond || cachedText.isEmpty()) {
+        cachedText = dateAsString(now);
+        cachedSecond = second;
+    }
+    return cachedText;
+}

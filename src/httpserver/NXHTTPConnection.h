@@ -1,0 +1,186 @@
+// NXHTTPConnection: serves one accepted socket of the embedded server. It reads requests within
+// strict limits, asks an overridable hook for a response, streams the response back with flow
+// control and keeps the connection alive between requests. Subclasses specialise the hooks.
+#pragma once
+
+#include "httpserver/NXAsyncSocket.h"
+#include "httpserver/NXHTTPConfig.h"
+#include "httpserver/NXHTTPMessage.h"
+#include "httpserver/NXHTTPResponse.h"
+
+#include <QByteArray>
+#include <QMap>
+#include <QStringList>
+#include <QVariant>
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <memory>
+
+class NXHTTPConnection : public NXAsyncSocketDelegate,
+                         public NXHTTPResponseConnection,
+                         public std::enable_shared_from_this<NXHTTPConnection> {
+public:
+    // How a request says its body is framed.
+    struct BodyFraming {
+        enum Kind { None, Length, Chunked, Invalid, TooLarge };
+        Kind kind = None;
+        uint64_t length = 0; // for Length
+        const char* warning = nullptr; // for Invalid: the report's format
+    };
+
+    // Limits of what a peer may send.
+    static constexpr uint64_t kMaximumHeaderLineLength = 8190; // CRLF included
+    static constexpr uint32_t kMaximumHeaderLines = 100; // head and trailer lines together
+    static constexpr uint64_t kMaximumHeadLength = kMaximumHeaderLines * kMaximumHeaderLineLength
+        + 2;
+    static constexpr uint64_t kMaximumChunkSizeLineLength = 200;
+    static constexpr uint64_t kMaximumBodyPiece = 524288;
+    static constexpr uint64_t kMaximumResponsePiece = 524288; // and the write-queue ceiling
+    static constexpr uint64_t kDefaultMaximumRequestBodyLength = 32ull * 1024 * 1024;
+
+    // Socket operation tags.
+    enum Tag : long {
+        kReadHeaderLine = 10, // the lines of a request head
+        kReadBodyPiece = 11,
+        kReadChunkSize = 12,
+        kReadChunkData = 13,
+        kReadChunkEnd = 14,
+        kReadTrailerLine = 15,
+        kWriteHead = 21,
+        kWriteBodyPiece = 22,
+        kWriteChunkSize = 30,
+        kWriteChunkData = 31,
+        kWriteChunkEnd = 32,
+        kWriteSingleRangePiece = 40,
+        kWriteMultiRangePiece = 50,
+        kWriteFinal = 90,
+        kWriteFinalAndClose = 91,
+    };
+
+    // Takes the socket (the connection becomes its delegate on the connection queue at start).
+    NXHTTPConnection(std::shared_ptr<NXAsyncSocket> socket, std::shared_ptr<NXHTTPConfig> config);
+    // Detaches from the socket, closes it and tells the response.
+    ~NXHTTPConnection() override;
+    NXHTTPConnection(const NXHTTPConnection&) = delete;
+    NXHTTPConnection& operator=(const NXHTTPConnection&) = delete;
+
+    // Both hop onto the connection queue; start runs once.
+    void start();
+    void stop();
+
+    // The request being read or answered; null between requests only while none exists.
+    NXHTTPMessage* request() const { return request_.get(); }
+    const std::shared_ptr<NXHTTPConfig>& config() const { return config_; }
+    const std::shared_ptr<platform::Queue>& connectionQueue() const { return connectionQueue_; }
+
+    // Calls of responses, from any thread.
+    void responseHasAvailableData(NXHTTPResponse* sender) override;
+    void responseDidAbort(NXHTTPResponse* sender) override;
+
+    // Utilities.
+    QString requestURI() const; // null when there is no request
+    // Splits a query at "&" into percent-decoded keys and values; a value that cannot be
+    // decoded is stored as a null QVariant, a key that cannot be decoded is skipped.
+    static QMap<QString, QVariant> parseParams(const QString& query);
+    QMap<QString, QVariant> parseGetParams() const; // empty without a complete head or query
+    QString filePathForURI(const QString& path) const;
+    QString filePathForURI(const QString& path, bool allowDirectory) const;
+    virtual QStringList directoryIndexFileNames() const;
+    // "Sat, 12 Dec 2026 17:40:00 GMT"; the text for the current second is made once.
+    static QByteArray dateAsString(std::chrono::system_clock::time_point time);
+    static QByteArray currentDateString();
+
+    // How a request's fields frame its body: parsed strictly (decimal digits only for a length,
+    // "chunked" as the only coding, never with a length) and bounded by `maximumBodyLength`.
+    static BodyFraming bodyFraming(const QList<QByteArray>& contentLengths,
+                                   const QList<QByteArray>& transferEncodings,
+                                   bool expectsBody, uint64_t maximumBodyLength);
+    // A chunk-size line: its leading hexadecimal digits. False without digits, on overflow or
+    // when something other than an extension or the line end follows.
+    static bool parseChunkSize(const QByteArray& line, uint64_t* size);
+    // A length field of decimal digits only, without overflow.
+    static bool parseContentLength(const QByteArray& text, uint64_t* length);
+
+protected:
+    // Hooks, with their defaults.
+    virtual bool supportsMethod(const QString& method, const QString& path); // GET, HEAD
+    virtual bool expectsRequestBodyFromMethod(const QString& method,
+                                              const QString& path); // POST, PUT
+    virtual bool isSecureServer() { return false; }
+    virtual QVariantList sslIdentityAndCertificates() { return {}; }
+    virtual bool isPasswordProtected(const QString& path);
+    // The default: the file under the document root, or null.
+    virtual std::shared_ptr<NXHTTPResponse> httpResponseForMethod(const QString& method,
+                                                                  const QString& path);
+    virtual void prepareForBodyWithSize(uint64_t contentLength) { (void)contentLength; }
+    virtual void processBodyData(const QByteArray& postDataChunk) { (void)postDataChunk; }
+    virtual void finishBody() { }
+    // Larger bodies get 413 (default 32 MiB).
+    virtual uint64_t maximumRequestBodyLength() const { return kDefaultMaximumRequestBodyLength; }
+    // Seconds a request head may take (from the first byte asked for), and a body read may go
+    // without a byte (30 each).
+    virtual double headerTimeout() const { return 30; }
+    virtual double bodyIdleTimeout() const { return 30; }
+
+    virtual void handleVersionNotSupported(const QString& version);
+    virtual void handleAuthenticationFailed();
+    virtual void handleInvalidRequest(const QByteArray& data);
+    virtual void handleUnknownMethod(const QString& method);
+    virtual void handleResourceNotFound();
+    virtual void handleRequestBodyTooLarge();
+    // Add "Date", "Accept-Ranges" and the response's own fields, then serialise.
+    virtual QByteArray preprocessResponse(NXHTTPMessage& response);
+    virtual QByteArray preprocessErrorResponse(NXHTTPMessage& response);
+    virtual bool shouldDie();
+    virtual void die();
+
+    const std::shared_ptr<NXHTTPResponse>& httpResponse() const { return httpResponse_; }
+
+    // Socket delegate calls, on the connection queue.
+    void didReadData(NXAsyncSocket* socket, const QByteArray& data, long tag) override;
+    void didWriteDataWithTag(NXAsyncSocket* socket, long tag) override;
+    double shouldTimeoutReadWithTag(NXAsyncSocket* socket, long tag, double elapsed,
+                                    uint64_t bytesDone) override;
+    void socketDidDisconnect(NXAsyncSocket* socket, const platform::Error& error) override;
+
+private:
+    void startConnection();
+    void startReadingRequest();
+    void headerLinesArrived(const QByteArray& data);
+    void headComplete();
+    void bodyPieceArrived(const QByteArray& data);
+    void chunkSizeArrived(const QByteArray& data);
+    void chunkDataArrived(const QByteArray& data);
+    void chunkEndArrived(const QByteArray& data);
+    void trailerLineArrived(const QByteArray& data);
+    void readNextBodyPiece();
+    bool addBodyBytes(uint64_t count);
+    void replyToHTTPRequest();
+    std::unique_ptr<NXHTTPMessage> newResponseHead(int status) const;
+    void writeErrorResponse(int status, long tag, bool close);
+    void sendResponseHeadersAndBody();
+    void writeBodyPiece(const QByteArray& data);
+    void continueSendingStandardResponseBody();
+    uint64_t writeQueueSize() const;
+    void finishResponse();
+    void disconnectSocket();
+
+    std::shared_ptr<platform::Queue> connectionQueue_;
+    std::shared_ptr<NXAsyncSocket> asyncSocket_;
+    std::shared_ptr<NXHTTPConfig> config_;
+    bool started_ = false;
+    std::unique_ptr<NXHTTPMessage> request_;
+    uint32_t numHeaderLines_ = 0;
+    bool sentResponseHeaders_ = false;
+    std::shared_ptr<NXHTTPResponse> httpResponse_;
+    uint64_t requestContentLength_ = 0;
+    uint64_t requestContentLengthReceived_ = 0;
+    bool requestChunked_ = false;
+    uint64_t requestChunkSize_ = 0;
+    uint64_t requestChunkSizeReceived_ = 0;
+    std::deque<uint64_t> responseDataSizes_;
+    // Body bytes counted when a body read's time-out last asked.
+    uint64_t bodyBytesAtLastTimeoutCheck_ = 0;
+};

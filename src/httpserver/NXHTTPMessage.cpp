@@ -1,0 +1,256 @@
+// Request heads go through http-parser, fed line by line and stopped at the end of the head; the
+// bytes of the head are bounded by the connection (100 lines of at most 8190 bytes), so the
+// parser's own limit is raised to that once per process.
+#include "httpserver/NXHTTPMessage.h"
+
+#include <http_parser.h>
+
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+constexpr uint32_t kMaximumHeadBytes = 100 * 8190;
+
+bool isHeaderText(const QByteArray& text)
+{
+    for (char c : text) {
+        if (c == '\r' || c == '\n' || c == '\0')
+            return false;
+    }
+    return true;
+}
+
+// A field name must be a token: no blanks, separators or controls ("Transfer-Encoding :" is not
+// "Transfer-Encoding", and must not pass as a different field).
+bool isToken(const QByteArray& name)
+{
+    if (name.isEmpty())
+        return false;
+    for (char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u <= 32 || u >= 127 || std::strchr("()<>@,;:\\\"/[]?={}", c))
+            return false;
+    }
+    return true;
+}
+
+QByteArray versionText(unsigned short major, unsigned short minor)
+{
+    return "HTTP/" + QByteArray::number(major) + '.' + QByteArray::number(minor);
+}
+
+} // namespace
+
+struct NXHTTPMessage::Parser {
+    http_parser parser;
+    http_parser_settings settings;
+    bool lastWasValue = false;
+};
+
+const QString& NXHTTPMessage::version1_1()
+{
+    static const QString version = QStringLiteral("HTTP/1.1");
+    return version;
+}
+
+const QString& NXHTTPMessage::version1_0()
+{
+    static const QString version = QStringLiteral("HTTP/1.0");
+    return version;
+}
+
+std::unique_ptr<NXHTTPMessage> NXHTTPMessage::emptyRequest()
+{
+    static std::once_flag limitSet;
+    std::call_once(limitSet, [] { http_parser_set_max_header_size(kMaximumHeadBytes); });
+    std::unique_ptr<NXHTTPMessage> message(new NXHTTPMessage);
+    message->parser_ = std::make_unique<Parser>();
+    Parser& p = *message->parser_;
+    http_parser_init(&p.parser, HTTP_REQUEST);
+    p.parser.data = message.get();
+    http_parser_settings_init(&p.settings);
+    p.settings.on_url = [](http_parser* parser, const char* at, size_t length) {
+        static_cast<NXHTTPMessage*>(parser->data)->url_.append(at, qsizetype(length));
+        return 0;
+    };
+    p.settings.on_header_field = [](http_parser* parser, const char* at, size_t length) {
+        auto* self = static_cast<NXHTTPMessage*>(parser->data);
+        if (self->parser_->lastWasValue || self->fields_.isEmpty())
+            self->fields_.append({QByteArray(), QByteArray()});
+        self->parser_->lastWasValue = false;
+        self->fields_.last().first.append(at, qsizetype(length));
+        return 0;
+    };
+    p.settings.on_header_value = [](http_parser* parser, const char* at, size_t length) {
+        auto* self = static_cast<NXHTTPMessage*>(parser->data);
+        self->parser_->lastWasValue = true;
+        self->fields_.last().second.append(at, qsizetype(length));
+        return 0;
+    };
+    p.settings.on_headers_complete = [](http_parser* parser) {
+        auto* self = static_cast<NXHTTPMessage*>(parser->data);
+        for (const auto& field : self->fields_) {
+            if (!isToken(field.first))
+                return -1;
+        }
+        self->headerComplete_ = true;
+        self->method_ = http_method_str(http_method(parser->method));
+        self->version_ = versionText(parser->http_major, parser->http_minor);
+        // The connection reads the body itself; stop here.
+        http_parser_pause(parser, 1);
+        return 0;
+    };
+    return message;
+}
+
+std::unique_ptr<NXHTTPMessage> NXHTTPMessage::request(const QString& method, const QString& url,
+                                                      const QString& version)
+{
+    std::unique_ptr<NXHTTPMessage> message(new NXHTTPMessage);
+    message->method_ = method.toUtf8();
+    message->url_ = url.toUtf8();
+    message->version_ = version.toUtf8();
+    return message;
+}
+
+std::unique_ptr<NXHTTPMessage> NXHTTPMessage::response(int statusCode, const QString& description,
+                                                       const QString& version)
+{
+    std::unique_ptr<NXHTTPMessage> message(new NXHTTPMessage);
+    message->isRequest_ = false;
+    message->statusCode_ = statusCode;
+    message->description_ = description.isNull() ? reasonPhrase(statusCode)
+                                                  : description.toUtf8();
+    message->version_ = version.toUtf8();
+    return message;
+}
+
+NXHTTPMessage::~NXHTTPMessage() = default;
+
+bool NXHTTPMessage::appendData(const QByteArray& data)
+{
+    if (failed_ || !parser_)
+        return false;
+    if (headerComplete_ || data.isEmpty())
+        return true;
+    Parser& p = *parser_;
+    const size_t parsed = http_parser_execute(&p.parser, &p.settings, data.constData(),
+                                              size_t(data.size()));
+    const auto error = HTTP_PARSER_ERRNO(&p.parser);
+    if (headerComplete_)
+        return true;
+    if (error != HPE_OK || parsed != size_t(data.size())) {
+        failed_ = true;
+        return false;
+    }
+    return true;
+}
+
+QString NXHTTPMessage::version() const
+{
+    return version_.isNull() ? QString() : QString::fromLatin1(version_);
+}
+
+QString NXHTTPMessage::method() const
+{
+    return method_.isNull() ? QString() : QString::fromLatin1(method_);
+}
+
+QString NXHTTPMessage::url() const
+{
+    if (isRequest_ && !headerComplete_ && parser_)
+        return QString();
+    return QString::fromUtf8(url_);
+}
+
+QList<QPair<QString, QString>> NXHTTPMessage::allHeaderFields() const
+{
+    QList<QPair<QString, QString>> fields;
+    fields.reserve(fields_.size());
+    for (const auto& field : fields_)
+        fields.append({QString::fromLatin1(field.first), QString::fromUtf8(field.second)});
+    return fields;
+}
+
+QString NXHTTPMessage::headerField(const QString& name) const
+{
+    const QByteArray key = name.toLatin1();
+    for (const auto& field : fields_) {
+        if (field.first.compare(key, Qt::CaseInsensitive) == 0)
+            return QString::fromUtf8(field.second.isNull() ? QByteArray("") : field.second);
+    }
+    return QString();
+}
+
+QList<QByteArray> NXHTTPMessage::headerFieldValues(const QByteArray& name) const
+{
+    QList<QByteArray> values;
+    for (const auto& field : fields_) {
+        if (field.first.compare(name, Qt::CaseInsensitive) == 0)
+            values.append(field.second.isNull() ? QByteArray("") : field.second);
+    }
+    return values;
+}
+
+bool NXHTTPMessage::setHeaderField(const QString& name, const QString& value)
+{
+    return setHeaderField(name.toUtf8(), value.toUtf8());
+}
+
+bool NXHTTPMessage::setHeaderField(const QByteArray& name, const QByteArray& value)
+{
+    if (name.isEmpty() || !isHeaderText(name) || !isHeaderText(value) || name.contains(':'))
+        return false;
+    for (auto it = fields_.begin(); it != fields_.end(); ++it) {
+        if (it->first.compare(name, Qt::CaseInsensitive) == 0) {
+            it->second = value;
+            // Later duplicates go, so the field is there once.
+            for (auto later = it + 1; later != fields_.end();) {
+                if (later->first.compare(name, Qt::CaseInsensitive) == 0)
+                    later = fields_.erase(later);
+                else
+                    ++later;
+            }
+            return true;
+        }
+    }
+    fields_.append({name, value});
+    return true;
+}
+
+QByteArray NXHTTPMessage::messageData() const
+{
+    QByteArray data;
+    data.reserve(128 + fields_.size() * 32 + body_.size());
+    if (isRequest_) {
+        data += method_ + ' ' + url_ + ' ' + version_ + "\r\n";
+    } else {
+        data += version_ + ' ' + QByteArray::number(statusCode_);
+        data += ' ';
+        data += description_;
+        data += "\r\n";
+    }
+    for (const auto& field : fields_) {
+        data += field.first;
+        data += ": ";
+        data += field.second;
+        data += "\r\n";
+    }
+    data += "\r\n";
+    data += body_;
+    return data;
+}
+
+QByteArray NXHTTPMessage::reasonPhrase(int statusCode)
+{
+    switch (statusCode) {
+#define NX_HTTP_REASON(number, name, text)                                                         \
+    case number:                                                                                   \
+        return QByteArrayLiteral(#text);
+        HTTP_STATUS_MAP(NX_HTTP_REASON)
+#undef NX_HTTP_REASON
+    default:
+        return QByteArray();
+    }
+}

@@ -1,0 +1,363 @@
+// The server's state lives on its serial queue; the connection list has a lock of its own, since
+// dying connections leave it from their own queue. Every live server is entered in one
+// process-wide list, so that a dying connection can be dropped by whichever server holds it.
+#include "httpserver/NXHTTPServer.h"
+
+#include "httpserver/NXHTTPConnection.h"
+
+#include "log/NXLogReport.h"
+
+#include "platform/ServicePublisher.h"
+
+#include <QMetaObject>
+
+#include <algorithm>
+#include <cassert>
+
+namespace {
+
+constexpr int kNXLogSourceLevel = NXLogLevelInfo;
+const QString kThisClass = QStringLiteral("NXHTTPServer");
+
+std::mutex& serversMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::vector<NXHTTPServer*>& liveServers()
+{
+    static std::vector<NXHTTPServer*> servers;
+    return servers;
+}
+
+} // namespace
+
+NXHTTPServer::NXHTTPServer()
+    : serverQueue_(platform::SerialQueue::create(QStringLiteral("NXHTTPServer")))
+    , connectionQueue_(platform::SerialQueue::create(QStringLiteral("NXHTTPConnection")))
+    , connectionClass_(connectionClass<NXHTTPConnection>())
+{
+    serverQueue_->setSpecific(&isOnServerQueueKey_, this);
+    connectionQueue_->setSpecific(&isOnConnectionQueueKey_, this);
+    asyncSocket_ = NXAsyncSocket::create({}, serverQueue_);
+    std::lock_guard<std::mutex> lock(serversMutex());
+    liveServers().push_back(this);
+}
+
+NXHTTPServer::~NXHTTPServer()
+{
+    {
+        std::lock_guard<std::mutex> lock(serversMutex());
+        auto& servers = liveServers();
+        servers.erase(std::remove(servers.begin(), servers.end(), this), servers.end());
+    }
+    // A stopped server has nothing left to close. Otherwise nothing here waits for another
+    // queue: the last owner may be a block running while the process ends and the queues no
+    // longer run.
+    if (netService_)
+        netService_->stop();
+    if (isRunning_) {
+        auto socket = asyncSocket_;
+        socket->socketQueue()->async([socket] { socket->disconnect(); });
+    }
+    std::vector<std::shared_ptr<NXHTTPConnection>> stopping;
+    {
+        std::lock_guard<std::mutex> lock(connectionsLock_);
+        stopping.swap(connections_);
+    }
+    for (const auto& connection : stopping)
+        connection->stop();
+}
+
+void NXHTTPServer::later(platform::Block change)
+{
+    // Holds the server until the change has run, once a shared pointer owns it.
+    serverQueue_->async([self = weak_from_this().lock(), change = std::move(change)] { change(); });
+}
+
+// ----- Settings ---------------------------------------------------------------------------------
+
+namespace {
+
+template<class T>
+T readOn(platform::Queue& queue, const T& field)
+{
+    T value;
+    queue.sync([&] { value = field; });
+    return value;
+}
+
+} // namespace
+
+QString NXHTTPServer::documentRoot() const
+{
+    return readOn(*serverQueue_, documentRoot_);
+}
+
+void NXHTTPServer::setDocumentRoot(const QString& root)
+{
+    later([this, root] { documentRoot_ = root; });
+}
+
+NXHTTPServer::ConnectionFactory NXHTTPServer::connectionClass() const
+{
+    return readOn(*serverQueue_, connectionClass_);
+}
+
+void NXHTTPServer::setConnectionClass(ConnectionFactory factory)
+{
+    later([this, factory = std::move(factory)] {
+        connectionClass_ = factory ? factory : connectionClass<NXHTTPConnection>();
+    });
+}
+
+QString NXHTTPServer::interface() const
+{
+    return readOn(*serverQueue_, interface_);
+}
+
+void NXHTTPServer::setInterface(const QString& interface)
+{
+    later([this, interface] { interface_ = interface; });
+}
+
+uint16_t NXHTTPServer::port() const
+{
+    return readOn(*serverQueue_, port_);
+}
+
+void NXHTTPServer::setPort(uint16_t port)
+{
+    later([this, port] { port_ = port; });
+}
+
+QString NXHTTPServer::domain() const
+{
+    return readOn(*serverQueue_, domain_);
+}
+
+void NXHTTPServer::setDomain(const QString& domain)
+{
+    later([this, domain] { domain_ = domain; });
+}
+
+QString NXHTTPServer::name() const
+{
+    return readOn(*serverQueue_, name_);
+}
+
+void NXHTTPServer::setName(const QString& name)
+{
+    later([this, name] { name_ = name; });
+}
+
+QString NXHTTPServer::type() const
+{
+    return readOn(*serverQueue_, type_);
+}
+
+void NXHTTPServer::setType(const QString& type)
+{
+    later([this, type] { type_ = type; });
+}
+
+NXHTTPServer::TXTRecord NXHTTPServer::TXTRecordDictionary() const
+{
+    return readOn(*serverQueue_, txtRecordDictionary_);
+}
+
+void NXHTTPServer::setTXTRecordDictionary(const TXTRecord& record)
+{
+    later([this, record] {
+        txtRecordDictionary_ = record;
+        if (netService_)
+            netService_->setTXTRecord(record);
+    });
+}
+
+size_t NXHTTPServer::maximumConnections() const
+{
+    std::lock_guard<std::mutex> lock(connectionsLock_);
+    return maximumConnections_;
+}
+
+void NXHTTPServer::setMaximumConnections(size_t count)
+{
+    std::lock_guard<std::mutex> lock(connectionsLock_);
+    maximumConnections_ = count;
+}
+
+uint16_t NXHTTPServer::listeningPort() const
+{
+    uint16_t port = 0;
+    serverQueue_->sync([&] {
+        if (isRunning_)
+            port = asyncSocket_->localPort();
+    });
+    return port;
+}
+
+QString NXHTTPServer::publishedName() const
+{
+    QString name;
+    serverQueue_->sync([&] {
+        if (netService_)
+            name = netService_->publishedName();
+    });
+    return name;
+}
+
+// ----- Running ----------------------------------------------------------------------------------
+
+bool NXHTTPServer::start(platform::Error* error)
+{
+    bool success = false;
+    platform::Error failure;
+    serverQueue_->sync([&] {
+        asyncSocket_->synchronouslySetDelegate(weak_from_this(), serverQueue_);
+        success = asyncSocket_->acceptOnInterface(interface_, port_, &failure);
+        if (success) {
+            NX_LOG_INFO("%@: Started HTTP server on port %hu", kThisClass,
+                        asyncSocket_->localPort());
+            isRunning_ = true;
+            publishBonjour();
+        } else {
+            NX_LOG_ERROR("%@: Failed to start HTTP Server: %@", kThisClass, failure.localizedDescription());
+        }
+    });
+    if (error && !success)
+        *error = failure;
+    return success;
+}
+
+void NXHTTPServer::stop(bool keepExistingConnections)
+{
+    std::vector<std::shared_ptr<NXHTTPConnection>> stopping;
+    serverQueue_->sync([&] {
+        unpublishBonjour();
+        // Detached first, so that no report of the closing holds the server afterwards.
+        asyncSocket_->synchronouslySetDelegate(std::weak_ptr<NXAsyncSocketDelegate>(),
+                                               serverQueue_);
+        asyncSocket_->disconnect();
+        isRunning_ = false;
+        if (!keepExistingConnections) {
+            std::lock_guard<std::mutex> lock(connectionsLock_);
+            stopping.swap(connections_);
+        }
+    });
+    // Outside the lock: stopping only schedules each disconnect on the connection's queue.
+    for (const auto& connection : stopping)
+        connection->stop();
+}
+
+bool NXHTTPServer::isRunning() const
+{
+    return readOn(*serverQueue_, isRunning_);
+}
+
+size_t NXHTTPServer::numberOfHTTPConnections() const
+{
+    std::lock_guard<std::mutex> lock(connectionsLock_);
+    return connections_.size();
+}
+
+std::shared_ptr<NXHTTPConfig> NXHTTPServer::config() const
+{
+    const QString root = isOnServerQueue() ? documentRoot_ : documentRoot();
+    return std::make_shared<NXHTTPConfig>(std::const_pointer_cast<NXHTTPServer>(
+                                              shared_from_this()),
+                                          root, connectionQueue_);
+}
+
+void NXHTTPServer::republishBonjour()
+{
+    auto self = shared_from_this();
+    serverQueue_->async([self] {
+        self->unpublishBonjour();
+        self->publishBonjour();
+    });
+}
+
+bool NXHTTPServer::isOnServerQueue() const
+{
+    return platform::Queue::currentSpecific(&isOnServerQueueKey_) == this;
+}
+
+void NXHTTPServer::didAcceptNewSocket(NXAsyncSocket*, std::shared_ptr<NXAsyncSocket> newSocket)
+{
+    {
+        std::lock_guard<std::mutex> lock(connectionsLock_);
+        if (connections_.size() >= maximumConnections_) {
+            NX_LOG_WARN("%@: Refused a connection: %lu connections are open", kThisClass,
+                        static_cast<unsigned long>(connections_.size()));
+            newSocket->disconnect();
+            return;
+        }
+    }
+    std::shared_ptr<NXHTTPConnection> connection = connectionClass_(newSocket, config());
+    if (!connection) {
+        newSocket->disconnect();
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(connectionsLock_);
+        connections_.push_back(connection);
+    }
+    connection->start();
+}
+
+void NXHTTPServer::connectionDidDie(NXHTTPConnection* connection)
+{
+    std::lock_guard<std::mutex> lock(serversMutex());
+    for (NXHTTPServer* server : liveServers())
+        server->removeConnection(connection);
+}
+
+void NXHTTPServer::removeConnection(NXHTTPConnection* connection)
+{
+    std::shared_ptr<NXHTTPConnection> leaving;
+    std::lock_guard<std::mutex> lock(connectionsLock_);
+    auto found = std::find_if(connections_.begin(), connections_.end(),
+                              [connection](const auto& held) { return held.get() == connection; });
+    if (found == connections_.end())
+        return;
+    // Released after the lock: the connection may end here.
+    leaving = std::move(*found);
+    connections_.erase(found);
+}
+
+// ----- Publication ------------------------------------------------------------------------------
+
+void NXHTTPServer::publishBonjour()
+{
+    assert(isOnServerQueue() && "Must be on serverQueue");
+    if (type_.isNull())
+        return;
+    netService_ = platform::ServicePublisher::create();
+    platform::ServicePublisher::Service service;
+    service.domain = domain_;
+    service.type = type_;
+    service.name = name_;
+    service.port = asyncSocket_->localPort();
+    service.txtRecord = txtRecordDictionary_;
+    platform::ServicePublisher::Callbacks callbacks;
+    callbacks.published = [domain = domain_, type = type_](const QString& name) {
+        NX_LOG_INFO("Bonjour Service Published: domain(%@) type(%@) name(%@)", domain, type,
+                    name);
+    };
+    callbacks.failed = [domain = domain_, type = type_, name = name_](const QString& reason) {
+        NX_LOG_WARN("Failed to Publish Service: domain(%@) type(%@) name(%@) - %@", domain, type,
+                    name, reason);
+    };
+    netService_->publish(service, std::move(callbacks));
+}
+
+void NXHTTPServer::unpublishBonjour()
+{
+    assert(isOnServerQueue() && "Must be on serverQueue");
+    if (!netService_)
+        return;
+    netService_->stop();
+    netService_.reset();
+}

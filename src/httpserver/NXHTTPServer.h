@@ -1,0 +1,131 @@
+// NXHTTPServer: the listening side of the embedded HTTP/1.1 server. It listens on one socket,
+// makes a connection object for every accepted socket, keeps the live connections and publishes
+// the service on the local network while a service type is set.
+#pragma once
+
+#include "httpserver/NXAsyncSocket.h"
+#include "httpserver/NXHTTPConfig.h"
+
+#include "platform/Error.h"
+#include "platform/SerialQueue.h"
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+class NXHTTPConnection;
+
+namespace platform {
+class ServicePublisher;
+}
+
+class NXHTTPServer : public NXAsyncSocketDelegate,
+                     public std::enable_shared_from_this<NXHTTPServer> {
+public:
+    // Makes the connection object for an accepted socket.
+    using ConnectionFactory = std::function<std::shared_ptr<NXHTTPConnection>(
+        std::shared_ptr<NXAsyncSocket>, std::shared_ptr<NXHTTPConfig>)>;
+    using TXTRecord = std::optional<QMap<QString, QByteArray>>;
+
+    // The factory of a connection class constructible from a socket and a configuration.
+    template<class Connection>
+    static ConnectionFactory connectionClass()
+    {
+        return [](std::shared_ptr<NXAsyncSocket> socket, std::shared_ptr<NXHTTPConfig> config) {
+            return std::make_shared<Connection>(std::move(socket), std::move(config));
+        };
+    }
+
+    // A stopped server; it must be owned by a shared pointer before it starts.
+    NXHTTPServer();
+    // Stops the server (connections included) and detaches the listening socket.
+    ~NXHTTPServer() override;
+    NXHTTPServer(const NXHTTPServer&) = delete;
+    NXHTTPServer& operator=(const NXHTTPServer&) = delete;
+
+    // Settings: read synchronously and written asynchronously on the server queue. Interface,
+    // port, domain, type and name take effect at the next start or republication.
+    QString documentRoot() const; // null: no file lookup
+    void setDocumentRoot(const QString& root);
+    ConnectionFactory connectionClass() const; // default: NXHTTPConnection
+    void setConnectionClass(ConnectionFactory factory);
+    QString interface() const; // null: every interface
+    void setInterface(const QString& interface);
+    uint16_t port() const; // 0: the system chooses
+    void setPort(uint16_t port);
+    QString domain() const; // default "local."
+    void setDomain(const QString& domain);
+    QString name() const; // default "": the computer's name
+    void setName(const QString& name);
+    QString type() const; // null (the default): nothing is published
+    void setType(const QString& type);
+    TXTRecord TXTRecordDictionary() const;
+    // Updates a published service's record at once.
+    void setTXTRecordDictionary(const TXTRecord& record);
+    // Live connections beyond this are closed as they are accepted (default 256).
+    size_t maximumConnections() const;
+    void setMaximumConnections(size_t count);
+
+    // The port listened on while running, else 0.
+    uint16_t listeningPort() const;
+    // The name the service is published under; null when none is.
+    QString publishedName() const;
+
+    // Listens (and publishes when a type is set). False with `error` set when listening fails.
+    bool start(platform::Error* error = nullptr);
+    // Stops listening and publishing; unless `keepExistingConnections`, stops every connection.
+    // Kept connections stay in the list until they die.
+    void stop(bool keepExistingConnections = false);
+    bool isRunning() const;
+    size_t numberOfHTTPConnections() const;
+
+    // A configuration for a new connection: this server, its root and its connection queue.
+    std::shared_ptr<NXHTTPConfig> config() const;
+    void republishBonjour();
+
+    const std::shared_ptr<platform::SerialQueue>& serverQueue() const { return serverQueue_; }
+    const std::shared_ptr<platform::SerialQueue>& connectionQueue() const
+    {
+        return connectionQueue_;
+    }
+
+    // Told by every connection that dies; each server drops it from its list when it holds it.
+    static void connectionDidDie(NXHTTPConnection* connection);
+
+    void didAcceptNewSocket(NXAsyncSocket* socket, std::shared_ptr<NXAsyncSocket> newSocket) override;
+
+private:
+    void later(platform::Block change);
+    void publishBonjour();
+    void unpublishBonjour();
+    bool isOnServerQueue() const;
+    void removeConnection(NXHTTPConnection* connection);
+
+    std::shared_ptr<platform::SerialQueue> serverQueue_;
+    std::shared_ptr<platform::SerialQueue> connectionQueue_;
+    std::shared_ptr<NXAsyncSocket> asyncSocket_;
+    QString documentRoot_;
+    ConnectionFactory connectionClass_;
+    QString interface_;
+    uint16_t port_ = 0;
+    QString domain_ = QStringLiteral("local.");
+    QString type_;
+    QString name_ = QStringLiteral("");
+    TXTRecord txtRecordDictionary_;
+    size_t maximumConnections_ = 256;
+    std::unique_ptr<platform::ServicePublisher> netService_;
+    bool isRunning_ = false;
+
+    mutable std::mutex connectionsLock_;
+    std::vector<std::shared_ptr<NXHTTPConnection>> connections_;
+
+    // Their addresses are the queue-specific keys that mark the two queues.
+    const char isOnServerQueueKey_ = 0;
+    const char isOnConnectionQueueKey_ = 0;
+};

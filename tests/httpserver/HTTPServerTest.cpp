@@ -1,0 +1,402 @@
+// The server and its connections over raw loopback sockets: hostile and odd requests, framing of
+// bodies and replies, keep-alive, time limits, the connection limit and stopping.
+#include "HTTPServerTestSupport.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+QByteArray get(const QByteArray& path, const QByteArray& extra = QByteArray())
+{
+    return "GET " + path + " HTTP/1.1\r\nHost: test\r\n" + extra + "\r\n";
+}
+
+QByteArray headWithLines(int lines)
+{
+    // The request line, lines - 1 fields, then the blank line.
+    QByteArray head = "GET /many HTTP/1.1\r\n";
+    for (int i = 1; i < lines; ++i)
+        head += "X-Field-" + QByteArray::number(i) + ": v\r\n";
+    return head + "\r\n";
+}
+
+struct HostileCase {
+    const char* name;
+    QByteArray request;
+    int status; // 0: no reply
+    bool closes;
+    QByteArray body; // checked when not null
+};
+
+// Names the case in test listings instead of its bytes.
+void PrintTo(const HostileCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+std::vector<HostileCase> hostileCases()
+{
+    const QByteArray longLine = "X-Long: " + QByteArray(8191 - 10, 'a') + "\r\n";
+    return {
+        {"HeadOf100Lines", headWithLines(100), 200, false, QByteArray()},
+        {"HeadOf101Lines", headWithLines(101), 0, true, QByteArray()},
+        {"LineOf8191Bytes", "GET / HTTP/1.1\r\n" + longLine + "\r\n", 0, true, QByteArray()},
+        {"GetWithLength0", get("/g", "Content-Length: 0\r\n"), 200, false, "GET /g 0:"},
+        {"GetWithLength5", get("/g", "Content-Length: 5\r\n") + "hello", 400, true, QByteArray()},
+        {"GetWithChunkedCoding", get("/g", "Transfer-Encoding: chunked\r\n") + "0\r\n\r\n", 400,
+         true, QByteArray()},
+        {"PostWithoutLength", "POST /p HTTP/1.1\r\n\r\n", 400, true, QByteArray()},
+        {"LengthMinus1", "POST /p HTTP/1.1\r\nContent-Length: -1\r\n\r\n", 400, true,
+         QByteArray()},
+        {"LengthPlus5", "POST /p HTTP/1.1\r\nContent-Length: +5\r\n\r\nhello", 400, true,
+         QByteArray()},
+        {"Length5x", "POST /p HTTP/1.1\r\nContent-Length: 5x\r\n\r\nhello", 400, true,
+         QByteArray()},
+        {"TwoLengths", "POST /p HTTP/1.1\r\nContent-Length: 5\r\nContent-Length: 5\r\n\r\nhello",
+         400, true, QByteArray()},
+        {"LengthBesideChunked",
+         "POST /p HTTP/1.1\r\nContent-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n"
+         "5\r\nhello\r\n0\r\n\r\n",
+         400, true, QByteArray()},
+        {"GzipCoding", "POST /p HTTP/1.1\r\nTransfer-Encoding: gzip\r\n\r\n", 400, true,
+         QByteArray()},
+        {"ChunkSizeWithExtension",
+         "POST /p HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n1a;name=value\r\n"
+             + QByteArray(26, 'z') + "\r\n0\r\n\r\n",
+         200, false, "POST /p 26:" + QByteArray(26, 'z')},
+        {"ChunkedWithTrailers",
+         "POST /p HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n2\r\nde\r\n0\r\n"
+         "X-Trailer: t\r\n\r\n",
+         200, false, "POST /p 5:abcde"},
+        {"OverflowingChunkSize",
+         "POST /p HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n10000000000000000\r\n", 400, true,
+         QByteArray()},
+        {"ChunkSizeWithoutDigits",
+         "POST /p HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", 400, true, QByteArray()},
+        {"NoCRLFAfterChunk",
+         "POST /p HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabcXY0\r\n\r\n", 400, true,
+         QByteArray()},
+        {"Version2", "GET /v HTTP/2.0\r\n\r\n", 505, false, QByteArray()},
+        {"UnsupportedMethod", "DELETE /d HTTP/1.1\r\n\r\n", 405, true, QByteArray()},
+        {"UnknownMethod", "BREW /pot HTTP/1.1\r\n\r\n", 400, true, QByteArray()},
+        {"LengthOverTheLimit", "POST /p HTTP/1.1\r\nContent-Length: 33554433\r\n\r\n", 413, true,
+         QByteArray()},
+        {"LengthOfTheLimit", "POST /p HTTP/1.1\r\nContent-Length: 33554432\r\n\r\n", 0, false,
+         QByteArray()},
+        {"ChunkOverTheLimit",
+         "POST /p HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n2000001\r\n", 413, true,
+         QByteArray()},
+        {"ChunksAddingUpOverTheLimit",
+         "POST /p HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\na\r\n0123456789\r\n1fffff7\r\n",
+         413, true, QByteArray()},
+        {"HTTP10WithoutKeepAlive", "GET /old HTTP/1.0\r\n\r\n", 200, true, "GET /old 0:"},
+        {"HTTP10WithKeepAlive", "GET /old HTTP/1.0\r\nConnection: keep-alive\r\n\r\n", 200, false,
+         "GET /old 0:"},
+        {"HTTP11WithClose", get("/c", "Connection: close\r\n"), 200, true, "GET /c 0:"},
+        {"NoResponse", get("/missing"), 404, false, QByteArray()},
+    };
+}
+
+class HostileRequestTest : public HTTPServerFixture,
+                           public ::testing::WithParamInterface<HostileCase> {
+};
+
+} // namespace
+
+TEST_P(HostileRequestTest, GetsTheExpectedReplyOrClose)
+{
+    const HostileCase& c = GetParam();
+    startServer();
+    TestClient client(port);
+    ASSERT_TRUE(client.isConnected());
+    ASSERT_TRUE(client.send(c.request));
+    if (c.status == 0 && !c.closes) {
+        // Accepted and waiting for the body: no reply, still open.
+        pollfd poller{client.fd(), POLLIN, 0};
+        EXPECT_EQ(::poll(&poller, 1, 200), 0);
+        return;
+    }
+    if (c.status == 0) {
+        EXPECT_TRUE(client.readToClose().isEmpty());
+        return;
+    }
+    const Reply reply = client.readReply();
+    EXPECT_EQ(reply.status, c.status) << reply.head.toStdString();
+    if (!c.body.isNull()) {
+        EXPECT_EQ(reply.body, c.body);
+    }
+    if (c.closes) {
+        EXPECT_TRUE(client.waitForClose());
+        if (reply.status >= 400) {
+            EXPECT_EQ(reply.field("Connection"), QStringLiteral("close"));
+        }
+    } else {
+        // Still open: the next request is answered.
+        ASSERT_TRUE(client.send(get("/next")));
+        const Reply next = client.readReply();
+        EXPECT_EQ(next.status, 200);
+        EXPECT_EQ(next.body, QByteArray("GET /next 0:"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, HostileRequestTest, ::testing::ValuesIn(hostileCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HTTPServerFixture, PipelinedRequestsAreAnsweredInOrderOverOneConnection)
+{
+    startServer();
+    TestClient client(port);
+    ASSERT_TRUE(client.send(get("/one") + "POST /two HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc"
+                            + get("/three")));
+    EXPECT_EQ(client.readReply().body, QByteArray("GET /one 0:"));
+    EXPECT_EQ(client.readReply().body, QByteArray("POST /two 3:abc"));
+    const Reply third = client.readReply();
+    EXPECT_EQ(third.body, QByteArray("GET /three 0:"));
+    EXPECT_EQ(TestConnectionSettings::made.load(), 1);
+    // Every reply carries the date, the ranges note and the response's own fields.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral(
+                                       "^[A-Z][a-z]{2}, \\d{2} [A-Z][a-z]{2} \\d{4} "
+                                       "\\d{2}:\\d{2}:\\d{2} GMT$"))
+                    .match(third.field("Date"))
+                    .hasMatch())
+        << third.field("Date").toStdString();
+    EXPECT_EQ(third.field("Accept-Ranges"), QStringLiteral("bytes"));
+    EXPECT_EQ(third.field("Set-Cookie"), QStringLiteral("JSESSIONID=00000001"));
+    EXPECT_TRUE(third.head.startsWith("HTTP/1.1 200 OK\r\n"));
+}
+
+TEST_F(HTTPServerFixture, HeadGetsTheHeadOfGetWithoutBody)
+{
+    startServer();
+    TestClient client(port);
+    ASSERT_TRUE(client.send("HEAD /files/a.txt HTTP/1.1\r\n\r\n"));
+    const Reply head = client.readReply(true);
+    EXPECT_EQ(head.status, 200);
+    EXPECT_EQ(head.field("Content-Length"), QStringLiteral("5"));
+    ASSERT_TRUE(client.send(get("/files/a.txt")));
+    const Reply reply = client.readReply();
+    EXPECT_EQ(reply.body, QByteArray("alpha")); // no stray body bytes came before it
+}
+
+TEST_F(HTTPServerFixture, ChunkedReplyIsFramedPieceByPiece)
+{
+    startServer();
+    TestClient client(port);
+    ASSERT_TRUE(client.send(get("/chunked")));
+    const Reply reply = client.readReply();
+    EXPECT_EQ(reply.field("Transfer-Encoding"), QStringLiteral("chunked"));
+    EXPECT_TRUE(reply.field("Content-Length").isNull());
+    EXPECT_EQ(reply.body, QByteArray("5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n"));
+}
+
+TEST_F(HTTPServerFixture, HeadLinesShareOneDeadline)
+{
+    TestConnectionSettings::headerTimeout = 0.5;
+    startServer();
+    TestClient client(port);
+    ASSERT_TRUE(client.send("GET /slow HTTP/1.1\r\n"));
+    // A peer trickling whole field lines a byte at a time: each line alone would be in time.
+    const QByteArray line = "X: y\r\n";
+    const auto begin = std::chrono::steady_clock::now();
+    bool closed = false;
+    for (int i = 0; i < 200 && !closed; ++i) {
+        pollfd poller{client.fd(), POLLIN, 0};
+        if (::poll(&poller, 1, 50) > 0) {
+            char byte;
+            closed = ::recv(client.fd(), &byte, 1, 0) <= 0;
+            break;
+        }
+        closed = !client.send(line.mid(i % line.size(), 1));
+    }
+    EXPECT_TRUE(closed);
+    const double elapsed
+        = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    EXPECT_GE(elapsed, 0.4);
+    EXPECT_LT(elapsed, 5.0);
+}
+
+TEST_F(HTTPServerFixture, StalledBodyTimesOutWhileATricklingOneGoesOn)
+{
+    TestConnectionSettings::bodyIdleTimeout = 0.5;
+    startServer();
+    {
+        // Ten bytes, one each 100 ms: longer than the idle time-out, but never silent for it.
+        TestClient client(port);
+        ASSERT_TRUE(client.send("POST /trickle HTTP/1.1\r\nContent-Length: 10\r\n\r\n"));
+        for (char c = '0'; c <= '9'; ++c) {
+            pollfd poller{client.fd(), POLLIN, 0};
+            ASSERT_EQ(::poll(&poller, 1, 100), 0) << "closed before the body was complete";
+            ASSERT_TRUE(client.send(QByteArray(1, c)));
+        }
+        EXPECT_EQ(client.readReply().body, QByteArray("POST /trickle 10:0123456789"));
+    }
+    TestClient stalled(port);
+    ASSERT_TRUE(stalled.send("POST /stalled HTTP/1.1\r\nContent-Length: 10\r\n\r\n012"));
+    const auto begin = std::chrono::steady_clock::now();
+    EXPECT_TRUE(stalled.readToClose().isEmpty());
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count(),
+              5.0);
+}
+
+TEST_F(HTTPServerFixture, ConnectionsBeyondTheLimitAreClosedAtOnce)
+{
+    startServer();
+    server->setMaximumConnections(2);
+    TestClient first(port);
+    TestClient second(port);
+    ASSERT_TRUE(waitForConnections(2));
+    TestClient third(port);
+    EXPECT_TRUE(third.readToClose().isEmpty());
+    EXPECT_EQ(server->numberOfHTTPConnections(), 2u);
+    ASSERT_TRUE(first.send(get("/still")));
+    EXPECT_EQ(first.readReply().status, 200);
+}
+
+TEST_F(HTTPServerFixture, StopClosesConnectionsUnlessAskedToKeepThem)
+{
+    startServer();
+    {
+        TestClient client(port);
+        ASSERT_TRUE(waitForConnections(1));
+        server->stop();
+        EXPECT_TRUE(client.waitForClose());
+        EXPECT_EQ(server->numberOfHTTPConnections(), 0u);
+        EXPECT_EQ(server->listeningPort(), 0);
+        EXPECT_FALSE(server->isRunning());
+    }
+    ASSERT_TRUE(server->start());
+    port = server->listeningPort();
+    TestClient kept(port);
+    ASSERT_TRUE(waitForConnections(1));
+    server->stop(true);
+    // The listening descriptor closes on the socket's queue right after.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    int refused;
+    while ((refused = connectLoopback(port)) != -1 && std::chrono::steady_clock::now() < until) {
+        ::close(refused);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(refused, -1);
+    ASSERT_TRUE(kept.send(get("/kept")));
+    EXPECT_EQ(kept.readReply().body, QByteArray("GET /kept 0:"));
+    EXPECT_EQ(server->numberOfHTTPConnections(), 1u);
+    ::shutdown(kept.fd(), SHUT_WR);
+    // It leaves the list when it dies.
+    EXPECT_TRUE(waitForConnections(0));
+}
+
+TEST_F(HTTPServerFixture, ServerSettingsReachConnectionsAndPublication)
+{
+    server = std::make_shared<NXHTTPServer>();
+    server->setDocumentRoot(root + QStringLiteral("/sub/.."));
+    EXPECT_EQ(server->config()->documentRoot(), root + QLatin1Char('/'));
+    EXPECT_EQ(server->domain(), QStringLiteral("local."));
+    EXPECT_EQ(server->name(), QStringLiteral(""));
+    EXPECT_TRUE(server->type().isNull());
+    server->setInterface(QStringLiteral("127.0.0.1"));
+    ASSERT_TRUE(server->start());
+    // No type: nothing is published.
+    EXPECT_TRUE(server->publishedName().isNull());
+    EXPECT_NE(server->listeningPort(), 0);
+
+    auto other = std::make_shared<NXHTTPServer>();
+    other->setInterface(QStringLiteral("127.0.0.1"));
+    other->setPort(server->listeningPort());
+    platform::Error error;
+    EXPECT_FALSE(other->start(&error));
+    EXPECT_FALSE(error.isNull());
+    EXPECT_FALSE(other->isRunning());
+}
+
+TEST(HTTPConnectionFraming, LengthsAndCodingsAreParsedStrictly)
+{
+    using F = NXHTTPConnection::BodyFraming;
+    struct Case {
+        QList<QByteArray> lengths;
+        QList<QByteArray> codings;
+        bool expectsBody;
+        F::Kind kind;
+        uint64_t length;
+    };
+    const Case cases[] = {
+        {{"12"}, {}, true, F::Length, 12},
+        {{" 7 "}, {}, true, F::Length, 7},
+        {{"0"}, {}, true, F::Length, 0},
+        {{"-1"}, {}, true, F::Invalid, 0},
+        {{"-2"}, {}, true, F::Invalid, 0},
+        {{"12abc"}, {}, true, F::Invalid, 0},
+        {{""}, {}, true, F::Invalid, 0},
+        {{"18446744073709551616"}, {}, true, F::Invalid, 0},
+        {{"18446744073709551615"}, {}, true, F::TooLarge, 0},
+        {{"1", "1"}, {}, true, F::Invalid, 0},
+        {{}, {"chunked"}, true, F::Chunked, 0},
+        {{}, {"Chunked"}, true, F::Chunked, 0},
+        {{}, {"gzip, chunked"}, true, F::Invalid, 0},
+        {{}, {"chunked", "chunked"}, true, F::Invalid, 0},
+        {{"3"}, {"chunked"}, true, F::Invalid, 0},
+        {{}, {}, true, F::Invalid, 0},
+        {{}, {}, false, F::None, 0},
+        {{"0"}, {}, false, F::None, 0},
+        {{"5"}, {}, false, F::Invalid, 0},
+        {{}, {"chunked"}, false, F::Invalid, 0},
+        {{"1025"}, {}, true, F::TooLarge, 0},
+        {{"1024"}, {}, true, F::Length, 1024},
+    };
+    for (const Case& c : cases) {
+        const F framing = NXHTTPConnection::bodyFraming(c.lengths, c.codings, c.expectsBody, 1024);
+        SCOPED_TRACE(c.lengths.join(',').toStdString() + " / " + c.codings.join(',').toStdString());
+        EXPECT_EQ(framing.kind, c.kind);
+        if (c.kind == F::Length) {
+            EXPECT_EQ(framing.length, c.length);
+        }
+        if (c.kind == F::Invalid) {
+            EXPECT_NE(framing.warning, nullptr);
+        }
+    }
+}
+
+TEST(HTTPConnectionFraming, ChunkSizeLinesTakeTheirHexadecimalDigits)
+{
+    struct Case {
+        QByteArray line;
+        bool ok;
+        uint64_t size;
+    };
+    const Case cases[] = {
+        {"1a\r\n", true, 26},
+        {"1A;name=value\r\n", true, 26},
+        {"0\r\n", true, 0},
+        {"ffffffffffffffff\r\n", true, 0xffffffffffffffffull},
+        {"10000000000000000\r\n", false, 0},
+        {"\r\n", false, 0},
+        {"-1\r\n", false, 0},
+        {"1a zz\r\n", false, 0},
+        {"5 ;x\r\n", true, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        uint64_t size = 99;
+        EXPECT_EQ(NXHTTPConnection::parseChunkSize(c.line, &size), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(size, c.size);
+        }
+    }
+}
+
+TEST(HTTPConnectionUtilities, QueryParametersAndDates)
+{
+    const auto params = NXHTTPConnection::parseParams(
+        QStringLiteral("a=1&b=x%20y&&noequals&=empty&c=1+2&d=%zz&%zz=skipped&e=%C3%A9&f=a=b"));
+    EXPECT_EQ(params.value(QStringLiteral("a")).toString(), QStringLiteral("1"));
+    EXPECT_EQ(params.value(QStringLiteral("b")).toString(), QStringLiteral("x y"));
+    EXPECT_EQ(params.value(QStringLiteral("c")).toString(), QStringLiteral("1+2"));
+    ASSERT_TRUE(params.contains(QStringLiteral("d")));
+    EXPECT_FALSE(params.value(QStringLiteral("d")).isValid());
+    EXPECT_EQ(params.value(QStringLiteral("e")).toString(), QString::fromUtf8("\xc3\xa9"));
+    EXPECT_EQ(params.value(QStringLiteral("f")).toString(), QStringLiteral("a=b"));
+    EXPECT_EQ(params.size(), 6);
+
+    using namespace std::chrono;
+    const auto time = system_clock::from_time_t(1797097200); // a Saturday in December 2026
+    EXPECT_EQ(NXHTTPConnection::dateAsString(time), QByteArray("Sat, 12 Dec 2026 17:40:00 GMT"));
+}
