@@ -4,6 +4,7 @@
 #include "httpserver/NXHTTPConnection.h"
 
 #include "httpserver/NXHTTPFileResponse.h"
+#include "httpserver/NXHTTPRanges.h"
 #include "httpserver/NXHTTPServer.h"
 
 #include "log/NXLogReport.h"
@@ -495,12 +496,40 @@ void NXHTTPConnection::sendResponseHeadersAndBody()
         return;
     const bool chunked = httpResponse_->isChunked();
     const uint64_t contentLength = chunked ? 0 : httpResponse_->contentLength();
-    std::unique_ptr<NXHTTPMessage> head = newResponseHead(httpResponse_->status());
-    if (chunked)
-        head->setHeaderField(QByteArrayLiteral("Transfer-Encoding"), QByteArrayLiteral("chunked"));
-    else
+    ranges_.clear();
+    if (!chunked) {
+        const QString field = request_->headerField(QStringLiteral("Range"));
+        if (!field.isNull()) {
+            if (auto parsed = NXHTTPRanges::parse(field, contentLength))
+                ranges_ = std::move(*parsed);
+        }
+    }
+    std::unique_ptr<NXHTTPMessage> head;
+    if (ranges_.size() == 1) {
+        head = newResponseHead(206);
         head->setHeaderField(QByteArrayLiteral("Content-Length"),
-                             QByteArray::number(quint64(contentLength)));
+                             QByteArray::number(quint64(ranges_[0].length)));
+        head->setHeaderField(QStringLiteral("Content-Range"),
+                             NXHTTPRanges::contentRange(ranges_[0], contentLength));
+    } else if (ranges_.size() > 1) {
+        NXHTTPRanges::MultiRangeBody body = NXHTTPRanges::multiRangeBody(ranges_, contentLength);
+        rangesHeaders_ = std::move(body.partHeads);
+        rangesClosing_ = std::move(body.closing);
+        rangeIndex_ = 0;
+        head = newResponseHead(206);
+        head->setHeaderField(QByteArrayLiteral("Content-Length"),
+                             QByteArray::number(quint64(body.contentLength)));
+        head->setHeaderField(QStringLiteral("Content-Type"),
+                             QStringLiteral("multipart/byteranges; boundary=") + body.boundary);
+    } else {
+        head = newResponseHead(httpResponse_->status());
+        if (chunked)
+            head->setHeaderField(QByteArrayLiteral("Transfer-Encoding"),
+                                 QByteArrayLiteral("chunked"));
+        else
+            head->setHeaderField(QByteArrayLiteral("Content-Length"),
+                                 QByteArray::number(quint64(contentLength)));
+    }
     const bool headOnly = request_->method() == QLatin1String("HEAD")
         || (contentLength == 0 && !chunked);
     if (!asyncSocket_)
@@ -509,6 +538,19 @@ void NXHTTPConnection::sendResponseHeadersAndBody()
     sentResponseHeaders_ = true;
     if (headOnly) {
         asyncSocket_->writeData(headData, kWriteTimeout, kWriteFinal);
+        return;
+    }
+    if (ranges_.size() == 1) {
+        asyncSocket_->writeData(headData, kWriteTimeout, kWriteHead);
+        httpResponse_->setOffset(ranges_[0].location);
+        continueSendingSingleRangeResponseBody();
+        return;
+    }
+    if (ranges_.size() > 1) {
+        asyncSocket_->writeData(headData, kWriteTimeout, kWriteHead);
+        asyncSocket_->writeData(rangesHeaders_[0], kWriteTimeout, kWriteHead);
+        httpResponse_->setOffset(ranges_[0].location);
+        continueSendingMultiRangeResponseBody();
         return;
     }
     const QByteArray data = httpResponse_->readDataOfLength(kMaximumResponsePiece);
@@ -522,6 +564,53 @@ void NXHTTPConnection::sendResponseHeadersAndBody()
     asyncSocket_->writeData(headData, kWriteTimeout, kWriteHead);
     if (!data.isEmpty())
         writeBodyPiece(data);
+}
+
+void NXHTTPConnection::continueSendingSingleRangeResponseBody()
+{
+    const uint64_t queued = writeQueueSize();
+    if (queued >= kMaximumResponsePiece || !httpResponse_ || !asyncSocket_)
+        return;
+    const uint64_t end = ranges_[0].location + ranges_[0].length;
+    const uint64_t offset = httpResponse_->offset();
+    const uint64_t left = end > offset ? end - offset : 0;
+    if (left == 0)
+        return;
+    const QByteArray data
+        = httpResponse_->readDataOfLength(std::min(left, kMaximumResponsePiece - queued));
+    if (data.isEmpty())
+        return;
+    responseDataSizes_.push_back(uint64_t(data.size()));
+    asyncSocket_->writeData(data, kNoTimeout,
+                            uint64_t(data.size()) >= left ? kWriteFinal : kWriteSingleRangePiece);
+}
+
+void NXHTTPConnection::continueSendingMultiRangeResponseBody()
+{
+    const uint64_t queued = writeQueueSize();
+    if (queued >= kMaximumResponsePiece || !httpResponse_ || !asyncSocket_)
+        return;
+    const uint64_t room = kMaximumResponsePiece - queued;
+    const NXRange& range = ranges_[size_t(rangeIndex_)];
+    const uint64_t end = range.location + range.length;
+    const uint64_t offset = httpResponse_->offset();
+    const uint64_t left = end > offset ? end - offset : 0;
+    if (left == 0) {
+        ++rangeIndex_;
+        if (size_t(rangeIndex_) >= ranges_.size()) {
+            asyncSocket_->writeData(rangesClosing_, kWriteTimeout, kWriteFinal);
+            return;
+        }
+        asyncSocket_->writeData(rangesHeaders_[size_t(rangeIndex_)], kWriteTimeout, kWriteHead);
+        httpResponse_->setOffset(ranges_[size_t(rangeIndex_)].location);
+        continueSendingMultiRangeResponseBody();
+        return;
+    }
+    const QByteArray data = httpResponse_->readDataOfLength(std::min(left, room));
+    if (data.isEmpty())
+        return;
+    responseDataSizes_.push_back(uint64_t(data.size()));
+    asyncSocket_->writeData(data, kNoTimeout, kWriteMultiRangePiece);
 }
 
 void NXHTTPConnection::writeBodyPiece(const QByteArray& data)
@@ -577,6 +666,12 @@ void NXHTTPConnection::didWriteDataWithTag(NXAsyncSocket*, long tag)
     case kWriteChunkEnd:
         continueSendingStandardResponseBody();
         break;
+    case kWriteSingleRangePiece:
+    case kWriteMultiRangePiece:
+        if (!responseDataSizes_.empty())
+            responseDataSizes_.pop_front();
+        continueSendingRangeBody();
+        break;
     case kWriteFinal:
     case kWriteFinalAndClose: {
         if (!responseDataSizes_.empty())
@@ -605,11 +700,23 @@ void NXHTTPConnection::didWriteDataWithTag(NXAsyncSocket*, long tag)
     }
 }
 
+void NXHTTPConnection::continueSendingRangeBody()
+{
+    if (ranges_.size() == 1)
+        continueSendingSingleRangeResponseBody();
+    else if (ranges_.size() > 1)
+        continueSendingMultiRangeResponseBody();
+}
+
 void NXHTTPConnection::finishResponse()
 {
     request_.reset();
     httpResponse_.reset();
     responseDataSizes_.clear();
+    ranges_.clear();
+    rangesHeaders_.clear();
+    rangesClosing_.clear();
+    rangeIndex_ = 0;
 }
 
 bool NXHTTPConnection::shouldDie()
@@ -636,8 +743,10 @@ void NXHTTPConnection::responseHasAvailableData(NXHTTPResponse* sender)
         }
         if (!self->sentResponseHeaders_)
             self->sendResponseHeadersAndBody();
-        else
+        else if (self->ranges_.empty())
             self->continueSendingStandardResponseBody();
+        else
+            self->continueSendingRangeBody();
     });
 }
 

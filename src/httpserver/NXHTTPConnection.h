@@ -7,6 +7,7 @@
 #include "httpserver/NXHTTPConfig.h"
 #include "httpserver/NXHTTPMessage.h"
 #include "httpserver/NXHTTPResponse.h"
+#include "httpserver/NXRange.h"
 
 #include <QByteArray>
 #include <QMap>
@@ -17,6 +18,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <vector>
 
 class NXHTTPConnection : public NXAsyncSocketDelegate,
                          public NXHTTPResponseConnection,
@@ -163,6 +165,10 @@ private:
     void sendResponseHeadersAndBody();
     void writeBodyPiece(const QByteArray& data);
     void continueSendingStandardResponseBody();
+    // Byte-range replies: one range, several ranges as "multipart/byteranges".
+    void continueSendingSingleRangeResponseBody();
+    void continueSendingMultiRangeResponseBody();
+    void continueSendingRangeBody();
     uint64_t writeQueueSize() const;
     void finishResponse();
     void disconnectSocket();
@@ -181,6 +187,10 @@ private:
     uint64_t requestChunkSize_ = 0;
     uint64_t requestChunkSizeReceived_ = 0;
     std::deque<uint64_t> responseDataSizes_;
+    std::vector<NXRange> ranges_; // empty: the plain reply
+    std::vector<QByteArray> rangesHeaders_;
+    QByteArray rangesClosing_;
+    int32_t rangeIndex_ = 0;
     // Body bytes counted when a body read's time-out last asked.
     uint64_t bodyBytesAtLastTimeoutCheck_ = 0;
 };

@@ -170,6 +170,25 @@ TEST(SocketRunTest, AFileBodyLeavesInPiecesAndArrivesWhole)
     EXPECT_TRUE(runEventLoopUntil([&] { return sent == data.size(); })) << sent;
 }
 
+TEST(SocketRunTest, CancellingFromAnotherThreadClosesTheConnectionAndDropsItsEntry)
+{
+    // The server takes the request and never answers.
+    auto server = LoopbackHTTPServer::start(hello);
+    server->holdRepliesUntil(1000);
+    auto request = NXHTTPRequest::requestWithURL(QUrl(server->url()));
+    const size_t pooled = NXHTTPRequest::persistentConnectionCount();
+    std::thread canceller([&] {
+        server->waitFor([&] { return server->requests().size() == 1; });
+        request->cancel();
+    });
+    request->startSynchronous();
+    canceller.join();
+    ASSERT_TRUE(request->error());
+    EXPECT_EQ(request->error()->code(), 4);
+    EXPECT_TRUE(server->waitFor([&] { return server->closedConnectionCount() == 1; }));
+    EXPECT_EQ(NXHTTPRequest::persistentConnectionCount(), pooled);
+}
+
 TEST(SocketRunTest, DroppedKeptAliveConnectionIsRetriedOnceOnANewOne)
 {
     struct Case {

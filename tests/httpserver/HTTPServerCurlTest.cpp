@@ -197,3 +197,26 @@ TEST_F(HTTPServerCurlTest, RequestsCannotLeaveTheDocumentRoot)
         EXPECT_EQ(result.out, c.body + QByteArray::number(c.status));
     }
 }
+
+TEST_F(HTTPServerCurlTest, RangesOfFileAndDataRepliesStreamInBoundedPieces)
+{
+    constexpr qint64 size = 256ll * 1024 * 1024;
+    {
+        QFile file(root + QStringLiteral("/large.bin"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(size));
+    }
+    startServer();
+    // A 200 MiB range of the file.
+    CurlResult big = curl({QStringLiteral("--range"), QStringLiteral("1000-209716199"),
+                           url(QStringLiteral("/files/large.bin")), QStringLiteral("-o"),
+                           QStringLiteral("/dev/null"), QStringLiteral("-w"),
+                           QStringLiteral("%{http_code} %{size_download}")});
+    ASSERT_EQ(big.exitCode, 0) << big.err.toStdString();
+    EXPECT_EQ(big.out, QByteArray("206 209715200"));
+    EXPECT_LE(TestConnectionSettings::largestResponseRead.load(), 524288u);
+    // A range of a reply made in memory.
+    CurlResult data = curl({QStringLiteral("--range"), QStringLiteral("4-8"),
+                            url(QStringLiteral("/in-memory"))});
+    EXPECT_EQ(data.out, QByteArray("/in-m"));
+}

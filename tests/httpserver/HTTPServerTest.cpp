@@ -400,3 +400,58 @@ TEST(HTTPConnectionUtilities, QueryParametersAndDates)
     const auto time = system_clock::from_time_t(1797097200); // a Saturday in December 2026
     EXPECT_EQ(NXHTTPConnection::dateAsString(time), QByteArray("Sat, 12 Dec 2026 17:40:00 GMT"));
 }
+
+TEST_F(HTTPServerFixture, RangeFieldsGetPartialRepliesOrThePlainOne)
+{
+    QByteArray source;
+    for (int i = 0; i < 1000; ++i)
+        source += char('a' + i % 26);
+    write(root + QStringLiteral("/thousand.bin"), source);
+    startServer();
+    struct Case {
+        const char* field;
+        int status;
+        const char* contentRange; // null: none
+        int first;
+        int length;
+    };
+    const Case cases[] = {
+        {"bytes=0-499", 206, "bytes 0-499/1000", 0, 500},
+        {"bytes=-200", 206, "bytes 800-999/1000", 800, 200},
+        {"bytes=900-", 206, "bytes 900-999/1000", 900, 100},
+        {"bytes=1000-", 200, nullptr, 0, 1000},
+        {"bytes=0-10,5-20", 200, nullptr, 0, 1000},
+        {"bytes=-0", 200, nullptr, 0, 1000},
+        {"bytes=0-18446744073709551615", 200, nullptr, 0, 1000},
+        {"bytes=a-b", 200, nullptr, 0, 1000},
+        {"items=0-1", 200, nullptr, 0, 1000},
+        {"bytes", 200, nullptr, 0, 1000},
+    };
+    TestClient client(port);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        ASSERT_TRUE(client.send(get("/files/thousand.bin", QByteArray("Range: ") + c.field + "\r\n")));
+        const Reply reply = client.readReply();
+        EXPECT_EQ(reply.status, c.status);
+        EXPECT_EQ(reply.field("Content-Range"),
+                  c.contentRange ? QString::fromLatin1(c.contentRange) : QString());
+        EXPECT_EQ(reply.body, source.mid(c.first, c.length));
+    }
+    // Several ranges: one multipart body, the ranges in order of position.
+    ASSERT_TRUE(client.send(get("/files/thousand.bin", "Range: bytes=500-599,0-99,100-109\r\n")));
+    const Reply reply = client.readReply();
+    ASSERT_EQ(reply.status, 206);
+    const QString type = reply.field("Content-Type");
+    ASSERT_TRUE(type.startsWith(QStringLiteral("multipart/byteranges; boundary=")));
+    const QByteArray boundary = type.mid(type.indexOf(QLatin1Char('=')) + 1).toUtf8();
+    EXPECT_EQ(reply.field("Content-Length").toLongLong(), reply.body.size());
+    const QByteArray expected = "\r\n--" + boundary + "\r\nContent-Range: bytes 0-99/1000\r\n\r\n"
+        + source.mid(0, 100) + "\r\n--" + boundary
+        + "\r\nContent-Range: bytes 100-109/1000\r\n\r\n" + source.mid(100, 10) + "\r\n--"
+        + boundary + "\r\nContent-Range: bytes 500-599/1000\r\n\r\n" + source.mid(500, 100)
+        + "\r\n--" + boundary + "--\r\n";
+    EXPECT_EQ(reply.body, expected);
+    // The connection stays usable.
+    ASSERT_TRUE(client.send(get("/after")));
+    EXPECT_EQ(client.readReply().body, QByteArray("GET /after 0:"));
+}
