@@ -108,7 +108,8 @@ void BM_ScrollFrame(benchmark::State& state)
     state.counters["cells_at_end"] = double(list.table->numberOfCellViews());
     state.counters["cells_most"] = double(most);
 }
-BENCHMARK(BM_ScrollFrame)->Unit(benchmark::kMillisecond)->Iterations(2000);
+// About 100,000 rows of 45 points, 800 points a screen: one pass from the top to the end.
+BENCHMARK(BM_ScrollFrame)->Unit(benchmark::kMillisecond)->Iterations(5700);
 
 } // namespace
 

@@ -320,6 +320,17 @@ void View::setNeedsDisplay(bool flag)
         update();
 }
 
+QRectF View::backingAlignedRect(const QRectF& rect) const
+{
+    const double scale = devicePixelRatioF();
+    auto snap = [scale](double value) { return std::round(value * scale) / scale; };
+    const double left = snap(rect.left());
+    const double top = snap(rect.top());
+    const double right = std::max(snap(rect.right()), left + 1 / scale);
+    const double bottom = std::max(snap(rect.bottom()), top + 1 / scale);
+    return QRectF(QPointF(left, top), QPointF(right, bottom));
+}
+
 void View::setNeedsDisplayInRect(const QRectF& rect)
 {
     update(rect.translated(-boundsOrigin_).toAlignedRect());

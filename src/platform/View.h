@@ -110,6 +110,9 @@ public:
     // Drawing: drawRect paints the view in its bounds coordinates; dirtyRect is the part to paint.
     virtual void drawRect(QPainter& painter, const QRectF& dirtyRect);
     void setNeedsDisplay(bool flag = true);
+    // The rectangle with its edges moved to whole device pixels of this view's screen, each
+    // edge at least one pixel from the other: hairlines stay sharp at any scale factor.
+    QRectF backingAlignedRect(const QRectF& rect) const;
     void setNeedsDisplayInRect(const QRectF& rect);
 
     // Coordinate conversion; a null view stands for the window's coordinates (the top-level

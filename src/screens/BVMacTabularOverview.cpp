@@ -4,6 +4,7 @@
 #include "platform/Log.h"
 #include "platform/TextField.h"
 #include "platform/Window.h"
+#include "toolkit/BVMacTextField.h"
 
 #include <QTextCursor>
 
@@ -38,12 +39,19 @@ void endEditingQuietly(platform::TextField* field, BVMacTableViewCell* cell)
 {
     QObject* target = field->target();
     const bool placeholder = cell && cell->isPlaceholderCell();
+    // The interface's fields also remember the text as reported: they must not.
+    auto* macField = qobject_cast<BVMacTextField*>(field);
+    const bool reports = macField && macField->sendActionOnEndEditing();
+    if (macField)
+        macField->setSendActionOnEndEditing(false);
     field->setTarget(nullptr);
     if (cell)
         cell->setPlaceholderCell(false);
     if (platform::Window* window = field->window())
         window->makeFirstResponder(nullptr);
     field->setTarget(target);
+    if (macField)
+        macField->setSendActionOnEndEditing(reports);
     if (cell)
         cell->setPlaceholderCell(placeholder);
 }
@@ -55,21 +63,6 @@ struct TypedInsertRow {
     // The field among the cell's text fields, in the order the cell made them; -1 for none.
     qsizetype fieldIndex = -1;
 };
-
-// The table's inline insertion, once the table offers it.
-template <class Table>
-void startInlineEditing(Table* table, const std::optional<BVIndexPath>& path)
-{
-    if constexpr (requires { table->startInlineEditingRowAtIndexPath(path); })
-        table->startInlineEditingRowAtIndexPath(path);
-}
-
-template <class Table>
-void insertPlaceholderCell(Table* table, const BVIndexPath& path)
-{
-    if constexpr (requires { table->insertPlaceholderCellAtIndexPath(path); })
-        table->insertPlaceholderCellAtIndexPath(path);
-}
 
 } // namespace
 
@@ -149,10 +142,13 @@ void BVMacTabularOverview::reloadOverviewData()
     // The hourly roll-over, a finished sync and preference changes reload the list while a
     // person may be typing: the insert row comes back as it was, and no other row carries a
     // half-typed text into the task its rebuilt cell shows next.
-    BVMacTableViewCell* insertCell = nullptr;
+    // The table's insert row, or one an earlier reload brought back.
+    BVMacTableViewCell* insertCell = overviewTableView_->placeholderCell();
     for (BVMacTableViewCell* cell : overviewTableView_->visibleCells())
-        if (cell->isPlaceholderCell())
+        if (!insertCell && cell->isPlaceholderCell())
             insertCell = cell;
+    if (insertCell && !insertCell->isPlaceholderCell())
+        insertCell = nullptr;
     platform::TextField* edited = editedField(overviewTableView_);
     BVMacTableViewCell* editedCell = cellOfView(edited);
     // The insert row is in use when it holds the focus or a typed text.
@@ -205,21 +201,25 @@ void BVMacTabularOverview::reloadOverviewData()
         return;
     if (cell->isActivatableField(field))
         cell->activateField(field);
-    field->setStringValue(typed->text);
-    window->makeFirstResponder(field);
-    if (platform::FieldEditor* editor = field->currentEditor())
+    if (!window->makeFirstResponder(field))
+        return;
+    // The text goes back in as typed, so that leaving the row reports it as the person's edit.
+    if (platform::FieldEditor* editor = field->currentEditor()) {
+        editor->selectAll();
+        editor->insertPlainText(typed->text);
         editor->moveCursor(QTextCursor::End);
+    }
 }
 
 void BVMacTabularOverview::insertPlaceholderOverviewRowAtIndexPath(const BVIndexPath& path)
 {
-    insertPlaceholderCell(overviewTableView_, path);
+    overviewTableView_->insertPlaceholderCellAtIndexPath(path);
 }
 
 void BVMacTabularOverview::startInlineEditingOverviewRowAtIndexPath(
     const std::optional<BVIndexPath>& path)
 {
-    startInlineEditing(overviewTableView_, path);
+    overviewTableView_->startInlineEditingRowAtIndexPath(path);
 }
 
 BVOverviewCell* BVMacTabularOverview::overviewCellForRowAtIndexPath(const BVIndexPath& path)

@@ -8,6 +8,7 @@
 #include "platform/StandardColors.h"
 #include "platform/Window.h"
 #include "toolkit/BVMacColor.h"
+#include "toolkit/BVMacImage.h"
 
 #include <QElapsedTimer>
 #include <QPainter>
@@ -1081,17 +1082,85 @@ bool BVMacTableView::doCommandBySelector(const QString& command)
 
 void BVMacTableView::drawRect(QPainter& painter, const QRectF& dirtyRect)
 {
-    QColor background = backgroundColor_;
+    const double width = frame().width();
+    const double height = frame().height();
+    QColor separatorColour = rowSeparatorColor_;
+    if (delegateImplements(BVMacTableViewDelegate::RowSeparatorColor)) {
+        if (auto colour = std::dynamic_pointer_cast<BVMacColor>(
+                delegate()->rowSeparatorColorForTableView(this)))
+            separatorColour = colour->macColor();
+    }
+    platform::Image separatorImage;
+    if (delegateImplements(BVMacTableViewDelegate::RowSeparatorImage)) {
+        if (auto image = std::dynamic_pointer_cast<BVMacImage>(
+                delegate()->rowSeparatorImageForTableView(this)))
+            separatorImage = image->macImage();
+    }
+
+    QBrush background = backgroundColor_.isValid() ? QBrush(backgroundColor_) : QBrush();
     if (delegateImplements(BVMacTableViewDelegate::BackgroundColor)) {
         if (auto colour = std::dynamic_pointer_cast<BVMacColor>(
                 delegate()->backgroundColorForTableView(this)))
-            background = colour->macColor();
+            background = QBrush(colour->macColor());
     }
-    painter.fillRect(dirtyRect, background.isValid() ? background
-                                                     : platform::StandardColors::white());
-}
+    if (delegateImplements(BVMacTableViewDelegate::BackgroundTile)) {
+        if (auto tile = std::dynamic_pointer_cast<BVMacImage>(
+                delegate()->backgroundTileForTableView(this))) {
+            background = QBrush(tile->macImage().representationForScale(devicePixelRatioF()));
+            // The pattern starts at the bottom left, as the platform's pattern phase (0, H).
+            background.setTransform(QTransform::fromTranslate(0, height));
+        }
+    }
+    if (background.style() != Qt::NoBrush)
+        painter.fillRect(dirtyRect, background);
+    if (!separatorColour.isValid() && separatorImage.isNull())
+        return;
 
-// Pagination: the printed table comes with the table's drawing.
+    const double indent = rowSeparatorIndentation_;
+    const double separatorWidth = width - indent;
+    auto separatorAt = [&](double y) {
+        if (y + 1 < dirtyRect.top() || y > dirtyRect.bottom())
+            return;
+        if (!separatorImage.isNull()) {
+            const QSizeF size = separatorImage.size();
+            separatorImage.drawInRect(painter, QRectF(indent, y, separatorWidth, size.height()),
+                                      QPainter::CompositionMode_SourceOver, 1.0);
+        } else {
+            painter.fillRect(backingAlignedRect(QRectF(indent, y, separatorWidth, 1)),
+                             separatorColour);
+        }
+    };
+    // Only the rows in the dirty part are visited: a long table is not walked row by row.
+    double y = 0;
+    for (int64_t s = 0; s < numberOfSections(); ++s) {
+        const Section& section = sections_[size_t(s)];
+        const double top = section.origin.y() + headerHeightForSection(s);
+        const int64_t count = int64_t(section.cells.size());
+        if (count == 0)
+            continue;
+        int64_t first = std::clamp<int64_t>(section.positions.rowAtOffset(dirtyRect.top() - top - 1),
+                                            0, count - 1);
+        while (first > 0 && section.heights[size_t(first - 1)] == 0)
+            --first;
+        for (int64_t r = first; r < count; ++r) {
+            const double bottom = top + section.positions.offsetOfRow(r) + section.heights[size_t(r)];
+            if (bottom > dirtyRect.bottom() + 1)
+                break;
+            separatorAt(bottom);
+        }
+        // Past the last row's separator.
+        y = top + section.positions.offsetOfRow(count - 1) + section.heights.back() + 1;
+    }
+    if (height > y && accessoryLineColor_.isValid() && accessoryLineOffset_ >= 0)
+        painter.fillRect(backingAlignedRect(QRectF(accessoryLineOffset_, y, 1, height - y)),
+                         accessoryLineColor_);
+    // Filler separators rule the empty area below the last row.
+    while (y < height - bottom_) {
+        y += double(rowHeight_);
+        separatorAt(y);
+        y += 1;
+    }
+}
 
 void BVMacTableView::beginPagination()
 {
@@ -1099,9 +1168,28 @@ void BVMacTableView::beginPagination()
     nextPageStartRow_ = 0;
 }
 
-double BVMacTableView::adjustRemainingPageHeight(double)
+double BVMacTableView::adjustRemainingPageHeight(double remaining)
 {
-    return 0;
+    if (nextPageStartSection_ >= numberOfSections())
+        return remaining;
+    for (int64_t s = nextPageStartSection_; s < numberOfSections(); ++s) {
+        const Section& section = sections_[size_t(s)];
+        const int64_t start = s == nextPageStartSection_ ? nextPageStartRow_ : 0;
+        double extra = start == 0 ? headerHeightForSection(s) : 0;
+        for (int64_t r = start; r < int64_t(section.heights.size()); ++r) {
+            const double h = section.heights[size_t(r)];
+            if (h + extra > remaining) {
+                nextPageStartSection_ = s;
+                nextPageStartRow_ = r;
+                return remaining;
+            }
+            remaining -= extra + h + 1;
+            extra = 0;
+        }
+        nextPageStartRow_ = 0;
+    }
+    nextPageStartSection_ = numberOfSections();
+    return remaining;
 }
 
 // The cell-delegate protocol.

@@ -224,9 +224,12 @@ public:
     void mouseUp(const platform::Event& event) override;
     void keyDown(const platform::Event& event) override;
     bool doCommandBySelector(const QString& command) override;
+    // The background (colour or the delegate's tile), a separator under every row, the accessory
+    // line and filler separators below the last row; only the dirty part's rows are visited.
     void drawRect(QPainter& painter, const QRectF& dirtyRect) override;
 
-    // Pagination (printing comes with the drawing of the table).
+    // Pagination: where a printed page may end without cutting a row (a section's header stays
+    // with its first row).
     void beginPagination() override;
     double adjustRemainingPageHeight(double remainingHeight) override;
 

@@ -4,6 +4,8 @@
 
 #include "RecordingOverviewController.h"
 
+#include "platform/Window.h"
+
 #include <memory>
 
 struct OverviewScreen {
@@ -21,8 +23,17 @@ struct OverviewScreen {
         calls.clear();
     }
 
-    BVMacTableView* navigationTable() const { return view->navigationTableView(); }
-    BVMacTableView* overviewTable() const { return view->overviewTableView(); }
+    // Moves the view into the window, which owns it from then on.
+    BVMacTabularOverview* showIn(platform::Window& window)
+    {
+        shownView = view.release();
+        window.contentView()->addSubview(shownView);
+        return shownView;
+    }
+    BVMacTableView* navigationTable() const { return shown()->navigationTableView(); }
+    BVMacTableView* overviewTable() const { return shown()->overviewTableView(); }
+
+    BVMacTabularOverview* shown() const { return view ? view.get() : shownView; }
 
     // Declared first: the fakes outlive the view.
     QStringList calls;
@@ -30,4 +41,6 @@ struct OverviewScreen {
     RecordingOverviewDelegate delegate;
     BVMacTableView foreignTable;
     std::unique_ptr<BVMacTabularOverview> view;
+    // The view once a window owns it.
+    BVMacTabularOverview* shownView = nullptr;
 };

@@ -237,8 +237,7 @@ TEST(Overview, TabInTheNavigationListMovesTheFocusToTheTaskList)
 {
     OverviewScreen screen;
     platform::Window window(QSizeF(800, 600));
-    window.contentView()->addSubview(screen.view.release());
-    auto* view = static_cast<BVMacTabularOverview*>(window.contentView()->subviews().last());
+    BVMacTabularOverview* view = screen.showIn(window);
     view->reloadNavigationData();
     view->reloadOverviewData();
     ASSERT_TRUE(window.makeFirstResponder(view->navigationTableView()));

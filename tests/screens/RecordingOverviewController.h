@@ -185,6 +185,8 @@ public:
     void configureOverviewCell(BVOverviewCell* cell, const BVIndexPath& p) override
     {
         record("configureOverviewCell", cell, p);
+        if (configure)
+            configure(cell, p);
     }
     void overviewDidSelectRowAtIndexPath(const BVIndexPath& p) override
     {
@@ -284,6 +286,8 @@ public:
     void overviewDidClearSearch() override { record("overviewDidClearSearch"); }
     void overviewDidExitSearch() override { record("overviewDidExitSearch"); }
 
+    // Fills a task cell as the model's task would.
+    std::function<void(BVOverviewCell*, const BVIndexPath&)> configure;
     // Runs when the view asks for a placeholder row (the model would insert it).
     std::function<void(const BVIndexPath&)> onInsertPlaceholder;
 
@@ -374,14 +378,17 @@ public:
     BVMacTableViewCell* overviewCellForIndexPath(const BVIndexPath& p) override
     {
         calls_ << "overviewCellForIndexPath " + pathText(p);
-        return new RecordingRowCell(p);
+        return makeCell(p);
     }
     BVMacTableViewCell* overviewInsertCellForIndexPath(const BVIndexPath& p) override
     {
         calls_ << "overviewInsertCellForIndexPath " + pathText(p);
         return insertCells ? makeInsertCell(p) : nullptr;
     }
-    // Makes the insert cells; a plain recording cell unless a test gives its own.
+    // Make the task cells and the insert cells; plain recording cells unless a test gives its
+    // own.
+    std::function<BVMacTableViewCell*(const BVIndexPath&)> makeCell =
+        [](const BVIndexPath& p) { return new RecordingRowCell(p); };
     std::function<BVMacTableViewCell*(const BVIndexPath&)> makeInsertCell =
         [](const BVIndexPath& p) { return new RecordingRowCell(p); };
 

@@ -377,3 +377,42 @@ TEST(TableViewEditing, ADoubleClickOnTheBackgroundStartsARowInTheInsertionSectio
         EXPECT_EQ(fixture.table->placeholderCell()->indexPath(), BVIndexPath(2, 1));
     }
 }
+
+TEST(TableViewDrawing, SeparatorsUnderEveryRowAndFillersBelowTheLast)
+{
+    for (bool accessoryLine : {false, true}) {
+        TableFixture fixture({3});
+        fixture.scrollView->setFrameSize(QSizeF(300, 300));
+        fixture.table->setRowSeparatorColor(Qt::red);
+        fixture.table->setAccessoryLineColor(Qt::blue);
+        fixture.table->setAccessoryLineOffset(accessoryLine ? 280 : -1);
+        fixture.load();
+        ASSERT_EQ(fixture.table->frame().height(), 300);
+        const QImage image = fixture.table->grab().toImage();
+        QList<int> ruled;
+        for (int y = 0; y < image.height(); ++y)
+            if (image.pixelColor(150, y) == QColor(Qt::red))
+                ruled.append(y);
+        EXPECT_EQ(ruled, (QList<int>{44, 89, 134, 179, 224, 269}));
+        // The accessory line runs from below the last row's separator to the bottom.
+        EXPECT_EQ(image.pixelColor(280, 200) == QColor(Qt::blue), accessoryLine);
+        EXPECT_EQ(image.pixelColor(280, 100) == QColor(Qt::blue), false);
+    }
+}
+
+TEST(TableViewDrawing, PagesEndBetweenRowsAndKeepAHeaderWithItsFirstRow)
+{
+    TableFixture fixture({5, 2});
+    fixture.source.titles = {QString(), QStringLiteral("Later")};
+    fixture.load();
+    BVMacTableView& table = *fixture.table;
+    table.beginPagination();
+    // Two rows of 44 and their gaps take 90 of 100 points; 10 stay empty.
+    EXPECT_EQ(table.adjustRemainingPageHeight(100), 10);
+    EXPECT_EQ(table.adjustRemainingPageHeight(100), 10);
+    // Row 4 fits (45 of 60); the header of 25 with its first row of 44 does not.
+    EXPECT_EQ(table.adjustRemainingPageHeight(60), 15);
+    EXPECT_EQ(table.adjustRemainingPageHeight(200), 200 - 25 - 45 - 45);
+    // Past the end every page keeps its height.
+    EXPECT_EQ(table.adjustRemainingPageHeight(70), 70);
+}
