@@ -25,8 +25,10 @@ function(brivanta_test folder)
     else()
         target_link_libraries(test_${folder} PRIVATE brivanta_testsupport ${ARG_DEPS})
     endif()
+    # Listing the tests of a sanitizer build can take seconds on a busy machine.
     gtest_discover_tests(test_${folder}
         DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 120
         PROPERTIES ENVIRONMENT
         "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
 endfunction()

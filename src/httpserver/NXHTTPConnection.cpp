@@ -3,7 +3,11 @@
 // silence a body may keep, the body length and the bytes queued for writing.
 #include "httpserver/NXHTTPConnection.h"
 
+#include "httpserver/NXData.h"
+#include "httpserver/NXHTTPAuthenticationRequest.h"
+#include "httpserver/NXHTTPDigest.h"
 #include "httpserver/NXHTTPFileResponse.h"
+#include "httpserver/NXHTTPNonces.h"
 #include "httpserver/NXHTTPRanges.h"
 #include "httpserver/NXHTTPServer.h"
 
@@ -473,7 +477,7 @@ void NXHTTPConnection::replyToHTTPRequest()
         return;
     }
     const QString uri = requestURI();
-    if (isPasswordProtected(uri)) {
+    if (isPasswordProtected(uri) && !isAuthenticated()) {
         handleAuthenticationFailed();
         return;
     }
@@ -784,7 +788,61 @@ void NXHTTPConnection::handleVersionNotSupported(const QString& version)
 
 void NXHTTPConnection::handleAuthenticationFailed()
 {
-    writeErrorResponse(401, kWriteFinal, false);
+    std::unique_ptr<NXHTTPMessage> head = newResponseHead(401);
+    head->setHeaderField(QByteArrayLiteral("Content-Length"), QByteArrayLiteral("0"));
+    if (useDigestAccessAuthentication())
+        head->setHeaderField(QStringLiteral("WWW-Authenticate"),
+                             QStringLiteral("Digest realm=\"%1\", qop=\"auth\", nonce=\"%2\"")
+                                 .arg(realm(), NXHTTPNonces::generateNonce()));
+    else
+        head->setHeaderField(QStringLiteral("WWW-Authenticate"),
+                             QStringLiteral("Basic realm=\"%1\"").arg(realm()));
+    if (asyncSocket_)
+        asyncSocket_->writeData(preprocessErrorResponse(*head), kWriteTimeout, kWriteFinal);
+}
+
+bool NXHTTPConnection::isAuthenticated()
+{
+    const QString field = request_->headerField(QStringLiteral("Authorization"));
+    if (field.isNull())
+        return false;
+    const auto auth = NXHTTPAuthenticationRequest::fromAuthorizationField(field);
+    if (!useDigestAccessAuthentication()) {
+        if (!auth.isBasic())
+            return false;
+        const QString credentials
+            = QString::fromUtf8(NXData::base64Decoded(auth.base64Credentials().toUtf8()));
+        const qsizetype colon = credentials.indexOf(QLatin1Char(':'));
+        if (colon < 0)
+            return false;
+        const QString password = passwordForUser(credentials.left(colon));
+        return !password.isNull() && NXHTTPDigest::secretsEqual(password, credentials.mid(colon + 1));
+    }
+    if (!auth.isDigest() || !auth.username() || !auth.nonce() || !auth.uri() || !auth.response())
+        return false;
+    const QString password = passwordForUser(*auth.username());
+    if (password.isNull() || *auth.uri() != requestURI())
+        return false;
+    // Checked on every request, also for the nonce this connection accepted last.
+    if (!NXHTTPNonces::hasRecentNonce(*auth.nonce()))
+        return false;
+    if (*auth.nonce() != nonce_) {
+        nonce_ = *auth.nonce();
+        lastNC_ = 0;
+    }
+    const QString ncText = auth.nc().value_or(QString());
+    const int64_t nc = NXHTTPDigest::nonceCount(ncText);
+    if (nc <= lastNC_)
+        return false;
+    // Each count of a nonce is accepted once in the process, on whichever connection.
+    if (!NXHTTPNonces::acceptNonceCount(*auth.nonce(), nc))
+        return false;
+    lastNC_ = nc;
+    const QString expected = NXHTTPDigest::expectedResponse(
+        *auth.username(), auth.realm().value_or(QString()), password, request_->method(),
+        *auth.uri(), *auth.nonce(), ncText, auth.cnonce().value_or(QString()),
+        auth.qop().value_or(QString()));
+    return NXHTTPDigest::secretsEqual(expected, *auth.response());
 }
 
 void NXHTTPConnection::handleInvalidRequest(const QByteArray&)
@@ -861,6 +919,16 @@ bool NXHTTPConnection::expectsRequestBodyFromMethod(const QString& method, const
 bool NXHTTPConnection::isPasswordProtected(const QString&)
 {
     return false;
+}
+
+QString NXHTTPConnection::realm()
+{
+    return QStringLiteral("server@brivanta.local");
+}
+
+QString NXHTTPConnection::passwordForUser(const QString&)
+{
+    return QString();
 }
 
 std::shared_ptr<NXHTTPResponse> NXHTTPConnection::httpResponseForMethod(const QString&,

@@ -113,6 +113,10 @@ protected:
     virtual bool isSecureServer() { return false; }
     virtual QVariantList sslIdentityAndCertificates() { return {}; }
     virtual bool isPasswordProtected(const QString& path);
+    virtual bool useDigestAccessAuthentication() { return true; }
+    virtual QString realm(); // a fixed constant
+    // Null: no such user.
+    virtual QString passwordForUser(const QString& username);
     // The default: the file under the document root, or null.
     virtual std::shared_ptr<NXHTTPResponse> httpResponseForMethod(const QString& method,
                                                                   const QString& path);
@@ -169,6 +173,8 @@ private:
     void continueSendingSingleRangeResponseBody();
     void continueSendingMultiRangeResponseBody();
     void continueSendingRangeBody();
+    // Whether the request's credentials are right for the protected path.
+    bool isAuthenticated();
     uint64_t writeQueueSize() const;
     void finishResponse();
     void disconnectSocket();
@@ -187,6 +193,8 @@ private:
     uint64_t requestChunkSize_ = 0;
     uint64_t requestChunkSizeReceived_ = 0;
     std::deque<uint64_t> responseDataSizes_;
+    QString nonce_; // the last nonce this connection accepted
+    int64_t lastNC_ = 0; // its highest count here
     std::vector<NXRange> ranges_; // empty: the plain reply
     std::vector<QByteArray> rangesHeaders_;
     QByteArray rangesClosing_;

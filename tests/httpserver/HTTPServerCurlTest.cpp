@@ -5,6 +5,9 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include "httpserver/NXHTTPDigest.h"
+#include "httpserver/NXHTTPNonces.h"
+
 #include <fcntl.h>
 
 namespace {
@@ -219,4 +222,122 @@ TEST_F(HTTPServerCurlTest, RangesOfFileAndDataRepliesStreamInBoundedPieces)
     CurlResult data = curl({QStringLiteral("--range"), QStringLiteral("4-8"),
                             url(QStringLiteral("/in-memory"))});
     EXPECT_EQ(data.out, QByteArray("/in-m"));
+}
+
+namespace {
+
+QByteArray requestFor(const QByteArray& path, const QByteArray& extra = QByteArray())
+{
+    return "GET " + path + " HTTP/1.1\r\n" + extra + "\r\n";
+}
+
+// Protects "/secret" for the user "ann" (password "pw"); Digest unless told Basic.
+template<bool digest>
+class ProtectingConnection : public CollectingConnection {
+public:
+    using CollectingConnection::CollectingConnection;
+
+protected:
+    bool isPasswordProtected(const QString& path) override
+    {
+        return path.startsWith(QLatin1String("/secret"));
+    }
+    bool useDigestAccessAuthentication() override { return digest; }
+    QString passwordForUser(const QString& user) override
+    {
+        return user == QLatin1String("ann") ? QStringLiteral("pw") : QString();
+    }
+};
+
+} // namespace
+
+TEST_F(HTTPServerCurlTest, DigestAndBasicAuthenticationProtectAPath)
+{
+    const QString codeOnly = QStringLiteral("%{http_code}");
+    for (bool digest : {true, false}) {
+        SCOPED_TRACE(digest ? "digest" : "basic");
+        startServer(digest ? NXHTTPServer::connectionClass<ProtectingConnection<true>>()
+                           : NXHTTPServer::connectionClass<ProtectingConnection<false>>());
+        const QString scheme = digest ? QStringLiteral("--digest") : QStringLiteral("--basic");
+        CurlResult right = curl({scheme, QStringLiteral("-u"), QStringLiteral("ann:pw"),
+                                 url(QStringLiteral("/secret/a"))});
+        EXPECT_EQ(right.out, QByteArray("GET /secret/a 0:"));
+        CurlResult wrong = curl({scheme, QStringLiteral("-u"), QStringLiteral("ann:nope"),
+                                 QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                                 QStringLiteral("-w"), codeOnly, url(QStringLiteral("/secret/a"))});
+        EXPECT_EQ(wrong.out, QByteArray("401"));
+        CurlResult none = curl({QStringLiteral("-D"), QStringLiteral("-"), QStringLiteral("-o"),
+                                QStringLiteral("/dev/null"), url(QStringLiteral("/secret/a"))});
+        EXPECT_TRUE(none.out.startsWith("HTTP/1.1 401"));
+        EXPECT_TRUE(none.out.contains(digest ? "WWW-Authenticate: Digest realm=\"" 
+                                             : "WWW-Authenticate: Basic realm=\""));
+        CurlResult open = curl({url(QStringLiteral("/open"))});
+        EXPECT_EQ(open.out, QByteArray("GET /open 0:"));
+        server->stop();
+    }
+}
+
+TEST_F(HTTPServerFixture, ReplayedDigestIsRefusedOnTheSameAndANewConnection)
+{
+    startServer(NXHTTPServer::connectionClass<ProtectingConnection<true>>());
+    TestClient client(port);
+    ASSERT_TRUE(client.send(requestFor("/secret/x")));
+    const Reply challenge = client.readReply();
+    ASSERT_EQ(challenge.status, 401);
+    const QString header = challenge.field("WWW-Authenticate");
+    const QString nonce = header.section(QStringLiteral("nonce=\""), 1).section(QLatin1Char('"'), 0, 0);
+    ASSERT_FALSE(nonce.isEmpty());
+    auto authorization = [&](const char* nc) {
+        const QString response = NXHTTPDigest::expectedResponse(
+            QStringLiteral("ann"), QStringLiteral("server@brivanta.local"), QStringLiteral("pw"),
+            QStringLiteral("GET"), QStringLiteral("/secret/x"), nonce, QString::fromLatin1(nc),
+            QStringLiteral("c1"), QStringLiteral("auth"));
+        // "cnonce" before "nonce", as some clients send it.
+        return QStringLiteral("Authorization: Digest username=\"ann\", realm=\"server@brivanta.local\", "
+                              "cnonce=\"c1\", nonce=\"%1\", uri=\"/secret/x\", qop=auth, nc=%2, "
+                              "response=\"%3\"\r\n")
+            .arg(nonce, QString::fromLatin1(nc), response)
+            .toUtf8();
+    };
+    ASSERT_TRUE(client.send(requestFor("/secret/x", authorization("00000001"))));
+    EXPECT_EQ(client.readReply().status, 200);
+    // The same field again, on this connection and on a new one.
+    ASSERT_TRUE(client.send(requestFor("/secret/x", authorization("00000001"))));
+    EXPECT_EQ(client.readReply().status, 401);
+    TestClient other(port);
+    ASSERT_TRUE(other.send(requestFor("/secret/x", authorization("00000001"))));
+    EXPECT_EQ(other.readReply().status, 401);
+    // A higher count goes through once.
+    ASSERT_TRUE(other.send(requestFor("/secret/x", authorization("00000002"))));
+    EXPECT_EQ(other.readReply().status, 200);
+    ASSERT_TRUE(client.send(requestFor("/secret/x", authorization("00000002"))));
+    EXPECT_EQ(client.readReply().status, 401);
+}
+
+TEST_F(HTTPServerFixture, NoncePastItsLifetimeIsRefusedOnTheConnectionThatUsedIt)
+{
+    NXHTTPNonces::setLifetimeForTesting(std::chrono::milliseconds(300));
+    startServer(NXHTTPServer::connectionClass<ProtectingConnection<true>>());
+    TestClient client(port);
+    ASSERT_TRUE(client.send(requestFor("/secret/y")));
+    const QString header = client.readReply().field("WWW-Authenticate");
+    const QString nonce = header.section(QStringLiteral("nonce=\""), 1).section(QLatin1Char('"'), 0, 0);
+    auto authorization = [&](const char* nc) {
+        const QString response = NXHTTPDigest::expectedResponse(
+            QStringLiteral("ann"), QStringLiteral("r"), QStringLiteral("pw"), QStringLiteral("GET"),
+            QStringLiteral("/secret/y"), nonce, QString::fromLatin1(nc), QStringLiteral("c"),
+            QStringLiteral("auth"));
+        return QStringLiteral("Authorization: Digest username=\"ann\", realm=\"r\", nonce=\"%1\", "
+                              "uri=\"/secret/y\", qop=auth, nc=%2, cnonce=\"c\", response=\"%3\"\r\n")
+            .arg(nonce, QString::fromLatin1(nc), response)
+            .toUtf8();
+    };
+    ASSERT_TRUE(client.send(requestFor("/secret/y", authorization("1"))));
+    EXPECT_EQ(client.readReply().status, 200);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (NXHTTPNonces::hasRecentNonce(nonce) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(client.send(requestFor("/secret/y", authorization("2"))));
+    EXPECT_EQ(client.readReply().status, 401);
+    NXHTTPNonces::setLifetimeForTesting(std::chrono::milliseconds(0));
 }

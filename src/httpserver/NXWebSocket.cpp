@@ -1,0 +1,204 @@
+#include "httpserver/NXWebSocket.h"
+
+#include "log/NXLogReport.h"
+#include "platform/SerialQueue.h"
+
+#include <vector>
+
+namespace {
+
+constexpr int kNXLogSourceLevel = NXLogLevelWarning;
+
+using NXWebSocketFrames::Framing;
+
+} // namespace
+
+bool NXWebSocket::isWebSocketRequest(const NXHTTPMessage& request)
+{
+    const QString upgrade = request.headerField(QStringLiteral("Upgrade"));
+    const QString connection = request.headerField(QStringLiteral("Connection"));
+    return !upgrade.isNull() && !connection.isNull()
+        && upgrade.compare(QLatin1String("WebSocket"), Qt::CaseInsensitive) == 0
+        && connection.contains(QLatin1String("Upgrade"), Qt::CaseInsensitive);
+}
+
+bool NXWebSocket::isVersion76Request(const NXHTTPMessage& request)
+{
+    return !request.headerField(QStringLiteral("Sec-WebSocket-Key1")).isNull()
+        && !request.headerField(QStringLiteral("Sec-WebSocket-Key2")).isNull();
+}
+
+bool NXWebSocket::isRFC6455Request(const NXHTTPMessage& request)
+{
+    return !request.headerField(QStringLiteral("Sec-WebSocket-Key")).isNull();
+}
+
+std::shared_ptr<NXWebSocket>
+NXWebSocket::create(std::unique_ptr<NXHTTPMessage> request, std::shared_ptr<NXAsyncSocket> socket)
+{
+    if (!request || !socket)
+        return nullptr;
+    std::shared_ptr<NXWebSocket> webSocket(new NXWebSocket(std::move(request), std::move(socket)));
+    webSocket->socket_->setDelegate(webSocket, webSocket->queue_);
+    return webSocket;
+}
+
+NXWebSocket::NXWebSocket(std::unique_ptr<NXHTTPMessage> request,
+                         std::shared_ptr<NXAsyncSocket> socket)
+    : queue_(platform::SerialQueue::create(QStringLiteral("WebSocket"))),
+      request_(std::move(request)), socket_(std::move(socket)),
+      isVersion76_(isVersion76Request(*request_)), isRFC6455_(isRFC6455Request(*request_)),
+      reader_(isRFC6455_ ? Framing::RFC6455 : Framing::PreStandard)
+{
+}
+
+NXWebSocket::~NXWebSocket()
+{
+    socket_->setDelegate(std::weak_ptr<NXAsyncSocketDelegate>());
+    socket_->disconnect();
+}
+
+void NXWebSocket::setDelegate(std::weak_ptr<NXWebSocketDelegate> delegate)
+{
+    queue_->async([weak = weak_from_this(), delegate = std::move(delegate)] {
+        if (const auto self = weak.lock())
+            self->delegate_ = delegate;
+    });
+}
+
+void NXWebSocket::setDidDieHandler(std::function<void(NXWebSocket*)> handler)
+{
+    queue_->sync([&] { didDie_ = std::move(handler); });
+}
+
+std::shared_ptr<NXWebSocketDelegate> NXWebSocket::delegate() const
+{
+    return delegate_.lock();
+}
+
+QByteArray NXWebSocket::handshakeHead() const
+{
+    auto head = NXHTTPMessage::response(101, QStringLiteral("Web Socket Protocol Handshake"),
+                                        NXHTTPMessage::version1_1());
+    head->setHeaderField(QStringLiteral("Upgrade"), QStringLiteral("WebSocket"));
+    head->setHeaderField(QStringLiteral("Connection"), QStringLiteral("Upgrade"));
+    const QString port = QString::number(socket_->localPort());
+    QString origin = request_->headerField(QStringLiteral("Origin"));
+    if (origin.isNull())
+        origin = QStringLiteral("http://localhost:") + port;
+    head->setHeaderField(isVersion76_ ? QStringLiteral("Sec-WebSocket-Origin")
+                                      : QStringLiteral("WebSocket-Origin"),
+                         origin);
+    QString host = request_->headerField(QStringLiteral("Host"));
+    if (host.isNull())
+        host = QStringLiteral("localhost:") + port;
+    head->setHeaderField(
+        isVersion76_ ? QStringLiteral("Sec-WebSocket-Location")
+                     : QStringLiteral("WebSocket-Location"),
+        QStringLiteral("%1://%2%3")
+            .arg(socket_->isSecure() ? QStringLiteral("wss") : QStringLiteral("ws"), host,
+                 request_->url()));
+    const QString key = request_->headerField(QStringLiteral("Sec-WebSocket-Key"));
+    if (!key.isNull())
+        head->setHeaderField(QStringLiteral("Sec-WebSocket-Accept"),
+                             QString::fromLatin1(NXWebSocketFrames::acceptValue(key)));
+    return head->messageData();
+}
+
+void NXWebSocket::start()
+{
+    queue_->async([self = shared_from_this()] {
+        if (self->started_)
+            return;
+        self->started_ = true;
+        if (self->isVersion76_) {
+            self->socket_->readDataToLength(8, -1, kReadKeyBody);
+            return;
+        }
+        self->socket_->writeData(self->handshakeHead(), -1, kWriteHead);
+        self->didOpen();
+    });
+}
+
+void NXWebSocket::stop()
+{
+    queue_->async([self = shared_from_this()] { self->socket_->disconnect(); });
+}
+
+void NXWebSocket::sendMessage(const QString& message)
+{
+    sendData(message.toUtf8());
+}
+
+void NXWebSocket::sendData(const QByteArray& data)
+{
+    socket_->writeData(
+        NXWebSocketFrames::frame(data, isRFC6455_ ? Framing::RFC6455 : Framing::PreStandard), -1,
+        kWriteMessage);
+}
+
+void NXWebSocket::readFrames()
+{
+    socket_->readDataWithTimeout(-1, kReadFrames);
+}
+
+void NXWebSocket::didOpen()
+{
+    readFrames();
+    if (const auto delegate = this->delegate())
+        delegate->webSocketDidOpen(this);
+}
+
+void NXWebSocket::didReceiveMessage(const std::optional<QString>& message)
+{
+    if (const auto delegate = this->delegate())
+        delegate->webSocketDidReceiveMessage(this, message);
+}
+
+void NXWebSocket::didClose()
+{
+    if (closed_)
+        return;
+    closed_ = true;
+    if (const auto delegate = this->delegate())
+        delegate->webSocketDidClose(this);
+    if (didDie_)
+        didDie_(this);
+}
+
+void NXWebSocket::didReadData(NXAsyncSocket*, const QByteArray& data, long tag)
+{
+    if (tag == kReadKeyBody) {
+        const auto answer = NXWebSocketFrames::version76Answer(
+            request_->headerField(QStringLiteral("Sec-WebSocket-Key1")).toLatin1(),
+            request_->headerField(QStringLiteral("Sec-WebSocket-Key2")).toLatin1(), data);
+        if (!answer) {
+            // Keys that stand for no number: close without an answer.
+            NX_LOG_WARN("NXWebSocket: refused a handshake with unusable keys");
+            socket_->disconnect();
+            return;
+        }
+        socket_->writeData(handshakeHead(), -1, kWriteHead);
+        socket_->writeData(*answer, -1, kWriteVersion76Answer);
+        didOpen();
+        return;
+    }
+    if (tag != kReadFrames)
+        return;
+    std::vector<NXWebSocketFrames::Reader::Event> events;
+    reader_.feed(data, events);
+    for (const auto& event : events) {
+        if (event.kind == NXWebSocketFrames::Reader::Event::Kind::Close) {
+            socket_->disconnect();
+            didClose();
+            return;
+        }
+        didReceiveMessage(event.text);
+    }
+    readFrames();
+}
+
+void NXWebSocket::socketDidDisconnect(NXAsyncSocket*, const platform::Error&)
+{
+    didClose();
+}
