@@ -86,8 +86,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const qsizetype first = input.indexOf('\n');
     const qsizetype second = first < 0 ? -1 : input.indexOf('\n', first + 1);
     const QString method = QString::fromUtf8(first < 0 ? input : input.left(first));
-    const QString query = first < 0 ? QString()
-        : QString::fromUtf8(second < 0 ? input.mid(first + 1) : input.mid(first + 1, second - first - 1));
+    const QString query = first < 0
+        ? QString()
+        : QString::fromUtf8(second < 0 ? input.mid(first + 1)
+                                       : input.mid(first + 1, second - first - 1));
     EXRESTRequest request(QStringLiteral("sync.") + method);
     request.setQueryArguments(query);
     if (second >= 0)

@@ -2,6 +2,8 @@
 // titles, states and images, and runs it modally like the Mac platform's pop-up menus.
 #include "platform/Menu.h"
 
+#include "platform/Event.h"
+#include "platform/KeyMap.h"
 #include "platform/View.h"
 
 #include <QAction>
@@ -87,6 +89,52 @@ int64_t Menu::indexOfItem(const MenuItem* item) const
     return -1;
 }
 
+void Menu::update()
+{
+    for (const auto& item : items_) {
+        if (item->hasSubmenu())
+            item->submenu()->update();
+        if (!autoenablesItems_ || item->isSeparatorItem())
+            continue;
+        if (auto* validator = dynamic_cast<MenuItemValidation*>(item->target()))
+            item->setEnabled(validator->validateMenuItem(item.get()));
+    }
+}
+
+bool Menu::performKeyEquivalent(const Event& event)
+{
+    constexpr uint64_t relevant = ShiftKeyMask | ControlKeyMask | OptionKeyMask | CommandKeyMask;
+    const QString key = event.charactersIgnoringModifiers().toLower();
+    if (key.isEmpty())
+        return false;
+    for (const auto& item : items_) {
+        if (item->hasSubmenu()) {
+            if (item->submenu()->performKeyEquivalent(event))
+                return true;
+            continue;
+        }
+        if (item->isSeparatorItem() || item->keyEquivalent().isEmpty()
+            || item->keyEquivalent().toLower() != key)
+            continue;
+        // Shift is part of an upper-case equivalent's key, so it is compared only otherwise.
+        uint64_t wanted = item->keyEquivalentModifierMask() & relevant;
+        uint64_t pressed = event.modifierFlags() & relevant;
+        if (item->keyEquivalent() != item->keyEquivalent().toLower()) {
+            wanted |= ShiftKeyMask;
+        }
+        if (wanted != pressed)
+            continue;
+        if (autoenablesItems_)
+            if (auto* validator = dynamic_cast<MenuItemValidation*>(item->target()))
+                item->setEnabled(validator->validateMenuItem(item.get()));
+        if (!item->isEnabled())
+            return false;
+        item->performAction();
+        return true;
+    }
+    return false;
+}
+
 void Menu::setPopUpHandlerForTesting(PopUpHandler handler)
 {
     popUpHandler() = std::move(handler);
@@ -96,6 +144,7 @@ std::shared_ptr<MenuItem> Menu::popUpMenuPositioningItem(const MenuItem* item,
                                                          const QPointF& point, View* view)
 {
     std::shared_ptr<MenuItem> picked;
+    update();
     if (popUpHandler()) {
         picked = popUpHandler()(*this, item);
     } else {

@@ -1,5 +1,6 @@
-// Menus: items with a title, image, tag, target and action, state, enabled flag and submenu,
-// popped up at a point of a view on a chosen item (QMenu underneath). Stands in for the Mac
+// Menus: items with a title, image, tag, target and action, state, enabled flag, submenu and
+// key equivalent, popped up at a point of a view on a chosen item (QMenu underneath), validated
+// by their targets before they show and before a shortcut fires. Stands in for the Mac
 // platform's menus.
 #pragma once
 
@@ -17,8 +18,19 @@
 
 namespace platform {
 
+class Event;
 class Menu;
+class MenuItem;
 class View;
+
+// A menu item's target that decides whether the item may be chosen now (an action that has
+// nothing to act on). Asked before its menu shows and before its key equivalent fires, in menus
+// that enable their items automatically.
+class MenuItemValidation {
+public:
+    virtual ~MenuItemValidation() = default;
+    virtual bool validateMenuItem(MenuItem* item) = 0;
+};
 
 // A QObject so that it can be the sender of its action (receivers read its tag).
 class MenuItem : public QObject {
@@ -48,6 +60,12 @@ public:
     const std::shared_ptr<Menu>& submenu() const { return submenu_; }
     void setSubmenu(std::shared_ptr<Menu> menu) { submenu_ = std::move(menu); }
     bool hasSubmenu() const { return submenu_ != nullptr; }
+    // The key that chooses the item with the modifier mask (Command by default); an empty
+    // string for none. Compared with the key's characters ignoring modifiers, case-insensitively.
+    const QString& keyEquivalent() const { return keyEquivalent_; }
+    void setKeyEquivalent(const QString& key) { keyEquivalent_ = key; }
+    uint64_t keyEquivalentModifierMask() const { return keyEquivalentModifierMask_; }
+    void setKeyEquivalentModifierMask(uint64_t mask) { keyEquivalentModifierMask_ = mask; }
 
     // Sends the action to the target from this item; false when either is missing.
     bool performAction();
@@ -62,6 +80,8 @@ private:
     bool enabled_ = true;
     bool separator_ = false;
     std::shared_ptr<Menu> submenu_;
+    QString keyEquivalent_;
+    uint64_t keyEquivalentModifierMask_ = 1ULL << 20; // Command
 };
 
 class Menu : public std::enable_shared_from_this<Menu> {
@@ -79,6 +99,13 @@ public:
     // The first item of this menu (not its submenus) with the tag; null for none.
     std::shared_ptr<MenuItem> itemWithTag(int64_t tag) const;
     int64_t indexOfItem(const MenuItem* item) const;
+
+    // With automatic enabling: every item (also in submenus) whose target validates menu items
+    // is enabled by its answer; other items keep their flag.
+    void update();
+    // The item (also in submenus) whose key equivalent the key event is: validated, then, when
+    // enabled, its action is sent. True when an item took the key.
+    bool performKeyEquivalent(const Event& event);
 
     // Shows the menu with `item` (one of its own, or null for the first) at `point` of `view`
     // and waits until it closes; the picked item's action is sent. Answers the picked item, null

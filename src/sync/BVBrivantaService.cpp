@@ -23,3 +23,9 @@ bool BVBrivantaService::sessionIsPinned(const EXRESTSession& session) const
     const auto* brivantaSession = dynamic_cast<const BVBrivantaSession*>(&session);
     return brivantaSession && BVServerSyncManager::sessionOwnsRun(*brivantaSession);
 }
+
+void BVBrivantaService::periodicMaintenance()
+{
+    EXRESTService::periodicMaintenance();
+    BVServerSyncManager::cancelAbandonedSyncing();
+}

@@ -15,4 +15,6 @@ protected:
     // The session of the run going on is kept however long it stays silent (the run's watchdog
     // ends it instead).
     bool sessionIsPinned(const EXRESTSession& session) const override;
+    // Also ends a run whose client went silent.
+    void periodicMaintenance() override;
 };

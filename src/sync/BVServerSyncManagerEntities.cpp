@@ -235,24 +235,27 @@ IdList clientInserted(const Objects<Entity>& objects)
         references.emplace(broker);
     };
     reset();
-    writeBatch(broker, objects.size(), false, [&](size_t i) {
-        const auto& object = working[i];
-        if (!object)
-            return true;
-        auto target = Traits<Entity>::counterpart(broker, *object);
-        if (!target) {
-            Traits<Entity>::mapReferences(*object, *references);
-            if (!Traits<Entity>::insert(broker, *object))
+    writeBatch(
+        broker, objects.size(), false,
+        [&](size_t i) {
+            const auto& object = working[i];
+            if (!object)
+                return true;
+            auto target = Traits<Entity>::counterpart(broker, *object);
+            if (!target) {
+                Traits<Entity>::mapReferences(*object, *references);
+                if (!Traits<Entity>::insert(broker, *object))
+                    return false;
+                target = object;
+            }
+            // A matched object keeps every value of its own; it only learns its master id.
+            target->setMasterId(target->oid());
+            if (!broker.saveObject(*target))
                 return false;
-            target = object;
-        }
-        // A matched object keeps every value of its own; it only learns its master id.
-        target->setMasterId(target->oid());
-        if (!broker.saveObject(*target))
-            return false;
-        ids[i] = target->oid();
-        return true;
-    }, reset);
+            ids[i] = target->oid();
+            return true;
+        },
+        reset);
     return ids;
 }
 
@@ -263,12 +266,15 @@ bool clientSequence(const EXResultSet& rows)
     if (!run.broker)
         return rows.countRows() == 0;
     EXBroker& broker = *run.broker;
-    return writeBatch(broker, size_t(rows.countRows()), true, [&](size_t i) {
-        const EXResultRow& row = rows.rows()[i];
-        auto object = Traits<Entity>::load(broker, row.objectForColumn(0).toLongLong());
-        return object
-            && Traits<Entity>::moveBehind(broker, *object, row.objectForColumn(1).toLongLong());
-    }, [] {});
+    return writeBatch(
+        broker, size_t(rows.countRows()), true,
+        [&](size_t i) {
+            const EXResultRow& row = rows.rows()[i];
+            auto object = Traits<Entity>::load(broker, row.objectForColumn(0).toLongLong());
+            return object
+                && Traits<Entity>::moveBehind(broker, *object, row.objectForColumn(1).toLongLong());
+        },
+        [] {});
 }
 
 template<typename Entity>
@@ -316,24 +322,27 @@ std::optional<Objects<Entity>> serverInserted(const IdList& ids, IdList& previou
         return std::nullopt;
     // Stops at the first object that is missing or cannot be saved: the answer is then nil, and
     // the predecessors of the objects before it stay.
-    const bool all = writeBatch(broker, ids.size(), true, [&](size_t i) {
-        const auto& object = (*loaded)[i];
-        if (!object)
-            return false;
-        const int64_t previous = Traits<Entity>::previousId(broker, *object);
-        if (object->masterId() == 0) {
-            object->setMasterId(object->oid());
-            if (!broker.saveObject(*object))
+    const bool all = writeBatch(
+        broker, ids.size(), true,
+        [&](size_t i) {
+            const auto& object = (*loaded)[i];
+            if (!object)
                 return false;
-        }
-        objects.push_back(object);
-        previousIds.push_back(previous);
-        return true;
-    }, [&] {
-        reset();
-        if (!loaded)
-            loaded.emplace(ids.size(), nullptr);
-    });
+            const int64_t previous = Traits<Entity>::previousId(broker, *object);
+            if (object->masterId() == 0) {
+                object->setMasterId(object->oid());
+                if (!broker.saveObject(*object))
+                    return false;
+            }
+            objects.push_back(object);
+            previousIds.push_back(previous);
+            return true;
+        },
+        [&] {
+            reset();
+            if (!loaded)
+                loaded.emplace(ids.size(), nullptr);
+        });
     if (!all)
         return std::nullopt;
     return objects;
@@ -347,10 +356,13 @@ bool clientDeleted(const IdList& ids)
         return true;
     EXBroker& broker = *run.broker;
     // A missing or undeletable object is skipped.
-    writeBatch(broker, ids.size(), false, [&](size_t i) {
-        auto object = Traits<Entity>::load(broker, ids[i]);
-        return object && broker.deleteObject(*object);
-    }, [] {});
+    writeBatch(
+        broker, ids.size(), false,
+        [&](size_t i) {
+            auto object = Traits<Entity>::load(broker, ids[i]);
+            return object && broker.deleteObject(*object);
+        },
+        [] {});
     return true;
 }
 
@@ -385,17 +397,20 @@ bool clientUpdated(const Objects<Entity>& objects)
     EXBroker& broker = *run.broker;
     std::optional<ReferenceMap> references(std::in_place, broker);
     // An object the server no longer has (or never had) is skipped, as is one that fails.
-    writeBatch(broker, objects.size(), false, [&](size_t i) {
-        const auto& object = objects[i];
-        auto stored = object && object->masterId() > 0
-            ? Traits<Entity>::load(broker, object->masterId())
-            : nullptr;
-        if (!stored)
-            return true;
-        stored->copySyncedValuesFromObject(*object);
-        Traits<Entity>::mapReferences(*stored, *references);
-        return broker.saveObject(*stored);
-    }, [&] { references.emplace(broker); });
+    writeBatch(
+        broker, objects.size(), false,
+        [&](size_t i) {
+            const auto& object = objects[i];
+            auto stored = object && object->masterId() > 0
+                ? Traits<Entity>::load(broker, object->masterId())
+                : nullptr;
+            if (!stored)
+                return true;
+            stored->copySyncedValuesFromObject(*object);
+            Traits<Entity>::mapReferences(*stored, *references);
+            return broker.saveObject(*stored);
+        },
+        [&] { references.emplace(broker); });
     return true;
 }
 
@@ -451,8 +466,8 @@ IdList BVServerSyncManager::listServerInsertedCategoryIds()
     return listInserted<BVCategory>();
 }
 
-std::optional<Objects<BVCategory>> BVServerSyncManager::syncServerInsertedCategoriesWithIds(
-    const IdList& ids, IdList& previousIds)
+std::optional<Objects<BVCategory>>
+BVServerSyncManager::syncServerInsertedCategoriesWithIds(const IdList& ids, IdList& previousIds)
 {
     return serverInserted<BVCategory>(ids, previousIds);
 }
@@ -506,8 +521,8 @@ IdList BVServerSyncManager::listServerInsertedProjectIds()
     return listInserted<BVProject>();
 }
 
-std::optional<Objects<BVProject>> BVServerSyncManager::syncServerInsertedProjectsWithIds(
-    const IdList& ids, IdList& previousIds)
+std::optional<Objects<BVProject>>
+BVServerSyncManager::syncServerInsertedProjectsWithIds(const IdList& ids, IdList& previousIds)
 {
     return serverInserted<BVProject>(ids, previousIds);
 }
@@ -561,8 +576,8 @@ IdList BVServerSyncManager::listServerInsertedTaskIds()
     return listInserted<BVTask>();
 }
 
-std::optional<Objects<BVTask>> BVServerSyncManager::syncServerInsertedTasksWithIds(
-    const IdList& ids, IdList& previousIds)
+std::optional<Objects<BVTask>>
+BVServerSyncManager::syncServerInsertedTasksWithIds(const IdList& ids, IdList& previousIds)
 {
     return serverInserted<BVTask>(ids, previousIds);
 }
@@ -592,8 +607,8 @@ Objects<BVTask> BVServerSyncManager::syncServerUpdatedTasksWithIds(const IdList&
     return serverUpdated<BVTask>(ids);
 }
 
-std::optional<EXResultSet> BVServerSyncManager::syncNormalizedServerTaskSequenceForProjectWithId(
-    int64_t projectId)
+std::optional<EXResultSet>
+BVServerSyncManager::syncNormalizedServerTaskSequenceForProjectWithId(int64_t projectId)
 {
     return normalized([projectId](EXBroker& broker) {
         return BVTask::taskDescriptor().normalizeMainSequenceWithProjectId(broker, projectId);

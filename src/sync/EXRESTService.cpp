@@ -4,6 +4,7 @@
 #include "platform/Log.h"
 #include "rest/EXRESTRequest.h"
 #include "rest/EXRESTResponse.h"
+#include "sync/EXRESTServer.h"
 #include "sync/EXRESTServiceDomain.h"
 #include "sync/EXRESTSession.h"
 
@@ -46,7 +47,17 @@ EXRESTService::EXRESTService(const QString& type, const QString& name, const QSt
 {
 }
 
-EXRESTService::~EXRESTService() = default;
+EXRESTService::~EXRESTService()
+{
+    alive_.reset();
+    stop();
+}
+
+void EXRESTService::periodicMaintenance()
+{
+    std::lock_guard<std::recursive_mutex> lock(sessionsMutex_);
+    dropStaleSessions();
+}
 
 void EXRESTService::addDomain(std::shared_ptr<EXRESTServiceDomain> domain)
 {

@@ -17,6 +17,11 @@
 
 class EXRESTRequest;
 class EXRESTResponse;
+class EXRESTServer;
+
+namespace platform {
+class TimerSource;
+}
 class EXRESTServiceDomain;
 class EXRESTSession;
 
@@ -28,6 +33,8 @@ public:
     static constexpr int kMaximumSessions = 1000;
     // POST bodies above this size are refused (413) and their connection closed.
     static constexpr qsizetype kMaximumBodySize = 32 * 1024 * 1024;
+    // Seconds between two runs of periodicMaintenance() while listening.
+    static constexpr double kMaintenanceInterval = 15;
 
     // `type` and `name` are the announced service type and name (an empty name lets the system
     // use the computer's name); `path` is kept but not used.
@@ -45,6 +52,16 @@ public:
     // Registers a domain under its path, replacing one of the same path.
     void addDomain(std::shared_ptr<EXRESTServiceDomain> domain);
     std::shared_ptr<EXRESTServiceDomain> domainByPath(const QString& path) const;
+
+    // Starts a new HTTP listener that connections find under `serviceId` (the service manager
+    // registers it): port 0 lets the system choose; `loopbackOnly` listens on the loopback
+    // interface only and announces nothing (tests). False, logged, when it cannot listen.
+    bool startListeningWithId(int64_t serviceId, uint16_t port, bool loopbackOnly = false);
+    // Stops and releases the listener (its connections close); the service can start again.
+    void stop();
+    bool isListening() const;
+    // The port listened on; 0 when not listening.
+    uint16_t listeningPort() const;
 
     // ---- Sessions and dispatch (called on the listener's connection queue) -----------------
     // The session whose cookie value is the one of "JSESSIONID" in a Cookie header value (pairs
@@ -69,9 +86,13 @@ protected:
                                                                const QString& cookie);
     // Whether a session must be kept however long idle (a service's running work).
     virtual bool sessionIsPinned(const EXRESTSession&) const { return false; }
+    // Runs every kMaintenanceInterval seconds on the connection queue while listening, between
+    // requests; the base drops stale sessions.
+    virtual void periodicMaintenance();
 
 private:
     void dropStaleSessions();
+    void stopListener();
 
     const QString type_;
     const QString name_;
@@ -83,4 +104,9 @@ private:
     mutable std::recursive_mutex sessionsMutex_;
     std::map<int64_t, std::shared_ptr<EXRESTSession>> sessions_;
     QHash<QString, std::shared_ptr<EXRESTSession>> sessionsByCookieValue_;
+    mutable std::recursive_mutex listenerMutex_;
+    std::shared_ptr<EXRESTServer> httpServer_;
+    std::shared_ptr<platform::TimerSource> maintenanceTimer_;
+    // Lets a timer firing late see that the service is gone.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -2,21 +2,20 @@
 // the extra header fields (such as "Set-Cookie") the connection adds to the head.
 #pragma once
 
-#include <QByteArray>
+#include "httpserver/NXHTTPDataResponse.h"
+
 #include <QMap>
 #include <QString>
 
-class EXRESTServiceResponse {
+class EXRESTServiceResponse : public NXHTTPDataResponse {
 public:
-    explicit EXRESTServiceResponse(QByteArray data) : data_(std::move(data)) { }
-    virtual ~EXRESTServiceResponse() = default;
+    explicit EXRESTServiceResponse(QByteArray data) : NXHTTPDataResponse(std::move(data)) { }
 
-    const QByteArray& body() const { return data_; }
+    const QByteArray& body() const { return data(); }
     // Sets one header field, replacing an earlier value of the same name.
     void addHttpHeader(const QString& name, const QString& value) { headers_[name] = value; }
-    QMap<QString, QString> httpHeaders() { return headers_; }
+    QMap<QString, QString> httpHeaders() override { return headers_; }
 
 private:
-    QByteArray data_;
     QMap<QString, QString> headers_;
 };

@@ -39,11 +39,12 @@ public:
     explicit RawHttpClient(uint16_t port, int timeoutMs = 10000) : timeoutMs_(timeoutMs)
     {
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
+        sockaddr_in address {};
         address.sin_family = AF_INET;
         address.sin_port = htons(port);
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (fd_ >= 0 && ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        if (fd_ >= 0
+            && ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
             ::close(fd_);
             fd_ = -1;
         }
@@ -63,8 +64,8 @@ public:
     {
         qsizetype sent = 0;
         while (fd_ >= 0 && sent < bytes.size()) {
-            const ssize_t n = ::send(fd_, bytes.constData() + sent, size_t(bytes.size() - sent),
-                                     MSG_NOSIGNAL);
+            const ssize_t n
+                = ::send(fd_, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
             if (n <= 0)
                 return false;
             sent += n;
@@ -77,8 +78,9 @@ public:
     bool sendRequest(const QString& method, const QString& target,
                      const QList<QByteArray>& headerLines = {}, const QByteArray& body = {})
     {
-        QByteArray head = method.toUtf8() + ' ' + target.toUtf8() + " HTTP/1.1\r\n"
-                          "Host: 127.0.0.1\r\n";
+        QByteArray head = method.toUtf8() + ' ' + target.toUtf8()
+            + " HTTP/1.1\r\n"
+              "Host: 127.0.0.1\r\n";
         for (const QByteArray& line : headerLines)
             head += line + "\r\n";
         if (!body.isEmpty() || method == QLatin1String("POST"))
@@ -118,8 +120,7 @@ public:
     // Whether the server closed the connection (reads end) within the time limit.
     bool waitForClose()
     {
-        while (fill()) {
-        }
+        while (fill()) { }
         return closed_;
     }
 
@@ -129,7 +130,7 @@ private:
     {
         if (fd_ < 0 || closed_)
             return false;
-        pollfd descriptor{fd_, POLLIN, 0};
+        pollfd descriptor {fd_, POLLIN, 0};
         if (::poll(&descriptor, 1, timeoutMs_) <= 0)
             return false;
         char chunk[65536];

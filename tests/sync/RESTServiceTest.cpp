@@ -20,10 +20,10 @@ public:
                                                   EXRESTSession& session) override
     {
         auto response = std::make_unique<EXRESTResponse>();
-        response->appendData(QStringLiteral("%1|%2|%3|%4|")
-                                 .arg(path(), method, QString::number(session.sessionId()),
-                                      request.queryArguments())
-                                 .toUtf8());
+        response->appendData(
+            QStringLiteral("%1|%2|%3|%4|")
+                .arg(path(), method, QString::number(session.sessionId()), request.queryArguments())
+                .toUtf8());
         response->appendData(request.data());
         return response;
     }
@@ -49,7 +49,7 @@ Exchange request(EXRESTService& service, std::shared_ptr<EXRESTSession>& connect
 {
     auto response = service.responseForRequest(method, uri, cookie, body, connection);
     const auto headers = response->httpHeaders();
-    Exchange exchange{response->body(), std::nullopt};
+    Exchange exchange {response->body(), std::nullopt};
     if (headers.contains(QStringLiteral("Set-Cookie")))
         exchange.setCookie = headers.value(QStringLiteral("Set-Cookie"));
     return exchange;
@@ -63,7 +63,8 @@ TEST(RESTService, CookiesBindSessionsAndAreSentWhenTheClientLacksThem)
     std::shared_ptr<EXRESTSession> first;
     const Exchange opening = request(service, first, "/sync.ping");
     ASSERT_TRUE(opening.setCookie);
-    EXPECT_TRUE(QRegularExpression("^JSESSIONID=[0-9a-f]{32}$").match(*opening.setCookie).hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression("^JSESSIONID=[0-9a-f]{32}$").match(*opening.setCookie).hasMatch())
         << opening.setCookie->toStdString();
     const QString cookie = *opening.setCookie;
 

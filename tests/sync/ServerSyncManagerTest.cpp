@@ -35,7 +35,8 @@ TEST_F(SyncServerTest, PairingShowsACodeThatTheClientCommitsForAToken)
 
     const int64_t code = shownCode();
     const QString token = text(call(phone, pairingQuery(id, code)), "trustedToken");
-    EXPECT_TRUE(QRegularExpression("^[A-Z0-9]{16}$").match(token).hasMatch()) << token.toStdString();
+    EXPECT_TRUE(QRegularExpression("^[A-Z0-9]{16}$").match(token).hasMatch())
+        << token.toStdString();
     settle();
     EXPECT_FALSE(window->sheet.showing) << "the sheet goes once paired";
     auto device = EXSyncedDevice::loadSyncedDevice(*broker, id);
@@ -106,13 +107,14 @@ TEST_F(SyncServerTest, RepairingKeepsTheOldTokenUntilTheNewPairingCommits)
         const int64_t oldCode = device->authorizationCode();
 
         SyncClient pairingAgain;
-        call(pairingAgain, QStringLiteral("beginBinding?clientName=Watch&reconnect=%1")
-                               .arg(reconnect ? "true" : "false"));
+        call(pairingAgain,
+             QStringLiteral("beginBinding?clientName=Watch&reconnect=%1")
+                 .arg(reconnect ? "true" : "false"));
         const int64_t newCode = shownCode();
         SyncClient oldClient;
         EXPECT_EQ(signOn(oldClient, id), id) << "the old pairing still signs on";
-        const QString newToken = text(call(pairingAgain, pairingQuery(id, newCode)),
-                                      "trustedToken");
+        const QString newToken
+            = text(call(pairingAgain, pairingQuery(id, newCode)), "trustedToken");
         ASSERT_FALSE(newToken.isEmpty());
         device = EXSyncedDevice::loadSyncedDevice(*broker, id);
         EXPECT_EQ(device->trustedToken(), newToken);
@@ -235,9 +237,8 @@ TEST_F(SyncServerTest, AUserEditDuringARunReachesTheClientInTheNextRun)
     ASSERT_TRUE(task->makePersistentAfterTaskWithId(*broker, -1));
     SyncClient phone;
     ASSERT_TRUE(beginRun(phone));
-    call(phone, "syncServerInsertedTasks", QStringLiteral("<taskIds><int>%1</int></taskIds>")
-                                               .arg(task->oid())
-                                               .toUtf8());
+    call(phone, "syncServerInsertedTasks",
+         QStringLiteral("<taskIds><int>%1</int></taskIds>").arg(task->oid()).toUtf8());
     EXPECT_EQ(text(call(phone, "commitSyncing"), "result"), "true");
 
     SyncClient again;
@@ -254,7 +255,7 @@ TEST_F(SyncServerTest, AUserEditDuringARunReachesTheClientInTheNextRun)
     ASSERT_EQ(text(call(next, "beginSyncing"), "result"), "true");
     const auto reply = call(next, "listServerUpdatedTaskIds");
     EXPECT_EQ(EXRESTNode::validSubNode(reply.get(), "taskIds")->integerArrayFromSubNodes(),
-              std::vector<int64_t>{task->oid()});
+              std::vector<int64_t> {task->oid()});
 }
 
 TEST_F(SyncServerTest, CancellingAPairingHidesTheCode)

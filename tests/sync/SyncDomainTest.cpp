@@ -49,7 +49,7 @@ QStringList childNames(const std::unique_ptr<EXRESTNode>& node)
 std::vector<int64_t> ids(const std::unique_ptr<EXRESTNode>& reply, const QString& element)
 {
     const EXRESTNode* node = EXRESTNode::validSubNode(reply.get(), element);
-    return node ? node->integerArrayFromSubNodes() : std::vector<int64_t>{-1};
+    return node ? node->integerArrayFromSubNodes() : std::vector<int64_t> {-1};
 }
 
 } // namespace
@@ -62,7 +62,10 @@ protected:
         toDos = BVCategory::lookUpToDosIdWithBroker(*broker);
         miscellaneous = BVProject::lookUpMiscellaneousIdWithBroker(*broker);
     }
-    int64_t count(const char* table) { return scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)); }
+    int64_t count(const char* table)
+    {
+        return scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table));
+    }
 
     int64_t toDos = 0;
     int64_t miscellaneous = 0;
@@ -98,8 +101,8 @@ TEST_F(SyncDomainTest, EveryMethodAnswersWithItsLayout)
 {
     SyncClient phone;
     ASSERT_TRUE(beginRun(phone));
-    auto device = EXSyncedDevice::loadSyncedDevice(*broker,
-                                                   EXSyncedDevice::deviceIdForName(*broker, "Phone", 1));
+    auto device = EXSyncedDevice::loadSyncedDevice(
+        *broker, EXSyncedDevice::deviceIdForName(*broker, "Phone", 1));
     const QString miscellaneousQuery = QStringLiteral("?projectId=%1").arg(miscellaneous);
     const QByteArray category = objectsBody<BVCategory>("categories", {::category(2, "Garden")});
     auto project = std::make_shared<BVProject>();
@@ -117,7 +120,8 @@ TEST_F(SyncDomainTest, EveryMethodAnswersWithItsLayout)
         {"syncClientInsertedCategories", category, {"masterIds"}},
         {"syncClientSequenceForCategoryIds", sequence, {"result"}},
         {"listServerInsertedCategoryIds", {}, {"categoryIds"}},
-        {"syncServerInsertedCategories", idsBody("categoryIds", {toDos}),
+        {"syncServerInsertedCategories",
+         idsBody("categoryIds", {toDos}),
          {"categories", "previousCategoryIds"}},
         {"syncClientDeletedCategories", idsBody("categoryIds", {99999}), {"result"}},
         {"listServerDeletedCategoryIds", {}, {"categoryIds"}},
@@ -128,7 +132,8 @@ TEST_F(SyncDomainTest, EveryMethodAnswersWithItsLayout)
         {"syncClientInsertedProjects", projects, {"masterIds"}},
         {"syncClientSequenceForProjectIds", sequence, {"result"}},
         {"listServerInsertedProjectIds", {}, {"projectIds"}},
-        {"syncServerInsertedProjects", idsBody("projectIds", {miscellaneous}),
+        {"syncServerInsertedProjects",
+         idsBody("projectIds", {miscellaneous}),
          {"projects", "previousProjectIds"}},
         {"syncClientDeletedProjects", idsBody("projectIds", {99999}), {"result"}},
         {"listServerDeletedProjectIds", {}, {"projectIds"}},
@@ -192,7 +197,8 @@ TEST_F(SyncDomainTest, OnlyTheRunsOwnSessionWorksOnIt)
         /* OwnRun */ {true, true, true, true, true},
         /* SameDeviceNewSession */ {false, false, false, false, true},
     };
-    const QByteArray newTask = objectsBody<BVTask>("tasks", {task("Call Bob", miscellaneous, toDos)});
+    const QByteArray newTask
+        = objectsBody<BVTask>("tasks", {task("Call Bob", miscellaneous, toDos)});
     for (int state = Fresh; state <= SameDeviceNewSession; ++state) {
         for (int kind = Read; kind <= Cancel; ++kind) {
             SyncClient runner, me;
@@ -218,13 +224,24 @@ TEST_F(SyncDomainTest, OnlyTheRunsOwnSessionWorksOnIt)
             const int64_t categories = count("bv_category");
             QByteArray reply;
             switch (kind) {
-            case Read: reply = send(me, "listServerInsertedTaskIds"); break;
-            case Write: reply = send(me, "syncClientInsertedTasks", newTask); break;
-            case Clear: reply = send(me, "clearRepository"); break;
-            case Commit: reply = send(me, "commitSyncing"); break;
-            case Cancel: reply = send(me, "cancelSyncing"); break;
+            case Read:
+                reply = send(me, "listServerInsertedTaskIds");
+                break;
+            case Write:
+                reply = send(me, "syncClientInsertedTasks", newTask);
+                break;
+            case Clear:
+                reply = send(me, "clearRepository");
+                break;
+            case Commit:
+                reply = send(me, "commitSyncing");
+                break;
+            case Cancel:
+                reply = send(me, "cancelSyncing");
+                break;
             }
-            const std::string where = QStringLiteral("state %1, call %2").arg(state).arg(kind).toStdString();
+            const std::string where
+                = QStringLiteral("state %1, call %2").arg(state).arg(kind).toStdString();
             EXPECT_EQ(!reply.isEmpty(), acts[state][kind]) << where << " " << reply.toStdString();
             if (!acts[state][kind]) {
                 EXPECT_EQ(count("bv_task"), tasks) << where;
@@ -243,10 +260,10 @@ TEST_F(SyncDomainTest, ClientCategoriesMatchTheServersOwn)
     SyncClient phone;
     ASSERT_TRUE(beginRun(phone));
     const int64_t before = count("bv_category");
-    const auto reply = call(phone, "syncClientInsertedCategories",
-                            objectsBody<BVCategory>("categories", {category(1, "Stuff"),
-                                                                   category(2, "Garden", 5),
-                                                                   category(2, "Boat")}));
+    const auto reply = call(
+        phone, "syncClientInsertedCategories",
+        objectsBody<BVCategory>(
+            "categories", {category(1, "Stuff"), category(2, "Garden", 5), category(2, "Boat")}));
     const auto masterIds = ids(reply, "masterIds");
     ASSERT_EQ(masterIds.size(), 3u);
     EXPECT_EQ(masterIds[0], toDos) << "a ToDos category under another name";
@@ -262,10 +279,11 @@ TEST_F(SyncDomainTest, ClientTasksAreAllInsertedWithValidReferences)
 {
     SyncClient phone;
     ASSERT_TRUE(beginRun(phone));
-    const auto reply = call(phone, "syncClientInsertedTasks",
-                            objectsBody<BVTask>("tasks", {task("Call Bob", miscellaneous, toDos),
-                                                          task("Call Bob", miscellaneous, toDos),
-                                                          task("Stray", 4242, 4343)}));
+    const auto reply = call(
+        phone, "syncClientInsertedTasks",
+        objectsBody<BVTask>("tasks",
+                            {task("Call Bob", miscellaneous, toDos),
+                             task("Call Bob", miscellaneous, toDos), task("Stray", 4242, 4343)}));
     const auto masterIds = ids(reply, "masterIds");
     ASSERT_EQ(masterIds.size(), 3u);
     EXPECT_NE(masterIds[0], masterIds[1]) << "two tasks of the same name";
@@ -300,9 +318,9 @@ TEST_F(SyncDomainTest, WhatChangedSinceTheLastSync)
     project->setName("House");
     SyncClient phone;
     ASSERT_TRUE(beginRun(phone));
-    const auto inserted = ids(call(phone, "syncClientInsertedProjects",
-                                   objectsBody<BVProject>("projects", {project})),
-                              "masterIds");
+    const auto inserted = ids(
+        call(phone, "syncClientInsertedProjects", objectsBody<BVProject>("projects", {project})),
+        "masterIds");
     ASSERT_EQ(inserted.size(), 1u);
     ASSERT_EQ(text(call(phone, "commitSyncing"), "result"), "true");
     auto stored = BVProject::loadProject(*broker, inserted[0]);
@@ -312,16 +330,18 @@ TEST_F(SyncDomainTest, WhatChangedSinceTheLastSync)
     const int64_t id = EXSyncedDevice::deviceIdForName(*broker, "Phone", 1);
     ASSERT_EQ(signOn(next, id), id);
     ASSERT_EQ(text(call(next, "beginSyncing"), "result"), "true");
-    EXPECT_EQ(ids(call(next, "listServerInsertedCategoryIds"), "categoryIds"), std::vector<int64_t>{});
-    EXPECT_EQ(ids(call(next, "listServerUpdatedCategoryIds"), "categoryIds"), std::vector<int64_t>{});
+    EXPECT_EQ(ids(call(next, "listServerInsertedCategoryIds"), "categoryIds"),
+              std::vector<int64_t> {});
+    EXPECT_EQ(ids(call(next, "listServerUpdatedCategoryIds"), "categoryIds"),
+              std::vector<int64_t> {});
     EXPECT_EQ(ids(call(next, "listServerDeletedProjectIds"), "projectIds"), inserted);
     // An update for the deleted project is skipped and still succeeds.
     project->setMasterId(inserted[0]);
     project->setName("Cabin");
-    EXPECT_EQ(text(call(next, "syncClientUpdatedProjects",
-                        objectsBody<BVProject>("projects", {project})),
-                   "result"),
-              "true");
+    EXPECT_EQ(
+        text(call(next, "syncClientUpdatedProjects", objectsBody<BVProject>("projects", {project})),
+             "result"),
+        "true");
     EXPECT_FALSE(BVProject::loadProjectWithName(*broker, "Cabin"));
 }
 
@@ -335,15 +355,16 @@ TEST_F(SyncDomainTest, DatesTravelOnTheClientsClock)
     SyncClient phone, second;
     const int64_t id = pair(phone, "Phone");
     ASSERT_EQ(signOn(phone, id), id);
-    const QString clientTime = QDateTime::currentDateTimeUtc()
-                                   .addSecs(-3600)
-                                   .toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'"));
+    const QString clientTime = QDateTime::currentDateTimeUtc().addSecs(-3600).toString(
+        QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'"));
     ASSERT_EQ(text(call(phone, "beginSyncing?clientTime=" + clientTime), "result"), "true");
     // A refused begin of another session leaves the run's offset.
     const int64_t other = pair(second, "Tablet");
     signOn(second, other);
-    call(second, "beginSyncing?clientTime=" + QDateTime::currentDateTimeUtc().toString(
-                                                  QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'")));
+    call(second,
+         "beginSyncing?clientTime="
+             + QDateTime::currentDateTimeUtc().toString(
+                 QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'")));
     EXPECT_NEAR(BVServerSyncManager::serverOffset(), 3600, 5);
 
     const auto sent = call(phone, "syncServerUpdatedTasks", idsBody("taskIds", {dated->oid()}));
@@ -356,10 +377,34 @@ TEST_F(SyncDomainTest, DatesTravelOnTheClientsClock)
 
     auto incoming = task("Haircut", miscellaneous, toDos);
     incoming->setDue(noon.addSecs(-3600));
-    const auto masterIds = ids(call(phone, "syncClientInsertedTasks",
-                                    objectsBody<BVTask>("tasks", {incoming})),
-                               "masterIds");
+    const auto masterIds
+        = ids(call(phone, "syncClientInsertedTasks", objectsBody<BVTask>("tasks", {incoming})),
+              "masterIds");
     ASSERT_EQ(masterIds.size(), 1u);
     EXPECT_NEAR(double(noon.secsTo(BVTask::loadTask(*broker, masterIds[0])->due())), 0, 5)
         << "11:00 comes in as 12:00";
+}
+
+TEST_F(SyncDomainTest, AFailingItemTakesBackOnlyItself)
+{
+    // The database refuses one task; its neighbours in the batch are stored all the same.
+    EXStatement trigger(broker->connection());
+    ASSERT_TRUE(trigger.prepareAndExecute(
+        "CREATE TRIGGER refuse BEFORE INSERT ON bv_task WHEN NEW.bv_name = 'Refused' "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    SyncClient phone;
+    ASSERT_TRUE(beginRun(phone));
+    const auto masterIds = ids(call(phone, "syncClientInsertedTasks",
+                                    objectsBody<BVTask>("tasks",
+                                                        {task("Before", miscellaneous, toDos),
+                                                         task("Refused", miscellaneous, toDos),
+                                                         task("After", miscellaneous, toDos)})),
+                               "masterIds");
+    ASSERT_EQ(masterIds.size(), 3u);
+    EXPECT_GT(masterIds[0], 0);
+    EXPECT_EQ(masterIds[1], 0);
+    EXPECT_GT(masterIds[2], 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM bv_task WHERE bv_name IN ('Before', 'After') "
+                     "AND bv_master_id = bv_oid"),
+              2);
 }

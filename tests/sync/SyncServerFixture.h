@@ -34,8 +34,8 @@
 // The main window's overview: shows a controller's progress in a recording sheet.
 class SheetOverview : public RecordingOverview {
 public:
-    void showProgressWithController(
-        const std::shared_ptr<BVProgressController>& controller) override
+    void
+    showProgressWithController(const std::shared_ptr<BVProgressController>& controller) override
     {
         calls.append(QStringLiteral("showProgress"));
         sheet.showing = true;
@@ -71,7 +71,7 @@ protected:
         tool->setOverview(std::move(overview));
         BVToolManager::addHiddenTool(tool);
         BVToolManager::setActiveToolIdentifier(QStringLiteral("Inbox"));
-        service = std::make_unique<BVBrivantaService>();
+        service = std::make_shared<BVBrivantaService>();
     }
     void TearDown() override
     {
@@ -87,13 +87,13 @@ protected:
     QByteArray send(SyncClient& client, const QString& pathAndQuery, const QByteArray& body = {})
     {
         const QString method = body.isEmpty() ? QStringLiteral("GET") : QStringLiteral("POST");
-        auto response = service->responseForRequest(method, "/sync." + pathAndQuery,
-                                                    std::nullopt, body, client.session);
+        auto response = service->responseForRequest(method, "/sync." + pathAndQuery, std::nullopt,
+                                                    body, client.session);
         return response->body();
     }
     // The same, parsed; null for an empty reply.
-    std::unique_ptr<EXRESTNode> call(SyncClient& client, const QString& pathAndQuery,
-                                     const QByteArray& body = {})
+    std::unique_ptr<EXRESTNode>
+    call(SyncClient& client, const QString& pathAndQuery, const QByteArray& body = {})
     {
         return EXRESTResponse(send(client, pathAndQuery, body)).parseData();
     }
@@ -112,8 +112,8 @@ protected:
     void settle()
     {
         bool done = false;
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [&] { done = true; },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [&] { done = true; }, Qt::QueuedConnection);
         runEventLoopUntil([&] { return done; });
     }
     // The code the pairing sheet shows; 0 when it shows none.
@@ -133,17 +133,19 @@ protected:
     }
 
     // Pairs a device of that name: answers its id and fills `token`.
-    int64_t pair(SyncClient& client, const QString& name, QString* token = nullptr,
-                 bool reconnect = false)
+    int64_t
+    pair(SyncClient& client, const QString& name, QString* token = nullptr, bool reconnect = false)
     {
-        const int64_t id = number(call(client, QStringLiteral("beginBinding?clientName=%1&reconnect=%2")
-                                                   .arg(name, reconnect ? "true" : "false")),
+        const int64_t id = number(call(client,
+                                       QStringLiteral("beginBinding?clientName=%1&reconnect=%2")
+                                           .arg(name, reconnect ? "true" : "false")),
                                   "clientId");
         const int64_t code = shownCode();
-        const QString answer = text(call(client, QStringLiteral("commitBinding?clientId=%1&"
-                                                                "authorizationCode=%2")
-                                                     .arg(id)
-                                                     .arg(code)),
+        const QString answer = text(call(client,
+                                         QStringLiteral("commitBinding?clientId=%1&"
+                                                        "authorizationCode=%2")
+                                             .arg(id)
+                                             .arg(code)),
                                     "trustedToken");
         if (token)
             *token = answer;
@@ -156,11 +158,12 @@ protected:
         auto device = EXSyncedDevice::loadSyncedDevice(*broker, deviceId);
         if (!device)
             return 0;
-        return number(call(client, QStringLiteral("signOnTrusted?clientName=%1&"
-                                                  "authorizationCode=%2&trustedToken=%3")
-                                       .arg(device->name())
-                                       .arg(device->authorizationCode())
-                                       .arg(device->trustedToken())),
+        return number(call(client,
+                           QStringLiteral("signOnTrusted?clientName=%1&"
+                                          "authorizationCode=%2&trustedToken=%3")
+                               .arg(device->name())
+                               .arg(device->authorizationCode())
+                               .arg(device->trustedToken())),
                       "clientId");
     }
     // Pairs, signs on and begins a run in the client's session; true when it began.
@@ -174,12 +177,11 @@ protected:
     int64_t scalar(const QString& sql)
     {
         EXStatement statement(broker->connection());
-        return statement.prepareAndExecute(sql) && statement.nextResult()
-            ? statement.readInteger()
-            : -1;
+        return statement.prepareAndExecute(sql) && statement.nextResult() ? statement.readInteger()
+                                                                          : -1;
     }
 
     std::shared_ptr<EXBroker> broker;
-    std::unique_ptr<BVBrivantaService> service;
+    std::shared_ptr<BVBrivantaService> service;
     SheetOverview* window = nullptr;
 };
