@@ -1,5 +1,6 @@
 // Line round trips and a bulk transfer over loopback through NXAsyncSocket, against a plain
 // blocking-socket loop doing the same in the same run.
+#include "BenchLoopback.h"
 #include "BenchRatio.h"
 
 #include "httpserver/NXAsyncSocket.h"
@@ -25,15 +26,7 @@ constexpr int kChunks = 256; // 256 MiB
 
 int connectTo(uint16_t port)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    int on = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    return fd;
+    return connectLoopbackNoDelay(port);
 }
 
 void writeAll(int fd, const char* data, size_t length)

@@ -2,6 +2,8 @@
 // generator (N connections, each sending its next request as soon as the reply is in), against
 // our server and against nginx (one worker, no access log, the same bytes) in the same run.
 // Prints the rate ratio and the 50th and 99th latency percentiles of both.
+#include "BenchLoopback.h"
+
 #include "httpserver/NXHTTPConnection.h"
 #include "httpserver/NXHTTPDataResponse.h"
 #include "httpserver/NXHTTPServer.h"
@@ -65,15 +67,7 @@ struct Client {
 
 int connectTo(uint16_t port)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    int on = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    return fd;
+    return connectLoopbackNoDelay(port, SOCK_NONBLOCK);
 }
 
 // True once `buffer` starts with a whole reply; it is then removed.

@@ -135,7 +135,7 @@ TEST(HTTPAuthentication, NoncesLiveForTheirLifetimeAndEachCountIsAcceptedOnce)
 
 TEST(HTTPAuthentication, DigestArithmetic)
 {
-    // The worked example of the HTTP Digest specification.
+    // The worked example of RFC 2617, section 3.5.
     EXPECT_EQ(NXHTTPDigest::expectedResponse(
                   "Mufasa", "testrealm@host.com", "Circle Of Life", "GET", "/dir/index.html",
                   "dcd98b7102dd2f0e8b11d0f600bfb0c093", "00000001", "0a4f113b", "auth"),
