@@ -1,6 +1,50 @@
 # Helpers that keep every source folder one static library and every test folder one GoogleTest
 # executable. Sources are globbed so that adding a class needs no edit here.
 
+# Precompiled headers. Two small host targets precompile the Qt and standard headers nearly every
+# source reads (and GoogleTest for the suites); every library and test executable reuses them, so
+# each header set is parsed once per build. The hosts carry the same definitions as the libraries
+# (brivanta_platform's Qt modules and Asio settings), which the reuse requires.
+# A compiler cache would hash the large precompiled file for every source, which makes its hits
+# slow, so the headers are precompiled only in builds without one (such as CI's clean build, whose
+# compile time they cut by about a quarter).
+if(CCACHE_PROGRAM)
+    set(brivanta_pch_default OFF)
+else()
+    set(brivanta_pch_default ON)
+endif()
+option(BRIVANTA_PCH "Reuse precompiled common headers" ${brivanta_pch_default})
+set(BRIVANTA_PCH_HEADERS
+    <algorithm> <cstdint> <functional> <memory> <mutex> <optional> <vector>
+    <QByteArray> <QDateTime> <QHash> <QList> <QPointer> <QString> <QStringList> <QVariant>)
+
+function(brivanta_pch_host name)
+    add_library(${name} OBJECT ${PROJECT_SOURCE_DIR}/cmake/PchHost.cpp)
+    target_link_libraries(${name} PRIVATE Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Svg Qt6::DBus
+                          ${ARGN})
+    target_compile_definitions(${name} PRIVATE ASIO_STANDALONE ASIO_NO_DEPRECATED)
+    target_precompile_headers(${name} PRIVATE ${BRIVANTA_PCH_HEADERS})
+endfunction()
+
+# brivanta_use_pch(<target> LIBRARY|TEST)
+function(brivanta_use_pch target kind)
+    if(NOT BRIVANTA_PCH OR BRIVANTA_FUZZ)
+        return()
+    endif()
+    if(kind STREQUAL "LIBRARY")
+        if(NOT TARGET brivanta_pch_library)
+            brivanta_pch_host(brivanta_pch_library)
+        endif()
+        target_precompile_headers(${target} REUSE_FROM brivanta_pch_library)
+    else()
+        if(NOT TARGET brivanta_pch_test)
+            brivanta_pch_host(brivanta_pch_test GTest::gtest GTest::gmock)
+            target_precompile_headers(brivanta_pch_test PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+        endif()
+        target_precompile_headers(${target} REUSE_FROM brivanta_pch_test)
+    endif()
+endfunction()
+
 # brivanta_library(<folder> [DEPS <targets>...])
 # Builds src/<folder>/*.cpp into the static library brivanta_<folder>, which the rest of the
 # project includes as "<folder>/Header.h".
@@ -10,6 +54,7 @@ function(brivanta_library folder)
     add_library(brivanta_${folder} STATIC ${sources})
     target_include_directories(brivanta_${folder} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(brivanta_${folder} PUBLIC ${ARG_DEPS})
+    brivanta_use_pch(brivanta_${folder} LIBRARY)
 endfunction()
 
 # brivanta_test(<folder> [GUI] [DEPS <targets>...])
@@ -25,6 +70,7 @@ function(brivanta_test folder)
     else()
         target_link_libraries(test_${folder} PRIVATE brivanta_testsupport ${ARG_DEPS})
     endif()
+    brivanta_use_pch(test_${folder} TEST)
     # Listing the tests of a sanitizer build can take seconds on a busy machine.
     gtest_discover_tests(test_${folder}
         DISCOVERY_MODE PRE_TEST
