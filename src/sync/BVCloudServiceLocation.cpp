@@ -54,9 +54,6 @@ BVCloudServiceLocation::fromURL(const QString& text, QString* error)
                       QStringLiteral("\"%1\" names more than a host and a port (the path is always "
                                      "\"api\")")
                           .arg(text));
-    if (url.host().contains(u':'))
-        return refuse(error,
-                      QStringLiteral("\"%1\" names an IPv6 address; use a host name").arg(text));
     if (url.port() == 0)
         return refuse(error, QStringLiteral("\"%1\" names port 0").arg(text));
     return BVCloudServiceLocation(url.host(), url.port() > 0 ? url.port() : 0);

@@ -42,7 +42,7 @@ TEST(CloudServiceLocation, TheEnvironmentNamesAnHttpsHostAndPortOrNothingIsUsed)
         {"https://cloud.example.org#x", nullptr, 0},
         {"https://cloud.example.org:0", nullptr, 0},
         {"https://cloud.example.org:99999", nullptr, 0},
-        {"https://[::1]:8443", nullptr, 0},
+        {"https://[::1]:8443", "::1", 8443},
         {"https://", nullptr, 0},
     };
     for (const Case& c : cases) {

@@ -58,6 +58,28 @@ std::vector<int64_t> integersOf(const EXRESTNode* list)
     return values;
 }
 
+FakeCloud::Answer reply(const QByteArray& body)
+{
+    FakeCloud::Answer answer;
+    answer.body = body;
+    return answer;
+}
+
+FakeCloud::Answer silence()
+{
+    FakeCloud::Answer answer;
+    answer.never = true;
+    return answer;
+}
+
+FakeCloud::Answer redirection(const QString& location)
+{
+    FakeCloud::Answer answer = reply(ok());
+    answer.status = 302;
+    answer.location = location;
+    return answer;
+}
+
 QString randomHex(int bytes)
 {
     QByteArray data(bytes, Qt::Uninitialized);
@@ -77,6 +99,9 @@ struct FakeCloud::Call {
     // The parsed "data" argument; null when it is missing or no XML.
     std::unique_ptr<EXRESTNode> data() const
     {
+        // Only calls that carry data parse it: the parser logs every failure.
+        if (!has(QStringLiteral("data")))
+            return nullptr;
         return EXRESTResponse(value(QStringLiteral("data")).toUtf8()).parseData();
     }
 };
@@ -113,21 +138,32 @@ FakeCloud::Answer FakeCloud::handle(const QByteArray& formBody)
     }
     call.request.method = call.value(QStringLiteral("method"));
     requests_.push_back(call.request);
-    call.fault = faults_.value(call.request.method, faults_.value(QString(), Fault::None));
+    call.fault = faults_.value(call.request.method, Fault::None);
+    if (call.fault == Fault::None)
+        call.fault = faults_.value(QString(), Fault::None);
 
     switch (call.fault) {
     case Fault::NoReply:
-        return Answer {QByteArray(), true};
+        return silence();
     case Fault::NotXml:
-        return Answer {QByteArrayLiteral("Service temporarily unavailable <"), false};
+        return reply(QByteArrayLiteral("Service temporarily unavailable <"));
     case Fault::NotOk:
-        return Answer {fail(1, QStringLiteral("Switched to fail")), false};
+        return reply(fail(1, QStringLiteral("Switched to fail")));
+    case Fault::Redirect:
+        return redirection(QStringLiteral("/api/moved"));
+    case Fault::HugeReply: {
+        const QByteArray head = "<rsp stat=\"ok\"><pad>";
+        const QByteArray tail = "</pad></rsp>";
+        const qsizetype padding
+            = std::max<qsizetype>(0, hugeReplySize_ - head.size() - tail.size());
+        return reply(head + QByteArray(padding, 'x') + tail);
+    }
     default:
         break;
     }
 
     if (call.value(QStringLiteral("api_key")) != apiKey())
-        return Answer {fail(kInvalidApiKey, QStringLiteral("Invalid API Key")), false};
+        return reply(fail(kInvalidApiKey, QStringLiteral("Invalid API Key")));
     QStringList names = call.values.keys();
     names.removeAll(QStringLiteral("api_sig"));
     std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
@@ -142,8 +178,8 @@ FakeCloud::Answer FakeCloud::handle(const QByteArray& formBody)
                                    legacy ? QCryptographicHash::Md5 : QCryptographicHash::Sha1)
               .toHex();
     if (call.value(QStringLiteral("api_sig")).toLatin1() != expected)
-        return Answer {fail(kInvalidSignature, QStringLiteral("Invalid signature")), false};
-    return Answer {dispatch(call), false};
+        return reply(fail(kInvalidSignature, QStringLiteral("Invalid signature")));
+    return reply(dispatch(call));
 }
 
 QByteArray FakeCloud::dispatch(Call& call)
@@ -261,7 +297,8 @@ QByteArray FakeCloud::userCall(Call& call, User& user)
         QByteArray xml = "<synchronization><primary_device>"
             + QByteArray(syncing->primary ? "true" : "false") + "</primary_device>";
         static const char* const ops[] = {"inserted", "updated", "deleted"};
-        for (int kind = 0; kind < 3; ++kind) {
+        const int kinds = call.fault == Fault::LeaveCountsOut ? 2 : 3;
+        for (int kind = 0; kind < kinds; ++kind) {
             for (int op = 0; op < 3; ++op) {
                 const QByteArray name = kLists[size_t(kind)].toLatin1() + '_' + ops[op];
                 xml += "<" + name + ">"
@@ -390,7 +427,8 @@ QByteArray FakeCloud::entityCall(Call& call, User& user, int kind, const QString
             previous.push_back(at == scope.begin() ? 0 : *(at - 1));
         }
         xml += "</" + listName.toLatin1() + ">";
-        if (call.value(QStringLiteral("include_sequence")) == QLatin1String("1"))
+        if (call.value(QStringLiteral("include_sequence")) == QLatin1String("1")
+            && call.fault != Fault::LeavePreviousIdsOut)
             xml += integerList("previous_ids", "id", previous);
         return ok(xml);
     }
@@ -619,6 +657,12 @@ void FakeCloud::setFault(const QString& method, Fault fault)
 {
     std::lock_guard lock(mutex_);
     faults_.insert(method, fault);
+}
+
+void FakeCloud::setHugeReplySize(qsizetype bytes)
+{
+    std::lock_guard lock(mutex_);
+    hugeReplySize_ = bytes;
 }
 
 std::vector<FakeCloud::Request> FakeCloud::requests() const

@@ -28,9 +28,13 @@ public:
         FewerIds, // an insert answers one id fewer than it inserted
         ZeroId, // an insert answers 0 in place of its first id
         LeaveIdsOut, // a list answer leaves its last object out
+        LeavePreviousIdsOut, // a list answer leaves out the previous ids asked for
         NotOk, // stat="fail" with the code 1
         NotXml, // a body that is no XML
         NoReply, // no answer ever comes
+        LeaveCountsOut, // a synchronisation's start answers no task counts
+        Redirect, // a redirection to the same call elsewhere
+        HugeReply, // a well-formed "ok" reply of hugeReplySize() bytes
     };
 
     // One call as it arrived.
@@ -46,6 +50,8 @@ public:
     struct Answer {
         QByteArray body;
         bool never = false; // hold the reply back for good
+        int status = 200;
+        QString location; // for a redirection
     };
 
     // Service error codes beyond those the client explains.
@@ -77,6 +83,7 @@ public:
     // Stays until it is switched off; an empty method name applies to every method.
     void setFault(const QString& method, Fault fault);
     std::vector<Request> requests() const;
+    void setHugeReplySize(qsizetype bytes);
     // The ids of the user's objects of a kind in the service's order (tasks: of the project).
     std::vector<int64_t> orderedIds(const QString& login, int kind, int64_t projectId = 0) const;
     // The field's text of one object; null when either is missing.
@@ -143,6 +150,7 @@ private:
     std::deque<User> users_; // a deque, so that users stay where they are
     std::vector<Request> requests_;
     QMap<QString, Fault> faults_;
+    qsizetype hugeReplySize_ = 64 * 1024 * 1024;
     int64_t nextId_ = 1001;
     int64_t serial_ = 0;
 };

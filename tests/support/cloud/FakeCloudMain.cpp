@@ -2,7 +2,8 @@
 // authority's certificate to the file named by its one argument, prints the service's URL on
 // a line of its own, and then reads commands, one a line, until its input ends:
 //   user <login> <password> <email>   adds an account
-//   fault <method|*> <none|fewer-ids|zero-id|leave-ids-out|not-ok|not-xml|no-reply>
+//   fault <method|*> <none|fewer-ids|zero-id|leave-ids-out|leave-previous-ids-out|
+//                     leave-counts-out|not-ok|not-xml|no-reply|redirect|huge-reply>
 // Each command is answered with "ok" or "error".
 #include "FakeCloudServer.h"
 
@@ -27,6 +28,10 @@ bool runCommand(FakeCloud& cloud, const QStringList& words)
             {QStringLiteral("fewer-ids"), FakeCloud::Fault::FewerIds},
             {QStringLiteral("zero-id"), FakeCloud::Fault::ZeroId},
             {QStringLiteral("leave-ids-out"), FakeCloud::Fault::LeaveIdsOut},
+            {QStringLiteral("leave-previous-ids-out"), FakeCloud::Fault::LeavePreviousIdsOut},
+            {QStringLiteral("leave-counts-out"), FakeCloud::Fault::LeaveCountsOut},
+            {QStringLiteral("redirect"), FakeCloud::Fault::Redirect},
+            {QStringLiteral("huge-reply"), FakeCloud::Fault::HugeReply},
             {QStringLiteral("not-ok"), FakeCloud::Fault::NotOk},
             {QStringLiteral("not-xml"), FakeCloud::Fault::NotXml},
             {QStringLiteral("no-reply"), FakeCloud::Fault::NoReply},

@@ -2,6 +2,8 @@
 
 #include "TestCertificates.h"
 
+#include <QRandomGenerator>
+
 #include "httpserver/NXAsyncSocket.h"
 #include "httpserver/NXHTTPConnection.h"
 #include "httpserver/NXHTTPDataResponse.h"
@@ -13,11 +15,23 @@ namespace {
 
 class XMLResponse : public NXHTTPDataResponse {
 public:
-    using NXHTTPDataResponse::NXHTTPDataResponse;
+    explicit XMLResponse(const FakeCloud::Answer& answer)
+        : NXHTTPDataResponse(answer.body), status_(answer.status), location_(answer.location)
+    {
+    }
+    int status() override { return status_; }
     QMap<QString, QString> httpHeaders() override
     {
-        return {{QStringLiteral("Content-Type"), QStringLiteral("text/xml; charset=utf-8")}};
+        QMap<QString, QString> headers {
+            {QStringLiteral("Content-Type"), QStringLiteral("text/xml; charset=utf-8")}};
+        if (!location_.isEmpty())
+            headers.insert(QStringLiteral("Location"), location_);
+        return headers;
     }
+
+private:
+    int status_;
+    QString location_;
 };
 
 // Holds its head back until the connection closes: a reply that never comes.
@@ -52,12 +66,14 @@ protected:
     httpResponseForMethod(const QString&, const QString& path) override
     {
         const QByteArray body = std::exchange(body_, QByteArray());
-        if (path != QLatin1String("/api"))
+        // A redirected call lands here and is answered as at "/api", so that following the
+        // redirection would show.
+        if (path != QLatin1String("/api") && path != QLatin1String("/api/moved"))
             return nullptr;
         const FakeCloud::Answer answer = cloud_->handle(body);
         if (answer.never)
             return std::make_shared<SilentResponse>();
-        return std::make_shared<XMLResponse>(answer.body);
+        return std::make_shared<XMLResponse>(answer);
     }
 
 private:
@@ -70,7 +86,9 @@ private:
 
 FakeCloudServer::FakeCloudServer() : cloud_(std::make_shared<FakeCloud>())
 {
-    const testcert::Authority authority(QStringLiteral("Brivanta Fake Cloud CA"));
+    // A name of its own, so that two services' authorities are never taken for each other.
+    const testcert::Authority authority(
+        QStringLiteral("Brivanta Fake Cloud CA %1").arg(QRandomGenerator::global()->generate()));
     authorityCertificate_ = authority.certificatePEM();
     identity_ = authority.issue({QStringLiteral("localhost")}).identity();
 }
