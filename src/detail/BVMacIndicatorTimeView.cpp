@@ -84,22 +84,18 @@ void BVMacIndicatorTimeView::showTimeFieldOverlay()
 
 void BVMacIndicatorTimeView::hideTimeFieldOverlay()
 {
-    platform::PopoverWindow* popover = popover_;
-    if (!popover)
-        return;
-    if (popover->isShown())
-        popover->close();
-    popoverDidClose();
+    const QPointer<platform::PopoverWindow> popover = popover_;
+    popover_ = nullptr;
+    field_ = nullptr;
+    if (popover) {
+        popover->disconnect(this);
+        popover->dismiss();
+    }
 }
 
 void BVMacIndicatorTimeView::popoverDidClose()
 {
-    if (popover_) {
-        popover_->disconnect(this);
-        popover_->deleteLater();
-    }
-    popover_ = nullptr;
-    field_ = nullptr;
+    hideTimeFieldOverlay();
 }
 
 void BVMacIndicatorTimeView::timeFieldActionTriggered(QObject* sender)
