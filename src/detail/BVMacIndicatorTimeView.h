@@ -3,6 +3,7 @@
 // time entered there becomes its value and is sent to its target.
 #pragma once
 
+#include "detail/BVMacTimeField.h"
 #include "platform/ImageView.h"
 #include "platform/PopoverWindow.h"
 #include "platform/TargetAction.h"
@@ -13,8 +14,6 @@
 #include <QPointer>
 
 #include <memory>
-
-class BVMacTimeField;
 
 class BVMacIndicatorTimeView : public platform::ImageView, public BVMacTextFieldDelegate {
     Q_OBJECT
