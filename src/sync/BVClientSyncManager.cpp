@@ -304,6 +304,8 @@ bool BVClientSyncManager::syncRepositoryWithClient(BVClient* client, EXProgressH
         std::lock_guard<std::mutex> lock(state().progressLock);
         if (state().syncInProgress.load()) {
             platform::log(QStringLiteral("ERROR: A synchronisation is already in progress"));
+            if (handler)
+                handler->progressDidStop(false);
             return false;
         }
         state().syncInProgress.store(true);

@@ -37,11 +37,51 @@ inline std::shared_ptr<BVTask> task(EXBroker& broker, const QString& name)
     return nullptr;
 }
 
+inline bool fill(EXBroker& broker, int categories, int projects, int tasks)
+{
+    if (!broker.beginTransaction())
+        return false;
+    std::vector<int64_t> categoryIds;
+    std::vector<int64_t> projectIds;
+    bool ok = true;
+    for (int i = 0; ok && i < categories; ++i) {
+        auto object = BVCategory::newCategoryWithType(BVCategory::TypeUser,
+                                                      QStringLiteral("C%1").arg(i), 0);
+        ok = broker.persistObject(*object);
+        categoryIds.push_back(object->oid());
+    }
+    for (int i = 0; ok && i < projects; ++i) {
+        auto object = BVObjectManager::newProject();
+        object->setName(QStringLiteral("P%1").arg(i));
+        object->setCategoryRef(categoryIds.empty() ? 0
+                                                   : categoryIds[size_t(i) % categoryIds.size()]);
+        ok = broker.persistObject(*object);
+        projectIds.push_back(object->oid());
+    }
+    for (int i = 0; ok && !projectIds.empty() && i < tasks; ++i) {
+        auto object = BVObjectManager::newTask();
+        object->setName(QStringLiteral("T%1").arg(i));
+        object->setProjectRef(projectIds[size_t(i) % projectIds.size()]);
+        object->setCategoryRef(categoryIds.empty() ? 0
+                                                   : categoryIds[size_t(i) % categoryIds.size()]);
+        object->setStatus(BVTask::StatusActionable);
+        ok = broker.persistObject(*object);
+    }
+    if (!ok || !broker.commitTransaction()) {
+        broker.rollbackTransaction();
+        return false;
+    }
+    BVObjectManager::clearAllCaches();
+    return true;
+}
+
 // One command, fields separated by tabs; answers an error text, empty on success:
 //   category NAME | project NAME CATEGORY | task NAME PROJECT CATEGORY
 //   tasks COUNT PREFIX PROJECT CATEGORY      (COUNT tasks PREFIX0, PREFIX1, ...)
 //   rename KIND OLD NEW | note KIND NAME TEXT (projects and tasks) | delete KIND NAME
 //   move KIND NAME AFTER                      (AFTER empty: first; tasks within their project)
+//   fill CATEGORIES PROJECTS TASKS            (C0.., P0.. in them, T0.. spread over them; one
+//                                              transaction, for large data sets)
 inline QString execute(EXBroker& broker, const QString& line)
 {
     const QStringList f = line.split(QLatin1Char('\t'));
@@ -79,6 +119,10 @@ inline QString execute(EXBroker& broker, const QString& line)
         return BVObjectManager::insertTasksAfterTask(tasks, nullptr) ? QString()
                                                                      : fail("not added");
     }
+    if (verb == "fill")
+        return fill(broker, f.value(1).toInt(), f.value(2).toInt(), f.value(3).toInt())
+            ? QString()
+            : fail("not filled");
     const QString& kind = f.value(1);
     if (verb == "rename" || verb == "note") {
         const QString value = f.value(3);

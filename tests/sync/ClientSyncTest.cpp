@@ -479,3 +479,40 @@ TEST(ClientSyncProtocolTest, AnotherProtocolVersionStopsBeforeSignOn)
         BVSchemaManager::closeSchema();
     }
 }
+
+TEST_F(ClientSyncTest, DownloadUploadAndPromptModes)
+{
+    pair();
+    local("category\tZebra");
+    remote("category\tWork");
+    // Download: the local data goes (no default categories made), the server's comes.
+    ASSERT_TRUE(Manager::updateServerDevice(device, 1));
+    ASSERT_TRUE(sync()) << Manager::errorStatus();
+    expectSame();
+    EXPECT_TRUE(localDump().filter("Zebra").isEmpty());
+    EXPECT_EQ(localDump().filter("category\tWork").size(), 1);
+    EXPECT_EQ(Manager::loadServerDevice()->syncingMode(), 0);
+
+    // Upload, after the set-up was changed: the server's data goes, the local data is sent.
+    local("category\tYak");
+    remote("category\tElk");
+    ASSERT_TRUE(Manager::deleteSyncedDevicesAndResetMasterIds());
+    EXPECT_FALSE(Manager::loadServerDevice());
+    pair();
+    ASSERT_TRUE(Manager::updateServerDevice(device, 2));
+    ASSERT_TRUE(sync()) << Manager::errorStatus();
+    EXPECT_EQ(peer.dump().filter("category\tYak").size(), 1);
+    EXPECT_TRUE(peer.dump().filter("Elk").isEmpty());
+    EXPECT_EQ(Manager::loadServerDevice()->syncingMode(), 0);
+
+    // Prompt: the user has not chosen yet; nothing begins and nothing is marked synced.
+    local("category\tGnu");
+    device = Manager::loadServerDevice();
+    const QDateTime synced = device->synced();
+    ASSERT_TRUE(Manager::updateServerDevice(device, 3));
+    auto client = newClient();
+    EXPECT_FALSE(sync(client.get()));
+    EXPECT_FALSE(client->calls.contains("beginSyncing"));
+    EXPECT_EQ(Manager::loadServerDevice()->synced(), synced);
+    EXPECT_TRUE(peer.dump().filter("Gnu").isEmpty());
+}
