@@ -3,6 +3,7 @@
 #include "sync/BVClientSyncManager.h"
 
 #include "sync/BVBrivantaClient.h"
+#include "sync/BVCloudClient.h"
 #include "sync/EXProgressHandler.h"
 #include "sync/EXRESTConnection.h"
 
@@ -278,7 +279,8 @@ void BVClientSyncManager::resetForTesting()
 bool BVClientSyncManager::beginSyncingWithClient(BVClient& client, bool* primaryDevice,
                                                  BVError* error)
 {
-    (void)error; // only the cloud explains a refused begin
+    if (auto* cloud = dynamic_cast<BVCloudClient*>(&client))
+        return cloud->beginSyncingIsPrimaryDevice(primaryDevice, error);
     return client.beginSyncingIsPrimaryDevice(primaryDevice);
 }
 
@@ -362,6 +364,17 @@ bool BVClientSyncManager::doSyncRepositoryWithClient(BVClient* client, EXBroker&
     const QDateTime syncStarted = QDateTime::currentDateTimeUtc();
 
     auto* peer = dynamic_cast<BVBrivantaClient*>(client);
+    auto* cloud = dynamic_cast<BVCloudClient*>(client);
+    if (cloud) {
+        const QString version = cloud->bvReflectionProtocolInfo();
+        if (version != QStringLiteral("1.0")) {
+            // Going on would merge with a service whose replies this client may misread.
+            platform::log(QStringLiteral("ERROR: Client protocol version is outdated."));
+            setErrorStatus(StatusClientOutdated);
+            return false;
+        }
+        platform::log(QStringLiteral("INFO: Using cloud protocol version %1").arg(version));
+    }
     if (peer) {
         const int64_t version = peer->negotiateProtocolVersion(BVBrivantaClient::kProtocolVersion);
         if (version != BVBrivantaClient::kProtocolVersion) {
@@ -381,21 +394,33 @@ bool BVClientSyncManager::doSyncRepositoryWithClient(BVClient* client, EXBroker&
     float progress = 0.05f;
     reportProgress(handler, progress, "SyncingAuthorizing", "SyncingAuthorizingDescription");
     const QString deviceName = EXDevice::deviceName();
-    const int64_t clientId = peer ? peer->signOnTrustedClientNamed(
-                                 deviceName, device->authorizationCode(), device->trustedToken())
-                                  : 0;
-    if (clientId == 0) {
+    bool signedOn = false;
+    if (peer)
+        signedOn = peer->signOnTrustedClientNamed(deviceName, device->authorizationCode(),
+                                                  device->trustedToken())
+            != 0;
+    else if (cloud)
+        // This computer signs on as a desktop (type 3).
+        signedOn = cloud->signOnTrustedClientNamed(deviceName, device->trustedToken(), 3);
+    if (!signedOn) {
         platform::log(QStringLiteral("ERROR: Could not sign on to cloud"));
         setErrorStatus(StatusSignOn);
         return false;
     }
 
     platform::log(QStringLiteral("INFO: Deciding on syncing mode..."));
+    if (mode == 0 && cloud && !cloud->bvDevicesShow(deviceName)) {
+        platform::log(QStringLiteral("ERROR: Cannot use default syncing mode; device with name "
+                                     "'%1' does not exist on server")
+                          .arg(deviceName));
+        setErrorStatus(StatusDeviceMissing);
+        return false;
+    }
     if (mode == 1) {
         platform::log(QStringLiteral("INFO: Download - clearing local repository..."));
         const bool cleared = BVSchemaManager::clearRepositoryDataWithBroker(broker, false);
         platform::log(QStringLiteral("INFO: Download - clearing cloud sychronizations..."));
-        if (!cleared) {
+        if (!cleared || (cloud && !cloud->clearSyncing())) {
             setErrorStatus(StatusInProgress);
             return false;
         }
@@ -437,7 +462,28 @@ bool BVClientSyncManager::doSyncRepositoryWithClient(BVClient* client, EXBroker&
     arguments.client = client;
     arguments.syncingBroker = &broker;
     arguments.syncingMode = mode;
-    arguments.useOptimizedSyncing = false;
+    // The cloud says how much changed since this device's last run; a peer does not.
+    int64_t counts[3][3] = {{-1, -1, -1}, {-1, -1, -1}, {-1, -1, -1}};
+    if (cloud) {
+        const int64_t read[3][3] = {{cloud->categoriesInsertedSinceLastSynchronization(),
+                                     cloud->categoriesUpdatedSinceLastSynchronization(),
+                                     cloud->categoriesDeletedSinceLastSynchronization()},
+                                    {cloud->projectsInsertedSinceLastSynchronization(),
+                                     cloud->projectsUpdatedSinceLastSynchronization(),
+                                     cloud->projectsDeletedSinceLastSynchronization()},
+                                    {cloud->tasksInsertedSinceLastSynchronization(),
+                                     cloud->tasksUpdatedSinceLastSynchronization(),
+                                     cloud->tasksDeletedSinceLastSynchronization()}};
+        const char* kinds[3] = {"categories", "projects", "tasks"};
+        for (int k = 0; k < 3; ++k) {
+            for (int c = 0; c < 3; ++c)
+                counts[k][c] = read[k][c];
+            platform::logf("INFO: Cloud optimization info for %s: %d inserted, %d updated, %d "
+                           "deleted.",
+                           kinds[k], int(counts[k][0]), int(counts[k][1]), int(counts[k][2]));
+        }
+    }
+    arguments.useOptimizedSyncing = cloud != nullptr;
     arguments.lastSynced = lastSynced;
     arguments.syncStarted = syncStarted;
     arguments.primaryDevice = primaryDevice;
@@ -456,6 +502,10 @@ bool BVClientSyncManager::doSyncRepositoryWithClient(BVClient* client, EXBroker&
             return false;
         }
         setErrorStatus(StatusNone);
+        const int k = int(&phase - phases);
+        arguments.serverInsertedCount = counts[k][0];
+        arguments.serverUpdatedCount = counts[k][1];
+        arguments.serverDeletedCount = counts[k][2];
         if (!phase.merge(arguments)) {
             cancelSyncingWithClient(*client);
             if (errorStatus() == StatusNone)

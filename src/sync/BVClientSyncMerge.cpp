@@ -4,6 +4,7 @@
 #include "sync/BVClientSyncManager.h"
 
 #include "sync/BVClient.h"
+#include "sync/BVCloudClient.h"
 #include "sync/EXProgressHandler.h"
 
 #include "model/BVCategory.h"
@@ -102,6 +103,8 @@ struct Traits<BVCategory> {
     static auto clientSequence() { return &BVClient::syncClientSequenceForCategoryIds; }
     static auto listInserted() { return &BVClient::listServerInsertedCategoryIds; }
     static auto serverInserted() { return &BVClient::syncServerInsertedCategoriesWithIds; }
+    static auto cloudGetSequence() { return &BVCloudClient::bvCategoriesGetSequence; }
+    static auto cloudApplySequence() { return &BVCloudClient::bvCategoriesApplySequence; }
 };
 
 template<>
@@ -168,6 +171,8 @@ struct Traits<BVProject> {
     static auto clientSequence() { return &BVClient::syncClientSequenceForProjectIds; }
     static auto listInserted() { return &BVClient::listServerInsertedProjectIds; }
     static auto serverInserted() { return &BVClient::syncServerInsertedProjectsWithIds; }
+    static auto cloudGetSequence() { return &BVCloudClient::bvProjectsGetSequence; }
+    static auto cloudApplySequence() { return &BVCloudClient::bvProjectsApplySequence; }
 };
 
 template<>
@@ -670,6 +675,26 @@ private:
                     continue;
                 platform::log(QStringLiteral("INFO: Syncing order of tasks for project '%1'")
                                   .arg(project->name()));
+                if (cloud_ && a_.primaryDevice) {
+                    if (!broker_.beginTransaction())
+                        return fail(BVClientSyncManager::StatusPersistence);
+                    const auto rows
+                        = BVTask::taskDescriptor().normalizeMainSequenceOfMasterIdsWithProjectId(
+                            broker_, projectId);
+                    if (!rows || !commit())
+                        return rows ? false : failLocal();
+                    IdList sequences;
+                    const auto ids = cloud_->bvTasksGetSequence(&sequences, project->masterId());
+                    if (!ids || ids->size() != sequences.size())
+                        return failServer(QStringLiteral(
+                            "ERROR: Could not get normalized task sequence from server."));
+                    if (!applyToCloud(
+                            *rows, *ids, sequences, &BVCloudClient::bvTasksApplySequence,
+                            QStringLiteral(
+                                "ERROR: Could not apply client task sequence on server.")))
+                        return false;
+                    continue;
+                }
                 const auto rows
                     = client_.syncNormalizedServerTaskSequenceForProjectWithId(project->masterId());
                 if (!rows)
@@ -681,6 +706,22 @@ private:
                     return false;
             }
             logIndented(QStringLiteral("Synced order of tasks."));
+        } else if (cloud_ && a_.primaryDevice) {
+            // The primary device's order is the account's: local positions go up.
+            if (!broker_.beginTransaction())
+                return fail(BVClientSyncManager::StatusPersistence);
+            const auto rows = T::descriptor().normalizeSequenceWithMasterIdsWithBroker(broker_);
+            if (!rows || !commit())
+                return rows ? false : failLocal();
+            IdList sequences;
+            const auto ids = (cloud_->*T::cloudGetSequence())(&sequences);
+            if (!ids || ids->size() != sequences.size())
+                return failServer(
+                    single("ERROR: Could not get normalized %1 sequence from server."));
+            if (!applyToCloud(*rows, *ids, sequences, T::cloudApplySequence(),
+                              single("ERROR: Could not apply %1 sequence on server.")))
+                return false;
+            logIndented(name("Synced order of %1."));
         } else {
             const auto rows = std::is_same_v<Entity, BVCategory>
                 ? client_.syncNormalizedServerCategorySequence()
@@ -695,6 +736,30 @@ private:
                 return false;
             logIndented(name("Synced order of %1."));
         }
+        return true;
+    }
+
+    // Sends the local position of every object the service lists with another one.
+    bool applyToCloud(const EXResultSet& local, const IdList& ids, const IdList& sequences,
+                      bool (BVCloudClient::*applySequence)(const IdList&, const IdList&),
+                      const QString& failure)
+    {
+        IdMap server;
+        for (size_t i = 0; i < ids.size(); ++i)
+            server.emplace(ids[i], sequences[i]);
+        IdList changedIds;
+        IdList changedSequences;
+        for (const EXResultRow& row : local.rows()) {
+            const int64_t masterId = row.objectForColumn(0).toLongLong();
+            const int64_t sequence = row.objectForColumn(1).toLongLong();
+            const auto found = server.find(masterId);
+            if (found != server.end() && found->second != sequence) {
+                changedIds.push_back(masterId);
+                changedSequences.push_back(sequence);
+            }
+        }
+        if (!changedIds.empty() && !(cloud_->*applySequence)(changedIds, changedSequences))
+            return failServer(failure);
         return true;
     }
 
@@ -718,6 +783,8 @@ private:
     const Arguments& a_;
     BVClient& client_;
     EXBroker& broker_;
+    // The cloud client, for the primary device's order; null for a peer.
+    BVCloudClient* cloud_;
     References references_;
     bool changed_ = false;
     std::unordered_set<int64_t> touchedProjects_;

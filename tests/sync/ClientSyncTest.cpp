@@ -2,6 +2,7 @@
 // (its own process and database) serving the Wi-Fi sync service on loopback. After each step
 // both sides are dumped and compared: every object on both, with equal values and references.
 #include "EventLoop.h"
+#include "FakeCloudServer.h"
 #include "LogCapture.h"
 #include "LoopbackHTTPServer.h"
 #include "SyncWorld.h"
@@ -12,6 +13,7 @@
 #include "storage/EXSyncedDevice.h"
 #include "sync/BVBrivantaClient.h"
 #include "sync/BVClientSyncManager.h"
+#include "sync/BVCloudClient.h"
 #include "sync/EXProgressHandler.h"
 #include "sync/EXRESTConnection.h"
 #include "values/EXDevice.h"
@@ -515,4 +517,50 @@ TEST_F(ClientSyncTest, DownloadUploadAndPromptModes)
     EXPECT_FALSE(client->calls.contains("beginSyncing"));
     EXPECT_EQ(Manager::loadServerDevice()->synced(), synced);
     EXPECT_TRUE(peer.dump().filter("Gnu").isEmpty());
+}
+
+TEST(ClientSyncCloudTest, AnUploadThenADefaultRunWithoutChangesListsNothing)
+{
+    FakeCloudServer server;
+    ASSERT_TRUE(server.start());
+    ASSERT_TRUE(server.trustAuthority());
+    const QString token = server.cloud().addUser(QStringLiteral("anna"), QStringLiteral("pw"),
+                                                 QStringLiteral("anna@example.org"));
+    qputenv("BRIVANTA_CLOUD_URL", server.url().toUtf8());
+    NXEnvironment::setDesktop(true);
+    EXPersistenceManager::resetForTesting();
+    BVSchemaManager::resetForTesting();
+    int32_t folder = BVSchemaManager::standardBaseFolder();
+    ASSERT_TRUE(
+        BVSchemaManager::openSchema(BVSchemaManager::schemaPathUsingBaseFolder(folder), folder));
+    auto broker = BVSchemaManager::schemaBroker();
+    Manager::setDeviceBroker(broker);
+    ASSERT_EQ(syncworld::execute(*broker, "category\tZebra"), "");
+    auto device = Manager::createServerDevice(Manager::kCloudDeviceType);
+    ASSERT_TRUE(Manager::updateServerDevice(device, token, QStringLiteral("Brivanta Cloud")));
+    ASSERT_TRUE(Manager::updateServerDevice(device, 2));
+
+    auto client = BVCloudClient::createForService();
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(Manager::syncRepositoryWithClient(client.get(), nullptr)) << Manager::errorStatus();
+    bool inserted = false;
+    for (const auto& request : server.cloud().requests())
+        inserted = inserted || request.method == QStringLiteral("bv.categories.insert");
+    EXPECT_TRUE(inserted);
+    EXPECT_EQ(Manager::loadServerDevice()->syncingMode(), 0);
+
+    // Nothing changed on the service: its counts of 0 make no list call.
+    const size_t before = server.cloud().requests().size();
+    client = BVCloudClient::createForService();
+    ASSERT_TRUE(Manager::syncRepositoryWithClient(client.get(), nullptr)) << Manager::errorStatus();
+    const auto requests = server.cloud().requests();
+    for (size_t i = before; i < requests.size(); ++i) {
+        const QString& method = requests[i].method;
+        const bool entityList = !method.startsWith(QStringLiteral("bv.devices"))
+            && method.contains(QStringLiteral(".list"));
+        EXPECT_FALSE(entityList) << method.toStdString();
+    }
+    Manager::resetForTesting();
+    broker.reset();
+    BVSchemaManager::closeSchema();
 }
