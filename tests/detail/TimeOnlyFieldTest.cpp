@@ -15,7 +15,9 @@
 
 namespace {
 
-class Owner : public QObject, public BVMacTimeOnlyFieldDelegate {
+class Owner : public QObject,
+              public platform::TextFieldDelegate,
+              public BVMacTimeOnlyFieldDelegate {
 public:
     void timeOnlyFieldDidGetFocus(BVMacTimeOnlyField*) override { calls << "focus"; }
     void timeOnlyFieldDidLooseFocus(BVMacTimeOnlyField* field) override
