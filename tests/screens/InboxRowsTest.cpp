@@ -5,6 +5,7 @@
 #include "EventLoop.h"
 
 #include "overview/BVInboxTasksOverviewController.h"
+#include "overview/BVTasksOverviewModel.h"
 #include "platform/FieldEditor.h"
 #include "platform/Window.h"
 #include "screens/BVMacMoreTasksOverviewDelegate.h"

@@ -18,6 +18,7 @@
 #include "screens/BVMacTabularOverview.h"
 #include "screens/BVMacTaskOverviewCell.h"
 #include "toolkit/BVMacBrivantaColorManager.h"
+#include "values/NXEnvironment.h"
 #include "toolkit/BVMacDateField.h"
 #include "toolkit/BVMacImageManager.h"
 #include "toolkit/BVMacImageToggleView.h"
@@ -60,8 +61,8 @@ public:
     void overviewCommitEditingStyle(int32_t style, const BVIndexPath& path) override
     {
         BVInboxTasksOverviewController::overviewCommitEditingStyle(style, path);
-        shownProbe->afterNextPaint(shownWindow, reportRows);
-        shownWindow->update();
+        shownProbe->afterNextPaint(shownView->overviewTableView(), reportRows);
+        shownView->overviewTableView()->update();
     }
 };
 
@@ -87,6 +88,7 @@ int main(int argc, char** argv)
     shownProbe = &probe;
     BVColorManager::setInstance(std::make_shared<BVMacBrivantaColorManager>());
     BVImageManager::setInstance(std::make_shared<BVMacImageManager>());
+    NXEnvironment::setDesktop(true);
     int32_t folder = BVSchemaManager::standardBaseFolder();
     if (!BVSchemaManager::openSchema(BVSchemaManager::schemaPathUsingBaseFolder(folder), folder))
         return 1;
@@ -97,6 +99,7 @@ int main(int argc, char** argv)
     platform::Window window(QSizeF(900, 500));
     shownWindow = &window;
     window.setWindowTitle(QStringLiteral("Inbox"));
+    window.setBackgroundColor(Qt::white);
     // "focus editor" when typing starts somewhere.
     window.fieldEditor(true)->setObjectName(QStringLiteral("editor"));
     shownView = static_cast<BVMacTabularOverview*>(
@@ -109,7 +112,7 @@ int main(int argc, char** argv)
     controller->overviewWillAppear();
     controller->overviewDidAppear();
 
-    probe.afterNextPaint(&window, [] {
+    probe.afterNextPaint(shownView->overviewTableView(), [] {
         BVMacEmptyContainerView* container = shownView->overviewContainer();
         const QRectF titleBar = shownView->overviewTitleBar()->frame();
         HostProbe::reportPoint(QStringLiteral("empty list"), container,
