@@ -15,7 +15,7 @@
 #include "platform/Font.h"
 #include "platform/Log.h"
 #include "platform/Window.h"
-#include "screens/BVMacTaskReminderIndicator.h"
+#include "detail/BVMacIndicatorTimeView.h"
 #include "toolkit/BVMacBackgroundView.h"
 #include "toolkit/BVMacColor.h"
 #include "toolkit/BVMacDateField.h"
@@ -176,8 +176,10 @@ BVMacTaskOverviewCell::BVMacTaskOverviewCell(const BVIndexPath& path, bool statu
     if (customRepeatController_)
         customRepeatController_->setDelegate(this);
 
-    reminderIndicatorView_ = new BVMacTaskReminderIndicator();
+    reminderIndicatorView_ = new BVMacIndicatorTimeView();
     reminderIndicatorView_->setHidden(true);
+    reminderIndicatorView_->setTarget(this);
+    reminderIndicatorView_->setAction(action);
 
     priorityView_ = new BVMacImageChoiceView();
     priorityView_->setTarget(this);

@@ -18,7 +18,7 @@ class BVMacImageChoiceView;
 class BVMacImageToggleView;
 class BVMacImageView;
 class BVMacIndicatorChoiceView;
-class BVMacTaskReminderIndicator;
+class BVMacIndicatorTimeView;
 class BVMacTextChoiceField;
 class BVMacTextField;
 
@@ -72,7 +72,7 @@ public:
     BVMacImageView* categoryOverlayView() const { return categoryOverlayView_; }
     BVMacDateField* dueView() const { return dueView_; }
     BVMacIndicatorChoiceView* repeatIndicatorView() const { return repeatIndicatorView_; }
-    BVMacTaskReminderIndicator* reminderIndicatorView() const { return reminderIndicatorView_; }
+    BVMacIndicatorTimeView* reminderIndicatorView() const { return reminderIndicatorView_; }
     BVMacImageChoiceView* priorityView() const { return priorityView_; }
     BVMacTextChoiceField* projectChoiceView() const { return projectChoiceView_; }
     BVMacTextField* assignedToNameView() const { return assignedToNameView_; }
@@ -153,7 +153,7 @@ private:
     BVMacDateField* dueView_;
     BVMacIndicatorChoiceView* repeatIndicatorView_;
     std::unique_ptr<BVCustomRepeatPopover> customRepeatController_;
-    BVMacTaskReminderIndicator* reminderIndicatorView_;
+    BVMacIndicatorTimeView* reminderIndicatorView_;
     BVMacImageChoiceView* priorityView_;
     BVMacImageView* statusView_;
     BVMacImageToggleView* flagView_;

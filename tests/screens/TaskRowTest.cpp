@@ -10,7 +10,7 @@
 #include "platform/Window.h"
 #include "screens/BVMacProjectTaskOverviewCell.h"
 #include "screens/BVMacScratchTaskOverviewCell.h"
-#include "screens/BVMacTaskReminderIndicator.h"
+#include "detail/BVMacIndicatorTimeView.h"
 #include "toolkit/BVMacDateField.h"
 #include "toolkit/BVMacImageToggleView.h"
 #include "toolkit/BVMacTextChoiceField.h"
