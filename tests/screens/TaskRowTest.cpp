@@ -16,6 +16,9 @@
 #include "toolkit/BVMacTextChoiceField.h"
 #include "toolkit/BVMacTextField.h"
 
+#include <QImage>
+#include <QPainter>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -367,4 +370,52 @@ TEST_F(TaskRowTest, CommandKeysAreLoggedAndPassOn)
     auto cell = row(stored(QStringLiteral("Key")));
     EXPECT_FALSE(cell->interpretCommandKey(u'k'));
     EXPECT_TRUE(log.contains(QStringLiteral("COMMAND KEY: k")));
+}
+
+TEST_F(TaskRowTest, TheInsertRowIsMarkedWithADashedBoxAndRowsCarryTheirRule)
+{
+    auto cell = row(unsaved());
+    cell->setAccessoryLineColor(QColor(200, 0, 0));
+    cell->setInsertSubjectBackgroundColor(QColor(250, 240, 200));
+    QImage image(cell->frame().size().toSize(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        cell->render(&painter);
+    }
+    // The rule runs down the whole row at x 51.
+    EXPECT_EQ(image.pixelColor(51, 1), QColor(200, 0, 0));
+    EXPECT_EQ(image.pixelColor(51, 40), QColor(200, 0, 0));
+    EXPECT_NE(image.pixelColor(52, 1), QColor(200, 0, 0));
+
+    // The marker surrounds the title two points lower, its top edge dashed.
+    const QRectF title = cell->titleView()->frame().translated(cell->contentView()->frame().topLeft());
+    const QColor border = cell->insertSubjectBorderColor();
+    const int top = int(title.y() + 2);
+    int inked = 0, gaps = 0;
+    for (int x = int(title.x()) + 8; x < int(title.right()) - 8; ++x) {
+        const QColor c = image.pixelColor(x, top);
+        if (qAbs(c.red() - border.red()) + qAbs(c.green() - border.green())
+                + qAbs(c.blue() - border.blue()) < 40)
+            ++inked;
+        else
+            ++gaps;
+    }
+    EXPECT_GT(inked, 0);
+    EXPECT_GT(gaps, inked / 3) << "the border is drawn solid";
+    // Inside, the marker's fill.
+    EXPECT_EQ(image.pixelColor(int(title.center().x()), int(title.bottom()) - 1),
+              cell->insertSubjectBackgroundColor());
+
+    // A stored task's row has no marker.
+    auto plain = row(stored(QStringLiteral("Stored")));
+    plain->setInsertSubjectBackgroundColor(QColor(250, 240, 200));
+    QImage other(plain->frame().size().toSize(), QImage::Format_ARGB32);
+    other.fill(Qt::white);
+    {
+        QPainter painter(&other);
+        plain->render(&painter);
+    }
+    EXPECT_NE(other.pixelColor(int(title.center().x()), int(title.bottom()) - 1),
+              cell->insertSubjectBackgroundColor());
 }
