@@ -13,21 +13,20 @@
 #include "model/BVPreferences.h"
 #include "model/BVRepository.h"
 #include "model/BVSchemaManager.h"
+#include "overview/BVAction.h"
 #include "overview/BVArchiveTasksOverviewController.h"
 #include "overview/BVAssignedOverviewController.h"
 #include "overview/BVBaseTasksOverviewController.h"
+#include "overview/BVBrivantaOverviewController.h"
+#include "overview/BVBrivantaTools.h"
 #include "overview/BVFlaggedTasksOverviewController.h"
 #include "overview/BVInboxTasksOverviewController.h"
+#include "overview/BVOverviewModel.h"
 #include "overview/BVPrioritiesOverviewController.h"
 #include "overview/BVScratchTasksOverviewController.h"
 #include "overview/BVSearchTasksOverviewController.h"
 #include "overview/BVSomedayTasksOverviewController.h"
 #include "overview/BVTasksTodayOverviewController.h"
-#include "overview/BVAction.h"
-#include "overview/BVBrivantaTools.h"
-#include "toolkit/BVMacImage.h"
-#include "overview/BVBrivantaOverviewController.h"
-#include "overview/BVOverviewModel.h"
 #include "overview/BVTool.h"
 #include "overview/BVToolGroup.h"
 #include "overview/BVToolManager.h"
@@ -38,16 +37,17 @@
 #include "storage/EXBroker.h"
 #include "storage/EXPersistenceManager.h"
 #include "storage/EXPersistenceManagerDelegate.h"
+#include "storage/NXSessionFactory.h"
 #include "sync/BVBrivantaService.h"
 #include "sync/BVClientSyncManager.h"
 #include "sync/EXRESTServiceManager.h"
 #include "toolkit/BVMacBorderView.h"
 #include "toolkit/BVMacBrivantaColorManager.h"
+#include "toolkit/BVMacImage.h"
 #include "toolkit/BVMacImageManager.h"
 #include "toolkit/BVMacScrollView.h"
 #include "toolkit/BVMacSplitView.h"
 #include "toolkit/BVMacTableView.h"
-#include "storage/NXSessionFactory.h"
 #include "values/EXApplication.h"
 #include "values/EXLocalizable.h"
 #include "values/NXEnvironment.h"
@@ -123,7 +123,8 @@ BVBrivantaApplicationDelegate::~BVBrivantaApplicationDelegate()
         if (const auto group = BVToolManager::groupAtIndex(g))
             for (const auto& tool : group->tools())
                 tool->setOverview(nullptr);
-    if (const auto search = BVToolManager::toolWithIdentifier(BVBrivantaTools::searchTasksIdentifier()))
+    if (const auto search
+        = BVToolManager::toolWithIdentifier(BVBrivantaTools::searchTasksIdentifier()))
         search->setOverview(nullptr);
     if (BVApplicationDelegate::instance() == this)
         BVApplicationDelegate::setInstance(nullptr);
@@ -154,8 +155,7 @@ void BVBrivantaApplicationDelegate::buildWindow()
     content->setAutoresizesSubviews(true);
     const QSizeF size = content->frame().size();
 
-    borderView_ = new BVMacBorderView(
-        QRectF(0, 0, size.width(), size.height() - kStatusBarHeight));
+    borderView_ = new BVMacBorderView(QRectF(0, 0, size.width(), size.height() - kStatusBarHeight));
     borderView_->setAutoresizingMask(kSizable);
     content->addSubview(borderView_);
     sourceListSplitView_ = new BVMacSplitView(borderView_->bounds());
@@ -163,8 +163,8 @@ void BVBrivantaApplicationDelegate::buildWindow()
     borderView_->addSubview(sourceListSplitView_);
     sourceListHolder_ = new platform::View(QRectF(0, 0, 200, size.height() - kStatusBarHeight));
     sourceListHolder_->setAutoresizesSubviews(true);
-    toolHolder_ = new platform::View(
-        QRectF(201, 0, size.width() - 201, size.height() - kStatusBarHeight));
+    toolHolder_
+        = new platform::View(QRectF(201, 0, size.width() - 201, size.height() - kStatusBarHeight));
     toolHolder_->setAutoresizesSubviews(true);
     sourceListSplitView_->addSubview(sourceListHolder_);
     sourceListSplitView_->addSubview(toolHolder_);
@@ -201,7 +201,8 @@ bool BVBrivantaApplicationDelegate::awakeFromNib(QString* error)
     BVPreferences::reloadPreferences();
     platform::log(QStringLiteral("Current Locale: %1").arg(QLocale().name()));
     const QStringList languages = BVPreferences::standardUserDefaults()
-                                    ->value(QStringLiteral("AppleLanguages")).toStringList();
+                                      ->value(QStringLiteral("AppleLanguages"))
+                                      .toStringList();
     platform::log(QStringLiteral("Current language: %1")
                       .arg(languages.isEmpty() ? QStringLiteral("(null)") : languages.first()));
     BVSchemaManager::migrateDatabaseToStandardLocation();
@@ -321,9 +322,8 @@ void BVBrivantaApplicationDelegate::applicationDidFinishLaunching()
             primary = areas.size();
         areas << screen->availableGeometry();
     }
-    const QRect primaryGeometry = QGuiApplication::primaryScreen()
-        ? QGuiApplication::primaryScreen()->geometry()
-        : QRect();
+    const QRect primaryGeometry
+        = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry() : QRect();
     const QRect stored(int(std::lround(BVPreferences::mainWindowX())),
                        int(std::lround(BVPreferences::mainWindowY())),
                        int(std::lround(BVPreferences::mainWindowWidth())),
@@ -481,11 +481,13 @@ void dressOverview(BVMacOverview& view, const QString& identifier)
             BVMacNamedColor(QStringLiteral("ProjectsHeaderBackgroundDark")));
         bar->setTextColor(BVMacNamedColor(QStringLiteral("ProjectsHeaderTitle")));
         bar->setBorderColor(BVMacNamedColor(QStringLiteral("ProjectsHeaderBorderDark")));
-        bar->setBorderAlternativeColor(BVMacNamedColor(QStringLiteral("ProjectsHeaderBorderLight")));
+        bar->setBorderAlternativeColor(
+            BVMacNamedColor(QStringLiteral("ProjectsHeaderBorderLight")));
         bar->setBackgroundStyle(3);
     }
     if (BVMacContextToolbar* toolbar = view.navigationToolbar()) {
-        toolbar->setBackgroundColor(BVMacNamedColor(QStringLiteral("ProjectsToolbarBackgroundLight")));
+        toolbar->setBackgroundColor(
+            BVMacNamedColor(QStringLiteral("ProjectsToolbarBackgroundLight")));
         toolbar->setBackgroundAlternateColor(
             BVMacNamedColor(QStringLiteral("ProjectsToolbarBackgroundDark")));
     }
@@ -500,8 +502,8 @@ void dressOverview(BVMacOverview& view, const QString& identifier)
     if (tabular)
         tabular->overviewTableView()->setRowSeparatorIndentation(scratch ? 65 : 97);
     if (BVMacTitleBar* bar = view.overviewTitleBar()) {
-        const QString background
-            = scratch ? QStringLiteral("TasksScratchCellBackground") : QStringLiteral("TasksCellBackground");
+        const QString background = scratch ? QStringLiteral("TasksScratchCellBackground")
+                                           : QStringLiteral("TasksCellBackground");
         bar->setBackgroundColor(BVMacNamedColor(background));
         bar->setBackgroundAlternativeColor(BVMacNamedColor(background));
         bar->setTextColor(BVMacNamedColor(scratch ? QStringLiteral("TasksScratchCellTitle")
@@ -590,7 +592,8 @@ BVBaseTasksOverviewController* BVBrivantaApplicationDelegate::activeTasksControl
 
 void BVBrivantaApplicationDelegate::reloadActiveOverview()
 {
-    if (auto* controller = dynamic_cast<BVBrivantaOverviewController*>(activeOverviewController())) {
+    if (auto* controller
+        = dynamic_cast<BVBrivantaOverviewController*>(activeOverviewController())) {
         if (controller->navigationModel())
             controller->navigationModel()->reloadData();
         if (controller->overviewModel())
@@ -630,7 +633,7 @@ struct ToolSpec {
     QString group;
 };
 
-template <class Controller>
+template<class Controller>
 std::function<std::shared_ptr<BVOverviewController>()> controllerOf()
 {
     return [] { return std::make_shared<Controller>(); };
@@ -697,9 +700,8 @@ void BVBrivantaApplicationDelegate::registerTools()
     for (const ToolSpec& spec : tools) {
         const bool search = spec.identifier == T::searchTasksIdentifier();
         // "Search" is used as it stands; the other labels are keys of the text table.
-        const QString label = search
-            ? QLatin1String(spec.label)
-            : EXLocalizable::localize(QLatin1String(spec.label));
+        const QString label = search ? QLatin1String(spec.label)
+                                     : EXLocalizable::localize(QLatin1String(spec.label));
         auto tool = std::make_shared<BVTool>(spec.identifier, label);
         if (spec.iconIsFile)
             tool->setIcon(BVMacImage::imageNamed(QLatin1String(spec.icon)));
@@ -721,8 +723,8 @@ void BVBrivantaApplicationDelegate::registerGlobalActions()
 {
     // The toolbar's actions come with the main toolbar; until then each group is registered
     // empty, in its place, between the flexible spaces.
-    const char* const order[] = {"quickEntryActionGroup", "", "newActionGroup", "",
-                                 "editActionGroup", "", "searchActionGroup", ""};
+    const char* const order[] = {"quickEntryActionGroup", "", "newActionGroup",    "",
+                                 "editActionGroup",       "", "searchActionGroup", ""};
     for (const char* identifier : order) {
         const QString id = *identifier ? QLatin1String(identifier)
                                        : QStringLiteral("NSToolbarFlexibleSpaceItem");

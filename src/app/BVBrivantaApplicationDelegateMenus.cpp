@@ -32,7 +32,7 @@ using Handler = void (BVBrivantaApplicationDelegate::*)(QObject*);
 
 struct ItemSpec {
     const char* name; // outlet or command name; empty for a separator
-    const char* key;  // localisation key of the title
+    const char* key; // localisation key of the title
     Handler handler;
     const char* keyEquivalent;
     uint64_t modifiers;
@@ -42,9 +42,20 @@ constexpr uint64_t kCommand = platform::CommandKeyMask;
 constexpr uint64_t kCommandShift = platform::CommandKeyMask | platform::ShiftKeyMask;
 
 #define BV_ITEM(name, key, handler, equivalent, modifiers)                                         \
-    ItemSpec { name, key, &BVBrivantaApplicationDelegate::handler, equivalent, modifiers }
-#define BV_PLAIN(name, key) ItemSpec { name, key, nullptr, "", 0 }
-#define BV_SEPARATOR ItemSpec { "", "", nullptr, "", 0 }
+    ItemSpec                                                                                       \
+    {                                                                                              \
+        name, key, &BVBrivantaApplicationDelegate::handler, equivalent, modifiers                  \
+    }
+#define BV_PLAIN(name, key)                                                                        \
+    ItemSpec                                                                                       \
+    {                                                                                              \
+        name, key, nullptr, "", 0                                                                  \
+    }
+#define BV_SEPARATOR                                                                               \
+    ItemSpec                                                                                       \
+    {                                                                                              \
+        "", "", nullptr, "", 0                                                                     \
+    }
 
 struct MenuSpec {
     const char* name;
@@ -57,11 +68,13 @@ struct MenuSpec {
 void BVBrivantaApplicationDelegate::buildMainMenu()
 {
     const MenuSpec menus[] = {
-        {"applicationMenu", "MenuBrivanta",
-         {BV_ITEM("preferencesMenuItem", "MenuPreferences", menuItemPreferencesSelected, ",", kCommand),
-          BV_SEPARATOR,
-          BV_ITEM("quitMenuItem", "MenuQuit", menuItemQuitSelected, "q", kCommand)}},
-        {"fileMenu", "MenuFile",
+        {"applicationMenu",
+         "MenuBrivanta",
+         {BV_ITEM("preferencesMenuItem", "MenuPreferences", menuItemPreferencesSelected, ",",
+                  kCommand),
+          BV_SEPARATOR, BV_ITEM("quitMenuItem", "MenuQuit", menuItemQuitSelected, "q", kCommand)}},
+        {"fileMenu",
+         "MenuFile",
          {BV_ITEM("newTaskMenuItem", "MenuNewTask", menuItemNewTaskSelected, "n", kCommand),
           BV_ITEM("quickEntryMenuItem", "MenuQuickEntry", menuItemQuickEntrySelected, "", 0),
           BV_ITEM("newProjectMenuItem", "MenuNewProject", menuItemNewProjectSelected, "n",
@@ -70,17 +83,16 @@ void BVBrivantaApplicationDelegate::buildMainMenu()
           BV_SEPARATOR,
           BV_ITEM("saveAsChecklistMenuItem", "MenuSaveAsChecklist", menuItemSaveAsChecklistSelected,
                   "", 0),
-          BV_PLAIN("pasteFromChecklistMenuItem", "MenuPasteFromChecklist"),
-          BV_SEPARATOR,
+          BV_PLAIN("pasteFromChecklistMenuItem", "MenuPasteFromChecklist"), BV_SEPARATOR,
           BV_ITEM("sendViaEmailMenuItem", "MenuSendViaEmail", menuItemSendViaEmailSelected, "", 0),
-          BV_ITEM("printMenuItem", "MenuPrint", menuItemPrintSelected, "p", kCommand),
-          BV_SEPARATOR,
+          BV_ITEM("printMenuItem", "MenuPrint", menuItemPrintSelected, "p", kCommand), BV_SEPARATOR,
           BV_ITEM("migrateRepositoryMenuItem", "MenuMigrateRepository",
                   menuItemMigrateRepositorySelected, "", 0),
           BV_ITEM("clearRepositoryMenuItem", "MenuClearRepository", menuClearRepositorySelected, "",
                   0),
           BV_ITEM("resetSyncingMenuItem", "MenuResetSyncing", menuResetSyncingSelected, "", 0)}},
-        {"editMenu", "MenuEdit",
+        {"editMenu",
+         "MenuEdit",
          {BV_ITEM("goToInsertRowMenuItem", "MenuGoToInsertRow", menuItemGoToInsertRowSelected, "",
                   0),
           BV_ITEM("findMenuItem", "MenuFind", menuItemFindSelected, "f", kCommand),
@@ -99,14 +111,14 @@ void BVBrivantaApplicationDelegate::buildMainMenu()
           BV_ITEM("decreasePriorityMenuItem", "MenuDecreasePriority", menuItemDecreasePriority, "",
                   0),
           BV_PLAIN("showProjectChooserMenuItem", "MenuShowProjectChooser"),
-          BV_PLAIN("showCategoryChooserMenuItem", "MenuShowCategoryChooser"),
-          BV_SEPARATOR,
-          BV_ITEM("deleteAllCompletedMenuItem", "MenuDeleteAllCompleted", menuItemDeleteAllCompleted,
-                  "", 0),
-          BV_ITEM("deleteAllCancelledMenuItem", "MenuDeleteAllCancelled", menuItemDeleteAllCancelled,
-                  "", 0),
+          BV_PLAIN("showCategoryChooserMenuItem", "MenuShowCategoryChooser"), BV_SEPARATOR,
+          BV_ITEM("deleteAllCompletedMenuItem", "MenuDeleteAllCompleted",
+                  menuItemDeleteAllCompleted, "", 0),
+          BV_ITEM("deleteAllCancelledMenuItem", "MenuDeleteAllCancelled",
+                  menuItemDeleteAllCancelled, "", 0),
           BV_ITEM("emptyTrashMenuItem", "MenuEmptyTrash", menuItemEmptyTrash, "", 0)}},
-        {"viewMenu", "MenuView",
+        {"viewMenu",
+         "MenuView",
          {BV_ITEM("inboxMenuItem", "MenuInbox", menuItemInboxSelected, "1", kCommand),
           BV_ITEM("todayMenuItem", "MenuToday", menuItemTodaySelected, "2", kCommand),
           BV_ITEM("scratchboardMenuItem", "MenuScratchboard", menuItemScratchboardSelected, "3",
@@ -120,8 +132,8 @@ void BVBrivantaApplicationDelegate::buildMainMenu()
     };
     mainMenu_ = std::make_shared<Menu>(QStringLiteral("MainMenu"));
     for (const MenuSpec& spec : menus) {
-        auto menu = std::make_shared<Menu>(EXLocalizable::localizableNameForKey(
-            QLatin1String(spec.key)));
+        auto menu
+            = std::make_shared<Menu>(EXLocalizable::localizableNameForKey(QLatin1String(spec.key)));
         for (const ItemSpec& itemSpec : spec.items) {
             if (!*itemSpec.name) {
                 menu->addItem(MenuItem::separatorItem());
@@ -149,8 +161,8 @@ void BVBrivantaApplicationDelegate::buildMainMenu()
     window_->setMainMenu(mainMenu_);
 }
 
-std::shared_ptr<platform::MenuItem> BVBrivantaApplicationDelegate::menuItem(
-    const QString& name) const
+std::shared_ptr<platform::MenuItem>
+BVBrivantaApplicationDelegate::menuItem(const QString& name) const
 {
     return menuItems_.value(name);
 }
@@ -178,8 +190,8 @@ void BVBrivantaApplicationDelegate::localizeMenu(platform::Menu& menu)
 
 // Checklists.
 
-std::shared_ptr<platform::MenuItem> BVBrivantaApplicationDelegate::makeChecklistMenuItem(
-    const BVProject& checklist)
+std::shared_ptr<platform::MenuItem>
+BVBrivantaApplicationDelegate::makeChecklistMenuItem(const BVProject& checklist)
 {
     auto item = std::make_shared<MenuItem>(BVLocalizable::localizeName(checklist.name()));
     item->setTarget(this);
@@ -280,8 +292,8 @@ bool BVBrivantaApplicationDelegate::validateMenuItem(platform::MenuItem* item)
     const bool selectedTask = selected && controller->tasksModel()
         && !controller->tasksModel()->taskAtIndexPathIsPlaceholder(*selected);
     static const QStringList needSelectedTask = {
-        QStringLiteral("markAsFlaggedMenuItem"),     QStringLiteral("markAsUnflaggedMenuItem"),
-        QStringLiteral("increasePriorityMenuItem"),  QStringLiteral("decreasePriorityMenuItem"),
+        QStringLiteral("markAsFlaggedMenuItem"),      QStringLiteral("markAsUnflaggedMenuItem"),
+        QStringLiteral("increasePriorityMenuItem"),   QStringLiteral("decreasePriorityMenuItem"),
         QStringLiteral("showProjectChooserMenuItem"), QStringLiteral("showCategoryChooserMenuItem"),
     };
     if (needSelectedTask.contains(name))
@@ -300,6 +312,15 @@ bool BVBrivantaApplicationDelegate::validateMenuItem(platform::MenuItem* item)
 // Commands.
 
 namespace {
+
+using Tasks = BVBaseTasksOverviewController;
+
+// Runs the command on the active tool's task-list controller; nothing without one.
+void onTasks(Tasks* controller, void (Tasks::*command)())
+{
+    if (controller)
+        (controller->*command)();
+}
 
 void invokeGlobalAction(const char* identifier, QObject* sender)
 {
@@ -374,8 +395,7 @@ void BVBrivantaApplicationDelegate::menuItemFindInAllTasksSelected(QObject*)
 
 void BVBrivantaApplicationDelegate::menuItemNewTaskSelected(QObject*)
 {
-    if (BVBaseTasksOverviewController* controller = activeTasksController())
-        controller->startEditingPlaceholderTask();
+    onTasks(activeTasksController(), &Tasks::startEditingPlaceholderTask);
 }
 
 void BVBrivantaApplicationDelegate::menuItemGoToInsertRowSelected(QObject* sender)
@@ -410,32 +430,27 @@ void BVBrivantaApplicationDelegate::menuItemCategoriesSelected(QObject*)
 
 void BVBrivantaApplicationDelegate::menuClearRepositorySelected(QObject*)
 {
-    if (BVBaseTasksOverviewController* controller = activeTasksController())
-        controller->openClearRepositoryConfirmationSheet();
+    onTasks(activeTasksController(), &Tasks::openClearRepositoryConfirmationSheet);
 }
 
 void BVBrivantaApplicationDelegate::menuResetSyncingSelected(QObject*)
 {
-    if (BVBaseTasksOverviewController* controller = activeTasksController())
-        controller->openResetSyncingConfirmationSheet();
+    onTasks(activeTasksController(), &Tasks::openResetSyncingConfirmationSheet);
 }
 
 void BVBrivantaApplicationDelegate::menuItemDeleteAllCompleted(QObject*)
 {
-    if (BVBaseTasksOverviewController* controller = activeTasksController())
-        controller->openDeleteAllCompletedConfirmationSheet();
+    onTasks(activeTasksController(), &Tasks::openDeleteAllCompletedConfirmationSheet);
 }
 
 void BVBrivantaApplicationDelegate::menuItemDeleteAllCancelled(QObject*)
 {
-    if (BVBaseTasksOverviewController* controller = activeTasksController())
-        controller->openDeleteAllCancelledConfirmationSheet();
+    onTasks(activeTasksController(), &Tasks::openDeleteAllCancelledConfirmationSheet);
 }
 
 void BVBrivantaApplicationDelegate::menuItemEmptyTrash(QObject*)
 {
-    if (BVBaseTasksOverviewController* controller = activeTasksController())
-        controller->openEmptyTrashConfirmationSheet();
+    onTasks(activeTasksController(), &Tasks::openEmptyTrashConfirmationSheet);
 }
 
 void BVBrivantaApplicationDelegate::menuItemSaveAsChecklistSelected(QObject*)
@@ -486,14 +501,12 @@ void BVBrivantaApplicationDelegate::menuItemMarkAsUnflagged(QObject*)
 
 void BVBrivantaApplicationDelegate::menuItemIncreasePriority(QObject*)
 {
-    if (BVBaseTasksOverviewController* controller = activeTasksController())
-        controller->increasePriorityForAllSelectedTasks();
+    onTasks(activeTasksController(), &Tasks::increasePriorityForAllSelectedTasks);
 }
 
 void BVBrivantaApplicationDelegate::menuItemDecreasePriority(QObject*)
 {
-    if (BVBaseTasksOverviewController* controller = activeTasksController())
-        controller->decreasePriorityForAllSelectedTasks();
+    onTasks(activeTasksController(), &Tasks::decreasePriorityForAllSelectedTasks);
 }
 
 void BVBrivantaApplicationDelegate::submenuItemOfPasteFromChecklistSelected(QObject* sender)
@@ -513,11 +526,11 @@ void BVBrivantaApplicationDelegate::submenuItemOfPasteFromChecklistSelected(QObj
 
 void BVBrivantaApplicationDelegate::menuItemMigrateRepositorySelected(QObject*)
 {
-    const QString documents
-        = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     const QString folder = QDir(documents).filePath(QStringLiteral("Backups"));
     QDir().mkpath(folder);
     BVMigrationBackupManager backup(BVObjectManager::userBroker());
     // As the command's contract says, a failed write is not reported.
-    backup.backupToFileAtPath(QDir(folder).filePath(QStringLiteral("brivanta3-migrated-backup.bvbx")));
+    backup.backupToFileAtPath(
+        QDir(folder).filePath(QStringLiteral("brivanta3-migrated-backup.bvbx")));
 }

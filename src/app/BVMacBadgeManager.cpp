@@ -30,9 +30,8 @@ void reloadNavigationKeepingSelection()
         return;
     const auto tool = BVToolManager::activeTool();
     auto* overview = tool ? dynamic_cast<BVMacOverview*>(tool->overview()) : nullptr;
-    auto* controller = overview
-        ? dynamic_cast<BVBrivantaOverviewController*>(overview->controller())
-        : nullptr;
+    auto* controller
+        = overview ? dynamic_cast<BVBrivantaOverviewController*>(overview->controller()) : nullptr;
     if (!controller || !controller->navigationModel())
         return;
     BVMacTableView* table = overview->navigationTableView();

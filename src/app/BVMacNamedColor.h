@@ -13,6 +13,7 @@ inline QColor BVMacNamedColor(const QString& identifier)
     BVColorManager* colors = BVColorManager::instance();
     if (!colors)
         return QColor();
-    const auto color = std::dynamic_pointer_cast<BVMacColor>(colors->colorWithIdentifier(identifier));
+    const auto color
+        = std::dynamic_pointer_cast<BVMacColor>(colors->colorWithIdentifier(identifier));
     return color ? color->macColor() : QColor();
 }

@@ -23,7 +23,8 @@ BVMacSourceListCell::BVMacSourceListCell(const BVIndexPath& indexPath)
     badgeLabelView_ = new BVMacBadgeLabel();
     badgeLabelView_->setBadgeBackgroundColor(
         BVMacNamedColor(QStringLiteral("SourceListCellBadgeBackground")));
-    badgeLabelView_->setBadgeTitleColor(BVMacNamedColor(QStringLiteral("SourceListCellBadgeTitle")));
+    badgeLabelView_->setBadgeTitleColor(
+        BVMacNamedColor(QStringLiteral("SourceListCellBadgeTitle")));
     badgeLabelView_->setBadgeSelectedBackgroundColor(
         BVMacNamedColor(QStringLiteral("SourceListCellBadgeSelectedBackground")));
     badgeLabelView_->setBadgeSelectedTitleColor(
@@ -67,8 +68,8 @@ void BVMacSourceListCell::layoutContentView(const QRectF& contentRect)
     const QSizeF icon = iconView_->image().isNull() ? QSizeF() : iconView_->image().size();
     const double d = icon.isEmpty() ? 0 : icon.width() + 4;
     const double b = badgeLabelView_->isHidden() ? 0 : badgeLabelView_->preferredBadgeWidth();
-    iconView_->setFrame(QRectF(14, std::round((height - icon.height()) * 0.5), icon.width(),
-                               icon.height()));
+    iconView_->setFrame(
+        QRectF(14, std::round((height - icon.height()) * 0.5), icon.width(), icon.height()));
     titleView_->setFrame(QRectF(d + 14, 11, width - 30 - d - b, 20));
     badgeLabelView_->setFrame(QRectF(width - b - 12, 10, b, 16));
 }
@@ -76,7 +77,8 @@ void BVMacSourceListCell::layoutContentView(const QRectF& contentRect)
 void BVMacSourceListCell::setSelected(bool selected)
 {
     BVMacTableViewCell::setSelected(selected);
-    titleView_->setTextColor(BVMacNamedColor(selected ? QStringLiteral("SourceListCellSelectedTitle")
-                                                      : QStringLiteral("SourceListCellTitle")));
+    titleView_->setTextColor(BVMacNamedColor(selected
+                                                 ? QStringLiteral("SourceListCellSelectedTitle")
+                                                 : QStringLiteral("SourceListCellTitle")));
     badgeLabelView_->setSelected(selected);
 }

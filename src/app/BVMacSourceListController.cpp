@@ -67,8 +67,7 @@ uint32_t BVMacSourceListController::implementedDelegateOperations() const
     return DidSelectRow | ViewForHeader | HeightForHeader | BackgroundColor | RowSeparatorColor;
 }
 
-BVMacSectionHeaderView* BVMacSourceListController::viewForHeaderInSection(BVMacTableView*,
-                                                                          int64_t)
+BVMacSectionHeaderView* BVMacSourceListController::viewForHeaderInSection(BVMacTableView*, int64_t)
 {
     return new BVMacSourceListSectionHeaderView();
 }
@@ -84,8 +83,8 @@ std::shared_ptr<BVColor> BVMacSourceListController::backgroundColorForTableView(
     return colors ? colors->colorWithIdentifier(QStringLiteral("SourceListBackground")) : nullptr;
 }
 
-std::shared_ptr<BVColor> BVMacSourceListController::rowSeparatorColorForTableView(
-    BVMacTableView* table)
+std::shared_ptr<BVColor>
+BVMacSourceListController::rowSeparatorColorForTableView(BVMacTableView* table)
 {
     // The background colour: separators do not show.
     return backgroundColorForTableView(table);

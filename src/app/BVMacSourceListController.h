@@ -33,8 +33,7 @@ public:
 
     // Delegate.
     uint32_t implementedDelegateOperations() const override;
-    BVMacSectionHeaderView* viewForHeaderInSection(BVMacTableView* table,
-                                                   int64_t section) override;
+    BVMacSectionHeaderView* viewForHeaderInSection(BVMacTableView* table, int64_t section) override;
     double heightForHeaderInSection(BVMacTableView* table, int64_t section) override;
     std::shared_ptr<BVColor> backgroundColorForTableView(BVMacTableView* table) override;
     std::shared_ptr<BVColor> rowSeparatorColorForTableView(BVMacTableView* table) override;

@@ -11,5 +11,5 @@ public:
     double rowHeightForContentWidth(double) const { return 25; }
     // The title at (6, 6), the width less 12, 20 high.
     void applyLayout() override;
-    void drawRect(QPainter&, const QRectF&) override {}
+    void drawRect(QPainter&, const QRectF&) override { }
 };

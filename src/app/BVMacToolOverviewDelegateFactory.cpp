@@ -23,8 +23,8 @@ void BVMacToolOverviewDelegateFactory::registerMacOverviewDelegate(
         delegates().remove(toolIdentifier);
 }
 
-BVMacOverviewDelegate* BVMacToolOverviewDelegateFactory::macOverviewDelegateForTool(
-    const QString& toolIdentifier)
+BVMacOverviewDelegate*
+BVMacToolOverviewDelegateFactory::macOverviewDelegateForTool(const QString& toolIdentifier)
 {
     return delegates().value(toolIdentifier).get();
 }

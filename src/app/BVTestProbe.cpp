@@ -25,8 +25,8 @@
 #include <ctime>
 #include <unistd.h>
 
-BVTestProbe* BVTestProbe::createIfRequested(BVBrivantaApplicationDelegate* delegate,
-                                            QObject* parent)
+BVTestProbe*
+BVTestProbe::createIfRequested(BVBrivantaApplicationDelegate* delegate, QObject* parent)
 {
     if (qEnvironmentVariableIsEmpty("BRIVANTA_PROBE"))
         return nullptr;
@@ -56,6 +56,14 @@ double BVTestProbe::millisecondsSinceProcessStart()
     clock_gettime(CLOCK_BOOTTIME, &now);
     const double uptimeMs = double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
     return uptimeMs - ticks * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
+
+void BVTestProbe::mark(const char* stage)
+{
+    if (!qEnvironmentVariableIsEmpty("BRIVANTA_PROBE"))
+        line(QStringLiteral("probe stage %1 %2")
+                 .arg(QLatin1String(stage))
+                 .arg(millisecondsSinceProcessStart(), 0, 'f', 1));
 }
 
 void BVTestProbe::line(const QString& text)

@@ -65,7 +65,7 @@ protected:
     static QStringList toolIdentifiers()
     {
         using T = BVBrivantaTools;
-        return {T::inboxIdentifier(),      T::todayIdentifier(),     T::scratchIdentifier(),
+        return {T::inboxIdentifier(),      T::todayIdentifier(),      T::scratchIdentifier(),
                 T::projectsIdentifier(),   T::categoriesIdentifier(), T::organizeIdentifier(),
                 T::calendarIdentifier(),   T::prioritiesIdentifier(), T::assignedIdentifier(),
                 T::flaggedIdentifier(),    T::somedayIdentifier(),    T::archiveIdentifier(),

@@ -19,8 +19,8 @@
 #include "storage/NXSessionFactory.h"
 #include "toolkit/BVMacBadgeLabel.h"
 #include "toolkit/BVMacImage.h"
-#include "toolkit/BVMacTextField.h"
 #include "toolkit/BVMacTableView.h"
+#include "toolkit/BVMacTextField.h"
 #include "values/EXCalendar.h"
 #include "values/EXDateFactory.h"
 #include "values/NXEnvironment.h"
@@ -28,15 +28,15 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QImage>
+#include <QScreen>
 
 namespace {
 
 using T = BVBrivantaTools;
 
-BVMacSourceListCell* sidebarCell(BVBrivantaApplicationDelegate& delegate, int64_t section,
-                                 int64_t row)
+BVMacSourceListCell*
+sidebarCell(BVBrivantaApplicationDelegate& delegate, int64_t section, int64_t row)
 {
     return dynamic_cast<BVMacSourceListCell*>(
         delegate.sourceList()->cellForRowAtIndexPath(BVIndexPath(section, row)));
@@ -111,12 +111,17 @@ TEST_F(ApplicationFixture, SwitchingTools)
         {"a tool", {T::inboxIdentifier()}, T::inboxIdentifier(), true},
         {"Search and back",
          {T::inboxIdentifier(), T::searchTasksIdentifier(), QStringLiteral("<previous>")},
-         T::inboxIdentifier(), true},
+         T::inboxIdentifier(),
+         true},
         {"a hidden tool by identifier", {T::organizeIdentifier()}, T::organizeIdentifier(), true},
-        {"an unknown tool changes nothing", {T::archiveIdentifier(), unknown},
-         T::archiveIdentifier(), true},
-        {"a tool without a screen's delegate", {T::inboxIdentifier(), T::calendarIdentifier()},
-         T::calendarIdentifier(), false},
+        {"an unknown tool changes nothing",
+         {T::archiveIdentifier(), unknown},
+         T::archiveIdentifier(),
+         true},
+        {"a tool without a screen's delegate",
+         {T::inboxIdentifier(), T::calendarIdentifier()},
+         T::calendarIdentifier(),
+         false},
     };
     BVPreferences::setShowOrganize(false);
     ASSERT_TRUE(awake());
@@ -239,16 +244,17 @@ TEST_F(ApplicationFixture, NewTaskIsEnabledOnlyInAnEditableTaskList)
 TEST_F(ApplicationFixture, MenuTitlesAreLocalisedOnlyWhenTheyAreBracketedKeys)
 {
     platform::Menu menu;
-    const QStringList titles = {"${MenuPreferences}", "${}", "MenuPreferences", "${MenuQuit",
-                                "${NoSuchKey}"};
+    const QStringList titles
+        = {"${MenuPreferences}", "${}", "MenuPreferences", "${MenuQuit", "${NoSuchKey}"};
     for (const QString& title : titles)
         menu.addItem(std::make_shared<platform::MenuItem>(title));
     BVBrivantaApplicationDelegate::localizeMenu(menu);
     QStringList result;
     for (const auto& item : menu.items())
         result << item->title();
-    EXPECT_EQ(result, QStringList({QStringLiteral("Preferences…"), "${}", "MenuPreferences",
-                                   "${MenuQuit", "NoSuchKey"}));
+    EXPECT_EQ(result,
+              QStringList({QStringLiteral("Preferences…"), "${}", "MenuPreferences", "${MenuQuit",
+                           "NoSuchKey"}));
     ASSERT_TRUE(awake());
     EXPECT_EQ(delegate->menuItem(QStringLiteral("quitMenuItem"))->title(),
               QStringLiteral("Quit Brivanta"));
@@ -314,7 +320,7 @@ TEST_F(ApplicationFixture, ADatabaseItCannotOpenIsReportedAndLeftAlone)
     };
     const QList<Case> cases = {
         {"a folder", true, {}},
-        {"random bytes", false, QByteArray::fromHex("8f1c02ff5a0097c3e1d4b6a0") .repeated(400)},
+        {"random bytes", false, QByteArray::fromHex("8f1c02ff5a0097c3e1d4b6a0").repeated(400)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

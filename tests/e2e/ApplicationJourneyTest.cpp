@@ -71,8 +71,8 @@ QString databasePath()
 // Gives the window named `name` the keyboard (there is no window manager to do it).
 bool focusWindow(const VirtualDisplay& display, const QString& name)
 {
-    return display.xdotool({"search", "--sync", "--onlyvisible", "--name", name, "windowfocus",
-                            "--sync"});
+    return display.xdotool(
+        {"search", "--sync", "--onlyvisible", "--name", name, "windowfocus", "--sync"});
 }
 
 } // namespace
@@ -89,7 +89,8 @@ TEST(ApplicationJourney, StartMoveHandOverQuitAndComeBackWhereItWas)
                 return line.startsWith(QLatin1String("probe first-paint "));
             });
         }));
-        EXPECT_FALSE(display.keepScreenshot(QStringLiteral("brivanta-start")).isEmpty());
+        EXPECT_TRUE(display.screenshot(output("application-start.png")))
+            << qPrintable(display.error());
 
         // The person moves the window.
         ASSERT_TRUE(display.xdotool({"search", "--sync", "--onlyvisible", "--name", "^Brivanta$",
@@ -158,7 +159,9 @@ TEST(ApplicationJourney, ADatabaseItCannotUseIsShownInAWindowAndLeftAsItWas)
                 return line.startsWith(QLatin1String("window databaseError "));
             });
         })) << qPrintable(app.lines().join('\n'));
-        EXPECT_FALSE(display.keepScreenshot(QStringLiteral("brivanta-database-error")).isEmpty());
+        EXPECT_TRUE(display.screenshot(output(c.folder ? "application-database-folder.png"
+                                                       : "application-database-bytes.png")))
+            << qPrintable(display.error());
         // The person reads it and dismisses it; Brivanta ends without starting.
         ASSERT_TRUE(focusWindow(display, QStringLiteral("Brivanta cannot start")))
             << qPrintable(display.error());

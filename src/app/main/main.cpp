@@ -19,7 +19,9 @@
 
 int main(int argc, char** argv)
 {
+    BVTestProbe::mark("main");
     QApplication application(argc, argv);
+    BVTestProbe::mark("application");
     QApplication::setApplicationName(QStringLiteral("Brivanta"));
     QApplication::setOrganizationName(QStringLiteral("Brivanta"));
     QApplication::setDesktopFileName(QStringLiteral("brivanta"));
@@ -40,17 +42,18 @@ int main(int argc, char** argv)
     case BVSingleInstance::Role::Primary:
         break;
     }
+    BVTestProbe::mark("single-instance");
     platform::openSystemLog();
     QString desktopError;
     if (!BVDesktopEntry::install(QCoreApplication::applicationFilePath(), &desktopError))
         platform::log(QStringLiteral("WARNING: ") + desktopError);
 
     BVBrivantaApplicationDelegate delegate;
-    BVStatusAreaIcon statusArea(
-        [&delegate] { delegate.applicationShouldHandleReopen(false); },
-        [&delegate] { delegate.terminate(0); });
+    BVStatusAreaIcon statusArea([&delegate] { delegate.applicationShouldHandleReopen(false); },
+                                [&delegate] { delegate.terminate(0); });
     delegate.seams().hasStatusArea = [&statusArea] { return statusArea.isShown(); };
     BVTestProbe* probe = BVTestProbe::createIfRequested(&delegate, &application);
+    BVTestProbe::mark("window-built");
 
     if (!delegate.awakeFromNib(&error)) {
         QMessageBox box(QMessageBox::Critical,
@@ -61,6 +64,7 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    BVTestProbe::mark("database-tools-sidebar");
     BVTerminationSignals termination;
     QObject::connect(&termination, &BVTerminationSignals::terminationRequested, &delegate,
                      [&delegate] { delegate.terminate(0); });
@@ -79,5 +83,6 @@ int main(int argc, char** argv)
                      });
 
     delegate.applicationDidFinishLaunching();
+    BVTestProbe::mark("launched");
     return application.exec();
 }
