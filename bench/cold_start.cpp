@@ -43,7 +43,9 @@ void makeDatabase()
     {
         TaskWorld world(".local/share/Brivanta/brivanta.sql");
         for (const EXPersistentObjectDescriptor* d :
-             {&EXSyncedDevice::syncedDeviceDescriptor(), &BVRepository::repositoryDescriptor()}) {
+             std::initializer_list<const EXPersistentObjectDescriptor*> {
+                 &EXSyncedDevice::syncedDeviceDescriptor(),
+                 &BVRepository::repositoryDescriptor()}) {
             EXPersistenceManager::addObjectDescriptor(*d);
             EXPersistenceManager::createSchemaPart(*d);
         }
