@@ -32,8 +32,14 @@
 #include "overview/BVToolManager.h"
 #include "platform/LauncherEntry.h"
 #include "platform/Log.h"
+#include "screens/BVMacArchivedTasksOverviewDelegate.h"
+#include "screens/BVMacMoreTasksOverviewDelegate.h"
 #include "screens/BVMacOverview.h"
+#include "screens/BVMacScratchTasksOverviewDelegate.h"
 #include "screens/BVMacTabularOverview.h"
+#include "screens/BVMacTaskOverviewCell.h"
+#include "screens/BVMacTasksByProjectOverviewDelegate.h"
+#include "screens/BVMacTasksOverviewDelegate.h"
 #include "storage/EXBroker.h"
 #include "storage/EXPersistenceManager.h"
 #include "storage/EXPersistenceManagerDelegate.h"
@@ -110,6 +116,7 @@ BVBrivantaApplicationDelegate::BVBrivantaApplicationDelegate(QObject* parent) : 
     sharedDelegate = this;
     buildWindow();
     buildMainMenu();
+    seams_.setAlwaysShowNotes = &BVMacTaskOverviewCell::setAlwaysShowNotes;
 }
 
 BVBrivantaApplicationDelegate::~BVBrivantaApplicationDelegate()
@@ -736,6 +743,32 @@ void BVBrivantaApplicationDelegate::registerGlobalActions()
 
 void BVBrivantaApplicationDelegate::registerOverviewDelegates()
 {
+    using T = BVBrivantaTools;
+    using F = BVMacToolOverviewDelegateFactory;
+    // One delegate object per tool, in this order; Organize and Calendar have none yet, so their
+    // rows show an empty area.
+    F::registerMacOverviewDelegate(std::make_shared<BVMacTasksOverviewDelegate>(),
+                                   T::todayIdentifier());
+    F::registerMacOverviewDelegate(std::make_shared<BVMacTasksByProjectOverviewDelegate>(),
+                                   T::projectsIdentifier());
+    F::registerMacOverviewDelegate(std::make_shared<BVMacTasksOverviewDelegate>(),
+                                   T::categoriesIdentifier());
+    F::registerMacOverviewDelegate(std::make_shared<BVMacMoreTasksOverviewDelegate>(),
+                                   T::inboxIdentifier());
+    F::registerMacOverviewDelegate(std::make_shared<BVMacScratchTasksOverviewDelegate>(),
+                                   T::scratchIdentifier());
+    F::registerMacOverviewDelegate(std::make_shared<BVMacMoreTasksOverviewDelegate>(),
+                                   T::somedayIdentifier());
+    F::registerMacOverviewDelegate(std::make_shared<BVMacMoreTasksOverviewDelegate>(),
+                                   T::prioritiesIdentifier());
+    F::registerMacOverviewDelegate(std::make_shared<BVMacMoreTasksOverviewDelegate>(),
+                                   T::assignedIdentifier());
+    F::registerMacOverviewDelegate(std::make_shared<BVMacTasksOverviewDelegate>(),
+                                   T::flaggedIdentifier());
+    F::registerMacOverviewDelegate(std::make_shared<BVMacArchivedTasksOverviewDelegate>(),
+                                   T::archiveIdentifier());
+    F::registerMacOverviewDelegate(std::make_shared<BVMacMoreTasksOverviewDelegate>(),
+                                   T::searchTasksIdentifier());
     if (seams_.registerOverviewDelegates)
         seams_.registerOverviewDelegates();
 }

@@ -89,6 +89,11 @@ bool BVTestProbe::eventFilter(QObject* watched, QEvent* event)
             });
         }
         break;
+    case QEvent::KeyRelease:
+        // What a key did in the main window (a row typed and entered) shows in the next report.
+        if (widget->window() == delegate_->window())
+            scheduleReport();
+        break;
     case QEvent::Move:
     case QEvent::Resize:
     case QEvent::Show:

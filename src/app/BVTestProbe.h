@@ -1,10 +1,11 @@
 // BVTestProbe: what end-to-end tests and the start-up benchmark read of the running application,
 // switched on by the environment variable BRIVANTA_PROBE. On standard error, one line each:
 // "probe stage NAME MS" as start-up passes its stages, "probe first-paint MS" once the main window
-// was first painted (MS since the process began), and after every tool switch, reload or window
-// change a report: "probe tool ID", "probe rows TITLE|TITLE|...", "probe window NAME X Y W H" per
-// visible window, then "probe end". A later start handing over "--probe-screenshot=PATH" saves a
-// PNG of the whole screen there and answers "probe screenshot PATH".
+// was first painted (MS since the process began), and after every tool switch, reload, window
+// change or key handled by the main window a report: "probe tool ID", "probe rows TITLE|TITLE|...",
+// "probe window NAME X Y W H" per visible window, then "probe end". A later start handing over
+// "--probe-screenshot=PATH" saves a PNG of the whole screen there and answers "probe screenshot
+// PATH".
 #pragma once
 
 #include <QObject>

@@ -180,3 +180,43 @@ TEST(ApplicationJourney, ADatabaseItCannotUseIsShownInAWindowAndLeftAsItWas)
         EXPECT_FALSE(QFile::exists(path + QStringLiteral("-journal")));
     }
 }
+
+TEST(ApplicationJourney, ATaskTypedIntoTheInboxIsThereAfterARestart)
+{
+    VirtualDisplay display;
+    ASSERT_TRUE(display.isRunning()) << qPrintable(display.error());
+    {
+        HostProgram app(display, QStringLiteral(BRIVANTA_APP), {}, probeEnvironment(), true);
+        ASSERT_TRUE(waitForReport(app, {"tool FOCUS/Today"})) << qPrintable(app.lines().join('\n'));
+        ASSERT_TRUE(focusWindow(display, QStringLiteral("^Brivanta$")));
+        // Ctrl+1 shows the Inbox; Ctrl+N opens its insert row with the keyboard in the title.
+        ASSERT_TRUE(display.key({"ctrl+1"}));
+        ASSERT_TRUE(waitForReport(app, {"tool FOCUS/Inbox"})) << qPrintable(app.lines().join('\n'));
+        ASSERT_TRUE(display.key({"ctrl+n"}));
+        ASSERT_TRUE(display.type(QStringLiteral("Buy milk")));
+        ASSERT_TRUE(display.key({"Return"}));
+        ASSERT_TRUE(app.waitUntil([](const QStringList& lines) {
+            const QStringList report = lastReport(lines);
+            return std::any_of(report.begin(), report.end(), [](const QString& line) {
+                return line.startsWith(QLatin1String("rows "))
+                    && line.mid(5).split(QLatin1Char('|')).contains(QLatin1String("Buy milk"));
+            });
+        })) << qPrintable(lastReport(app.lines()).join('\n'));
+        EXPECT_TRUE(display.screenshot(output("application-inbox.png")))
+            << qPrintable(display.error());
+        ASSERT_TRUE(display.key({"ctrl+q"}));
+        int exitCode = -2;
+        ASSERT_TRUE(app.waitForExit(5000, &exitCode)) << qPrintable(app.lines().join('\n'));
+        EXPECT_EQ(exitCode, 0);
+    }
+    HostProgram again(display, QStringLiteral(BRIVANTA_APP), {}, probeEnvironment(), true);
+    ASSERT_TRUE(waitForReport(again, {"tool FOCUS/Today"})) << qPrintable(again.lines().join('\n'));
+    ASSERT_TRUE(focusWindow(display, QStringLiteral("^Brivanta$")));
+    ASSERT_TRUE(display.key({"ctrl+1"}));
+    EXPECT_TRUE(waitForReport(again, {"tool FOCUS/Inbox", "rows Buy milk"}))
+        << qPrintable(lastReport(again.lines()).join('\n'));
+    ASSERT_TRUE(display.key({"ctrl+q"}));
+    int exitCode = -2;
+    ASSERT_TRUE(again.waitForExit(5000, &exitCode));
+    EXPECT_EQ(exitCode, 0);
+}
