@@ -3,7 +3,6 @@
 #include "platform/StandardColors.h"
 #include "values/EXCalendar.h"
 #include "values/EXICU.h"
-#include "values/EXTypedDateParser.h"
 
 #include <unicode/dtptngen.h>
 
