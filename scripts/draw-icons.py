@@ -254,6 +254,32 @@ def images():
                                      'stroke-width="2"/>', grid=32)
 
 
+FLAG = "M4.5 13.2V3.2M4.5 3.6h6.8l-1.6 2.7 1.6 2.7H4.5"
+
+
+def rows():
+    """The task row's own glyphs, the navigation pane's backgrounds and the checklist icon."""
+    yield "icon-flag-outline", svg(16, stroke(FLAG, LIGHT))
+    yield "icon-flag", svg(16, fill(FLAG + "z", ORANGE) + stroke(FLAG, ORANGE))
+    yield "indicator-notes", svg(16, stroke("M4.2 2.8h5.3l2.3 2.3v8.1H4.2zM9.4 2.9v2.3h2.3M6 7.6h4"
+                                            "M6 9.6h4M6 11.6h2.6", SLATE))
+    yield "icon-recurring", svg(16, plain(MARKERS["recurring"], SLATE))
+    yield "icon-recurring-hover", svg(16, plain(MARKERS["recurring"], BLUE))
+    yield "status-scratchboard-scratch-s", svg(16, STATUSES["status-scratch"]())
+    yield "icon-checklist", svg(32, fill(BADGE, GREEN) + stroke("M4.2 5.3l1 1 1.7-1.9M4.2 9.8l1 1"
+                                                                " 1.7-1.9M8.6 5.5h3.4M8.6 10h3.4",
+                                                                WHITE))
+    # The navigation pane: a faint tile, the row rule and the selected row's face.
+    yield "projectnav", svg(16, '<rect width="16" height="16" fill="#f4f6f8"/>'
+                            '<rect y="15" width="16" height="1" fill="#e9edf1"/>')
+    yield "organize-intray-separator", svg(16, '<rect y="0" width="16" height="1" '
+                                           'fill="#dde2e7"/>', height=1)
+    yield "selection", svg(16, '<defs><linearGradient id="s" x1="0" y1="0" x2="0" y2="1">'
+                           '<stop offset="0" stop-color="#5fa2e0"/><stop offset="1" '
+                           'stop-color="#3f86cc"/></linearGradient></defs>'
+                           '<rect width="16" height="16" fill="url(#s)"/>')
+
+
 # Button skins of the screens' strips: caps rounded on the outer side, a light face, a darker
 # pressed face and a tinted face for a button that is on. Drawn at their size in points.
 SKIN_FACES = {
@@ -297,12 +323,53 @@ def skins():
         yield f"togglebutton-{part}-pressed", skin(59, 26, left, right, "on")
 
 
+SMALL_FOLDER = "M3.5 4h2.6l1.2 1.2h4.2a1 1 0 0 1 1 1v5a1 1 0 0 1-1 1H3.5a1 1 0 0 1-1-1V5a1 1 0 0 1 1-1z"
+
+# The sidebar's tool icons: a white glyph on a rounded badge of the tool's colour, 24 points
+# (a sidebar row is the icon's height + 4), and the tile behind the task lists.
+SIDEBAR = {
+    "icon-inbox": (BLUE, lambda c: stroke("M3.6 8.9l1.5-4.4h5.8l1.5 4.4v2.4a.8.8 0 0 1-.8.8H4.4a"
+                                          ".8.8 0 0 1-.8-.8zM3.7 8.9h2.7l.8 1.2h1.6l.8-1.2h2.7", c)),
+    "icon-today": (RED, MARKERS["calendar"]),
+    "icon-scratchboard": ("#e0a800", lambda c: stroke("M4.8 5.5h6.4M4.8 8h6.4M4.8 10.5h3.8", c)),
+    "icon-projects": (VIOLET, lambda c: stroke(SMALL_FOLDER, c)),
+    "icon-categories": (GREEN, lambda c: stroke("M3.8 4.6v3.2l4.6 4.6 4-4-4.6-4.6H4.6a.8.8 0 0 "
+                                                "0-.8.8z", c) + dot(6.2, 6.6, 0.8, c)),
+    "icon-organize": (CYAN, GLYPHS["app"]),
+    "icon-calendar": (ORANGE, MARKERS["calendar"]),
+    "icon-someday": (VIOLET, lambda c: fill("M9.6 3.6a4.6 4.6 0 1 0 2.6 7.4A3.8 3.8 0 0 1 9.6 3.6z",
+                                            c)),
+    "icon-completed": (GREEN, check),
+    "icon-cancelled": (GRAY, lambda c: stroke("M5.6 5.6l4.8 4.8M10.4 5.6l-4.8 4.8", c)),
+    "icon-trash": (GRAY, lambda c: stroke("M4.3 5h7.4M6.6 4.9V3.9h2.8v1M5.3 5l.5 7h4.4l.5-7M7.2 "
+                                          "7v3.3M8.8 7v3.3", c)),
+    "icon-trash-empty": (LIGHT, lambda c: stroke("M4.3 5h7.4M6.6 4.9V3.9h2.8v1M5.3 5l.5 7h4.4l.5-7",
+                                                 c)),
+    "icon-projects-completed": (GREEN, lambda c: stroke(SMALL_FOLDER, c)),
+    "icon-projects-cancelled": (GRAY, lambda c: stroke(SMALL_FOLDER, c)),
+    "icon-list-priorities": ("#e8b100", lambda c: stroke("M4.5 12V9.5M8 12V7M11.5 12V4.5", c)),
+    "icon-assigned": (BLUE, lambda c: circle(8, 5.9, 2.1, c)
+                      + stroke("M4.2 12.2a3.8 3.8 0 0 1 7.6 0", c)),
+    "icon-list-starred": (ORANGE, GLYPHS["star"]),
+    "icon-archive": (SLATE, lambda c: stroke("M3.6 4.2h8.8v2.4H3.6zM4.4 6.6v5.2h7.2V6.6M6.7 8.6h2."
+                                             "6", c)),
+    "icon-search": (SLATE, lambda c: circle(7, 7, 3, c) + stroke("M9.2 9.2l3 3", c)),
+}
+
+
+def sidebar():
+    for name, (color, glyph) in SIDEBAR.items():
+        yield name, svg(24, badge(glyph, color))
+    yield "paper", svg(32, '<rect width="16" height="16" fill="#ffffff"/>')
+    yield "paper-scratchboard", svg(32, '<rect width="16" height="16" fill="#fffbe6"/>')
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..",
                                                              "resources", "images")
     os.makedirs(out, exist_ok=True)
     names = []
-    for name, text in list(images()) + list(skins()):
+    for name, text in list(images()) + list(rows()) + list(skins()) + list(sidebar()):
         with open(os.path.join(out, name + ".svg"), "w", encoding="utf-8") as f:
             f.write(text)
         names.append(name)

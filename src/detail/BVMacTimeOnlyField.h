@@ -13,9 +13,11 @@
 
 class BVMacTimeOnlyField;
 
-// The owner (the field's delegate) may also hear of the focus the field takes and loses.
-class BVMacTimeOnlyFieldDelegate : public platform::TextFieldDelegate {
+// What a time-only field tells its text delegate, when that delegate also implements this
+// interface, about gaining and losing the keyboard.
+class BVMacTimeOnlyFieldDelegate {
 public:
+    virtual ~BVMacTimeOnlyFieldDelegate() = default;
     virtual void timeOnlyFieldDidGetFocus(BVMacTimeOnlyField*) {}
     // Sent when an edit ends, before the field reads its text and sends its action.
     virtual void timeOnlyFieldDidLooseFocus(BVMacTimeOnlyField*) {}
@@ -46,7 +48,12 @@ public:
     bool hasFocusedBackground() const { return focusedBackground_; }
 
     // The text's size within a width, with 2 points around it; (4, 4) for no text.
-    QSizeF preferredSizeForWidth(double width) const;
+    QSizeF preferredSizeForWidth(double width) const { return measure(this, width); }
+    // The same for any field's text (the parts and the separator of a date-and-time field).
+    static QSizeF measure(const platform::TextField* field, double width);
+    // The focused background of a part: its bounds inset by 2, rounded by 2, in `color`.
+    static void drawFocusedBackground(QPainter& painter, const QRectF& bounds,
+                                      const QColor& color);
     QSizeF preferredSize() const override { return preferredSizeForWidth(10000); }
     int32_t flexible() const override { return Fixed; }
 
