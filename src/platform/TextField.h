@@ -103,8 +103,9 @@ public:
     void setAction(Action action) { action_ = std::move(action); }
     bool sendsActionOnEndEditing() const { return sendsActionOnEndEditing_; }
     void setSendsActionOnEndEditing(bool flag) { sendsActionOnEndEditing_ = flag; }
-    // Sends the action to the target from this field; false when either is missing.
-    bool sendAction();
+    // Sends the action to the target from this field; false when either is missing. Every send
+    // of the field goes through here, the end of an edit's too.
+    virtual bool sendAction();
 
     // Editing. An editable field accepts first responder; becoming it starts an edit with the
     // whole text selected, resigning ends it (the text is kept and reported).
@@ -133,6 +134,13 @@ protected:
     virtual bool doCommandInEditor(const QString& command, const Event& event);
     // A click on the field while it is being edited; nothing here.
     virtual void editorMouseDown(const Event& event);
+    // Counts the edit under way as a change, so that its end sends the action: for a value
+    // chosen outside the editor (a day picked in a calendar).
+    void noteEditChanged()
+    {
+        if (currentEditor())
+            editChanged_ = true;
+    }
 
 private:
     friend class FieldEditor;

@@ -1,9 +1,92 @@
-// The reading of typed days lives with the values, where the quick-entry parser reads them too.
+// The reading and writing of days lives with the values, where the quick-entry parser reads them
+// too; the field keeps its value and its calendar.
 #include "toolkit/BVMacDateField.h"
 
+#include "platform/Log.h"
+#include "toolkit/BVMacCalendarPopovers.h"
+#include "values/EXCalendar.h"
+#include "values/EXDateFactory.h"
 #include "values/EXDateFieldParser.h"
+
+BVMacDateField::BVMacDateField(const QRectF& frame)
+    : platform::TextField(frame)
+{
+    setLineBreakMode(LineBreakMode::TruncatingTail);
+    setSendsActionOnEndEditing(true);
+}
 
 QDateTime BVMacDateField::dateFromString(const QString& text)
 {
     return EXDateFieldParser::dateFromString(text);
+}
+
+QDateTime BVMacDateField::dateFromCommand(const QString& text)
+{
+    return EXDateFieldParser::dateFromCommand(text);
+}
+
+void BVMacDateField::setDateValue(const QDateTime& date)
+{
+    if (!date.isValid()) {
+        dateValue_ = QDateTime();
+        setStringValue(QString());
+        return;
+    }
+    dateValue_ = EXDateFactory::standardizeDate(date, EXCalendar::currentCalendar());
+    setStringValue(EXDateFieldParser::displayStringForDate(dateValue_, outputFormat_));
+}
+
+void BVMacDateField::setDateStyle(int64_t style)
+{
+    outputFormat_.setDateStyle(style);
+}
+
+QDateTime BVMacDateField::dateValueFromString(const QString& text) const
+{
+    return EXDateFieldParser::dateFromDisplayString(text, outputFormat_);
+}
+
+void BVMacDateField::showDateChooserOverlay()
+{
+    popover_.open(this, [this](BVMacCalendarPopovers& popovers) {
+        return popovers.createDateChooserContent(dateValue_, this);
+    });
+}
+
+void BVMacDateField::hideDateChooserOverlay()
+{
+    popover_.hide();
+}
+
+bool BVMacDateField::becomeFirstResponder()
+{
+    if (!platform::TextField::becomeFirstResponder())
+        return false;
+    setNeedsDisplay();
+    showDateChooserOverlay();
+    return true;
+}
+
+void BVMacDateField::textDidEndEditing()
+{
+    if (!popover_.isBeingPresented())
+        hideDateChooserOverlay();
+    setNeedsDisplay();
+    platform::TextField::textDidEndEditing();
+}
+
+bool BVMacDateField::sendAction()
+{
+    platform::log(QStringLiteral("[BVMacDateField sendAction:to:]"));
+    const QString text = stringValue();
+    setDateValue(text.isEmpty() ? QDateTime() : dateValueFromString(text));
+    return platform::TextField::sendAction();
+}
+
+void BVMacDateField::didChooseDate(BVMacDateChooser*, const QDateTime& date)
+{
+    platform::log(QStringLiteral("[BVMacDateField dateChooser:didChooseDate:]"));
+    hideDateChooserOverlay();
+    setDateValue(date);
+    sendAction();
 }
