@@ -348,11 +348,7 @@ def main():
                                                              "resources", "images")
     os.makedirs(out, exist_ok=True)
     names = []
-<<<<<<< HEAD
-    for name, text in list(images()) + list(skins()) + list(calendar_images()):
-=======
-    for name, text in list(images()) + list(rows()) + list(skins()):
->>>>>>> main
+    for name, text in list(images()) + list(rows()) + list(skins()) + list(calendar_images()):
         with open(os.path.join(out, name + ".svg"), "w", encoding="utf-8") as f:
             f.write(text)
         names.append(name)

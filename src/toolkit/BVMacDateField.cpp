@@ -2,17 +2,12 @@
 // too; the field keeps its value and its calendar.
 #include "toolkit/BVMacDateField.h"
 
-<<<<<<< HEAD
 #include "platform/Log.h"
 #include "toolkit/BVMacCalendarPopovers.h"
-=======
->>>>>>> main
 #include "values/EXCalendar.h"
 #include "values/EXDateFactory.h"
 #include "values/EXDateFieldParser.h"
-#include "values/EXLocalizable.h"
 
-#include <QLocale>
 
 BVMacDateField::BVMacDateField(const QRectF& frame)
     : platform::TextField(frame)
@@ -26,30 +21,30 @@ QDateTime BVMacDateField::dateFromString(const QString& text)
     return EXDateFieldParser::dateFromString(text);
 }
 
-<<<<<<< HEAD
 QDateTime BVMacDateField::dateFromCommand(const QString& text)
 {
     return EXDateFieldParser::dateFromCommand(text);
-=======
+}
+
 QDateTime BVMacDateField::dateValue() const
 {
     const QString text = stringValue();
     if (text == shownText_)
         return dateValue_;
-    return text.trimmed().isEmpty() ? QDateTime() : dateFromString(text);
->>>>>>> main
+    return text.isEmpty() ? QDateTime() : dateValueFromString(text);
 }
 
 void BVMacDateField::setDateValue(const QDateTime& date)
 {
-<<<<<<< HEAD
-    if (!date.isValid()) {
-        dateValue_ = QDateTime();
-        setStringValue(QString());
-        return;
-    }
-    dateValue_ = EXDateFactory::standardizeDate(date, EXCalendar::currentCalendar());
-    setStringValue(EXDateFieldParser::displayStringForDate(dateValue_, outputFormat_));
+    const EXCalendar calendar = EXCalendar::currentCalendar();
+    dateValue_ = date.isValid() ? EXDateFactory::standardizeDate(date, calendar) : QDateTime();
+    shownText_ = EXDateFieldParser::displayStringForDate(dateValue_, outputFormat_);
+    setStringValue(shownText_);
+}
+
+QString BVMacDateField::displayStringForDate(const QDateTime& date)
+{
+    return EXDateFieldParser::displayStringForDate(date, EXDateStyleFormat());
 }
 
 void BVMacDateField::setDateStyle(int64_t style)
@@ -105,21 +100,4 @@ void BVMacDateField::didChooseDate(BVMacDateChooser*, const QDateTime& date)
     hideDateChooserOverlay();
     setDateValue(date);
     sendAction();
-=======
-    dateValue_ = date.isValid() ? date : QDateTime();
-    shownText_ = displayStringForDate(dateValue_);
-    setStringValue(shownText_);
-}
-
-QString BVMacDateField::displayStringForDate(const QDateTime& date)
-{
-    if (!date.isValid())
-        return QString(QLatin1String(""));
-    const EXCalendar calendar = EXCalendar::currentCalendar();
-    if (EXDateFactory::isToday(calendar, date))
-        return EXLocalizable::localize(QStringLiteral("DateToday"));
-    if (EXDateFactory::isTomorrow(calendar, date))
-        return EXLocalizable::localize(QStringLiteral("DateTomorrow"));
-    return QLocale().toString(date.toLocalTime().date(), QLocale::ShortFormat);
->>>>>>> main
 }

@@ -20,15 +20,17 @@ public:
     // The day a person typed: a day word or weekday name, else a date of the user's locale; an
     // invalid QDateTime when the text names no day. The text is not changed.
     static QDateTime dateFromString(const QString& text);
-<<<<<<< HEAD
     // A day word or weekday name only.
     static QDateTime dateFromCommand(const QString& text);
 
-    // Always 08:00 of a day; invalid for none.
-    QDateTime dateValue() const { return dateValue_; }
+    // The day shown, always 08:00: the value last set while the text is still the one shown
+    // for it, else the text read again (so a typed day counts at once); invalid for none.
+    QDateTime dateValue() const;
     // Stores the day of `date` at 08:00 and shows it (a word for a near day); an invalid date
     // clears the value and the text.
     void setDateValue(const QDateTime& date);
+    // The text a field of the medium style shows for a day.
+    static QString displayStringForDate(const QDateTime& date);
     // EXDateStyleFormat's styles: 2 medium (the default), 4 full (a date even for today).
     int64_t dateStyle() const { return outputFormat_.dateStyle(); }
     void setDateStyle(int64_t style);
@@ -58,19 +60,5 @@ private:
     BVMacFieldPopover popover_;
     EXDateStyleFormat outputFormat_;
     QDateTime dateValue_;
-=======
-
-    // The day shown: the value last set while the text is still the one shown for it, else
-    // the text read again (so a typed day counts at once); invalid for none.
-    QDateTime dateValue() const;
-    // Stores the day and shows it: today's and tomorrow's words, else the locale's short date.
-    // An invalid date empties the field.
-    void setDateValue(const QDateTime& date);
-    // The text shown for a day.
-    static QString displayStringForDate(const QDateTime& date);
-
-private:
-    QDateTime dateValue_;
     QString shownText_;
->>>>>>> main
 };
