@@ -4,7 +4,7 @@
 #include "detail/BVMacDateChooser.h"
 
 void BVMacDateChooserController::showDateChooserPopoverRelativeToRect(const QRectF& rect,
-                                                                  platform::View* view)
+                                                                      platform::View* view)
 {
     if (popover())
         return;

@@ -19,7 +19,8 @@ public:
     virtual void dateChooserControllerDidClose(BVMacDateChooserController* controller) = 0;
 };
 
-class BVMacDateChooserController : public BVMacChooserPopoverController, public BVMacDateChooserDelegate {
+class BVMacDateChooserController : public BVMacChooserPopoverController,
+                                   public BVMacDateChooserDelegate {
     Q_OBJECT
 
 public:

@@ -4,7 +4,7 @@
 #include "detail/BVMacDateOnlyChooser.h"
 
 void BVMacDateOnlyChooserController::showDateOnlyChooserPopoverRelativeToRect(const QRectF& rect,
-                                                                  platform::View* view)
+                                                                              platform::View* view)
 {
     if (popover())
         return;
@@ -14,7 +14,8 @@ void BVMacDateOnlyChooserController::showDateOnlyChooserPopoverRelativeToRect(co
     showPopover(BVMacCalendarChoosers::createPopoverContent(chooser), rect, view);
 }
 
-void BVMacDateOnlyChooserController::didChooseDateOnly(BVMacDateOnlyChooser*, const std::optional<EXDateOnly>& dateOnlyValue)
+void BVMacDateOnlyChooserController::didChooseDateOnly(
+    BVMacDateOnlyChooser*, const std::optional<EXDateOnly>& dateOnlyValue)
 {
     dateOnlyValue_ = dateOnlyValue;
     if (BVMacDateOnlyChooserControllerDelegate* d = delegate_.get())

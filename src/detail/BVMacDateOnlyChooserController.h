@@ -13,13 +13,16 @@ class BVMacDateOnlyChooserController;
 class BVMacDateOnlyChooserControllerDelegate {
 public:
     virtual ~BVMacDateOnlyChooserControllerDelegate() = default;
-    virtual void dateOnlyChooserControllerDidChooseDateOnly(BVMacDateOnlyChooserController* controller) = 0;
+    virtual void
+    dateOnlyChooserControllerDidChooseDateOnly(BVMacDateOnlyChooserController* controller)
+        = 0;
     // After every closing: after a pick, a click outside, hidePopover(), or a show that had no
     // view in a window to show under.
     virtual void dateOnlyChooserControllerDidClose(BVMacDateOnlyChooserController* controller) = 0;
 };
 
-class BVMacDateOnlyChooserController : public BVMacChooserPopoverController, public BVMacDateOnlyChooserDelegate {
+class BVMacDateOnlyChooserController : public BVMacChooserPopoverController,
+                                       public BVMacDateOnlyChooserDelegate {
     Q_OBJECT
 
 public:
@@ -39,7 +42,8 @@ public:
     void hideDateOnlyChooserPopover() { hidePopover(); }
 
     // A pick: the value becomes the day, the delegate hears of it, then the popover closes.
-    void didChooseDateOnly(BVMacDateOnlyChooser* chooser, const std::optional<EXDateOnly>& dateOnlyValue) override;
+    void didChooseDateOnly(BVMacDateOnlyChooser* chooser,
+                           const std::optional<EXDateOnly>& dateOnlyValue) override;
 
 protected:
     void popoverDidClose() override;

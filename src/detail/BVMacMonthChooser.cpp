@@ -23,14 +23,14 @@ constexpr double kCell = 22;
 constexpr double kRow = 20;
 
 struct Palette {
-    QColor initials{111, 133, 143};
-    QColor weekend{128, 148, 157};
-    QColor todayNumber{30, 31, 31};
-    QColor band{242, 244, 245};
-    QColor weekendHeader{230, 233, 235};
-    QColor weekendBody{242, 244, 245};
-    QColor selectedMark{27, 120, 203};
-    QColor todayMark{226, 231, 233};
+    QColor initials {111, 133, 143};
+    QColor weekend {128, 148, 157};
+    QColor todayNumber {30, 31, 31};
+    QColor band {242, 244, 245};
+    QColor weekendHeader {230, 233, 235};
+    QColor weekendBody {242, 244, 245};
+    QColor selectedMark {27, 120, 203};
+    QColor todayMark {226, 231, 233};
     QFont small = platform::Font::systemFont(10);
     QFont weekNumber = platform::Font::systemFont(8);
     QFont year = platform::Font::systemFont(11);
@@ -90,8 +90,7 @@ void BVMacMonthChooser::appendRoundedRect(const QRectF& rect, double radius, QPa
     path.closeSubpath();
 }
 
-BVMacMonthChooser::BVMacMonthChooser(const QRectF& frame)
-    : platform::View(frame)
+BVMacMonthChooser::BVMacMonthChooser(const QRectF& frame) : platform::View(frame)
 {
     previousButton_ = makeButton(QRectF(5, 6, 30, 23), "button_datepicker_left",
                                  &BVMacMonthChooser::previousButtonPressed);
@@ -122,8 +121,8 @@ void BVMacMonthChooser::recalculateMonthCalendar()
         activeMonth_ = shown.month();
     }
     const EXDateOnly first(activeYear_, activeMonth_, 1);
-    const int64_t offset
-        = EXCalendar::weekdaysFromWeekday(calendar.firstWeekday(), calendar.weekdayForDateOnly(first));
+    const int64_t offset = EXCalendar::weekdaysFromWeekday(calendar.firstWeekday(),
+                                                           calendar.weekdayForDateOnly(first));
     startDay_ = calendar.dateOnlyByAddingDays(-offset, first).value_or(first);
 }
 
@@ -236,8 +235,8 @@ void BVMacMonthChooser::drawRect(QPainter& painter, const QRectF&)
             const double x = kCell + kCell * column;
             const QString number = QString::number(day->day());
             QColor color = isWeekend(calendar.weekdayForDateOnly(day))
-                               ? p.weekend
-                               : platform::StandardColors::black();
+                ? p.weekend
+                : platform::StandardColors::black();
             const bool isSelected = selected && *selected == *day;
             if (isSelected || *day == today) {
                 QPainterPath mark;

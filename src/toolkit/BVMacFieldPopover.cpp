@@ -52,7 +52,8 @@ void BVMacFieldPopover::show(platform::View* content, platform::TextField* field
             didClose_();
     });
     if (platform::View* superview = field->superview())
-        popover->showRelativeToRect(field->frame(), superview, platform::PopoverWindow::Edge::Bottom);
+        popover->showRelativeToRect(field->frame(), superview,
+                                    platform::PopoverWindow::Edge::Bottom);
     else
         popover->showRelativeToRect(field->bounds(), field, platform::PopoverWindow::Edge::Bottom);
     presenting_ = false;

@@ -6,9 +6,8 @@
 #include <cmath>
 
 BVMacIconDateOnlyField::BVMacIconDateOnlyField(const QRectF& frame)
-    : platform::View(frame)
-    , iconView_(new BVMacImageView())
-    , dateOnlyField_(new BVMacDateOnlyField())
+    : platform::View(frame), iconView_(new BVMacImageView()),
+      dateOnlyField_(new BVMacDateOnlyField())
 {
     addSubview(iconView_);
     addSubview(dateOnlyField_);
@@ -70,7 +69,8 @@ void BVMacIconDateOnlyField::applyLayout()
     } else {
         iconView_->setHidden(true);
     }
-    const double fieldHeight = dateOnlyField_->preferredSizeWithAvailableWidth(width - left).height();
+    const double fieldHeight
+        = dateOnlyField_->preferredSizeWithAvailableWidth(width - left).height();
     dateOnlyField_->setFrame(QRectF(left, std::ceil((height - fieldHeight) / 2),
                                     std::max(0.0, width - left), fieldHeight));
 }

@@ -28,8 +28,8 @@ icu::DateFormat::EStyle icuStyle(int64_t style)
 int64_t knownStyle(int64_t style)
 {
     return style >= EXDateStyleFormat::Short && style <= EXDateStyleFormat::Full
-               ? style
-               : EXDateStyleFormat::Medium;
+        ? style
+        : EXDateStyleFormat::Medium;
 }
 
 } // namespace
@@ -84,8 +84,8 @@ std::optional<EXDateOnly> EXDateStyleFormat::dateOnlyFromString(const QString& t
     if (position.getErrorIndex() >= 0 || position.getIndex() != source.length())
         return std::nullopt;
     fields.getTime(status); // a strict calendar refuses a 31 February here
-    const EXDateOnly day(fields.get(UCAL_EXTENDED_YEAR, status),
-                         fields.get(UCAL_MONTH, status) + 1, fields.get(UCAL_DATE, status));
+    const EXDateOnly day(fields.get(UCAL_EXTENDED_YEAR, status), fields.get(UCAL_MONTH, status) + 1,
+                         fields.get(UCAL_DATE, status));
     if (U_FAILURE(status))
         return std::nullopt;
     return day;

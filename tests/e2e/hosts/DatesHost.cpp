@@ -18,7 +18,8 @@ class Owner : public QObject {
 public:
     void sent(QObject* sender)
     {
-        HostProbe::heard(QStringLiteral("sent ") + static_cast<BVMacDateField*>(sender)->stringValue());
+        HostProbe::heard(QStringLiteral("sent ")
+                         + static_cast<BVMacDateField*>(sender)->stringValue());
     }
 };
 
