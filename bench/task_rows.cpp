@@ -18,13 +18,12 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QImage>
 #include <QPainter>
 
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
+#include <malloc.h>
 
 namespace {
 
@@ -42,14 +41,10 @@ void installLook()
     BVImageManager::setInstance(std::make_shared<BVMacImageManager>());
 }
 
-// Resident memory of the process in bytes.
-double residentBytes()
+// Bytes of the heap in use.
+double heapInUse()
 {
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields.at(1).toDouble() * double(sysconf(_SC_PAGESIZE)) : 0;
+    return double(mallinfo2().uordblks);
 }
 
 std::shared_ptr<BVTask> rowTask(int n)
@@ -64,7 +59,8 @@ std::shared_ptr<BVTask> rowTask(int n)
     return task;
 }
 
-void BM_ConfigureLayOutAndPaintARow(benchmark::State& state)
+// Paints the row when `paint` is set: the whole road, or configuring and laying out alone.
+void configureRows(benchmark::State& state, bool paint)
 {
     world();
     installLook();
@@ -79,17 +75,29 @@ void BM_ConfigureLayOutAndPaintARow(benchmark::State& state)
         cell->configureWithTask(tasks[n++ % 2]);
         cell->setFrame(QRectF(QPointF(0, 0), cell->sizeForCellWidth(800, 44, false)));
         cell->setNeedsApplyLayout();
-        QPainter painter(&image);
-        cell->render(&painter);
+        if (paint) {
+            QPainter painter(&image);
+            cell->render(&painter);
+        }
     }
     state.counters["height"] = cell->frame().height();
     BVMacTaskOverviewCell::setAlwaysShowNotes(false);
 }
+
+void BM_ConfigureLayOutAndPaintARow(benchmark::State& state)
+{
+    configureRows(state, true);
+}
 BENCHMARK(BM_ConfigureLayOutAndPaintARow)->Unit(benchmark::kMicrosecond);
 
+void BM_ConfigureAndLayOutARow(benchmark::State& state)
+{
+    configureRows(state, false);
+}
+BENCHMARK(BM_ConfigureAndLayOutARow)->Unit(benchmark::kMicrosecond);
+
 struct Inbox {
-    Inbox()
-        : window(QSizeF(kWindow))
+    Inbox() : window(QSizeF(kWindow))
     {
         world();
         installLook();
@@ -122,13 +130,27 @@ void BM_InboxFirstLoad(benchmark::State& state)
     QImage frame(kWindow, QImage::Format_ARGB32_Premultiplied);
     double cells = 0, rows = 0, perRow = 0;
     for (auto _ : state) {
-        const double before = residentBytes();
         Inbox inbox;
         inbox.paint(frame);
         BVMacTableView* table = inbox.view->overviewTableView();
         cells = double(table->numberOfCellViews());
         rows = double(table->numberOfRowsInSection(0));
-        perRow = (residentBytes() - before) / std::max(1.0, cells);
+        // Memory of one more built row: a new cell configured, laid out and painted.
+        state.PauseTiming();
+        const double before = heapInUse();
+        {
+            std::vector<std::unique_ptr<BVMacTableViewCell>> extra;
+            for (int i = 0; i < 20; ++i) {
+                extra.emplace_back(inbox.delegate.overviewCellForIndexPath(BVIndexPath(0, i)));
+                inbox.controller->configureOverviewCell(
+                    dynamic_cast<BVOverviewCell*>(extra.back().get()), BVIndexPath(0, i));
+                extra.back()->setFrame(QRectF(0, 0, 1000, 44));
+                QPainter painter(&frame);
+                extra.back()->render(&painter);
+            }
+            perRow = (heapInUse() - before) / 20;
+        }
+        state.ResumeTiming();
     }
     state.counters["rows"] = rows;
     state.counters["cells_alive"] = cells;
