@@ -34,7 +34,7 @@ BVMacDateAndTimeField::BVMacDateAndTimeField(const QRectF& frame)
     backgroundField_ = new BVMacDateAndTimeFieldBackground();
     addSubview(backgroundField_);
 
-    dateOnlyField_ = new BVMacDayField();
+    dateOnlyField_ = new BVMacDateOnlyField();
     makePlain(dateOnlyField_);
     dateOnlyField_->setShowFocusedBackground(true);
     dateOnlyField_->setTarget(this);
@@ -118,7 +118,7 @@ void BVMacDateAndTimeField::setGap(double gap)
 
 bool BVMacDateAndTimeField::becomeFirstResponder()
 {
-    QPointer<BVMacDayField> datePart = dateOnlyField_;
+    QPointer<BVMacDateOnlyField> datePart = dateOnlyField_;
     QTimer::singleShot(0, this, [this, datePart] {
         if (datePart && window())
             window()->makeFirstResponder(datePart);
@@ -201,7 +201,7 @@ void BVMacDateAndTimeField::handleTimeOnlyFieldValueChangedAction(QObject*)
     updateDateValueAndSendActionIfChanged();
 }
 
-void BVMacDateAndTimeField::dateOnlyFieldDidGetFocus(BVMacDayField*)
+void BVMacDateAndTimeField::dateOnlyFieldDidGetFocus(BVMacDateOnlyField*)
 {
     backgroundField_->setShowManualFocusRing(true);
 }
@@ -211,7 +211,7 @@ void BVMacDateAndTimeField::timeOnlyFieldDidGetFocus(BVMacTimeOnlyField*)
     backgroundField_->setShowManualFocusRing(true);
 }
 
-void BVMacDateAndTimeField::dateOnlyFieldDidLooseFocus(BVMacDayField*)
+void BVMacDateAndTimeField::dateOnlyFieldDidLooseFocus(BVMacDateOnlyField*)
 {
     backgroundField_->setShowManualFocusRing(false);
     if (dateOnlyField_->stringValue().isEmpty())

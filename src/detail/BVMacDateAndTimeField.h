@@ -4,7 +4,8 @@
 #pragma once
 
 #include "detail/BVMacDateAndTimeFieldBackground.h"
-#include "detail/BVMacDayField.h"
+#include "toolkit/BVMacDateOnlyField.h"
+#include "toolkit/BVMacDateOnlyFieldDelegate.h"
 #include "detail/BVMacTimeOnlyField.h"
 #include "platform/TargetAction.h"
 #include "toolkit/BVMacLayoutable.h"
@@ -18,7 +19,7 @@
 class BVMacDateAndTimeField : public platform::View,
                               public BVMacLayoutable,
                               public platform::TextFieldDelegate,
-                              public BVMacDayFieldDelegate,
+                              public BVMacDateOnlyFieldDelegate,
                               public BVMacTimeOnlyFieldDelegate {
     Q_OBJECT
 
@@ -45,7 +46,7 @@ public:
     void setFont(const QFont& font);
 
     BVMacDateAndTimeFieldBackground* backgroundField() const { return backgroundField_; }
-    BVMacDayField* dateOnlyField() const { return dateOnlyField_; }
+    BVMacDateOnlyField* dateOnlyField() const { return dateOnlyField_; }
     platform::TextField* separatorLabel() const { return separatorLabel_; }
     BVMacTimeOnlyField* timeOnlyField() const { return timeOnlyField_; }
     double gap() const { return gap_; }
@@ -81,8 +82,8 @@ public:
     // The parts' focus: the ring shows while either has it. Leaving the day empty empties the
     // time; leaving a day without a time fills in the current time; leaving the time empty
     // empties the day. Each runs before the part left reads its text.
-    void dateOnlyFieldDidGetFocus(BVMacDayField* field) override;
-    void dateOnlyFieldDidLooseFocus(BVMacDayField* field) override;
+    void dateOnlyFieldDidGetFocus(BVMacDateOnlyField* field) override;
+    void dateOnlyFieldDidLooseFocus(BVMacDateOnlyField* field) override;
     void timeOnlyFieldDidGetFocus(BVMacTimeOnlyField* field) override;
     void timeOnlyFieldDidLooseFocus(BVMacTimeOnlyField* field) override;
     // Shift-Tab in the date part and Tab in the time part leave the composite.
@@ -92,7 +93,7 @@ public:
 
 private:
     BVMacDateAndTimeFieldBackground* backgroundField_;
-    BVMacDayField* dateOnlyField_;
+    BVMacDateOnlyField* dateOnlyField_;
     platform::TextField* separatorLabel_;
     BVMacTimeOnlyField* timeOnlyField_;
     EXCalendar calendar_;
