@@ -1,6 +1,8 @@
-// The system publisher talks to the Avahi daemon from one process-wide poll thread, made on first
-// use and kept for the process; every call from outside takes that thread's lock.
+// The system publisher talks to the Avahi daemon from the process-wide poll thread; every call
+// from outside takes that thread's lock.
 #include "platform/ServicePublisher.h"
+
+#include "platform/AvahiPoll.h"
 
 #include <avahi-client/client.h>
 #include <avahi-client/publish.h>
@@ -27,20 +29,6 @@ ServicePublisher::Factory& installedFactory()
     return factory;
 }
 
-// Null when the poll thread cannot run.
-AvahiThreadedPoll* publicationThread()
-{
-    static AvahiThreadedPoll* poll = [] {
-        AvahiThreadedPoll* made = avahi_threaded_poll_new();
-        if (made && avahi_threaded_poll_start(made) < 0) {
-            avahi_threaded_poll_free(made);
-            made = nullptr;
-        }
-        return made;
-    }();
-    return poll;
-}
-
 QByteArray withoutTrailingDot(const QString& text)
 {
     QByteArray bytes = text.toUtf8();
@@ -55,7 +43,7 @@ public:
 
     void publish(const Service& service, Callbacks callbacks) override
     {
-        AvahiThreadedPoll* poll = publicationThread();
+        AvahiThreadedPoll* poll = avahiPollThread();
         if (!poll) {
             if (callbacks.failed)
                 callbacks.failed(QStringLiteral("The publication thread could not start"));
@@ -77,7 +65,7 @@ public:
 
     void setTXTRecord(const TXTRecord& record) override
     {
-        AvahiThreadedPoll* poll = publicationThread();
+        AvahiThreadedPoll* poll = avahiPollThread();
         if (!poll)
             return;
         avahi_threaded_poll_lock(poll);
@@ -95,7 +83,7 @@ public:
 
     void stop() override
     {
-        AvahiThreadedPoll* poll = publicationThread();
+        AvahiThreadedPoll* poll = avahiPollThread();
         if (!poll)
             return;
         avahi_threaded_poll_lock(poll);
@@ -142,10 +130,7 @@ private:
         }
     }
 
-    const char* domainOrNull() const
-    {
-        return domain_.isEmpty() ? nullptr : domain_.constData();
-    }
+    const char* domainOrNull() const { return domain_.isEmpty() ? nullptr : domain_.constData(); }
 
     AvahiStringList* txtList() const
     {

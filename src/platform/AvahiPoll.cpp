@@ -1,0 +1,21 @@
+// The one Avahi poll thread of the process.
+#include "platform/AvahiPoll.h"
+
+#include <avahi-common/thread-watch.h>
+
+namespace platform {
+
+AvahiThreadedPoll* avahiPollThread()
+{
+    static AvahiThreadedPoll* poll = [] {
+        AvahiThreadedPoll* made = avahi_threaded_poll_new();
+        if (made && avahi_threaded_poll_start(made) < 0) {
+            avahi_threaded_poll_free(made);
+            made = nullptr;
+        }
+        return made;
+    }();
+    return poll;
+}
+
+} // namespace platform

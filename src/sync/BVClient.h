@@ -1,0 +1,91 @@
+// BVClient: the server as a client sync run sees it, whether another desktop serving the Wi-Fi
+// sync protocol or the cloud service. Every operation here answers the neutral failure value.
+#pragma once
+
+#include "storage/EXResultSet.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class BVCategory;
+class BVProject;
+class BVTask;
+class EXRESTConnection;
+
+// Ids are master ids (the server's ids). Sequence tables hold two-column integer rows, named with
+// each operation. Lists of ids or objects sent hold at most 100 entries (deletions excepted).
+// A client is used by one thread at a time.
+class BVClient {
+public:
+    using IdList = std::vector<int64_t>;
+    using Categories = std::vector<std::shared_ptr<BVCategory>>;
+    using Projects = std::vector<std::shared_ptr<BVProject>>;
+    using Tasks = std::vector<std::shared_ptr<BVTask>>;
+
+    // Holds the connection for its lifetime; all requests of this client go through it.
+    explicit BVClient(std::shared_ptr<EXRESTConnection> connection);
+    virtual ~BVClient();
+    BVClient(const BVClient&) = delete;
+    BVClient& operator=(const BVClient&) = delete;
+
+    const std::shared_ptr<EXRESTConnection>& connection() const { return connection_; }
+
+    // beginSyncingIsPrimaryDevice with no out-value.
+    bool beginSyncing();
+    // True when the server began a synchronisation for this client; *primaryDevice (when not
+    // null) says whether this device is the account's primary device.
+    virtual bool beginSyncingIsPrimaryDevice(bool* primaryDevice);
+    // Ends the server's synchronisation without keeping it.
+    virtual void cancelSyncing();
+    // Ends the server's synchronisation and keeps its changes.
+    virtual bool commitSyncing();
+    // Empties the server's repository before an upload.
+    virtual bool clearRepository();
+
+    // The new categories' master ids in their order; nullopt on failure.
+    virtual std::optional<IdList> syncClientInsertedCategories(const Categories& categories);
+    // Rows of (new master id, master id of the category before it).
+    virtual bool syncClientSequenceForCategoryIds(const EXResultSet& rows);
+    virtual std::optional<IdList> listServerInsertedCategoryIds();
+    // The categories; appends to previousIds the master id before each one.
+    virtual std::optional<Categories>
+    syncServerInsertedCategoriesWithIds(const IdList& ids, IdList& previousIds);
+    virtual bool syncClientDeletedCategoriesWithIds(const IdList& ids);
+    virtual std::optional<IdList> listServerDeletedCategoryIds();
+    virtual std::optional<IdList> listServerUpdatedCategoryIds();
+    virtual bool syncClientUpdatedCategories(const Categories& categories);
+    virtual std::optional<Categories> syncServerUpdatedCategoriesWithIds(const IdList& ids);
+    // Rows of (master id, the server's renumbered sort position).
+    virtual std::optional<EXResultSet> syncNormalizedServerCategorySequence();
+
+    virtual std::optional<IdList> syncClientInsertedProjects(const Projects& projects);
+    virtual bool syncClientSequenceForProjectIds(const EXResultSet& rows);
+    virtual std::optional<IdList> listServerInsertedProjectIds();
+    virtual std::optional<Projects>
+    syncServerInsertedProjectsWithIds(const IdList& ids, IdList& previousIds);
+    virtual bool syncClientDeletedProjectsWithIds(const IdList& ids);
+    virtual std::optional<IdList> listServerDeletedProjectIds();
+    virtual std::optional<IdList> listServerUpdatedProjectIds();
+    virtual bool syncClientUpdatedProjects(const Projects& projects);
+    virtual std::optional<Projects> syncServerUpdatedProjectsWithIds(const IdList& ids);
+    virtual std::optional<EXResultSet> syncNormalizedServerProjectSequence();
+
+    virtual std::optional<IdList> syncClientInsertedTasks(const Tasks& tasks);
+    virtual bool syncClientSequenceForTaskIds(const EXResultSet& rows);
+    virtual std::optional<IdList> listServerInsertedTaskIds();
+    virtual std::optional<Tasks>
+    syncServerInsertedTasksWithIds(const IdList& ids, IdList& previousIds);
+    virtual bool syncClientDeletedTasksWithIds(const IdList& ids);
+    virtual std::optional<IdList> listServerDeletedTaskIds();
+    virtual std::optional<IdList> listServerUpdatedTaskIds();
+    virtual bool syncClientUpdatedTasks(const Tasks& tasks);
+    virtual std::optional<Tasks> syncServerUpdatedTasksWithIds(const IdList& ids);
+    // Rows of (master id, sort position) of the tasks of the project with that master id.
+    virtual std::optional<EXResultSet>
+    syncNormalizedServerTaskSequenceForProjectWithId(int64_t projectId);
+
+private:
+    std::shared_ptr<EXRESTConnection> connection_;
+};

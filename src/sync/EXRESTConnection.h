@@ -1,0 +1,72 @@
+// EXRESTConnection: the client end of a REST exchange: where the service is, one blocking HTTP
+// exchange per request on the calling thread, and the session cookies the service hands out.
+#pragma once
+
+#include <QList>
+#include <QNetworkCookie>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+class EXRESTRequest;
+class EXRESTResponse;
+
+// Used by one thread at a time; nothing is locked. The first connection made sets the HTTP
+// client's process-wide default time-out to 60 s.
+class EXRESTConnection {
+public:
+    // Replies above this size after decoding fail the exchange (the reply parser's own limit).
+    static const qsizetype kMaximumResponseSize;
+
+    // No host, port 0, no service path, not secure, user agent "Brivanta".
+    EXRESTConnection();
+    EXRESTConnection(const QString& hostName, int64_t port, bool secure = false);
+    ~EXRESTConnection();
+    EXRESTConnection(const EXRESTConnection&) = delete;
+    EXRESTConnection& operator=(const EXRESTConnection&) = delete;
+
+    // The HTTP client's current default time-out, in seconds.
+    static double defaultRequestTimeout();
+
+    // Null until set. An IPv6 address (with its interface after "%" when link-local) is given
+    // without brackets; the URL adds them.
+    const QString& hostName() const { return hostName_; }
+    void setHostName(const QString& hostName) { hostName_ = hostName; }
+    // 0 or less: the scheme's default, written back on the first URL built.
+    int64_t port() const { return port_; }
+    void setPort(int64_t port) { port_ = port; }
+    // Null or empty: none; a leading "/" is ignored.
+    const QString& servicePath() const { return servicePath_; }
+    void setServicePath(const QString& path) { servicePath_ = path; }
+    bool isSecure() const { return secure_; }
+    void setSecure(bool secure) { secure_ = secure; }
+    const QString& userAgent() const { return userAgent_; }
+    void setUserAgent(const QString& userAgent) { userAgent_ = userAgent; }
+    // The cookies sent with every request: the first reply's that set any; a later cookie of the
+    // same name replaces its namesake.
+    const QList<QNetworkCookie>& sessionCookies() const { return sessionCookies_; }
+
+    // True when a host name is set; opens nothing.
+    bool connectToService() const;
+    // Forgets the session cookies.
+    void close();
+
+    // "scheme://host:port/path[/methodPath][?query]"; the query stays out with forcePost.
+    QString methodURLStringForRequest(const EXRESTRequest& request, bool forcePost);
+    // One blocking exchange: a form POST of the query (forcePost), an XML POST of the request's
+    // body with the query in the URL, or a GET. The reply body whatever its status; null when
+    // the exchange failed (logged as "ERROR: ..." and "REASON: ..."). Redirects are not followed.
+    std::unique_ptr<EXRESTResponse>
+    waitForResponseToRequest(const EXRESTRequest& request, bool forcePost = false);
+
+private:
+    void takeCookies(const QList<QNetworkCookie>& cookies);
+
+    QString hostName_;
+    int64_t port_ = 0;
+    QString servicePath_;
+    bool secure_ = false;
+    QString userAgent_ = QStringLiteral("Brivanta");
+    QList<QNetworkCookie> sessionCookies_;
+};
