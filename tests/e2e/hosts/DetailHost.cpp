@@ -1,8 +1,9 @@
 // Host program of the detail journey: a main window that opens a sheet over a form model with a
 // field of every editor type; OK hands the same model to the plain info panel, and the first
 // notes that arrive from there open the dark quick-entry panel. It prints what the model hears
-// ("heard ..."), the keyboard's moves between the controls ("heard focus <tag>") and the probe
-// lines the test drives it by.
+// ("heard ..."), the keyboard's moves between the controls ("heard focus <tag>"), the X windows
+// of the main window and the info panel ("window NAME ID") and the probe lines the test drives
+// it by.
 #include "e2e/HostProbe.h"
 #include "overview/BVDetailController.h"
 #include "platform/CheckBox.h"
@@ -163,6 +164,8 @@ int main(int argc, char** argv)
         probe.afterNextPaint(&info, [&, edit] {
             reportRow(QStringLiteral("notes"), edit, 1, 0);
             HostProbe::reportPoint(QStringLiteral("main"), &main, QPointF(100, 500));
+            HostProbe::report(QStringLiteral("window info %1").arg(info.winId()));
+            HostProbe::report(QStringLiteral("window main %1").arg(main.winId()));
             HostProbe::report(QStringLiteral("info ready"));
         });
         info.show();
