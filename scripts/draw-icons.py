@@ -172,6 +172,8 @@ MARKERS = {
     "recurring": lambda c: stroke("M12.3 7.3A4.4 4.4 0 0 0 4.5 5.5M3.7 8.7a4.4 4.4 0 0 0 7.8 1.8M4.2"
                                   " 3.2v2.6h2.6M11.8 12.8v-2.6H9.2", c),
     "next": lambda c: stroke("M3.5 8h8.5M8.8 4.7L12.1 8l-3.3 3.3", c),
+    "bell": lambda c: stroke("M4.6 10.6V7.4a3.4 3.4 0 0 1 6.8 0v3.2l1.2 1.3H3.4zM6.7 13.5a1.4 1.4 0 0"
+                             " 0 2.6 0M8 2.6v1.4", c),
 }
 
 STATUSES = {
@@ -219,6 +221,9 @@ def images():
                                    ("next", "next", BLUE)):
         for suffix, color in (("", SLATE), ("2", alternate), ("3", WHITE)):
             yield f"indicator_{stem}{suffix}", svg(16, plain(MARKERS[glyph], color))
+    # The reminder bell of task rows and time fields, and its look under the mouse.
+    yield "icon-reminder", svg(16, plain(MARKERS["bell"], SLATE))
+    yield "icon-reminder-hover", svg(16, plain(MARKERS["bell"], BLUE))
     yield "overdue", svg(16, f'<circle cx="8" cy="8" r="6" fill="{RED}"/>'
                          + stroke("M8 4.9v3.6", WHITE) + dot(8, 10.9, 0.9))
     yield "scratchboard-status1", svg(16, circle(8, 8, 5.25, INK))

@@ -64,6 +64,13 @@ void PopoverWindow::showRelativeToRect(const QRectF& rect, View* view, Edge edge
     activateWindow();
 }
 
+void PopoverWindow::dismiss()
+{
+    if (isVisible())
+        close();
+    deleteLater();
+}
+
 bool PopoverWindow::event(QEvent* event)
 {
     if (event->type() == QEvent::WindowDeactivate && transient_ && isVisible())

@@ -29,6 +29,9 @@ public:
     // the anchor at that edge, centred along it, then moved inside screenArea where it fits.
     static QRectF frameForAnchor(const QRectF& anchor, const QSizeF& size, Edge edge,
                                  const QRectF& screenArea);
+    // Closes when shown and deletes the popover later, so that a control inside may still be in
+    // the call that dismissed it.
+    void dismiss();
     // The anchor view while shown, null when it was deleted.
     View* anchorView() const { return anchor_; }
 

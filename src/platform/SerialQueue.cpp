@@ -7,13 +7,18 @@
 #include <asio/defer.hpp>
 #include <asio/post.hpp>
 
+#include <atomic>
 #include <condition_variable>
+#include <thread>
 
 namespace platform {
 namespace {
 
 // Blocks run per pool turn before the queue yields its thread to other queues.
 constexpr int kBlocksPerTurn = 64;
+
+// Blocks queued on any serial queue and not yet run (or dropped with their queue).
+std::atomic<long> pendingBlocks{0};
 
 } // namespace
 
@@ -47,13 +52,33 @@ SerialQueue::SerialQueue(const QString& label, std::shared_ptr<Queue> target)
 {
 }
 
-SerialQueue::~SerialQueue() = default;
+SerialQueue::~SerialQueue()
+{
+    long dropped = 0;
+    for (const Item& item : items_) {
+        if (item.block)
+            ++dropped;
+    }
+    pendingBlocks -= dropped;
+}
+
+bool SerialQueue::waitUntilAllIdle(std::chrono::milliseconds timeout)
+{
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    while (pendingBlocks.load() > 0) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
 
 void SerialQueue::async(Block block)
 {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         items_.push_back(Item{std::move(block), nullptr});
+        ++pendingBlocks;
         if (running_)
             return;
         running_ = true;
@@ -70,6 +95,7 @@ void SerialQueue::asyncFromPool(Block block)
     {
         std::lock_guard<std::mutex> lock(mutex_);
         items_.push_back(Item{std::move(block), nullptr});
+        ++pendingBlocks;
         if (running_)
             return;
         running_ = true;
@@ -82,6 +108,7 @@ void SerialQueue::asyncContinuation(Block block)
     {
         std::lock_guard<std::mutex> lock(mutex_);
         items_.push_back(Item{std::move(block), nullptr});
+        ++pendingBlocks;
         if (running_)
             return;
         running_ = true;
@@ -170,6 +197,9 @@ void SerialQueue::drain()
             return;
         }
         item.block();
+        // Counted as run once what the block held is released too.
+        item.block = nullptr;
+        --pendingBlocks;
     }
     schedule();
 }

@@ -4,6 +4,7 @@
 
 #include "platform/Queue.h"
 
+#include <chrono>
 #include <deque>
 
 namespace platform {
@@ -22,6 +23,11 @@ public:
     // needs a free pool thread. Called from within a block of this same queue it runs at once.
     void sync(const Block& block) override;
     Queue* targetQueue() const override { return target_.get(); }
+
+    // Waits until no serial queue holds a block that has not run, or `timeout` passed (false).
+    // A process calls it before it ends, so that notices still queued (which keep their
+    // receivers alive) run rather than being dropped with the pool.
+    static bool waitUntilAllIdle(std::chrono::milliseconds timeout);
 
 private:
     struct Waiter;

@@ -89,8 +89,9 @@ public:
     // The bounding size of text drawn with this field's font and line breaks at width (an
     // unbounded height); the field's text is drawn at its bounds width less 4.
     QSizeF boundingSizeOfText(const QString& text, double width) const;
-    // Where the text is drawn and edited, in bounds coordinates.
-    QRectF textRect() const;
+    // Where the text is drawn and edited, in bounds coordinates; a subclass may keep room for
+    // an icon.
+    virtual QRectF textRect() const;
     Qt::Alignment textAlignment() const;
 
     // Owner, target and action. The action is sent at the end of an edit that changed the text
@@ -103,8 +104,9 @@ public:
     void setAction(Action action) { action_ = std::move(action); }
     bool sendsActionOnEndEditing() const { return sendsActionOnEndEditing_; }
     void setSendsActionOnEndEditing(bool flag) { sendsActionOnEndEditing_ = flag; }
-    // Sends the action to the target from this field; false when either is missing.
-    bool sendAction();
+    // Sends the action to the target from this field; false when either is missing. Every
+    // action of the field goes through here, so a subclass may read its text first.
+    virtual bool sendAction();
 
     // Editing. An editable field accepts first responder; becoming it starts an edit with the
     // whole text selected, resigning ends it (the text is kept and reported).

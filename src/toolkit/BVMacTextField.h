@@ -79,6 +79,9 @@ protected:
     // While set, the end of an edit reports nothing (focus the field hands back to its owner
     // without an edit of the user's).
     bool ignoreTextDidEndEditing() const { return ignoreTextDidEndEditing_; }
+    // A field that rewrites its text when it reports (a parsed value shown in its own form)
+    // remembers the rewritten text as the one reported.
+    void setPreviousStringValue(const QString& text) { previousStringValue_ = text; }
     void setIgnoreTextDidEndEditing(bool flag) { ignoreTextDidEndEditing_ = flag; }
 
 private:

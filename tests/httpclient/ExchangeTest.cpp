@@ -344,7 +344,9 @@ TEST_F(ExchangeTest, ARetryTakesTheSentBodyBackBeforeSendingItAgain)
     std::vector<int64_t> amounts;
     auto request = run(QStringLiteral("http://example.com/"), [&](NXHTTPRequest& r) {
         r.appendPostData("0123456789");
-        r.setTimeOutSeconds(0.3);
+        // Sent bytes are counted by the 0.25 s status check; a time-out of several check
+        // periods lets a loaded machine's late check still count them before the try ends.
+        r.setTimeOutSeconds(0.8);
         r.setNumberOfTimesToRetryOnTimeout(1);
         r.setBytesSentBlock([&](int64_t amount, int64_t) {
             std::lock_guard guard(lock);

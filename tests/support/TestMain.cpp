@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 
+#include "platform/SerialQueue.h"
+
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
@@ -15,5 +17,9 @@ int main(int argc, char** argv)
 
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // Notices the code under test queued as a test ended (a socket's close, a stopped
+    // connection) hold their receivers: let them run, or the process ends with them unreleased.
+    platform::SerialQueue::waitUntilAllIdle(std::chrono::seconds(10));
+    return result;
 }

@@ -7,6 +7,8 @@
 #include <QFont>
 #include <QFontInfo>
 
+#include "platform/SerialQueue.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -30,5 +32,9 @@ int main(int argc, char** argv)
         return 2;
     }
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // Notices the code under test queued as a test ended (a socket's close, a stopped
+    // connection) hold their receivers: let them run, or the process ends with them unreleased.
+    platform::SerialQueue::waitUntilAllIdle(std::chrono::seconds(10));
+    return result;
 }

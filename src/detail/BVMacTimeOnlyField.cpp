@@ -1,0 +1,107 @@
+#include "detail/BVMacTimeOnlyField.h"
+
+#include "platform/Log.h"
+#include "platform/StandardColors.h"
+#include "values/EXCalendar.h"
+#include "values/EXTimeParser.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+BVMacTimeOnlyField::BVMacTimeOnlyField(const QRectF& frame)
+    : platform::TextField(frame)
+    , focusedBackgroundColor_(platform::StandardColors::windowBackground())
+{
+    setLineBreakMode(LineBreakMode::TruncatingTail);
+    setSendsActionOnEndEditing(true);
+}
+
+QDateTime BVMacTimeOnlyField::timeFromCommand(const QString& text)
+{
+    return EXTimeParser::timeFromCommand(text);
+}
+
+QDateTime BVMacTimeOnlyField::timeFromString(const QString& text)
+{
+    return EXTimeParser::timeFromString(text);
+}
+
+void BVMacTimeOnlyField::setTimeOnlyValue(const std::optional<EXTimeOnly>& value)
+{
+    timeOnlyValue_ = value;
+    const EXCalendar calendar = EXCalendar::currentCalendar();
+    setStringValue(value ? EXTimeParser::stringFromTime(calendar.dateForTimeOnly(value))
+                         : QLatin1String(""));
+}
+
+void BVMacTimeOnlyField::setFocusedBackgroundColor(const QColor& color)
+{
+    focusedBackgroundColor_ = color;
+    setNeedsDisplay();
+}
+
+void BVMacTimeOnlyField::setShowFocusedBackground(bool flag)
+{
+    showFocusedBackground_ = flag;
+    setNeedsDisplay();
+}
+
+QSizeF BVMacTimeOnlyField::preferredSizeForWidth(double width) const
+{
+    const QString text = stringValue();
+    if (text.isEmpty())
+        return QSizeF(4, 4);
+    const QSizeF size = boundingSizeOfText(text, width - 4);
+    return QSizeF(std::ceil(size.width() + 4), std::ceil(size.height() + 4));
+}
+
+bool BVMacTimeOnlyField::sendAction()
+{
+    platform::log(QStringLiteral("[BVMacTimeOnlyField sendAction:to:]"));
+    const QString text = stringValue();
+    std::optional<EXTimeOnly> value;
+    if (!text.isEmpty())
+        value = EXCalendar::currentCalendar().timeOnlyForDate(timeFromString(text));
+    setTimeOnlyValue(value);
+    return platform::TextField::sendAction();
+}
+
+BVMacTimeOnlyFieldDelegate* BVMacTimeOnlyField::owner() const
+{
+    return dynamic_cast<BVMacTimeOnlyFieldDelegate*>(delegate());
+}
+
+bool BVMacTimeOnlyField::becomeFirstResponder()
+{
+    if (!platform::TextField::becomeFirstResponder())
+        return false;
+    focusedBackground_ = true;
+    setNeedsDisplay();
+    if (BVMacTimeOnlyFieldDelegate* o = owner())
+        o->timeOnlyFieldDidGetFocus(this);
+    return true;
+}
+
+void BVMacTimeOnlyField::textDidEndEditing()
+{
+    focusedBackground_ = false;
+    setNeedsDisplay();
+    if (BVMacTimeOnlyFieldDelegate* o = owner())
+        o->timeOnlyFieldDidLooseFocus(this);
+    platform::TextField::textDidEndEditing();
+}
+
+void BVMacTimeOnlyField::drawRect(QPainter& painter, const QRectF& dirtyRect)
+{
+    platform::TextField::drawRect(painter, dirtyRect);
+    if (!showFocusedBackground_ || !focusedBackground_)
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath rounded;
+    rounded.addRoundedRect(bounds().adjusted(2, 2, -2, -2), 2, 2);
+    painter.fillPath(rounded, focusedBackgroundColor_);
+    painter.restore();
+}

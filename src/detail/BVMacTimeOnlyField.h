@@ -1,0 +1,69 @@
+// BVMacTimeOnlyField: the time part of a date-and-time field: a text field holding a time of day
+// without a date, read from what a person types and shown in the short time style, with a
+// focused background and focus notices to its owner.
+#pragma once
+
+#include "platform/TextField.h"
+#include "toolkit/BVMacLayoutable.h"
+#include "values/EXTimeOnly.h"
+
+#include <QColor>
+
+#include <optional>
+
+class BVMacTimeOnlyField;
+
+// The owner (the field's delegate) may also hear of the focus the field takes and loses.
+class BVMacTimeOnlyFieldDelegate : public platform::TextFieldDelegate {
+public:
+    virtual void timeOnlyFieldDidGetFocus(BVMacTimeOnlyField*) {}
+    // Sent when an edit ends, before the field reads its text and sends its action.
+    virtual void timeOnlyFieldDidLooseFocus(BVMacTimeOnlyField*) {}
+};
+
+class BVMacTimeOnlyField : public platform::TextField, public BVMacLayoutable {
+    Q_OBJECT
+
+public:
+    // No value; one line truncated at the tail; sends its action when an edit ends; focused
+    // background in the window-background colour, shown only when asked.
+    explicit BVMacTimeOnlyField(const QRectF& frame = QRectF());
+
+    // Word commands for times: none, so no time.
+    static QDateTime timeFromCommand(const QString& text);
+    // The typed time on 1970-01-01 in the current zone (EXTimeParser); invalid for no time.
+    static QDateTime timeFromString(const QString& text);
+
+    // Setting shows the value in the short time style (empty for none) and sends nothing.
+    const std::optional<EXTimeOnly>& timeOnlyValue() const { return timeOnlyValue_; }
+    void setTimeOnlyValue(const std::optional<EXTimeOnly>& value);
+
+    QColor focusedBackgroundColor() const { return focusedBackgroundColor_; }
+    void setFocusedBackgroundColor(const QColor& color);
+    // When on, the field paints its focused background while it has the focus.
+    bool showFocusedBackground() const { return showFocusedBackground_; }
+    void setShowFocusedBackground(bool flag);
+    bool hasFocusedBackground() const { return focusedBackground_; }
+
+    // The text's size within a width, with 2 points around it; (4, 4) for no text.
+    QSizeF preferredSizeForWidth(double width) const;
+    QSizeF preferredSize() const override { return preferredSizeForWidth(10000); }
+    int32_t flexible() const override { return Fixed; }
+
+    // Logs "[BVMacTimeOnlyField sendAction:to:]", reads the text into the value (none for empty
+    // text or text that is no time) and shows it, then sends the action.
+    bool sendAction() override;
+    bool becomeFirstResponder() override;
+    void drawRect(QPainter& painter, const QRectF& dirtyRect) override;
+
+protected:
+    void textDidEndEditing() override;
+
+private:
+    BVMacTimeOnlyFieldDelegate* owner() const;
+
+    std::optional<EXTimeOnly> timeOnlyValue_;
+    QColor focusedBackgroundColor_;
+    bool showFocusedBackground_ = false;
+    bool focusedBackground_ = false;
+};
