@@ -4,6 +4,7 @@
 #include "detail/BVMacDetailForm.h"
 
 #include "detail/BVMacChoiceButton.h"
+#include "detail/BVMacTimeField.h"
 #include "platform/CheckBox.h"
 #include "platform/Font.h"
 #include "platform/Log.h"
@@ -11,6 +12,7 @@
 #include "platform/StandardColors.h"
 #include "platform/Window.h"
 #include "toolkit/BVMacTextField.h"
+#include "values/EXTimeParser.h"
 
 #include <QDateTime>
 
@@ -74,6 +76,27 @@ void route(QObject* control, QObject* target, const platform::Action& action)
     }
 }
 
+QVariant dateOrNone(const QDateTime& date)
+{
+    return date.isValid() ? QVariant(date) : QVariant();
+}
+
+// A time field's value follows its text only when it sends its action; this reads a typed text
+// into the value without an action (a text that shows the value stays as it is).
+void rereadTypedValue(QObject* control)
+{
+    auto* time = dynamic_cast<BVMacTimeField*>(control);
+    if (!time)
+        return;
+    const QDateTime value = time->timeValue();
+    if (time->stringValue() == (value.isValid() ? EXTimeParser::stringFromTime(value) : QString()))
+        return;
+    QObject* target = time->target();
+    time->setTarget(nullptr);
+    time->sendAction();
+    time->setTarget(target);
+}
+
 bool isChecked(const QVariant& value)
 {
     return value.isValid() && !value.isNull() && value.toBool();
@@ -116,6 +139,8 @@ int64_t BVMacDetailForm::tagOfControl(const QObject* control)
 
 QVariant BVMacDetailForm::valueOfControl(const QObject* control, const BVMacDetailField* row)
 {
+    if (auto* time = dynamic_cast<const BVMacTimeField*>(control))
+        return dateOrNone(time->timeValue());
     if (auto* field = dynamic_cast<const platform::TextField*>(control))
         return stringOf(field->stringValue());
     if (auto* choice = dynamic_cast<const BVMacChoiceButton*>(control))
@@ -272,6 +297,14 @@ platform::View* BVMacDetailForm::createControlForField(BVMacDetailField* row, in
         text->setDelegate(static_cast<BVMacTextFieldDelegate*>(this));
         return text;
     }
+    case 5: {
+        auto* time = new BVMacTimeField(frame);
+        setUpTextControl(time);
+        time->setTimeValue(row->value().toDateTime());
+        route(time, this, action);
+        time->setDelegate(static_cast<BVMacTextFieldDelegate*>(this));
+        return time;
+    }
     case 3: {
         auto* popUp = new BVMacChoiceButton(frame);
         popUp->setIcons(row->iconMap());
@@ -350,6 +383,12 @@ void BVMacDetailForm::updateValueForField(BVMacDetailField* row)
             if (!row->value().isValid() || row->value().isNull())
                 row->setValue(QLatin1String(""));
             text->setStringValue(row->value().toString());
+        }
+        break;
+    case 5:
+        if (auto* time = dynamic_cast<BVMacTimeField*>(control)) {
+            time->setEditable(editable);
+            time->setTimeValue(row->value().toDateTime());
         }
         break;
     case 3:
@@ -473,6 +512,7 @@ void BVMacDetailForm::triggerUnsentValueChangedActions()
         platform::View* control = row->valueView();
         if (!control || !isTextLikeControl(control))
             continue;
+        rereadTypedValue(control);
         if (!sameShownValue(valueOfControl(control, row), row->reportedValue()))
             report(control, false);
     }
@@ -483,6 +523,7 @@ bool BVMacDetailForm::doCommandBySelector(platform::TextField* field, const QStr
     if (command == QLatin1String("insertNewline:")) {
         if (tagOfControl(field) < 0)
             return false;
+        rereadTypedValue(field);
         report(field, true);
         return true;
     }

@@ -391,3 +391,23 @@ TEST(DetailPanel, ThePanelShowsTheBackgroundOfItsStyle)
     EXPECT_NE(QColor(hud.pixel(100, 100)), QColor(236, 236, 236));
     EXPECT_LT(QColor(hud.pixel(100, 100)).lightness(), 236);
 }
+
+TEST(Detail, ATypedTimeIsReadOnReturnAndWhenThePanelIsLeft)
+{
+    {
+        Hosted hosted(Hosted::Sheet, std::make_shared<RecordingFormModel>(QList<QList<FormField>> {
+                                         {{"Remind at", QVariant(), BVEditorTime}}}));
+        typeText(hosted.window, "9:30");
+        pressKey(hosted.window, Qt::Key_Return);
+        EXPECT_EQ(hosted.model->calls, QStringList({"changed 0,0 1970-01-01 09:30", "ok"}));
+    }
+    // A time the model gave on its own day is not reported by a flush; a typed one is.
+    const QDateTime reminder(QDate(2026, 3, 15), QTime(9, 30));
+    Hosted hosted(Hosted::InfoPanel, std::make_shared<RecordingFormModel>(QList<QList<FormField>> {
+                                         {{"Remind at", reminder, BVEditorTime}}}));
+    hosted.panel->windowDidResignKey();
+    EXPECT_TRUE(hosted.model->calls.isEmpty()) << qPrintable(hosted.model->calls.join('\n'));
+    typeText(hosted.window, "10:15");
+    hosted.panel->windowDidResignKey();
+    EXPECT_EQ(hosted.model->calls, QStringList {"changed 0,0 1970-01-01 10:15"});
+}

@@ -7,6 +7,7 @@
 #include "platform/CheckBox.h"
 #include "values/EXChoiceList.h"
 
+#include <QDateTime>
 #include <QStringList>
 
 #include <memory>
@@ -44,6 +45,8 @@ public:
         QString shown = value.toString();
         if (value.metaType().id() == QMetaType::Bool)
             shown = value.toBool() ? "YES" : "NO";
+        else if (value.metaType().id() == QMetaType::QDateTime)
+            shown = value.toDateTime().toLocalTime().toString("yyyy-MM-dd HH:mm");
         else if (!value.isValid())
             shown = "(null)";
         calls << QStringLiteral("changed %1,%2 %3").arg(s).arg(f).arg(shown);
