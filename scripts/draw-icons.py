@@ -254,6 +254,32 @@ def images():
                                      'stroke-width="2"/>', grid=32)
 
 
+FLAG = "M4.5 13.2V3.2M4.5 3.6h6.8l-1.6 2.7 1.6 2.7H4.5"
+
+
+def rows():
+    """The task row's own glyphs, the navigation pane's backgrounds and the checklist icon."""
+    yield "icon-flag-outline", svg(16, stroke(FLAG, LIGHT))
+    yield "icon-flag", svg(16, fill(FLAG + "z", ORANGE) + stroke(FLAG, ORANGE))
+    yield "indicator-notes", svg(16, stroke("M4.2 2.8h5.3l2.3 2.3v8.1H4.2zM9.4 2.9v2.3h2.3M6 7.6h4"
+                                            "M6 9.6h4M6 11.6h2.6", SLATE))
+    yield "icon-recurring", svg(16, plain(MARKERS["recurring"], SLATE))
+    yield "icon-recurring-hover", svg(16, plain(MARKERS["recurring"], BLUE))
+    yield "status-scratchboard-scratch-s", svg(16, STATUSES["status-scratch"]())
+    yield "icon-checklist", svg(32, fill(BADGE, GREEN) + stroke("M4.2 5.3l1 1 1.7-1.9M4.2 9.8l1 1"
+                                                                " 1.7-1.9M8.6 5.5h3.4M8.6 10h3.4",
+                                                                WHITE))
+    # The navigation pane: a faint tile, the row rule and the selected row's face.
+    yield "projectnav", svg(16, '<rect width="16" height="16" fill="#f4f6f8"/>'
+                            '<rect y="15" width="16" height="1" fill="#e9edf1"/>')
+    yield "organize-intray-separator", svg(16, '<rect y="0" width="16" height="1" '
+                                           'fill="#dde2e7"/>', height=1)
+    yield "selection", svg(16, '<defs><linearGradient id="s" x1="0" y1="0" x2="0" y2="1">'
+                           '<stop offset="0" stop-color="#5fa2e0"/><stop offset="1" '
+                           'stop-color="#3f86cc"/></linearGradient></defs>'
+                           '<rect width="16" height="16" fill="url(#s)"/>')
+
+
 # Button skins of the screens' strips: caps rounded on the outer side, a light face, a darker
 # pressed face and a tinted face for a button that is on. Drawn at their size in points.
 SKIN_FACES = {
@@ -317,7 +343,7 @@ def main():
                                                              "resources", "images")
     os.makedirs(out, exist_ok=True)
     names = []
-    for name, text in list(images()) + list(skins()):
+    for name, text in list(images()) + list(rows()) + list(skins()):
         with open(os.path.join(out, name + ".svg"), "w", encoding="utf-8") as f:
             f.write(text)
         names.append(name)

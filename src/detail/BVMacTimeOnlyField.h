@@ -13,9 +13,11 @@
 
 class BVMacTimeOnlyField;
 
-// The owner (the field's delegate) may also hear of the focus the field takes and loses.
-class BVMacTimeOnlyFieldDelegate : public platform::TextFieldDelegate {
+// What a time-only field tells its text delegate, when that delegate also implements this
+// interface, about gaining and losing the keyboard.
+class BVMacTimeOnlyFieldDelegate {
 public:
+    virtual ~BVMacTimeOnlyFieldDelegate() = default;
     virtual void timeOnlyFieldDidGetFocus(BVMacTimeOnlyField*) {}
     // Sent when an edit ends, before the field reads its text and sends its action.
     virtual void timeOnlyFieldDidLooseFocus(BVMacTimeOnlyField*) {}

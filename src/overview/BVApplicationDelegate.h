@@ -2,6 +2,7 @@
 // itself as the shared instance at start-up.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 class BVProject;
@@ -24,4 +25,7 @@ public:
     // Shows the tool that was on screen before the current one (leaving the Search tool).
     // Nothing here.
     virtual void switchToPreviouslyActiveTool() {}
+    // Shows the Projects tool with the row of the project at `index` of the projects it lists
+    // (those not archived, in its order) selected. Nothing here.
+    virtual void switchToProjectsToolSelectingProjectAtIndex(int64_t) {}
 };

@@ -302,8 +302,23 @@ void TextField::drawRect(QPainter& painter, const QRectF&)
     // While editing, the editor draws the text in the same place.
     if (currentEditor())
         return;
-    TextLayout::draw(painter, textRect(), stringValue_, font_, textColor_, qtAlignment(alignment_),
-                     wrappingOf(lineBreakMode_), truncationOf(lineBreakMode_));
+    const bool placeholder = stringValue_.isEmpty() && !placeholderString_.isEmpty();
+    TextLayout::draw(painter, textRect(), placeholder ? placeholderString_ : stringValue_, font_,
+                     placeholder && placeholderColor_.isValid() ? placeholderColor_ : textColor_,
+                     qtAlignment(alignment_), wrappingOf(lineBreakMode_),
+                     truncationOf(lineBreakMode_));
+}
+
+void TextField::setPlaceholderString(const QString& text)
+{
+    placeholderString_ = text;
+    setNeedsDisplay();
+}
+
+void TextField::setPlaceholderColor(const QColor& color)
+{
+    placeholderColor_ = color;
+    setNeedsDisplay();
 }
 
 } // namespace platform

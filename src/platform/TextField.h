@@ -63,6 +63,11 @@ public:
     void setTextColor(const QColor& color);
     QColor backgroundColor() const { return backgroundColor_; }
     void setBackgroundColor(const QColor& color);
+    // Drawn in its own colour in place of an empty text while the field is not being edited.
+    QString placeholderString() const { return placeholderString_; }
+    void setPlaceholderString(const QString& text);
+    QColor placeholderColor() const { return placeholderColor_; }
+    void setPlaceholderColor(const QColor& color);
     bool drawsBackground() const { return drawsBackground_; }
     void setDrawsBackground(bool flag);
     // A bordered field draws a one-point line inside its bounds and insets its text by 2 more
@@ -162,6 +167,8 @@ private:
     QFont font_;
     QColor textColor_;
     QColor backgroundColor_;
+    QString placeholderString_;
+    QColor placeholderColor_;
     bool drawsBackground_ = false;
     bool bordered_ = false;
     bool editable_ = true;

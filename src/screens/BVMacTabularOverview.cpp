@@ -33,29 +33,6 @@ BVMacTableViewCell* cellOfView(platform::View* view)
     return nullptr;
 }
 
-// Ends the edit of the field without telling anyone of the text: no action reaches the row's
-// table, and an insert row does not schedule its own removal.
-void endEditingQuietly(platform::TextField* field, BVMacTableViewCell* cell)
-{
-    QObject* target = field->target();
-    const bool placeholder = cell && cell->isPlaceholderCell();
-    // The interface's fields also remember the text as reported: they must not.
-    auto* macField = qobject_cast<BVMacTextField*>(field);
-    const bool reports = macField && macField->sendActionOnEndEditing();
-    if (macField)
-        macField->setSendActionOnEndEditing(false);
-    field->setTarget(nullptr);
-    if (cell)
-        cell->setPlaceholderCell(false);
-    if (platform::Window* window = field->window())
-        window->makeFirstResponder(nullptr);
-    field->setTarget(target);
-    if (macField)
-        macField->setSendActionOnEndEditing(reports);
-    if (cell)
-        cell->setPlaceholderCell(placeholder);
-}
-
 // What was being typed into the insert row when the list reloads.
 struct TypedInsertRow {
     BVIndexPath path;
@@ -166,7 +143,7 @@ void BVMacTabularOverview::reloadOverviewData()
     const bool hadInsertRow = insertCell != nullptr;
     const BVIndexPath insertPath = insertCell ? insertCell->indexPath() : BVIndexPath();
     if (edited)
-        endEditingQuietly(edited, editedCell);
+        BVMacTableViewCell::endEditingQuietly(edited, editedCell);
 
     overviewTableView_->reloadData();
 

@@ -266,6 +266,27 @@ BVMacIconDateOnlyField* BVMacTableViewCell::createIconDateOnlyField()
     return composite;
 }
 
+void BVMacTableViewCell::endEditingQuietly(platform::TextField* field, BVMacTableViewCell* cell)
+{
+    QObject* target = field->target();
+    const bool placeholder = cell && cell->isPlaceholderCell();
+    // The interface's fields also remember the text as reported: they must not.
+    auto* macField = qobject_cast<BVMacTextField*>(field);
+    const bool reports = macField && macField->sendActionOnEndEditing();
+    if (macField)
+        macField->setSendActionOnEndEditing(false);
+    field->setTarget(nullptr);
+    if (cell)
+        cell->setPlaceholderCell(false);
+    if (platform::Window* window = field->window())
+        window->makeFirstResponder(nullptr);
+    field->setTarget(target);
+    if (macField)
+        macField->setSendActionOnEndEditing(reports);
+    if (cell)
+        cell->setPlaceholderCell(placeholder);
+}
+
 void BVMacTableViewCell::setTextForLabelView(const QString& text, platform::TextField* label)
 {
     if (!label || label->currentEditor())

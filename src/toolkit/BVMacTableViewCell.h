@@ -188,6 +188,10 @@ public:
     // becomes editable.
     void activateField(platform::TextField* field);
     void deactivateField(platform::TextField* field);
+    // Ends the edit of `field` (of `cell`, which may be null) without telling anyone of its
+    // text: no action reaches the row's table, and an insert row does not schedule its own
+    // removal.
+    static void endEditingQuietly(platform::TextField* field, BVMacTableViewCell* cell);
     void handFirstResponderToNextKeyViewForView(platform::View* view);
     void handFirstResponderToPreviousKeyViewForView(platform::View* view);
     void handFirstResponderToFirstKeyView();

@@ -254,7 +254,7 @@ TEST(ReminderBell, ATimeTypedInItsPopoverBecomesTheReminderOnTheDueDay)
 }
 
 // Closed otherwise (another window activated), the popover is dropped and a click opens a new
-// one.
+// one; a bell that goes closes its popover.
 TEST(ReminderBell, APopoverClosedByTheWindowIsDropped)
 {
     BellRow row;
@@ -265,5 +265,12 @@ TEST(ReminderBell, APopoverClosedByTheWindowIsDropped)
     EXPECT_EQ(row.bell->timeChooserPopover(), nullptr);
     EXPECT_TRUE(runEventLoopUntil([&] { return popover.isNull(); }));
     row.bell->mouseDown(row.click());
-    EXPECT_NE(row.bell->timeChooserPopover(), nullptr);
+    popover = row.bell->timeChooserPopover();
+    ASSERT_TRUE(popover);
+
+    // A row that goes while its popover is open takes the popover with it.
+    typeInto(*popover, QStringLiteral("9"));
+    delete row.bell;
+    EXPECT_TRUE(popover.isNull());
+    EXPECT_TRUE(row.owner.values.isEmpty());
 }

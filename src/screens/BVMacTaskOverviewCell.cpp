@@ -1,0 +1,721 @@
+// The task row: building its controls, filling them from a task, measuring and placing them,
+// reading them back into the task, and the commands typed into its title.
+#include "screens/BVMacTaskOverviewCell.h"
+
+#include "detail/BVMacImageChoiceView.h"
+#include "detail/BVMacIndicatorChoiceView.h"
+#include "model/BVCommandParser.h"
+#include "model/BVIndicatorManager.h"
+#include "model/BVObjectManager.h"
+#include "model/BVPriorityManager.h"
+#include "model/BVProject.h"
+#include "model/BVTask.h"
+#include "model/BVTaskVocabulary.h"
+#include "overview/BVApplicationDelegate.h"
+#include "platform/Font.h"
+#include "platform/Log.h"
+#include "platform/Window.h"
+#include "detail/BVMacIndicatorTimeView.h"
+#include "toolkit/BVMacBackgroundView.h"
+#include "toolkit/BVMacColor.h"
+#include "toolkit/BVMacDateField.h"
+#include "toolkit/BVMacImage.h"
+#include "toolkit/BVMacImageToggleView.h"
+#include "toolkit/BVMacImageView.h"
+#include "toolkit/BVMacTextChoiceField.h"
+#include "toolkit/BVMacTextField.h"
+#include "values/BVImageManager.h"
+#include "values/EXCalendar.h"
+#include "values/EXDateFactory.h"
+#include "values/EXLocalizable.h"
+
+#include <QLocale>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+
+#include <cmath>
+
+namespace {
+
+bool alwaysShowNotesFlag = false;
+
+// The images every row shows, fetched once per image registry.
+struct RowImages {
+    const BVImageManager* registry = nullptr;
+    BVImageMap statusImages; // by status + 1
+    BVImageMap flagIconMap;  // unflagged, flagged
+    std::shared_ptr<BVImage> notesImage;
+};
+
+RowImages& rowImages()
+{
+    static RowImages images;
+    BVImageManager* registry = BVImageManager::instance();
+    if (images.registry == registry)
+        return images;
+    images = RowImages();
+    images.registry = registry;
+    if (!registry)
+        return images;
+    registry->loadImageWithName(QStringLiteral("status-scratchboard-scratch-s"),
+                                QStringLiteral("StatusControlScratch"));
+    registry->loadImageWithName(QStringLiteral("icon-flag-outline"),
+                                QStringLiteral("FlagViewUnflagged"));
+    registry->loadImageWithName(QStringLiteral("icon-flag"), QStringLiteral("FlagViewFlagged"));
+    registry->loadImageWithName(QStringLiteral("indicator-notes"),
+                                QStringLiteral("IndicatorNotes"));
+    // The small status icons belong to the task vocabulary; a registry that has not loaded
+    // them yet gets them here.
+    static const char* const statusImages[][2] = {
+        {"StatusInboxSmall", "status-inbox-s"},
+        {"StatusSomedaySmall", "status-someday-s"},
+        {"StatusActionableSmall", "status-actionable-s"},
+        {"StatusInProgressSmall", "status-inprogress-s"},
+        {"StatusCompletedSmall", "status-completed-s"},
+        {"StatusCancelledSmall", "status-cancelled-s"},
+        {"StatusTrashSmall", "status-trash-s"},
+    };
+    images.statusImages.append(registry->imageWithIdentifier(QStringLiteral("StatusControlScratch")));
+    for (const auto& [identifier, file] : statusImages) {
+        if (!registry->imageWithIdentifier(QLatin1String(identifier)))
+            registry->loadImageWithName(QLatin1String(file), QLatin1String(identifier));
+        images.statusImages.append(registry->imageWithIdentifier(QLatin1String(identifier)));
+    }
+    images.flagIconMap = {registry->imageWithIdentifier(QStringLiteral("FlagViewUnflagged")),
+                          registry->imageWithIdentifier(QStringLiteral("FlagViewFlagged"))};
+    images.notesImage = registry->imageWithIdentifier(QStringLiteral("IndicatorNotes"));
+    return images;
+}
+
+// The cell's background, which also draws the cell's decorations above its colour.
+class DecoratedBackgroundView : public BVMacBackgroundView {
+public:
+    explicit DecoratedBackgroundView(BVMacTaskOverviewCell* cell)
+        : cell_(cell)
+    {
+    }
+    void drawRect(QPainter& painter, const QRectF& dirtyRect) override
+    {
+        BVMacBackgroundView::drawRect(painter, dirtyRect);
+        if (cell_)
+            cell_->drawCellDecorations(painter);
+    }
+
+private:
+    QPointer<BVMacTaskOverviewCell> cell_;
+};
+
+QString choiceValueOfId(int64_t oid)
+{
+    return QString::number(oid);
+}
+
+// A text field cannot show "no text" apart from an empty one: both mean the same to the task.
+bool sameFieldText(const QString& shown, const QString& stored)
+{
+    return (shown.isEmpty() && stored.isEmpty()) || shown == stored;
+}
+
+} // namespace
+
+bool BVMacTaskOverviewCell::alwaysShowNotes()
+{
+    return alwaysShowNotesFlag;
+}
+
+void BVMacTaskOverviewCell::setAlwaysShowNotes(bool flag)
+{
+    alwaysShowNotesFlag = flag;
+}
+
+BVMacTaskOverviewCell::BVMacTaskOverviewCell(const BVIndexPath& path, bool statusAccessoryShown,
+                                             bool showArchivedProjects,
+                                             bool viewSmallCategoryIcons)
+    : BVMacTableViewCell(path)
+    , statusAccessoryShown_(statusAccessoryShown)
+    , showArchivedProjects_(showArchivedProjects)
+    , viewSmallCategoryIcons_(viewSmallCategoryIcons)
+{
+    const RowImages& images = rowImages();
+    setBackgroundView(new DecoratedBackgroundView(this));
+    setSelectedBackgroundColor(BVMacColorNamed(QStringLiteral("TasksCellSelectedBackgroundEditable")));
+    insertSubjectBackgroundColor_ = BVMacColorNamed(QStringLiteral("TasksInsertCellMarkerBackground"));
+    insertSubjectBorderColor_ = BVMacColorNamed(QStringLiteral("TasksInsertCellMarkerBorder"));
+    const QColor description = BVMacColorNamed(QStringLiteral("TasksCellDescription"));
+
+    titleView_ = createLabelView();
+    addActivatableField(titleView_);
+    titleView_->setPlaceholderString(EXLocalizable::localize(QStringLiteral("AddNewTask")));
+    titleView_->setPlaceholderColor(description);
+    titleView_->setTextColor(BVMacColorNamed(QStringLiteral("TasksCellTitle")));
+    titleView_->setFont(platform::Font::systemFont(13));
+
+    const platform::Action action = platform::action(&BVMacTableViewCell::controlActionInvoked);
+    categoryIndicatorView_ = new BVMacImageChoiceView();
+    categoryIndicatorView_->setTarget(this);
+    categoryIndicatorView_->setAction(action);
+    categoryOverlayView_ = createIconView();
+
+    dueView_ = createDateField();
+    dueView_->setEditable(false);
+    addActivatableField(dueView_);
+    dueView_->setTextColor(description);
+    dueView_->setFont(platform::Font::systemFont(12));
+    dueView_->setLineBreakMode(platform::TextField::LineBreakMode::TruncatingTail);
+
+    repeatIndicatorView_ = new BVMacIndicatorChoiceView();
+    repeatIndicatorView_->setIndicatorImage(BVMacImage::imageNamed(QStringLiteral("icon-recurring")));
+    repeatIndicatorView_->setHighlightedIndicatorImage(
+        BVMacImage::imageNamed(QStringLiteral("icon-recurring-hover")));
+    repeatIndicatorView_->setChoiceSet(BVTaskVocabulary::repeatChoiceSet());
+    repeatIndicatorView_->setHidden(true);
+    repeatIndicatorView_->setTarget(this);
+    repeatIndicatorView_->setAction(action);
+    customRepeatController_ = BVCustomRepeatPopover::create();
+    if (customRepeatController_)
+        customRepeatController_->setDelegate(this);
+
+    reminderIndicatorView_ = new BVMacIndicatorTimeView();
+    reminderIndicatorView_->setHidden(true);
+    reminderIndicatorView_->setTarget(this);
+    reminderIndicatorView_->setAction(action);
+
+    priorityView_ = new BVMacImageChoiceView();
+    priorityView_->setTarget(this);
+    priorityView_->setAction(action);
+    priorityView_->setChoiceSet(BVPriorityManager::choiceSet());
+    priorityView_->setIconMap(BVPriorityManager::smallIconMap());
+    priorityView_->setSmallIconMap(BVPriorityManager::smallIconMap());
+
+    statusView_ = createIconView();
+    if (statusAccessoryShown_)
+        setAccessoryView(statusView_);
+
+    flagView_ = new BVMacImageToggleView();
+    flagView_->setTarget(this);
+    flagView_->setAction(action);
+    flagView_->setIconMap(images.flagIconMap);
+
+    projectChoiceView_ = new BVMacTextChoiceField();
+    projectChoiceView_->setTextColor(description);
+    projectChoiceView_->setMouseOverTextColor(BVMacColorNamed(QStringLiteral("TintDefault")));
+    projectChoiceView_->setFont(platform::Font::systemFont(11));
+    projectChoiceView_->setTarget(this);
+    projectChoiceView_->setAction(action);
+    projectChoiceView_->setDelegate(this);
+    projectChoiceView_->setHidden(true);
+
+    assignedToNameView_ = createLabelView();
+    addActivatableField(assignedToNameView_);
+    assignedToNameView_->setTextColor(description);
+    assignedToNameView_->setFont(platform::Font::systemFont(12));
+    assignedToNameView_->setLineBreakMode(platform::TextField::LineBreakMode::TruncatingTail);
+
+    indicatorNotesView_ = createIconView();
+    setImageForIconView(images.notesImage, indicatorNotesView_);
+
+    descriptionView_ = createLabelView();
+    addActivatableField(descriptionView_);
+    descriptionView_->setAutoDetectLinks1(true);
+    descriptionView_->setAllowEnterForNewLine(true);
+    descriptionView_->setTextColor(description);
+    descriptionView_->setFont(platform::Font::systemFont(12));
+
+    fetchChoiceSets();
+    setBackgroundColor(BVMacColorNamed(QStringLiteral("TasksCellBackground")));
+    setSelected(false);
+
+    platform::View* content = contentView();
+    for (platform::View* control : std::initializer_list<platform::View*>{
+             titleView_, categoryIndicatorView_, categoryOverlayView_, dueView_,
+             repeatIndicatorView_, reminderIndicatorView_, priorityView_, flagView_,
+             projectChoiceView_, assignedToNameView_, indicatorNotesView_, descriptionView_})
+        content->addSubview(control);
+}
+
+BVMacTaskOverviewCell::~BVMacTaskOverviewCell()
+{
+    if (customRepeatController_)
+        customRepeatController_->setDelegate(nullptr);
+    projectChoiceView_->setDelegate(nullptr);
+}
+
+void BVMacTaskOverviewCell::fetchChoiceSets()
+{
+    categoryIndicatorView_->setChoiceSet(BVObjectManager::categoryChoiceSet());
+    categoryIndicatorView_->setIconMap(viewSmallCategoryIcons_ ? BVIndicatorManager::smallIconMap()
+                                                               : BVIndicatorManager::iconMap());
+    categoryIndicatorView_->setSmallIconMap(BVIndicatorManager::smallIconMap());
+    projectChoiceView_->setChoiceSet(showArchivedProjects_
+                                         ? BVObjectManager::allProjectsChoiceSet()
+                                         : BVObjectManager::projectChoiceSet());
+    projectChoiceView_->setIconMap(BVIndicatorManager::smallIconProjectOverlayMap());
+}
+
+void BVMacTaskOverviewCell::resetFlags()
+{
+    hideProjectChoiceView_ = true;
+    hideCategoryChoiceView_ = false;
+    hidePriorityView_ = false;
+    hideDueView_ = false;
+    hideAssignedToNameView_ = false;
+    hideFlagView_ = false;
+    hideDescriptionView_ = true;
+}
+
+// Filling.
+
+void BVMacTaskOverviewCell::configureWithTask(const std::shared_ptr<BVTask>& task)
+{
+    if (!task)
+        return;
+    const BVTask& t = *task;
+    if (t.oid() == 0)
+        setPlaceholderCell(true);
+    setTextForLabelView(t.name(), titleView_);
+    categoryIndicatorView_->setChoiceValue(choiceValueOfId(t.categoryRef()));
+    enableOverdueOverlayView(t.due().isValid() && t.isOverdue(EXCalendar::currentCalendar()));
+    priorityView_->setChoiceIndex(t.priority());
+    setStatus(t.status());
+
+    repeat_ = t.repeat();
+    repeatFrequency_ = t.repeatFrequency();
+    repeatInterval_ = t.repeatInterval();
+    repeatOccurrences_ = t.repeatOccurrences();
+
+    if (showStatusChanged_) {
+        dueView_->setDateValue(t.statusChanged());
+        removeActivatableField(dueView_);
+        repeatIndicatorView_->setHidden(true);
+        reminderIndicatorView_->setHidden(true);
+    } else {
+        if (!dueView_->currentEditor())
+            dueView_->setDateValue(t.due());
+        addActivatableField(dueView_);
+        repeatIndicatorView_->setChoiceIndex(t.repeat());
+        if (customRepeatController_) {
+            const bool custom = t.repeat() == 8;
+            customRepeatController_->setRepeatFrequency(custom ? t.repeatFrequency() : 0);
+            customRepeatController_->setRepeatInterval(custom ? t.repeatInterval() : 0);
+            customRepeatController_->setRepeatOccurrences(custom ? t.repeatOccurrences() : 0);
+        }
+        repeatIndicatorView_->setHidden(false);
+        reminderIndicatorView_->setDatePart(t.due());
+        reminderIndicatorView_->setTimeValue(t.reminder());
+        reminderIndicatorView_->setHidden(false);
+    }
+    setFlagged(t.flagged());
+
+    const bool placeholder = isPlaceholderCell();
+    dueView_->setHidden(placeholder);
+    categoryIndicatorView_->setHidden(placeholder);
+    priorityView_->setHidden(placeholder);
+    flagView_->setHidden(placeholder);
+    descriptionView_->setHidden(placeholder);
+    projectChoiceView_->setHidden(hideProjectChoiceView_ || placeholder);
+
+    if (!assignedToNameView_->currentEditor()) {
+        const bool assigned = !t.assignedToName().isEmpty();
+        assignedToNameView_->setStringValue(assigned ? QStringLiteral("@") + t.assignedToName()
+                                                     : QString(QLatin1String("")));
+        assignedToNameView_->setHidden(!assigned);
+    }
+    enableNotesIndicator(!t.notes().isEmpty());
+    projectChoiceView_->setChoiceValue(choiceValueOfId(t.projectRef()));
+    setTextForLabelView(t.notes(), descriptionView_);
+    // A cell the table already placed shows the new texts at once; a new one is laid out when
+    // the table gives it its size.
+    if (!frame().isEmpty())
+        setNeedsApplyLayout();
+}
+
+void BVMacTaskOverviewCell::setStatus(int64_t status)
+{
+    const RowImages& images = rowImages();
+    setImageForIconView(status >= -1 && status <= 6
+                            ? BVImageMapEntry(images.statusImages, status + 1)
+                            : nullptr,
+                        statusView_);
+}
+
+void BVMacTaskOverviewCell::setFlagged(bool flagged)
+{
+    flagView_->setToggleIndex(flagged ? 1 : 0);
+}
+
+void BVMacTaskOverviewCell::enableOverdueOverlayView(bool enable)
+{
+    setImageForIconView(enable ? BVIndicatorManager::overdueOverlayIcon() : nullptr,
+                        categoryOverlayView_);
+}
+
+void BVMacTaskOverviewCell::enableNotesIndicator(bool enable)
+{
+    indicatorNotesView_->setHidden(!enable);
+}
+
+bool BVMacTaskOverviewCell::canInlineInsert() const
+{
+    return !titleView_->stringValue().isEmpty();
+}
+
+// Copying into the task.
+
+int64_t BVMacTaskOverviewCell::idOfChoice(const QVariant& value)
+{
+    // Ids travel as decimal text; read them the same in every locale.
+    if (value.typeId() == QMetaType::QString)
+        return QLocale::c().toLongLong(value.toString());
+    return value.toLongLong();
+}
+
+bool BVMacTaskOverviewCell::inlineEditTask(BVTask& task)
+{
+    bool changed = false;
+    const QString name = titleView_->stringValue();
+    if (!sameFieldText(name, task.name())) {
+        task.setName(name);
+        changed = true;
+    }
+    if (!showStatusChanged_) {
+        const QDateTime due = dueView_->dateValue();
+        if (!dateValueIsEqualTo(due, task.due())) {
+            task.setDue(due);
+            changed = true;
+        }
+        const int64_t repeat = repeatIndicatorView_->choiceIndex();
+        if (repeat >= 0 && repeat != task.repeat()) {
+            task.setRepeat(repeat);
+            changed = true;
+        }
+        if (const BVCustomRepeatPopover* rule = customRepeatController_.get()) {
+            if (rule->repeatFrequency() != task.repeatFrequency()) {
+                task.setRepeatFrequency(rule->repeatFrequency());
+                changed = true;
+            }
+            if (rule->repeatInterval() != task.repeatInterval()) {
+                task.setRepeatInterval(rule->repeatInterval());
+                changed = true;
+            }
+            if (rule->repeatOccurrences() != task.repeatOccurrences()) {
+                task.setRepeatOccurrences(rule->repeatOccurrences());
+                changed = true;
+            }
+        }
+        const QDateTime reminder = reminderIndicatorView_->timeValue();
+        if (!dateValueIsEqualTo(reminder, task.reminder())) {
+            task.setReminder(reminder);
+            changed = true;
+        }
+    }
+    // A choice showing no item (an object outside the control's list) says nothing about the
+    // task: the field stays as it is.
+    if (projectChoiceView_->choiceIndex() >= 0) {
+        const int64_t project = idOfChoice(projectChoiceView_->choiceValue());
+        if (project != task.projectRef()) {
+            task.setProjectRef(project);
+            changed = true;
+        }
+    }
+    if (categoryIndicatorView_->choiceIndex() >= 0) {
+        const int64_t category = idOfChoice(categoryIndicatorView_->choiceValue());
+        if (category != task.categoryRef()) {
+            task.setCategoryRef(category);
+            changed = true;
+        }
+    }
+    const int64_t priority = priorityView_->choiceIndex();
+    if (priority >= 0 && priority != task.priority()) {
+        task.setPriority(priority);
+        changed = true;
+    }
+    if ((flagView_->toggleIndex() > 0) != task.flagged()) {
+        task.setFlagged(flagView_->toggleIndex() > 0);
+        changed = true;
+    }
+    QString assignee = assignedToNameView_->stringValue().trimmed();
+    if (!assignee.isEmpty()) {
+        if (assignee.startsWith(QLatin1Char('@')))
+            assignee.remove(0, 1);
+        if (assignee != task.assignedToName()) {
+            if (!assignee.isEmpty()) {
+                task.setAssignedToName(assignee);
+            } else {
+                task.setAssignedToName(QString());
+                task.setCategoryRef(BVObjectManager::categoryToDosId());
+            }
+            changed = true;
+        }
+    }
+    const QString notes = descriptionView_->stringValue();
+    if (!sameFieldText(notes, task.notes())) {
+        task.setNotes(notes);
+        changed = true;
+    }
+    return changed;
+}
+
+// Measuring and placing.
+
+int64_t BVMacTaskOverviewCell::leftEdge(double contentX) const
+{
+    if (accessoryLineOffset_ >= 0)
+        return int64_t(std::trunc(accessoryLineOffset_ + 10 - contentX));
+    return statusAccessoryShown_ ? 18 : 11;
+}
+
+int64_t BVMacTaskOverviewCell::titleWidthForContentWidth(int64_t width) const
+{
+    const bool assigned =
+        !hideAssignedToNameView_ && !assignedToNameView_->stringValue().isEmpty();
+    return width - (hideFlagView_ ? 12 : 32) - (hidePriorityView_ ? 0 : 80) -
+           (hideDueView_ ? 0 : 120) - (assigned ? 130 : 30) - leftEdge(0) -
+           (hideCategoryChoiceView_ ? 0 : 32) - 2;
+}
+
+double BVMacTaskOverviewCell::titleHeightForWidth(double width) const
+{
+    if (titleView_->stringValue().isEmpty() && !titleView_->placeholderString().isEmpty()) {
+        const QSizeF size =
+            titleView_->boundingSizeOfText(titleView_->placeholderString(), width - 4);
+        return std::ceil(float(size.height() + 4));
+    }
+    return preferredHeightForWidthOfLabelView(width, *titleView_);
+}
+
+double BVMacTaskOverviewCell::rowHeightForContentWidth(double width)
+{
+    const int64_t title = titleWidthForContentWidth(int64_t(std::trunc(width)));
+    double height = titleHeightForWidth(double(title)) + 3;
+    if (!hideProjectChoiceView_)
+        height += preferredHeightForWidthOfTextChoiceField(std::ceil(title / 2.0),
+                                                           *projectChoiceView_) + 2;
+    if ((!hideDescriptionView_ || alwaysShowNotesFlag) &&
+        !descriptionView_->stringValue().isEmpty())
+        height += preferredHeightForWidthOfLabelView(double(title), *descriptionView_);
+    return std::max(44.0, height);
+}
+
+QRectF BVMacTaskOverviewCell::rectForAccessoryViewWithCellWidth(double)
+{
+    return QRectF(17, 14, 16, 16);
+}
+
+void BVMacTaskOverviewCell::layoutContentView(const QRectF& contentRect)
+{
+    BVMacTableViewCell::layoutContentView(contentRect);
+    double r = contentRect.width() - 12;
+    if (hideFlagView_) {
+        flagView_->setHidden(true);
+    } else {
+        r -= 20;
+        flagView_->setFrame(QRectF(r + 1, 12, 18, 18));
+        flagView_->setHidden(isPlaceholderCell());
+    }
+    if (hidePriorityView_) {
+        priorityView_->setHidden(true);
+    } else {
+        r -= 80;
+        priorityView_->setFrame(QRectF(r + 32, 14, 16, 16));
+        priorityView_->setHidden(isPlaceholderCell());
+    }
+    if (hideDueView_) {
+        reminderIndicatorView_->setHidden(true);
+        dueView_->setHidden(true);
+        repeatIndicatorView_->setHidden(true);
+    } else {
+        const bool noDue = !dueView_->dateValue().isValid();
+        r -= 20;
+        reminderIndicatorView_->setFrame(QRectF(r, 14, 20, 16));
+        reminderIndicatorView_->setHidden(noDue || showStatusChanged_);
+        r -= 80;
+        dueView_->setFrame(QRectF(r, 14, 80, 18));
+        dueView_->setHidden(isPlaceholderCell());
+        r -= 20;
+        repeatIndicatorView_->setFrame(QRectF(r, 14, 20, 16));
+        repeatIndicatorView_->setHidden(noDue || showStatusChanged_);
+    }
+    r -= 30;
+    indicatorNotesView_->setFrame(QRectF(r, 14, 30, 16));
+    if (hideAssignedToNameView_ || assignedToNameView_->stringValue().isEmpty()) {
+        assignedToNameView_->setHidden(true);
+    } else {
+        r -= 100;
+        assignedToNameView_->setFrame(QRectF(r, 14, 100, 18));
+        assignedToNameView_->setHidden(false);
+    }
+    double l = double(leftEdge(contentRect.x()));
+    if (hideCategoryChoiceView_) {
+        categoryIndicatorView_->setHidden(true);
+        categoryOverlayView_->setHidden(true);
+    } else {
+        categoryIndicatorView_->setFrame(QRectF(l, 5, 32, 32));
+        categoryOverlayView_->setFrame(QRectF(l, 5, 32, 32));
+        categoryIndicatorView_->setHidden(isPlaceholderCell());
+        categoryOverlayView_->setHidden(false);
+        l += 32;
+    }
+    l += 2;
+    const double titleWidth = std::trunc(r - l);
+    const double titleHeight = std::trunc(titleHeightForWidth(titleWidth));
+    titleView_->setFrame(QRectF(l, 3, titleWidth, titleHeight));
+
+    double y = titleHeight;
+    if (hideProjectChoiceView_) {
+        projectChoiceView_->setHidden(true);
+    } else {
+        const QSizeF size = preferredSizeForTextChoiceField(*projectChoiceView_);
+        projectChoiceView_->setFrame(QRectF(l, y, size.width(), size.height()));
+        projectChoiceView_->setHidden(isPlaceholderCell());
+        y += size.height() + 2;
+    }
+    if ((hideDescriptionView_ && !alwaysShowNotesFlag) ||
+        (hideDescriptionView_ && descriptionView_->stringValue().isEmpty())) {
+        descriptionView_->setHidden(true);
+    } else {
+        const double width = std::trunc(titleWidth);
+        const double height = std::trunc(preferredHeightForWidthOfLabelView(width,
+                                                                            *descriptionView_));
+        descriptionView_->setFrame(QRectF(l, y, width, height));
+        descriptionView_->setHidden(isPlaceholderCell());
+    }
+
+    // The keyboard goes title, due date, notes, as far as they show.
+    setFirstKeyView(titleView_);
+    platform::View* last = titleView_;
+    if (!hideDueView_) {
+        last->setNextKeyView(dueView_);
+        last = dueView_;
+    }
+    if (!hideDescriptionView_) {
+        last->setNextKeyView(descriptionView_);
+        last = descriptionView_;
+    }
+    last->setNextKeyView(nullptr);
+    setLastKeyView(last);
+}
+
+void BVMacTaskOverviewCell::drawCellDecorations(QPainter& painter)
+{
+    if (accessoryLineColor_.isValid() && accessoryLineOffset_ >= 0)
+        painter.fillRect(QRectF(accessoryLineOffset_, 0, 1, frame().height()), accessoryLineColor_);
+    if (!isPlaceholderCell())
+        return;
+    const QRectF content = contentView()->frame();
+    const QRectF title = titleView_->frame();
+    const QRectF marker(content.x() + title.x(), content.y() + title.y() + 2, title.width(),
+                        title.height());
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    QPainterPath path;
+    path.addRoundedRect(marker.adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+    painter.fillPath(path, insertSubjectBackgroundColor_);
+    QPen pen(insertSubjectBorderColor_, 1);
+    pen.setDashPattern({3, 2});
+    pen.setDashOffset(0);
+    painter.strokePath(path, pen);
+    painter.restore();
+}
+
+// Reuse and keys.
+
+void BVMacTaskOverviewCell::prepareForReuse()
+{
+    // A half-typed text must not land in the task this cell shows next.
+    for (platform::TextField* field : findChildren<platform::TextField*>())
+        if (field->currentEditor())
+            endEditingQuietly(field, this);
+    BVMacTableViewCell::prepareForReuse();
+    fetchChoiceSets();
+    resetFlags();
+    applyKindFlags();
+}
+
+bool BVMacTaskOverviewCell::interpretCommandKey(char16_t character)
+{
+    platform::log(QStringLiteral("COMMAND KEY: %1").arg(QChar(character)));
+    return false;
+}
+
+// Title commands.
+
+void BVMacTaskOverviewCell::didEditTextInField(platform::TextField* field)
+{
+    if (field != titleView_ || titleView_->stringValue().isEmpty())
+        return;
+    QStringList tags;
+    QString assignee;
+    const QString text = BVCommandParser::parseText(titleView_->stringValue(), tags, assignee);
+    if (BVCommandParser::commandFlagged(tags))
+        setFlagged(true);
+    const int64_t priority = BVCommandParser::commandPriority(tags);
+    if (priority != -1)
+        priorityView_->setChoiceIndex(priority);
+    const QDateTime due = BVCommandParser::commandDate(tags);
+    if (due.isValid())
+        dueView_->setDateValue(due);
+    const int64_t projectId = BVCommandParser::commandProjectId(tags);
+    if (projectId > 0) {
+        // Looked up in the list this field offers (the Archive offers archived projects too).
+        projectChoiceView_->setChoiceValue(choiceValueOfId(projectId));
+        if (isPlaceholderCell())
+            if (const auto project = BVObjectManager::projectWithId(projectId))
+                categoryIndicatorView_->setChoiceValue(choiceValueOfId(project->categoryRef()));
+    }
+    const int64_t categoryId = BVCommandParser::commandCategoryId(tags);
+    if (categoryId > 0)
+        categoryIndicatorView_->setChoiceValue(choiceValueOfId(categoryId));
+    if (!assignee.isEmpty()) {
+        categoryIndicatorView_->setChoiceValue(
+            choiceValueOfId(BVObjectManager::categoryWaitingForId()));
+        assignedToNameView_->setStringValue(QStringLiteral("@") + assignee);
+    }
+    titleView_->setStringValue(text);
+}
+
+// The change road.
+
+void BVMacTaskOverviewCell::controlActionInvoked(QObject* sender)
+{
+    if (sender == repeatIndicatorView_ && repeatIndicatorView_->choiceIndex() == 8) {
+        QDateTime date = dueView_->dateValue();
+        if (!date.isValid())
+            date = EXDateFactory::today(EXCalendar::currentCalendar());
+        if (customRepeatController_)
+            customRepeatController_->showCustomRepeatPopoverRelativeToRect(
+                repeatIndicatorView_->frame(), contentView(), date);
+        return;
+    }
+    BVMacTableViewCell::controlActionInvoked(sender);
+}
+
+void BVMacTaskOverviewCell::customRepeatControllerDidChooseRepeat(BVCustomRepeatPopover&)
+{
+    if (!dueView_->dateValue().isValid())
+        dueView_->setDateValue(EXDateFactory::today(EXCalendar::currentCalendar()));
+    BVMacTableViewCell::controlActionInvoked(repeatIndicatorView_);
+}
+
+void BVMacTaskOverviewCell::customRepeatControllerDidCancelRepeat(BVCustomRepeatPopover& popover)
+{
+    repeatIndicatorView_->setChoiceIndex(repeat_);
+    popover.setRepeatFrequency(repeatFrequency_);
+    popover.setRepeatInterval(repeatInterval_);
+    popover.setRepeatOccurrences(repeatOccurrences_);
+}
+
+void BVMacTaskOverviewCell::textChoiceFieldDidSelectNavigation(BVMacTextChoiceField* field)
+{
+    // The Projects tool lists the projects that are not archived, in that list's order; a
+    // project it does not list (an archived one) has no row to go to.
+    if (field != projectChoiceView_ || !BVApplicationDelegate::instance())
+        return;
+    const QVariant value = projectChoiceView_->choiceValue();
+    if (!value.isValid())
+        return;
+    const int64_t index = BVObjectManager::projectChoiceSet()->indexForItemWithValue(
+        choiceValueOfId(idOfChoice(value)));
+    if (index >= 0)
+        BVApplicationDelegate::instance()->switchToProjectsToolSelectingProjectAtIndex(index);
+}

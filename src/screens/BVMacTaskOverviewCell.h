@@ -1,0 +1,175 @@
+// BVMacTaskOverviewCell: the row of every task list: status icon, category icon, the name edited
+// in place, project and notes lines, and at the right the notes indicator, assignee, repeat,
+// due date, reminder, priority and flag, each a control whose change saves the task.
+#pragma once
+
+#include "overview/BVCustomRepeatPopover.h"
+#include "overview/BVOverviewTaskCell.h"
+#include "toolkit/BVMacTableViewCell.h"
+#include "toolkit/BVMacTextChoiceFieldDelegate.h"
+
+#include <QColor>
+#include <QDateTime>
+
+#include <memory>
+
+class BVMacDateField;
+class BVMacImageChoiceView;
+class BVMacImageToggleView;
+class BVMacImageView;
+class BVMacIndicatorChoiceView;
+class BVMacIndicatorTimeView;
+class BVMacTextChoiceField;
+class BVMacTextField;
+
+// Main thread only. The controls are owned by the cell's content view (the status icon by the
+// cell as its accessory view); the accessors below never answer null.
+class BVMacTaskOverviewCell : public BVMacTableViewCell,
+                              public BVOverviewTaskCell,
+                              public BVMacTextChoiceFieldDelegate,
+                              public BVMacCustomRepeatControllerDelegate {
+    Q_OBJECT
+
+public:
+    BVMacTaskOverviewCell(const BVIndexPath& path, bool statusAccessoryShown,
+                          bool showArchivedProjects, bool viewSmallCategoryIcons = false);
+    explicit BVMacTaskOverviewCell(const BVIndexPath& path = BVIndexPath())
+        : BVMacTaskOverviewCell(path, false, false, false)
+    {
+    }
+    ~BVMacTaskOverviewCell() override;
+
+    // Every task row shows its notes line, also where its kind hides it. Off at start.
+    static bool alwaysShowNotes();
+    static void setAlwaysShowNotes(bool flag);
+
+    BVIndexPath indexPath() const override { return BVMacTableViewCell::indexPath(); }
+
+    // BVOverviewTaskCell. A task without id (the insert row's) makes this the placeholder cell;
+    // null shows nothing new.
+    void configureWithTask(const std::shared_ptr<BVTask>& task) override;
+    // Copies each control that differs into `task`; a choice showing no item (its object is not
+    // in the control's list) leaves that field alone. True when a field was set.
+    bool inlineEditTask(BVTask& task) override;
+    bool canInlineInsert() const override;
+    // Shows the status-change date, not editable, in place of the due date.
+    void setShowStatusChanged(bool show) override { showStatusChanged_ = show; }
+    bool showStatusChanged() const { return showStatusChanged_; }
+
+    // The status icon of a status code; none for a code outside -1 to 6.
+    void setStatus(int64_t status);
+    void setFlagged(bool flagged);
+    void enableOverdueOverlayView(bool enable);
+    void enableNotesIndicator(bool enable);
+    // The width the height rule leaves the title of a content width (whole points).
+    int64_t titleWidthForContentWidth(int64_t width) const;
+
+    // Controls.
+    BVMacTextField* titleView() const { return titleView_; }
+    BVMacImageView* statusView() const { return statusView_; }
+    BVMacImageToggleView* flagView() const { return flagView_; }
+    BVMacImageChoiceView* categoryIndicatorView() const { return categoryIndicatorView_; }
+    BVMacImageView* categoryOverlayView() const { return categoryOverlayView_; }
+    BVMacDateField* dueView() const { return dueView_; }
+    BVMacIndicatorChoiceView* repeatIndicatorView() const { return repeatIndicatorView_; }
+    BVMacIndicatorTimeView* reminderIndicatorView() const { return reminderIndicatorView_; }
+    BVMacImageChoiceView* priorityView() const { return priorityView_; }
+    BVMacTextChoiceField* projectChoiceView() const { return projectChoiceView_; }
+    BVMacTextField* assignedToNameView() const { return assignedToNameView_; }
+    BVMacImageView* indicatorNotesView() const { return indicatorNotesView_; }
+    BVMacTextField* descriptionView() const { return descriptionView_; }
+    // The custom repeat editor; null when the application installed none.
+    BVCustomRepeatPopover* customRepeatController() const { return customRepeatController_.get(); }
+
+    // The insert row's marker: fill and dashed border.
+    QColor insertSubjectBackgroundColor() const { return insertSubjectBackgroundColor_; }
+    void setInsertSubjectBackgroundColor(const QColor& color)
+    {
+        insertSubjectBackgroundColor_ = color;
+    }
+    QColor insertSubjectBorderColor() const { return insertSubjectBorderColor_; }
+    void setInsertSubjectBorderColor(const QColor& color) { insertSubjectBorderColor_ = color; }
+    // A one-point vertical rule at x accessoryLineOffset; invalid: none. A negative offset also
+    // moves the content's left edge to the status icon's rule.
+    QColor accessoryLineColor() const { return accessoryLineColor_; }
+    void setAccessoryLineColor(const QColor& color) { accessoryLineColor_ = color; }
+    double accessoryLineOffset() const { return accessoryLineOffset_; }
+    void setAccessoryLineOffset(double offset) { accessoryLineOffset_ = offset; }
+
+    bool statusAccessoryShown() const { return statusAccessoryShown_; }
+    bool showArchivedProjects() const { return showArchivedProjects_; }
+
+    // Overrides of the row cell.
+    // Ends any edit in the row without reporting it, then resets the row for another task.
+    void prepareForReuse() override;
+    double rowHeightForContentWidth(double width) override;
+    void layoutContentView(const QRectF& contentRect) override;
+    // (17, 14, 16, 16) whatever the width.
+    QRectF rectForAccessoryViewWithCellWidth(double width) override;
+    // Logs the key and lets it go on.
+    bool interpretCommandKey(char16_t character) override;
+    // Title commands: a typed "#tag" or "@name" sets the row's controls.
+    void didEditTextInField(platform::TextField* field) override;
+    // The custom repeat item opens the editor; every other control reports the change.
+    void controlActionInvoked(QObject* sender) override;
+    // Over the background, under the controls: the accessory rule and the insert marker.
+    virtual void drawCellDecorations(QPainter& painter);
+
+    // Callbacks.
+    void customRepeatControllerDidChooseRepeat(BVCustomRepeatPopover& popover) override;
+    void customRepeatControllerDidCancelRepeat(BVCustomRepeatPopover& popover) override;
+    // A Ctrl-click on the project line: the Projects tool with that project's row.
+    void textChoiceFieldDidSelectNavigation(BVMacTextChoiceField* field) override;
+
+protected:
+    // The kind's own flags; each kind applies them after construction and after every reuse.
+    virtual void applyKindFlags() {}
+
+    bool hideProjectChoiceView_ = true;
+    bool hideCategoryChoiceView_ = false;
+    bool hidePriorityView_ = false;
+    bool hideDueView_ = false;
+    bool hideAssignedToNameView_ = false;
+    bool hideFlagView_ = false;
+    bool hideDescriptionView_ = true;
+
+private:
+    void resetFlags();
+    void fetchChoiceSets();
+    // The content's left edge in content coordinates for a content view at x `contentX`.
+    int64_t leftEdge(double contentX) const;
+    // The title's height at a width; an empty title measures its placeholder.
+    double titleHeightForWidth(double width) const;
+    static int64_t idOfChoice(const QVariant& value);
+
+    const bool statusAccessoryShown_;
+    const bool showArchivedProjects_;
+    const bool viewSmallCategoryIcons_;
+    bool showStatusChanged_ = false;
+
+    BVMacTextField* titleView_;
+    BVMacImageChoiceView* categoryIndicatorView_;
+    BVMacImageView* categoryOverlayView_;
+    BVMacDateField* dueView_;
+    BVMacIndicatorChoiceView* repeatIndicatorView_;
+    std::unique_ptr<BVCustomRepeatPopover> customRepeatController_;
+    BVMacIndicatorTimeView* reminderIndicatorView_;
+    BVMacImageChoiceView* priorityView_;
+    BVMacImageView* statusView_;
+    BVMacImageToggleView* flagView_;
+    BVMacTextChoiceField* projectChoiceView_;
+    BVMacTextField* assignedToNameView_;
+    BVMacImageView* indicatorNotesView_;
+    BVMacTextField* descriptionView_;
+
+    // The task's repeat rule as last shown, put back when a custom rule is cancelled.
+    int64_t repeat_ = 0;
+    int64_t repeatFrequency_ = 0;
+    int64_t repeatInterval_ = 0;
+    int64_t repeatOccurrences_ = 0;
+
+    QColor insertSubjectBackgroundColor_;
+    QColor insertSubjectBorderColor_;
+    QColor accessoryLineColor_;
+    double accessoryLineOffset_ = 51.0;
+};

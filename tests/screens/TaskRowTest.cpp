@@ -1,0 +1,421 @@
+// The task row: what it shows of a task, the commands typed into its title, what it writes back
+// into the task, its height and layout, the custom repeat road, reuse and the project link.
+#include "TaskRowFixture.h"
+
+#include "LogCapture.h"
+
+#include "detail/BVMacImageChoiceView.h"
+#include "detail/BVMacIndicatorChoiceView.h"
+#include "overview/BVApplicationDelegate.h"
+#include "platform/Window.h"
+#include "screens/BVMacProjectTaskOverviewCell.h"
+#include "screens/BVMacScratchTaskOverviewCell.h"
+#include "detail/BVMacIndicatorTimeView.h"
+#include "toolkit/BVMacDateField.h"
+#include "toolkit/BVMacImageToggleView.h"
+#include "toolkit/BVMacTextChoiceField.h"
+#include "toolkit/BVMacTextField.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Records the report of a changed row, as the table hears it.
+struct ChangeRecorder : BVMacTableViewCellDelegate {
+    int changes = 0;
+    QSet<BVIndexPath> none;
+    bool tableViewAllowsMultipleSelections() override { return false; }
+    const QSet<BVIndexPath>& allIndexPathsForSelectedRows() override { return none; }
+    bool supportsLeftRightCursorMovement() override { return false; }
+    void willSelectRowAtIndexPath(const BVIndexPath&) override {}
+    void didSelectRowAtIndexPath(const BVIndexPath&, int32_t) override {}
+    void cellDidSelectAllRows(BVMacTableViewCell*) override {}
+    void didDoubleClickRowAtIndexPath(const BVIndexPath&) override {}
+    void accessoryButtonTappedForRowWithIndexPath(const BVIndexPath&) override {}
+    void accessoryButtonDoubleTappedForRowWithIndexPath(const BVIndexPath&) override {}
+    void didAutoResizeControl(BVMacTableViewCell*, platform::View*) override {}
+    void cellSchedulesCancelEditingPlaceholder(BVMacTableViewCell*) override {}
+    void didChangeValueForView(BVMacTableViewCell*, QObject*) override { ++changes; }
+    bool cellCanInlineInsert(BVMacTableViewCell*) override { return true; }
+    void cellRequestsNextKeyViewByInsert(BVMacTableViewCell*) override {}
+    void cellRequestsPreviousKeyViewByInsert(BVMacTableViewCell*) override {}
+    void cellRequestsNextKeyView(BVMacTableViewCell*) override {}
+    void cellRequestsPreviousKeyView(BVMacTableViewCell*) override {}
+    void cellDidDeleteRow(BVMacTableViewCell*) override {}
+    void cellRequestsNextCell(BVMacTableViewCell*, bool) override {}
+    void cellRequestsPreviousCell(BVMacTableViewCell*, bool) override {}
+    void cellRequestsNextSection(BVMacTableViewCell*, bool) override {}
+    void cellRequestsPreviousSection(BVMacTableViewCell*, bool) override {}
+    void cellDidMoveSelectedRowsDown(BVMacTableViewCell*) override {}
+    void cellDidMoveSelectedRowsUp(BVMacTableViewCell*) override {}
+    void cellDidExitRow(BVMacTableViewCell*) override {}
+    void cellDidInitiateDragging(BVMacTableViewCell*) override {}
+    BVMacTableViewCell* dragableCellForRowAtIndexPath(BVMacTableViewCell*,
+                                                      const BVIndexPath&) override
+    {
+        return nullptr;
+    }
+    QString dragableTextForRowAtIndexPath(BVMacTableViewCell*, const BVIndexPath&) override
+    {
+        return QString();
+    }
+    void cellDidEndDragging(BVMacTableViewCell*) override {}
+    std::shared_ptr<platform::Menu> contextMenuForCell(BVMacTableViewCell*) override
+    {
+        return nullptr;
+    }
+    std::shared_ptr<platform::Menu> contextMenuForAccessoryViewOfCell(BVMacTableViewCell*) override
+    {
+        return nullptr;
+    }
+};
+
+struct ApplicationRecorder : BVApplicationDelegate {
+    QList<int64_t> projectIndexes;
+    void cacheMenuItemForInsertedChecklist(const BVProject&) override {}
+    void cacheMenuItemForUpdatedChecklist(const BVProject&) override {}
+    void cacheMenuItemForDeletedChecklist(const BVProject&) override {}
+    void reloadActiveOverview() override {}
+    void switchToProjectsToolSelectingProjectAtIndex(int64_t index) override
+    {
+        projectIndexes << index;
+    }
+};
+
+} // namespace
+
+TEST_F(TaskRowTest, TitleCommandsInTheInsertRowBecomeTheNewTasksFields)
+{
+    auto cell = row(unsaved());
+    ASSERT_TRUE(cell->isPlaceholderCell());
+    typeTitle(*cell, QStringLiteral("Call Bob #home @Ann #! #++ #tom"));
+    EXPECT_EQ(cell->titleView()->stringValue(), QStringLiteral("Call Bob"));
+    EXPECT_EQ(cell->assignedToNameView()->stringValue(), QStringLiteral("@Ann"));
+    ASSERT_TRUE(cell->canInlineInsert());
+
+    auto task = unsaved();
+    ASSERT_TRUE(cell->inlineEditTask(*task));
+    EXPECT_EQ(task->name(), QStringLiteral("Call Bob"));
+    EXPECT_EQ(task->projectRef(), home->oid());
+    // The assignee's category wins over the project's.
+    EXPECT_EQ(task->categoryRef(), waitingForId);
+    EXPECT_EQ(task->assignedToName(), QStringLiteral("Ann"));
+    EXPECT_TRUE(task->flagged());
+    EXPECT_EQ(task->priority(), 0);
+    EXPECT_EQ(task->due(), EXDateFactory::tomorrow(EXCalendar::currentCalendar()));
+    // Nothing more to copy the second time.
+    EXPECT_FALSE(cell->inlineEditTask(*task));
+}
+
+TEST_F(TaskRowTest, AProjectCommandGivesANewTaskItsProjectsCategory)
+{
+    auto errands = BVObjectManager::newCategory();
+    errands->setName(QStringLiteral("Errands"));
+    ASSERT_TRUE(BVObjectManager::addCategory(*errands));
+    home->setCategoryRef(errands->oid());
+    ASSERT_TRUE(BVObjectManager::saveProject(*home));
+
+    auto cell = row(unsaved());
+    typeTitle(*cell, QStringLiteral("Paint the fence #ho"));
+    auto task = unsaved();
+    cell->inlineEditTask(*task);
+    EXPECT_EQ(task->projectRef(), home->oid());
+    EXPECT_EQ(task->categoryRef(), errands->oid());
+
+    // In a stored task's row the project command leaves the category alone.
+    auto stored = this->stored(QStringLiteral("Fence"));
+    auto other = row(stored);
+    typeTitle(*other, QStringLiteral("Fence #garden"));
+    other->inlineEditTask(*stored);
+    EXPECT_EQ(stored->projectRef(), garden->oid());
+    EXPECT_EQ(stored->categoryRef(), toDosId);
+}
+
+TEST_F(TaskRowTest, TheAssigneeFieldStoresTheNameWithoutItsSign)
+{
+    struct Case {
+        const char* typed;
+        const char* before;
+        const char* after; // null: no assignee
+        bool movesToToDos;
+    };
+    const Case cases[] = {
+        {"Ann", "", "Ann", false},
+        {"@Ann", "", "Ann", false},
+        {"  @Ann ", "Bob", "Ann", false},
+        {"@", "Bob", nullptr, true},
+        {"", "Bob", "Bob", false},
+        {"   ", "Bob", "Bob", false},
+    };
+    for (const Case& c : cases) {
+        auto task = stored(QStringLiteral("Call"));
+        task->setAssignedToName(QString::fromUtf8(c.before));
+        task->setCategoryRef(waitingForId);
+        auto cell = row(task);
+        cell->assignedToNameView()->setStringValue(QString::fromUtf8(c.typed));
+        cell->inlineEditTask(*task);
+        if (c.after)
+            EXPECT_EQ(task->assignedToName(), QString::fromUtf8(c.after)) << c.typed;
+        else
+            EXPECT_TRUE(task->assignedToName().isNull()) << c.typed;
+        EXPECT_EQ(task->categoryRef(), c.movesToToDos ? toDosId : waitingForId) << c.typed;
+    }
+}
+
+TEST_F(TaskRowTest, WithoutADueDateOnlyTheEmptyDueFieldShows)
+{
+    auto undated = row(stored(QStringLiteral("Someday maybe")));
+    EXPECT_FALSE(undated->dueView()->isHidden());
+    EXPECT_EQ(undated->dueView()->stringValue(), QString());
+    EXPECT_TRUE(undated->repeatIndicatorView()->isHidden());
+    EXPECT_TRUE(undated->reminderIndicatorView()->isHidden());
+    EXPECT_EQ(undated->dueView()->frame(), QRectF(800 - 18 - 12 - 20 - 80 - 20 - 80, 14, 80, 18));
+
+    auto dated = row(stored(QStringLiteral("Soon"), today));
+    EXPECT_EQ(dated->dueView()->stringValue(), QStringLiteral("Today"));
+    EXPECT_FALSE(dated->repeatIndicatorView()->isHidden());
+    EXPECT_FALSE(dated->reminderIndicatorView()->isHidden());
+}
+
+TEST_F(TaskRowTest, TheArchiveRowShowsTheStatusChangeDateNotEditable)
+{
+    auto task = stored(QStringLiteral("Done"), today.addDays(5));
+    task->setStatusChanged(today);
+    auto cell = row(task, true);
+    EXPECT_EQ(cell->dueView()->stringValue(), QStringLiteral("Today"));
+    EXPECT_FALSE(cell->isActivatableField(cell->dueView()));
+    EXPECT_TRUE(cell->repeatIndicatorView()->isHidden());
+    EXPECT_TRUE(cell->reminderIndicatorView()->isHidden());
+    // The shown date is never written back as the due date.
+    EXPECT_FALSE(cell->inlineEditTask(*task));
+    EXPECT_EQ(task->due(), today.addDays(5));
+}
+
+TEST_F(TaskRowTest, RowHeights)
+{
+    auto plain = row(stored(QStringLiteral("Short")));
+    EXPECT_EQ(plain->frame().height(), 44);
+
+    // The height rule leaves a fully equipped row 457 points less than its content.
+    auto assigned = stored(QStringLiteral("Call"));
+    assigned->setAssignedToName(QStringLiteral("Ann"));
+    auto equipped = row(assigned);
+    EXPECT_EQ(equipped->titleWidthForContentWidth(1000), 1000 - 457);
+
+    auto wrapped = row(stored(QString(QStringLiteral("A long title that wraps ")).repeated(8)));
+    EXPECT_GT(wrapped->frame().height(), 44);
+    EXPECT_GT(wrapped->titleView()->frame().height(), 20);
+
+    // Notes count in a general row only when every row shows them, and only when there are some.
+    auto withNotes = stored(QString(QStringLiteral("Two lines ")).repeated(12));
+    withNotes->setNotes(QStringLiteral("Bring the ladder"));
+    auto noNotes = stored(withNotes->name());
+    const double hidden = row(withNotes)->frame().height();
+    BVMacTaskOverviewCell::setAlwaysShowNotes(true);
+    auto shown = row(withNotes);
+    EXPECT_GT(shown->frame().height(), hidden);
+    EXPECT_FALSE(shown->descriptionView()->isHidden());
+    EXPECT_EQ(shown->descriptionView()->frame().y(),
+              shown->projectChoiceView()->frame().bottom() + 2);
+    EXPECT_EQ(row(noNotes)->frame().height(), hidden);
+}
+
+TEST_F(TaskRowTest, CustomRepeatWithoutADueDateStartsToday)
+{
+    auto task = stored(QStringLiteral("Water plants"));
+    auto cell = row(task);
+    ChangeRecorder table;
+    cell->setDelegate(&table);
+    FakeRepeatEditor* editor = FakeRepeatEditor::last;
+    ASSERT_NE(editor, nullptr);
+
+    // Choosing "custom" opens the editor for today and reports nothing yet.
+    cell->repeatIndicatorView()->setChoiceIndex(8);
+    cell->controlActionInvoked(cell->repeatIndicatorView());
+    EXPECT_EQ(editor->shownFor, today);
+    EXPECT_EQ(table.changes, 0);
+
+    // Cancel puts the choice and the rule back without a report.
+    editor->frequency = 1;
+    editor->cancel();
+    EXPECT_EQ(cell->repeatIndicatorView()->choiceIndex(), 0);
+    EXPECT_EQ(editor->frequency, 0);
+    EXPECT_EQ(table.changes, 0);
+    EXPECT_FALSE(cell->inlineEditTask(*task));
+
+    // OK dates the task today before the row reports.
+    cell->repeatIndicatorView()->setChoiceIndex(8);
+    cell->controlActionInvoked(cell->repeatIndicatorView());
+    editor->frequency = 1;
+    editor->interval = 2;
+    editor->occurrences = 4;
+    editor->choose();
+    EXPECT_EQ(table.changes, 1);
+    EXPECT_TRUE(cell->inlineEditTask(*task));
+    EXPECT_EQ(task->due(), today);
+    EXPECT_EQ(task->repeat(), 8);
+    EXPECT_EQ(task->repeatFrequency(), 1);
+    EXPECT_EQ(task->repeatInterval(), 2);
+    EXPECT_EQ(task->repeatOccurrences(), 4);
+}
+
+TEST_F(TaskRowTest, AChoiceShowingNoItemLeavesItsFieldAlone)
+{
+    // A task of an archived project found by Search: the row's project list lacks it.
+    garden->setStatus(2);
+    ASSERT_TRUE(BVObjectManager::saveProject(*garden));
+    BVObjectManager::clearProjectCaches();
+    auto task = addTask(QStringLiteral("Old"), 4, garden->oid());
+    task->setCategoryRef(12345); // a category that is gone
+    auto cell = row(task);
+    EXPECT_EQ(cell->projectChoiceView()->choiceIndex(), -1);
+    EXPECT_EQ(cell->categoryIndicatorView()->choiceIndex(), -1);
+    typeTitle(*cell, QStringLiteral("Old and renamed"));
+    ASSERT_TRUE(cell->inlineEditTask(*task));
+    EXPECT_EQ(task->name(), QStringLiteral("Old and renamed"));
+    EXPECT_EQ(task->projectRef(), garden->oid());
+    EXPECT_EQ(task->categoryRef(), 12345);
+}
+
+TEST_F(TaskRowTest, TheArchiveFindsAProjectCommandInItsOwnList)
+{
+    garden->setStatus(2);
+    ASSERT_TRUE(BVObjectManager::saveProject(*garden));
+    BVObjectManager::clearProjectCaches();
+    auto task = addTask(QStringLiteral("Done"), 4, garden->oid());
+    auto cell = row(task, true);
+    ASSERT_GE(cell->projectChoiceView()->choiceIndex(), 0);
+    typeTitle(*cell, QStringLiteral("Done #home"));
+    cell->inlineEditTask(*task);
+    EXPECT_EQ(task->projectRef(), home->oid());
+}
+
+TEST_F(TaskRowTest, CtrlClickOnTheProjectGoesToItsRowInTheProjectsTool)
+{
+    ApplicationRecorder application;
+    BVApplicationDelegate::setInstance(&application);
+    const auto projects = BVObjectManager::projectChoiceSet();
+    auto cell = row(stored(QStringLiteral("Sweep")));
+    cell->textChoiceFieldDidSelectNavigation(cell->projectChoiceView());
+
+    // An archived project has no row there: nothing switches.
+    garden->setStatus(3);
+    ASSERT_TRUE(BVObjectManager::saveProject(*garden));
+    BVObjectManager::clearProjectCaches();
+    auto archived = row(addTask(QStringLiteral("Old"), 5, garden->oid()), true);
+    archived->textChoiceFieldDidSelectNavigation(archived->projectChoiceView());
+    BVApplicationDelegate::setInstance(nullptr);
+
+    EXPECT_EQ(application.projectIndexes,
+              QList<int64_t>{projects->indexForItemWithValue(QString::number(home->oid()))});
+}
+
+TEST_F(TaskRowTest, AReusedRowDropsAHalfTypedTitle)
+{
+    platform::Window window(QSizeF(800, 200));
+    auto first = stored(QStringLiteral("First"));
+    auto* cell = new BVMacGeneralTaskOverviewCell(BVIndexPath(0, 0), true, false);
+    window.contentView()->addSubview(cell);
+    cell->configureWithTask(first);
+    layOut(*cell);
+    ChangeRecorder table;
+    cell->setDelegate(&table);
+    cell->activateField(cell->titleView());
+    ASSERT_TRUE(window.makeFirstResponder(cell->titleView()));
+    ASSERT_NE(cell->titleView()->currentEditor(), nullptr);
+    cell->titleView()->setStringValue(QStringLiteral("Half typ"));
+
+    cell->prepareForReuse();
+    EXPECT_EQ(cell->titleView()->currentEditor(), nullptr);
+    EXPECT_EQ(table.changes, 0);
+    auto second = stored(QStringLiteral("Second"));
+    cell->configureWithTask(second);
+    EXPECT_EQ(cell->titleView()->stringValue(), QStringLiteral("Second"));
+    EXPECT_FALSE(cell->inlineEditTask(*second));
+}
+
+TEST_F(TaskRowTest, RowKindsHideTheirControls)
+{
+    auto task = stored(QStringLiteral("Note"), today);
+    task->setNotes(QStringLiteral("Some notes"));
+    auto general = row(task);
+    EXPECT_FALSE(general->projectChoiceView()->isHidden());
+    EXPECT_TRUE(general->descriptionView()->isHidden());
+    auto project = row<BVMacProjectTaskOverviewCell>(task);
+    EXPECT_TRUE(project->projectChoiceView()->isHidden());
+    EXPECT_FALSE(project->descriptionView()->isHidden());
+    auto scratch = row<BVMacScratchTaskOverviewCell>(task, true);
+    EXPECT_FALSE(scratch->showArchivedProjects());
+    for (platform::View* view : std::initializer_list<platform::View*>{
+             scratch->projectChoiceView(), scratch->categoryIndicatorView(), scratch->flagView(),
+             scratch->dueView(), scratch->repeatIndicatorView(), scratch->reminderIndicatorView(),
+             scratch->priorityView(), scratch->assignedToNameView()})
+        EXPECT_TRUE(view->isHidden()) << view->metaObject()->className();
+    EXPECT_FALSE(scratch->descriptionView()->isHidden());
+    EXPECT_EQ(scratch->statusView()->frame(), QRectF(13, 10, 24, 24));
+    // Reuse gives the kind its flags again.
+    scratch->prepareForReuse();
+    scratch->configureWithTask(task);
+    layOut(*scratch);
+    EXPECT_TRUE(scratch->dueView()->isHidden());
+    EXPECT_FALSE(scratch->descriptionView()->isHidden());
+}
+
+TEST_F(TaskRowTest, CommandKeysAreLoggedAndPassOn)
+{
+    LogCapture log;
+    auto cell = row(stored(QStringLiteral("Key")));
+    EXPECT_FALSE(cell->interpretCommandKey(u'k'));
+    EXPECT_TRUE(log.contains(QStringLiteral("COMMAND KEY: k")));
+}
+
+TEST_F(TaskRowTest, TheInsertRowIsMarkedWithADashedBoxAndRowsCarryTheirRule)
+{
+    auto cell = row(unsaved());
+    cell->setAccessoryLineColor(QColor(200, 0, 0));
+    cell->setInsertSubjectBackgroundColor(QColor(250, 240, 200));
+    QImage image(cell->frame().size().toSize(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        cell->render(&painter);
+    }
+    // The rule runs down the whole row at x 51.
+    EXPECT_EQ(image.pixelColor(51, 1), QColor(200, 0, 0));
+    EXPECT_EQ(image.pixelColor(51, 40), QColor(200, 0, 0));
+    EXPECT_NE(image.pixelColor(52, 1), QColor(200, 0, 0));
+
+    // The marker surrounds the title two points lower, its top edge dashed.
+    const QRectF title = cell->titleView()->frame().translated(cell->contentView()->frame().topLeft());
+    const QColor border = cell->insertSubjectBorderColor();
+    const int top = int(title.y() + 2);
+    int inked = 0, gaps = 0;
+    for (int x = int(title.x()) + 8; x < int(title.right()) - 8; ++x) {
+        const QColor c = image.pixelColor(x, top);
+        if (qAbs(c.red() - border.red()) + qAbs(c.green() - border.green())
+                + qAbs(c.blue() - border.blue()) < 40)
+            ++inked;
+        else
+            ++gaps;
+    }
+    EXPECT_GT(inked, 0);
+    EXPECT_GT(gaps, inked / 3) << "the border is drawn solid";
+    // Inside, the marker's fill.
+    EXPECT_EQ(image.pixelColor(int(title.center().x()), int(title.bottom()) - 1),
+              cell->insertSubjectBackgroundColor());
+
+    // A stored task's row has no marker.
+    auto plain = row(stored(QStringLiteral("Stored")));
+    plain->setInsertSubjectBackgroundColor(QColor(250, 240, 200));
+    QImage other(plain->frame().size().toSize(), QImage::Format_ARGB32);
+    other.fill(Qt::white);
+    {
+        QPainter painter(&other);
+        plain->render(&painter);
+    }
+    EXPECT_NE(other.pixelColor(int(title.center().x()), int(title.bottom()) - 1),
+              cell->insertSubjectBackgroundColor());
+}
