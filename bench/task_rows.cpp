@@ -97,8 +97,7 @@ void BM_ConfigureAndLayOutARow(benchmark::State& state)
 BENCHMARK(BM_ConfigureAndLayOutARow)->Unit(benchmark::kMicrosecond);
 
 struct Inbox {
-    Inbox()
-        : window(QSizeF(kWindow))
+    Inbox() : window(QSizeF(kWindow))
     {
         world();
         installLook();

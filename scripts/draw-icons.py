@@ -338,12 +338,53 @@ def hud_close():
     return svg(13, body, grid=13)
 
 
+SMALL_FOLDER = "M3.5 4h2.6l1.2 1.2h4.2a1 1 0 0 1 1 1v5a1 1 0 0 1-1 1H3.5a1 1 0 0 1-1-1V5a1 1 0 0 1 1-1z"
+
+# The sidebar's tool icons: a white glyph on a rounded badge of the tool's colour, 24 points
+# (a sidebar row is the icon's height + 4), and the tile behind the task lists.
+SIDEBAR = {
+    "icon-inbox": (BLUE, lambda c: stroke("M3.6 8.9l1.5-4.4h5.8l1.5 4.4v2.4a.8.8 0 0 1-.8.8H4.4a"
+                                          ".8.8 0 0 1-.8-.8zM3.7 8.9h2.7l.8 1.2h1.6l.8-1.2h2.7", c)),
+    "icon-today": (RED, MARKERS["calendar"]),
+    "icon-scratchboard": ("#e0a800", lambda c: stroke("M4.8 5.5h6.4M4.8 8h6.4M4.8 10.5h3.8", c)),
+    "icon-projects": (VIOLET, lambda c: stroke(SMALL_FOLDER, c)),
+    "icon-categories": (GREEN, lambda c: stroke("M3.8 4.6v3.2l4.6 4.6 4-4-4.6-4.6H4.6a.8.8 0 0 "
+                                                "0-.8.8z", c) + dot(6.2, 6.6, 0.8, c)),
+    "icon-organize": (CYAN, GLYPHS["app"]),
+    "icon-calendar": (ORANGE, MARKERS["calendar"]),
+    "icon-someday": (VIOLET, lambda c: fill("M9.6 3.6a4.6 4.6 0 1 0 2.6 7.4A3.8 3.8 0 0 1 9.6 3.6z",
+                                            c)),
+    "icon-completed": (GREEN, check),
+    "icon-cancelled": (GRAY, lambda c: stroke("M5.6 5.6l4.8 4.8M10.4 5.6l-4.8 4.8", c)),
+    "icon-trash": (GRAY, lambda c: stroke("M4.3 5h7.4M6.6 4.9V3.9h2.8v1M5.3 5l.5 7h4.4l.5-7M7.2 "
+                                          "7v3.3M8.8 7v3.3", c)),
+    "icon-trash-empty": (LIGHT, lambda c: stroke("M4.3 5h7.4M6.6 4.9V3.9h2.8v1M5.3 5l.5 7h4.4l.5-7",
+                                                 c)),
+    "icon-projects-completed": (GREEN, lambda c: stroke(SMALL_FOLDER, c)),
+    "icon-projects-cancelled": (GRAY, lambda c: stroke(SMALL_FOLDER, c)),
+    "icon-list-priorities": ("#e8b100", lambda c: stroke("M4.5 12V9.5M8 12V7M11.5 12V4.5", c)),
+    "icon-assigned": (BLUE, lambda c: circle(8, 5.9, 2.1, c)
+                      + stroke("M4.2 12.2a3.8 3.8 0 0 1 7.6 0", c)),
+    "icon-list-starred": (ORANGE, GLYPHS["star"]),
+    "icon-archive": (SLATE, lambda c: stroke("M3.6 4.2h8.8v2.4H3.6zM4.4 6.6v5.2h7.2V6.6M6.7 8.6h2."
+                                             "6", c)),
+    "icon-search": (SLATE, lambda c: circle(7, 7, 3, c) + stroke("M9.2 9.2l3 3", c)),
+}
+
+
+def sidebar():
+    for name, (color, glyph) in SIDEBAR.items():
+        yield name, svg(24, badge(glyph, color))
+    yield "paper", svg(32, '<rect width="16" height="16" fill="#ffffff"/>')
+    yield "paper-scratchboard", svg(32, '<rect width="16" height="16" fill="#fffbe6"/>')
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..",
                                                              "resources", "images")
     os.makedirs(out, exist_ok=True)
     names = []
-    for name, text in list(images()) + list(rows()) + list(skins()):
+    for name, text in list(images()) + list(rows()) + list(skins()) + list(sidebar()):
         with open(os.path.join(out, name + ".svg"), "w", encoding="utf-8") as f:
             f.write(text)
         names.append(name)

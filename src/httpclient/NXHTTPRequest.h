@@ -372,6 +372,12 @@ public:
     static void measureBandwidthUsage();
     // Bytes a body stream may read now.
     static uint64_t maxUploadReadLength();
+    // The size of the next read of reply bytes: `size` unthrottled, else a quarter of what the
+    // current second still allows (1 once it is used up).
+    static qsizetype throttledReadLength(qsizetype size);
+    // Whether a throttled run's stream may read: true (now or past the wake-up time), false
+    // (before it), nullopt (no wake-up time set: as it is). Always true without a limit.
+    static std::optional<bool> throttledStreamMayRead();
     // When throttled streams may read again; nullopt when no wake-up is set.
     static std::optional<BandwidthClock::time_point> throttleWakeUpTime();
     // The end of the current measurement period; nullopt before the first.
@@ -445,6 +451,8 @@ protected:
     // request bytes leaving.
     void checkRequestStatus();
     bool shouldTimeOut() const;
+    // Pauses the run's stream until the bandwidth limit's wake-up time, and resumes it then.
+    void performThrottling();
     // Progress: amounts to the queue, the progress delegates and the blocks, on the main thread.
     void updateProgressIndicators();
     void updateUploadProgress();
@@ -662,6 +670,7 @@ private:
     std::unique_ptr<NXDataDecompressor> inflater_;
     // When the run last made progress; unset between runs.
     std::optional<std::chrono::steady_clock::time_point> lastActivityTime_;
+    bool readStreamIsScheduled_ = false; // false while throttling pauses the stream
     uint64_t messageLength_ = 0;
     uint64_t totalBytesSent_ = 0;
     uint64_t lastBytesSent_ = 0;
@@ -669,7 +678,9 @@ private:
     // The single step of progress without accurate progress has been reported.
     bool updatedProgress_ = false;
     // Sends an amount to a progress receiver, the queue and a block, on the main thread.
-    void reportProgress(bool download, int64_t amount, int64_t total, bool sizeIncrement);
+    // `barProgress`: where a progress bar stands, of `total`; -1 leaves it.
+    void reportProgress(bool download, int64_t amount, int64_t total, bool sizeIncrement,
+                        int64_t barProgress = -1);
     // Each opened stream gets its own status checks; older ones stop.
     std::atomic<uint64_t> statusGeneration_{0};
     void scheduleStatusCheck(uint64_t generation);

@@ -220,6 +220,31 @@ uint64_t NXHTTPRequest::maxUploadReadLength()
     return allowance;
 }
 
+qsizetype NXHTTPRequest::throttledReadLength(qsizetype size)
+{
+    Bandwidth& state = bandwidth();
+    std::lock_guard guard(state.lock);
+    const uint64_t limit = state.maximumPerSecond;
+    const uint64_t used = state.usedInPeriod;
+    if (limit == 0)
+        return size;
+    if (used > limit)
+        return 1;
+    return std::max<qsizetype>(1, qsizetype(std::min<uint64_t>(uint64_t(size),
+                                                                (limit - used) / 4)));
+}
+
+std::optional<bool> NXHTTPRequest::throttledStreamMayRead()
+{
+    Bandwidth& state = bandwidth();
+    std::lock_guard guard(state.lock);
+    if (state.maximumPerSecond == 0)
+        return true;
+    if (!state.wakeUpTime)
+        return std::nullopt;
+    return *state.wakeUpTime <= state.now();
+}
+
 std::optional<NXHTTPRequest::BandwidthClock::time_point> NXHTTPRequest::throttleWakeUpTime()
 {
     Bandwidth& state = bandwidth();

@@ -157,12 +157,13 @@ void NXHTTPRequest::startRequest()
         const uint64_t headLength = messageLength_ - std::min(messageLength_, postLength_);
         const uint64_t sent = totalBytesSent_ > headLength ? totalBytesSent_ - headLength : 0;
         if (showAccurateProgress_ && sent > 0)
-            reportProgress(false, -int64_t(sent), int64_t(postLength_), false);
+            reportProgress(false, -int64_t(sent), int64_t(postLength_), false, 0);
         lastBytesSent_ = 0;
     }
     messageLength_ = uint64_t(head.size() + body.size()) + streamedLength;
     totalBytesSent_ = 0;
     lastActivityTime_ = std::chrono::steady_clock::now();
+    readStreamIsScheduled_ = true;
     std::weak_ptr<NXHTTPRequest> weak = std::static_pointer_cast<NXHTTPRequest>(
         shared_from_this());
     const bool opened = stream->open(head, body,
@@ -207,6 +208,7 @@ void NXHTTPRequest::checkRequestStatus()
     std::lock_guard guard(cancelledLock_);
     if (cancelled_ || complete())
         return;
+    performThrottling();
     if (shouldTimeOut()) {
         if (retryCount_ < numberOfTimesToRetryOnTimeout_) {
             // A download that may resume asks for the part it has not got yet.
@@ -269,7 +271,7 @@ void NXHTTPRequest::updateUploadProgress()
         updatedProgress_ = true;
     }
     lastBytesSent_ = totalBytesSent_;
-    reportProgress(false, amount, int64_t(postLength_), false);
+    reportProgress(false, amount, int64_t(postLength_), false, int64_t(sent));
 }
 
 void NXHTTPRequest::updateDownloadProgress()
@@ -286,7 +288,8 @@ void NXHTTPRequest::updateDownloadProgress()
     } else {
         updatedProgress_ = true;
     }
-    reportProgress(true, amount, int64_t(contentLength_ + partialDownloadSize_), false);
+    reportProgress(true, amount, int64_t(contentLength_ + partialDownloadSize_), false,
+                   int64_t(soFar));
     lastBytesRead_ = soFar;
 }
 
@@ -301,31 +304,36 @@ void NXHTTPRequest::incrementDownloadSizeBy(int64_t amount)
 }
 
 void NXHTTPRequest::reportProgress(bool download, int64_t amount, int64_t total,
-                                   bool sizeIncrement)
+                                   bool sizeIncrement, int64_t barProgress)
 {
-    performReport([download, amount, total, sizeIncrement](NXHTTPRequest& request) {
-        // Read again here: a receiver cleared meanwhile gets nothing.
+    performReport([download, amount, total, sizeIncrement, barProgress](NXHTTPRequest& request) {
+        // Read again here: a receiver cleared meanwhile gets nothing. A queue that keeps
+        // progress sums its requests' amounts; it hears them first.
         std::shared_ptr<NXHTTPProgressDelegate> receiver
             = download ? request.downloadProgressDelegate() : request.uploadProgressDelegate();
+        std::shared_ptr<NXHTTPRequestDelegate> queue = request.queue();
+        for (auto* target : {dynamic_cast<NXHTTPProgressDelegate*>(queue.get()), receiver.get()}) {
+            if (!target)
+                continue;
+            if (sizeIncrement && download)
+                target->requestIncrementDownloadSizeBy(request, amount);
+            else if (sizeIncrement)
+                target->requestIncrementUploadSizeBy(request, amount);
+            else if (download)
+                target->requestDidReceiveBytes(request, amount);
+            else
+                target->requestDidSendBytes(request, amount);
+        }
         if (sizeIncrement) {
-            if (receiver) {
-                if (download)
-                    receiver->requestIncrementDownloadSizeBy(request, amount);
-                else
-                    receiver->requestIncrementUploadSizeBy(request, amount);
-            }
             const SizeBlock block = request.blockOf(download ? &Blocks::downloadSizeIncremented
                                                              : &Blocks::uploadSizeIncremented);
             if (block)
                 block(amount);
             return;
         }
-        if (receiver) {
-            if (download)
-                receiver->requestDidReceiveBytes(request, amount);
-            else
-                receiver->requestDidSendBytes(request, amount);
-        }
+        // Without a known total there is no fraction to show.
+        if (receiver && barProgress >= 0 && total > 0 && receiver->showsProgressBar())
+            receiver->setDoubleValue(double(barProgress) / double(total));
         const ProgressBlock block = request.blockOf(download ? &Blocks::bytesReceived
                                                              : &Blocks::bytesSent);
         if (block)
@@ -333,9 +341,25 @@ void NXHTTPRequest::reportProgress(bool download, int64_t amount, int64_t total,
     });
 }
 
+void NXHTTPRequest::performThrottling()
+{
+    if (!readStream_)
+        return;
+    measureBandwidthUsage();
+    const std::optional<bool> mayRead = throttledStreamMayRead();
+    if (!mayRead || *mayRead == readStreamIsScheduled_)
+        return;
+    readStreamIsScheduled_ = *mayRead;
+    // A paused stream is not idle: the wait starts the time-out afresh when it ends.
+    if (readStreamIsScheduled_)
+        lastActivityTime_ = std::chrono::steady_clock::now();
+    readStream_->setPaused(!readStreamIsScheduled_);
+}
+
 bool NXHTTPRequest::shouldTimeOut() const
 {
-    if (!readStream_ || !lastActivityTime_ || timeOutSeconds_ <= 0)
+    // A stream paused by throttling waits on purpose.
+    if (!readStream_ || !readStreamIsScheduled_ || !lastActivityTime_ || timeOutSeconds_ <= 0)
         return false;
     const double idle = std::chrono::duration<double>(std::chrono::steady_clock::now()
                                                       - *lastActivityTime_)
@@ -373,6 +397,8 @@ void NXHTTPRequest::handleNetworkEvent(NXHTTPStream::Event event)
             }
             break;
         }
+        if (!complete())
+            performThrottling();
     }
     if (downloadComplete_ && needsRedirect_) {
         if (!willAskDelegateToConfirmRedirect())
@@ -528,7 +554,13 @@ void NXHTTPRequest::handleBytesAvailable()
         size = 65536;
     QByteArray buffer(size, Qt::Uninitialized);
     while (!complete() && readStream_ && readStream_->hasBytesAvailable()) {
-        const qsizetype read = readStream_->read(buffer.data(), size);
+        if (isBandwidthThrottled()) {
+            // One throttled piece at a time, each measured: the stream may have to pause.
+            performThrottling();
+            if (!readStreamIsScheduled_)
+                return;
+        }
+        const qsizetype read = readStream_->read(buffer.data(), throttledReadLength(size));
         if (read < 0) {
             handleStreamError();
             return;

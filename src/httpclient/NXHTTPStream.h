@@ -36,4 +36,8 @@ public:
     virtual NXHTTPErrorPtr streamError() const = 0;
     // Stops reporting and closes the connection.
     virtual void close() = 0;
+    // A paused stream takes no more bytes from the peer and reports nothing; what happened
+    // meanwhile is reported once it resumes, on the stream's own thread. Bandwidth throttling
+    // pauses a run's stream until its wake-up time.
+    virtual void setPaused(bool paused) { (void)paused; }
 };

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <mutex>
+#include <optional>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -45,6 +46,9 @@ struct NXSocketHTTPStream::Core : NXAsyncSocketDelegate,
     bool idle = false;
     bool ended = false; // the connection closed
     bool readQueued = false;
+    bool paused = false;
+    // The end or failure that came while paused; reported after the bytes before it.
+    std::optional<Event> missedEnd;
     NXHTTPErrorPtr error;
     std::atomic<uint64_t> written{0};
     uint64_t completed = 0; // bytes of finished writes (stream queue only)
@@ -77,6 +81,29 @@ struct NXSocketHTTPStream::Core : NXAsyncSocketDelegate,
             target(event);
     }
 
+    // After a resume: the bytes taken meanwhile, then the end that followed them, each while
+    // the stream is still running (the request may pause it again in between).
+    void reportMissed()
+    {
+        bool bytes;
+        {
+            std::lock_guard guard(lock);
+            if (paused)
+                return;
+            bytes = !pending.isEmpty();
+        }
+        if (bytes)
+            report(HasBytesAvailable);
+        std::optional<Event> end;
+        {
+            std::lock_guard guard(lock);
+            if (paused || !missedEnd)
+                return;
+            end = std::exchange(missedEnd, std::nullopt);
+        }
+        report(*end);
+    }
+
     void didConnectToHost(NXAsyncSocket* s, const QString&, uint16_t) override
     {
         // Head and body leave in one write: no delayed acknowledgement may hold them back.
@@ -100,6 +127,11 @@ struct NXSocketHTTPStream::Core : NXAsyncSocketDelegate,
             }
             pending.append(data);
             received += uint64_t(data.size());
+            if (paused) {
+                // The next read waits for the resume: the peer is held back by TCP meanwhile.
+                readQueued = false;
+                return;
+            }
             s->readDataWithTimeout(-1, 0);
         }
         report(HasBytesAvailable);
@@ -154,6 +186,10 @@ struct NXSocketHTTPStream::Core : NXAsyncSocketDelegate,
             } else if (!closed) {
                 error = errorOf(failure);
                 event = ErrorOccurred;
+            }
+            if (paused) {
+                missedEnd = event;
+                return;
             }
         }
         report(event);
@@ -213,9 +249,31 @@ void NXSocketHTTPStream::setBodyStream(std::unique_ptr<NXInputStream> body)
 
 void NXSocketHTTPStream::keepIdle()
 {
+    setPaused(false);
     std::lock_guard guard(core_->lock);
     core_->client = nullptr;
     core_->idle = true;
+}
+
+void NXSocketHTTPStream::setPaused(bool paused)
+{
+    std::shared_ptr<NXAsyncSocket> socket;
+    {
+        std::lock_guard guard(core_->lock);
+        if (core_->paused == paused)
+            return;
+        core_->paused = paused;
+        if (paused)
+            return;
+        if (core_->socket && !core_->ended && !core_->readQueued) {
+            core_->readQueued = true;
+            socket = core_->socket;
+        }
+    }
+    if (socket)
+        socket->readDataWithTimeout(-1, 0);
+    // Reported from the stream's queue, as every event is, never inside the caller's call.
+    core_->queue->async([core = core_] { core->reportMissed(); });
 }
 
 bool NXSocketHTTPStream::open(const QByteArray& head, const QByteArray& body, Client client)

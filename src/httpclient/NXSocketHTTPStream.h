@@ -46,6 +46,7 @@ public:
     uint64_t requestBytesWritten() const override;
     NXHTTPErrorPtr streamError() const override;
     void close() override;
+    void setPaused(bool paused) override;
 
     // Connections opened by streams so far in this process (tests, benchmarks).
     static uint64_t connectionsOpened();

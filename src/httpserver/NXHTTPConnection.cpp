@@ -10,6 +10,7 @@
 #include "httpserver/NXHTTPNonces.h"
 #include "httpserver/NXHTTPRanges.h"
 #include "httpserver/NXHTTPServer.h"
+#include "httpserver/NXWebSocket.h"
 
 #include "log/NXLogReport.h"
 
@@ -477,6 +478,10 @@ void NXHTTPConnection::replyToHTTPRequest()
         return;
     }
     const QString uri = requestURI();
+    if (NXWebSocket::isWebSocketRequest(*request_)) {
+        handOverToWebSocket(uri);
+        return;
+    }
     if (isPasswordProtected(uri) && !isAuthenticated()) {
         handleAuthenticationFailed();
         return;
@@ -487,6 +492,32 @@ void NXHTTPConnection::replyToHTTPRequest()
         return;
     }
     sendResponseHeadersAndBody();
+}
+
+void NXHTTPConnection::handOverToWebSocket(const QString& uri)
+{
+    std::shared_ptr<NXWebSocket> webSocket = webSocketForURI(uri);
+    if (!webSocket) {
+        handleResourceNotFound();
+        return;
+    }
+    webSocket->start();
+    if (const std::shared_ptr<NXHTTPServer> server = config_->server())
+        server->addWebSocket(webSocket);
+    if (asyncSocket_->delegate().get() == this) {
+        NX_LOG_WARN("%@[%p]: WebSocket forgot to set itself as socket delegate", kThisClass,
+                    this);
+        asyncSocket_->disconnect();
+        return;
+    }
+    // The WebSocket owns the socket now.
+    asyncSocket_.reset();
+    die();
+}
+
+std::shared_ptr<NXWebSocket> NXHTTPConnection::webSocketForURI(const QString&)
+{
+    return nullptr;
 }
 
 std::unique_ptr<NXHTTPMessage> NXHTTPConnection::newResponseHead(int status) const

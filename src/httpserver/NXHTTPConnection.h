@@ -20,6 +20,8 @@
 #include <memory>
 #include <vector>
 
+class NXWebSocket;
+
 class NXHTTPConnection : public NXAsyncSocketDelegate,
                          public NXHTTPResponseConnection,
                          public std::enable_shared_from_this<NXHTTPConnection> {
@@ -120,6 +122,9 @@ protected:
     // The default: the file under the document root, or null.
     virtual std::shared_ptr<NXHTTPResponse> httpResponseForMethod(const QString& method,
                                                                   const QString& path);
+    // The WebSocket that takes over a request asking for one, or null (answered 404). The
+    // default has none. One is made with `NXWebSocket::create(takeRequest(), asyncSocket())`.
+    virtual std::shared_ptr<NXWebSocket> webSocketForURI(const QString& path);
     virtual void prepareForBodyWithSize(uint64_t contentLength) { (void)contentLength; }
     virtual void processBodyData(const QByteArray& postDataChunk) { (void)postDataChunk; }
     virtual void finishBody() { }
@@ -143,6 +148,10 @@ protected:
     virtual void die();
 
     const std::shared_ptr<NXHTTPResponse>& httpResponse() const { return httpResponse_; }
+    // The connection's socket (null once it closed or was handed over) and its request, which
+    // the caller then owns.
+    const std::shared_ptr<NXAsyncSocket>& asyncSocket() const { return asyncSocket_; }
+    std::unique_ptr<NXHTTPMessage> takeRequest() { return std::move(request_); }
 
     // Socket delegate calls, on the connection queue.
     void didReadData(NXAsyncSocket* socket, const QByteArray& data, long tag) override;
@@ -164,6 +173,7 @@ private:
     void readNextBodyPiece();
     bool addBodyBytes(uint64_t count);
     void replyToHTTPRequest();
+    void handOverToWebSocket(const QString& uri);
     std::unique_ptr<NXHTTPMessage> newResponseHead(int status) const;
     void writeErrorResponse(int status, long tag, bool close);
     void sendResponseHeadersAndBody();

@@ -4,6 +4,7 @@
 #include "httpserver/NXHTTPServer.h"
 
 #include "httpserver/NXHTTPConnection.h"
+#include "httpserver/NXWebSocket.h"
 
 #include "log/NXLogReport.h"
 
@@ -68,6 +69,7 @@ NXHTTPServer::~NXHTTPServer()
     }
     for (const auto& connection : stopping)
         connection->stop();
+    stopWebSockets();
 }
 
 void NXHTTPServer::later(platform::Block change)
@@ -249,6 +251,19 @@ void NXHTTPServer::stop(bool keepExistingConnections)
     // Outside the lock: stopping only schedules each disconnect on the connection's queue.
     for (const auto& connection : stopping)
         connection->stop();
+    if (!keepExistingConnections)
+        stopWebSockets();
+}
+
+void NXHTTPServer::stopWebSockets()
+{
+    std::vector<std::shared_ptr<NXWebSocket>> stopping;
+    {
+        std::lock_guard<std::mutex> lock(webSocketsLock_);
+        stopping.swap(webSockets_);
+    }
+    for (const auto& webSocket : stopping)
+        webSocket->stop();
 }
 
 bool NXHTTPServer::isRunning() const
@@ -260,6 +275,18 @@ size_t NXHTTPServer::numberOfHTTPConnections() const
 {
     std::lock_guard<std::mutex> lock(connectionsLock_);
     return connections_.size();
+}
+
+size_t NXHTTPServer::numberOfWebSocketConnections() const
+{
+    std::lock_guard<std::mutex> lock(webSocketsLock_);
+    return webSockets_.size();
+}
+
+void NXHTTPServer::addWebSocket(std::shared_ptr<NXWebSocket> webSocket)
+{
+    std::lock_guard<std::mutex> lock(webSocketsLock_);
+    webSockets_.push_back(std::move(webSocket));
 }
 
 std::shared_ptr<NXHTTPConfig> NXHTTPServer::config() const
@@ -312,6 +339,26 @@ void NXHTTPServer::connectionDidDie(NXHTTPConnection* connection)
     std::lock_guard<std::mutex> lock(serversMutex());
     for (NXHTTPServer* server : liveServers())
         server->removeConnection(connection);
+}
+
+void NXHTTPServer::webSocketDidDie(NXWebSocket* webSocket)
+{
+    std::lock_guard<std::mutex> lock(serversMutex());
+    for (NXHTTPServer* server : liveServers())
+        server->removeWebSocket(webSocket);
+}
+
+void NXHTTPServer::removeWebSocket(NXWebSocket* webSocket)
+{
+    std::shared_ptr<NXWebSocket> leaving;
+    std::lock_guard<std::mutex> lock(webSocketsLock_);
+    auto found = std::find_if(webSockets_.begin(), webSockets_.end(),
+                              [webSocket](const auto& held) { return held.get() == webSocket; });
+    if (found == webSockets_.end())
+        return;
+    // Released after the lock: the WebSocket may end here.
+    leaving = std::move(*found);
+    webSockets_.erase(found);
 }
 
 void NXHTTPServer::removeConnection(NXHTTPConnection* connection)

@@ -20,6 +20,7 @@
 #include <vector>
 
 class NXHTTPConnection;
+class NXWebSocket;
 
 namespace platform {
 class ServicePublisher;
@@ -79,11 +80,14 @@ public:
 
     // Listens (and publishes when a type is set). False with `error` set when listening fails.
     bool start(platform::Error* error = nullptr);
-    // Stops listening and publishing; unless `keepExistingConnections`, stops every connection.
-    // Kept connections stay in the list until they die.
+    // Stops listening and publishing; unless `keepExistingConnections`, stops every connection
+    // and WebSocket. Kept ones stay in their lists until they die.
     void stop(bool keepExistingConnections = false);
     bool isRunning() const;
     size_t numberOfHTTPConnections() const;
+    size_t numberOfWebSocketConnections() const;
+    // Keeps a WebSocket a connection handed its socket to, until it dies or the server stops.
+    void addWebSocket(std::shared_ptr<NXWebSocket> webSocket);
 
     // A configuration for a new connection: this server, its root and its connection queue.
     std::shared_ptr<NXHTTPConfig> config() const;
@@ -97,6 +101,8 @@ public:
 
     // Told by every connection that dies; each server drops it from its list when it holds it.
     static void connectionDidDie(NXHTTPConnection* connection);
+    // The same for every WebSocket that closes.
+    static void webSocketDidDie(NXWebSocket* webSocket);
 
     void didAcceptNewSocket(NXAsyncSocket* socket, std::shared_ptr<NXAsyncSocket> newSocket) override;
 
@@ -106,6 +112,9 @@ private:
     void unpublishBonjour();
     bool isOnServerQueue() const;
     void removeConnection(NXHTTPConnection* connection);
+    void removeWebSocket(NXWebSocket* webSocket);
+    // Empties the WebSocket list and stops each one it held.
+    void stopWebSockets();
 
     std::shared_ptr<platform::SerialQueue> serverQueue_;
     std::shared_ptr<platform::SerialQueue> connectionQueue_;
@@ -124,6 +133,9 @@ private:
 
     mutable std::mutex connectionsLock_;
     std::vector<std::shared_ptr<NXHTTPConnection>> connections_;
+    // Never held together with `connectionsLock_`.
+    mutable std::mutex webSocketsLock_;
+    std::vector<std::shared_ptr<NXWebSocket>> webSockets_;
 
     // Their addresses are the queue-specific keys that mark the two queues.
     const char isOnServerQueueKey_ = 0;

@@ -1,5 +1,7 @@
 #include "httpserver/NXWebSocket.h"
 
+#include "httpserver/NXHTTPServer.h"
+
 #include "log/NXLogReport.h"
 #include "platform/SerialQueue.h"
 
@@ -160,10 +162,13 @@ void NXWebSocket::didClose()
     if (closed_)
         return;
     closed_ = true;
+    // The server's list may hold the last reference.
+    auto self = shared_from_this();
     if (const auto delegate = this->delegate())
         delegate->webSocketDidClose(this);
     if (didDie_)
         didDie_(this);
+    NXHTTPServer::webSocketDidDie(this);
 }
 
 void NXWebSocket::didReadData(NXAsyncSocket*, const QByteArray& data, long tag)

@@ -96,6 +96,11 @@ public:
     const QList<std::shared_ptr<MenuItem>>& items() const { return items_; }
     int64_t numberOfItems() const { return items_.size(); }
     void addItem(std::shared_ptr<MenuItem> item) { items_.append(std::move(item)); }
+    // Takes the item out of this menu (not its submenus); nothing when it is not there.
+    void removeItem(const MenuItem* item)
+    {
+        items_.removeIf([item](const std::shared_ptr<MenuItem>& each) { return each.get() == item; });
+    }
     // The first item of this menu (not its submenus) with the tag; null for none.
     std::shared_ptr<MenuItem> itemWithTag(int64_t tag) const;
     int64_t indexOfItem(const MenuItem* item) const;

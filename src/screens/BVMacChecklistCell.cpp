@@ -5,10 +5,10 @@
 #include "toolkit/BVMacImageView.h"
 #include "toolkit/BVMacTextField.h"
 
-BVMacChecklistCell::BVMacChecklistCell(const BVIndexPath& path)
-    : BVMacTableViewCell(path)
+BVMacChecklistCell::BVMacChecklistCell(const BVIndexPath& path) : BVMacTableViewCell(path)
 {
-    setSelectedBackgroundColor(BVMacColorNamed(QStringLiteral("TasksCellSelectedBackgroundEditable")));
+    setSelectedBackgroundColor(
+        BVMacColorNamed(QStringLiteral("TasksCellSelectedBackgroundEditable")));
     iconView_ = createIconView();
     iconView_->setImage(checklistImage());
     titleView_ = createLabelView();
@@ -20,7 +20,7 @@ BVMacChecklistCell::BVMacChecklistCell(const BVIndexPath& path)
     descriptionView_->setFont(platform::Font::systemFont(11));
     descriptionView_->setLineBreakMode(platform::TextField::LineBreakMode::TruncatingTail);
     for (platform::View* view :
-         std::initializer_list<platform::View*>{iconView_, titleView_, descriptionView_})
+         std::initializer_list<platform::View*> {iconView_, titleView_, descriptionView_})
         contentView()->addSubview(view);
 }
 

@@ -22,8 +22,7 @@ void registerSelectionImage()
 
 } // namespace
 
-BVMacNavigationCell::BVMacNavigationCell(const BVIndexPath& path)
-    : BVMacTableViewCell(path)
+BVMacNavigationCell::BVMacNavigationCell(const BVIndexPath& path) : BVMacTableViewCell(path)
 {
     registerSelectionImage();
     titleView_ = createLabelView();
@@ -36,7 +35,7 @@ BVMacNavigationCell::BVMacNavigationCell(const BVIndexPath& path)
     descriptionView_->setLineBreakMode(platform::TextField::LineBreakMode::TruncatingTail);
     categoryIndicatorView_ = createIconView();
     badgeLabelView_ = new BVMacBadgeLabel();
-    for (platform::View* view : std::initializer_list<platform::View*>{
+    for (platform::View* view : std::initializer_list<platform::View*> {
              titleView_, descriptionView_, categoryIndicatorView_, badgeLabelView_})
         contentView()->addSubview(view);
     setBackgroundColor(BVMacColorNamed(QStringLiteral("ProjectsCellBackground")));

@@ -4,6 +4,7 @@
 
 #include "detail/BVMacImageChoiceView.h"
 #include "detail/BVMacIndicatorChoiceView.h"
+#include "detail/BVMacIndicatorTimeView.h"
 #include "model/BVCommandParser.h"
 #include "model/BVIndicatorManager.h"
 #include "model/BVObjectManager.h"
@@ -15,7 +16,6 @@
 #include "platform/Font.h"
 #include "platform/Log.h"
 #include "platform/Window.h"
-#include "detail/BVMacIndicatorTimeView.h"
 #include "toolkit/BVMacBackgroundView.h"
 #include "toolkit/BVMacColor.h"
 #include "toolkit/BVMacDateField.h"
@@ -44,7 +44,7 @@ bool alwaysShowNotesFlag = false;
 struct RowImages {
     const BVImageManager* registry = nullptr;
     BVImageMap statusImages; // by status + 1
-    BVImageMap flagIconMap;  // unflagged, flagged
+    BVImageMap flagIconMap; // unflagged, flagged
     std::shared_ptr<BVImage> notesImage;
 };
 
@@ -76,7 +76,8 @@ RowImages& rowImages()
         {"StatusCancelledSmall", "status-cancelled-s"},
         {"StatusTrashSmall", "status-trash-s"},
     };
-    images.statusImages.append(registry->imageWithIdentifier(QStringLiteral("StatusControlScratch")));
+    images.statusImages.append(
+        registry->imageWithIdentifier(QStringLiteral("StatusControlScratch")));
     for (const auto& [identifier, file] : statusImages) {
         if (!registry->imageWithIdentifier(QLatin1String(identifier)))
             registry->loadImageWithName(QLatin1String(file), QLatin1String(identifier));
@@ -91,10 +92,7 @@ RowImages& rowImages()
 // The cell's background, which also draws the cell's decorations above its colour.
 class DecoratedBackgroundView : public BVMacBackgroundView {
 public:
-    explicit DecoratedBackgroundView(BVMacTaskOverviewCell* cell)
-        : cell_(cell)
-    {
-    }
+    explicit DecoratedBackgroundView(BVMacTaskOverviewCell* cell) : cell_(cell) { }
     void drawRect(QPainter& painter, const QRectF& dirtyRect) override
     {
         BVMacBackgroundView::drawRect(painter, dirtyRect);
@@ -130,17 +128,16 @@ void BVMacTaskOverviewCell::setAlwaysShowNotes(bool flag)
 }
 
 BVMacTaskOverviewCell::BVMacTaskOverviewCell(const BVIndexPath& path, bool statusAccessoryShown,
-                                             bool showArchivedProjects,
-                                             bool viewSmallCategoryIcons)
-    : BVMacTableViewCell(path)
-    , statusAccessoryShown_(statusAccessoryShown)
-    , showArchivedProjects_(showArchivedProjects)
-    , viewSmallCategoryIcons_(viewSmallCategoryIcons)
+                                             bool showArchivedProjects, bool viewSmallCategoryIcons)
+    : BVMacTableViewCell(path), statusAccessoryShown_(statusAccessoryShown),
+      showArchivedProjects_(showArchivedProjects), viewSmallCategoryIcons_(viewSmallCategoryIcons)
 {
     const RowImages& images = rowImages();
     setBackgroundView(new DecoratedBackgroundView(this));
-    setSelectedBackgroundColor(BVMacColorNamed(QStringLiteral("TasksCellSelectedBackgroundEditable")));
-    insertSubjectBackgroundColor_ = BVMacColorNamed(QStringLiteral("TasksInsertCellMarkerBackground"));
+    setSelectedBackgroundColor(
+        BVMacColorNamed(QStringLiteral("TasksCellSelectedBackgroundEditable")));
+    insertSubjectBackgroundColor_
+        = BVMacColorNamed(QStringLiteral("TasksInsertCellMarkerBackground"));
     insertSubjectBorderColor_ = BVMacColorNamed(QStringLiteral("TasksInsertCellMarkerBorder"));
     const QColor description = BVMacColorNamed(QStringLiteral("TasksCellDescription"));
 
@@ -165,7 +162,8 @@ BVMacTaskOverviewCell::BVMacTaskOverviewCell(const BVIndexPath& path, bool statu
     dueView_->setLineBreakMode(platform::TextField::LineBreakMode::TruncatingTail);
 
     repeatIndicatorView_ = new BVMacIndicatorChoiceView();
-    repeatIndicatorView_->setIndicatorImage(BVMacImage::imageNamed(QStringLiteral("icon-recurring")));
+    repeatIndicatorView_->setIndicatorImage(
+        BVMacImage::imageNamed(QStringLiteral("icon-recurring")));
     repeatIndicatorView_->setHighlightedIndicatorImage(
         BVMacImage::imageNamed(QStringLiteral("icon-recurring-hover")));
     repeatIndicatorView_->setChoiceSet(BVTaskVocabulary::repeatChoiceSet());
@@ -227,7 +225,7 @@ BVMacTaskOverviewCell::BVMacTaskOverviewCell(const BVIndexPath& path, bool statu
     setSelected(false);
 
     platform::View* content = contentView();
-    for (platform::View* control : std::initializer_list<platform::View*>{
+    for (platform::View* control : std::initializer_list<platform::View*> {
              titleView_, categoryIndicatorView_, categoryOverlayView_, dueView_,
              repeatIndicatorView_, reminderIndicatorView_, priorityView_, flagView_,
              projectChoiceView_, assignedToNameView_, indicatorNotesView_, descriptionView_})
@@ -247,9 +245,8 @@ void BVMacTaskOverviewCell::fetchChoiceSets()
     categoryIndicatorView_->setIconMap(viewSmallCategoryIcons_ ? BVIndicatorManager::smallIconMap()
                                                                : BVIndicatorManager::iconMap());
     categoryIndicatorView_->setSmallIconMap(BVIndicatorManager::smallIconMap());
-    projectChoiceView_->setChoiceSet(showArchivedProjects_
-                                         ? BVObjectManager::allProjectsChoiceSet()
-                                         : BVObjectManager::projectChoiceSet());
+    projectChoiceView_->setChoiceSet(showArchivedProjects_ ? BVObjectManager::allProjectsChoiceSet()
+                                                           : BVObjectManager::projectChoiceSet());
     projectChoiceView_->setIconMap(BVIndicatorManager::smallIconProjectOverlayMap());
 }
 
@@ -333,10 +330,9 @@ void BVMacTaskOverviewCell::configureWithTask(const std::shared_ptr<BVTask>& tas
 void BVMacTaskOverviewCell::setStatus(int64_t status)
 {
     const RowImages& images = rowImages();
-    setImageForIconView(status >= -1 && status <= 6
-                            ? BVImageMapEntry(images.statusImages, status + 1)
-                            : nullptr,
-                        statusView_);
+    setImageForIconView(
+        status >= -1 && status <= 6 ? BVImageMapEntry(images.statusImages, status + 1) : nullptr,
+        statusView_);
 }
 
 void BVMacTaskOverviewCell::setFlagged(bool flagged)
@@ -467,18 +463,17 @@ int64_t BVMacTaskOverviewCell::leftEdge(double contentX) const
 
 int64_t BVMacTaskOverviewCell::titleWidthForContentWidth(int64_t width) const
 {
-    const bool assigned =
-        !hideAssignedToNameView_ && !assignedToNameView_->stringValue().isEmpty();
-    return width - (hideFlagView_ ? 12 : 32) - (hidePriorityView_ ? 0 : 80) -
-           (hideDueView_ ? 0 : 120) - (assigned ? 130 : 30) - leftEdge(0) -
-           (hideCategoryChoiceView_ ? 0 : 32) - 2;
+    const bool assigned = !hideAssignedToNameView_ && !assignedToNameView_->stringValue().isEmpty();
+    return width - (hideFlagView_ ? 12 : 32) - (hidePriorityView_ ? 0 : 80)
+        - (hideDueView_ ? 0 : 120) - (assigned ? 130 : 30) - leftEdge(0)
+        - (hideCategoryChoiceView_ ? 0 : 32) - 2;
 }
 
 double BVMacTaskOverviewCell::titleHeightForWidth(double width) const
 {
     if (titleView_->stringValue().isEmpty() && !titleView_->placeholderString().isEmpty()) {
-        const QSizeF size =
-            titleView_->boundingSizeOfText(titleView_->placeholderString(), width - 4);
+        const QSizeF size
+            = titleView_->boundingSizeOfText(titleView_->placeholderString(), width - 4);
         return std::ceil(float(size.height() + 4));
     }
     return preferredHeightForWidthOfLabelView(width, *titleView_);
@@ -489,10 +484,11 @@ double BVMacTaskOverviewCell::rowHeightForContentWidth(double width)
     const int64_t title = titleWidthForContentWidth(int64_t(std::trunc(width)));
     double height = titleHeightForWidth(double(title)) + 3;
     if (!hideProjectChoiceView_)
-        height += preferredHeightForWidthOfTextChoiceField(std::ceil(title / 2.0),
-                                                           *projectChoiceView_) + 2;
-    if ((!hideDescriptionView_ || alwaysShowNotesFlag) &&
-        !descriptionView_->stringValue().isEmpty())
+        height
+            += preferredHeightForWidthOfTextChoiceField(std::ceil(title / 2.0), *projectChoiceView_)
+            + 2;
+    if ((!hideDescriptionView_ || alwaysShowNotesFlag)
+        && !descriptionView_->stringValue().isEmpty())
         height += preferredHeightForWidthOfLabelView(double(title), *descriptionView_);
     return std::max(44.0, height);
 }
@@ -570,13 +566,13 @@ void BVMacTaskOverviewCell::layoutContentView(const QRectF& contentRect)
         projectChoiceView_->setHidden(isPlaceholderCell());
         y += size.height() + 2;
     }
-    if ((hideDescriptionView_ && !alwaysShowNotesFlag) ||
-        (hideDescriptionView_ && descriptionView_->stringValue().isEmpty())) {
+    if ((hideDescriptionView_ && !alwaysShowNotesFlag)
+        || (hideDescriptionView_ && descriptionView_->stringValue().isEmpty())) {
         descriptionView_->setHidden(true);
     } else {
         const double width = std::trunc(titleWidth);
-        const double height = std::trunc(preferredHeightForWidthOfLabelView(width,
-                                                                            *descriptionView_));
+        const double height
+            = std::trunc(preferredHeightForWidthOfLabelView(width, *descriptionView_));
         descriptionView_->setFrame(QRectF(l, y, width, height));
         descriptionView_->setHidden(isPlaceholderCell());
     }

@@ -123,7 +123,7 @@ public:
 
 protected:
     // The kind's own flags; each kind applies them after construction and after every reuse.
-    virtual void applyKindFlags() {}
+    virtual void applyKindFlags() { }
 
     bool hideProjectChoiceView_ = true;
     bool hideCategoryChoiceView_ = false;

@@ -26,8 +26,8 @@ std::shared_ptr<BVColor> BVMacTasksOverviewDelegate::namedColor(const char* iden
     return colors ? colors->colorWithIdentifier(QLatin1String(identifier)) : nullptr;
 }
 
-BVMacOverview* BVMacTasksOverviewDelegate::createOverviewForToolWithIdentifier(const QString&,
-                                                                               const QRectF& frame)
+BVMacOverview*
+BVMacTasksOverviewDelegate::createOverviewForToolWithIdentifier(const QString&, const QRectF& frame)
 {
     return BVMacOverview::create<BVMacTabularOverview>(frame);
 }
@@ -72,8 +72,8 @@ BVMacTableViewCell* BVMacTasksOverviewDelegate::overviewCellForIndexPath(const B
     return createTaskCell(path);
 }
 
-BVMacTableViewCell* BVMacTasksOverviewDelegate::overviewInsertCellForIndexPath(
-    const BVIndexPath& path)
+BVMacTableViewCell*
+BVMacTasksOverviewDelegate::overviewInsertCellForIndexPath(const BVIndexPath& path)
 {
     return createTaskCell(path);
 }

@@ -13,8 +13,8 @@ public:
     // Registers the navigation pane's images with the image registry, once per registry.
     BVMacTasksOverviewDelegate();
 
-    BVMacOverview* createOverviewForToolWithIdentifier(const QString& identifier,
-                                                       const QRectF& frame) override;
+    BVMacOverview*
+    createOverviewForToolWithIdentifier(const QString& identifier, const QRectF& frame) override;
     std::shared_ptr<BVColor> navigationBackgroundColor() override;
     std::shared_ptr<BVColor> navigationRowSeparatorColor() override;
     BVMacSectionHeaderView* navigationViewForHeaderInSection(int64_t section) override;

@@ -9,8 +9,8 @@
 
 namespace {
 
-platform::TextField* createCaption(const QColor& color, platform::TextField::Alignment alignment,
-                                   const QString& key)
+platform::TextField*
+createCaption(const QColor& color, platform::TextField::Alignment alignment, const QString& key)
 {
     auto* caption = new platform::TextField();
     caption->setFont(platform::Font::systemFont(12));
@@ -37,8 +37,8 @@ BVMacTasksOverviewHeaderView::BVMacTasksOverviewHeaderView(const QRectF& frame)
     setBorderAlternativeColor(BVMacColorNamed(QStringLiteral("TasksHeaderBorderLight")));
     accessoryLineColor_ = BVMacColorNamed(QStringLiteral("TasksAccessoryLine"));
     labelView()->setFont(platform::Font::systemFont(12));
-    dueLabelView_ = createCaption(textColor(), platform::TextField::Alignment::Left,
-                                  QStringLiteral("DueBy"));
+    dueLabelView_
+        = createCaption(textColor(), platform::TextField::Alignment::Left, QStringLiteral("DueBy"));
     priorityLabelView_ = createCaption(textColor(), platform::TextField::Alignment::Center,
                                        QStringLiteral("Priority"));
     addSubview(dueLabelView_);

@@ -18,8 +18,8 @@ TEST(InboxJourney, TypeATaskWithCommandsThenMakeItCriticalAndGoToItsProject)
     // A double click on the empty list opens the insert row with the keyboard in its title.
     const QPoint empty = host.pointOf("empty list");
     ASSERT_TRUE(display.xdotool({"mousemove", "--sync", QString::number(empty.x()),
-                                 QString::number(empty.y()), "click", "--repeat", "2",
-                                 "--delay", "80", "1"}))
+                                 QString::number(empty.y()), "click", "--repeat", "2", "--delay",
+                                 "80", "1"}))
         << qPrintable(display.error());
     ASSERT_TRUE(host.waitForLine("focus editor")) << qPrintable(host.lines().join('\n'));
     ASSERT_TRUE(display.type("Buy milk #! #tom"));
@@ -45,8 +45,8 @@ TEST(InboxJourney, TypeATaskWithCommandsThenMakeItCriticalAndGoToItsProject)
         return !lines.filter(QStringLiteral("heard projects tool ")).isEmpty();
     })) << qPrintable(host.lines().join('\n'));
 
-    const QString screenshot =
-        QDir(QStringLiteral(BRIVANTA_TEST_OUTPUT_DIR)).filePath("inbox-journey.png");
+    const QString screenshot
+        = QDir(QStringLiteral(BRIVANTA_TEST_OUTPUT_DIR)).filePath("inbox-journey.png");
     ASSERT_TRUE(display.screenshot(screenshot)) << qPrintable(display.error());
     EXPECT_EQ(QImage(screenshot).size(), display.size());
 }

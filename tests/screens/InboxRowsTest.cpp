@@ -117,8 +117,8 @@ TEST_F(InboxRowsTest, ATitleTypedIntoTheInsertRowAddsOneTaskWithItsCommands)
 TEST_F(InboxRowsTest, ADueDateEditedInARowSavesThatTaskOnly)
 {
     // A change time long past shows whether the other task was written again.
-    ASSERT_TRUE(db.exec(
-        QStringLiteral("UPDATE bv_task SET bv_modified = 1000 WHERE bv_oid = %1").arg(bread->oid())));
+    ASSERT_TRUE(db.exec(QStringLiteral("UPDATE bv_task SET bv_modified = 1000 WHERE bv_oid = %1")
+                            .arg(bread->oid())));
     BVMacTaskOverviewCell* row = rowOf(milk);
     ASSERT_NE(row, nullptr);
     row->activateField(row->dueView());
@@ -131,9 +131,10 @@ TEST_F(InboxRowsTest, ADueDateEditedInARowSavesThatTaskOnly)
               EXDateFactory::tomorrow(EXCalendar::currentCalendar()));
     const auto storedBread = BVObjectManager::taskWithId(bread->oid());
     EXPECT_FALSE(storedBread->due().isValid());
-    EXPECT_EQ(db.scalar(QStringLiteral("SELECT bv_modified FROM bv_task WHERE bv_oid = %1")
-                            .arg(bread->oid())),
-              1000);
+    EXPECT_EQ(
+        db.scalar(
+            QStringLiteral("SELECT bv_modified FROM bv_task WHERE bv_oid = %1").arg(bread->oid())),
+        1000);
     EXPECT_EQ(inboxCount(), 2);
 }
 

@@ -49,8 +49,8 @@ TEST_F(TaskListLookTest, EachDelegateGivesItsRowKindAndColours)
     const Case cases[] = {
         {std::make_shared<BVMacTasksOverviewDelegate>(), "BVMacGeneralTaskOverviewCell", false,
          "TasksCellBackground", "TasksRowSeparator"},
-        {std::make_shared<BVMacMoreTasksOverviewDelegate>(), "BVMacGeneralTaskOverviewCell",
-         false, "TasksCellBackground", "TasksRowSeparator"},
+        {std::make_shared<BVMacMoreTasksOverviewDelegate>(), "BVMacGeneralTaskOverviewCell", false,
+         "TasksCellBackground", "TasksRowSeparator"},
         {std::make_shared<BVMacTasksByProjectOverviewDelegate>(), "BVMacProjectTaskOverviewCell",
          false, "TasksCellBackground", "TasksRowSeparator"},
         {std::make_shared<BVMacScratchTasksOverviewDelegate>(), "BVMacScratchTaskOverviewCell",

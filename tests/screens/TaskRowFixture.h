@@ -6,9 +6,9 @@
 #include "ObjectManagerFixture.h"
 
 #include "screens/BVMacGeneralTaskOverviewCell.h"
-#include "toolkit/BVMacTextField.h"
 #include "toolkit/BVMacBrivantaColorManager.h"
 #include "toolkit/BVMacImageManager.h"
+#include "toolkit/BVMacTextField.h"
 #include "values/BVColorManager.h"
 #include "values/BVImageManager.h"
 #include "values/EXCalendar.h"
@@ -80,7 +80,7 @@ protected:
         return task;
     }
     // A row of the kind, filled with the task and laid out 800 points wide at its height.
-    template <class Cell = BVMacGeneralTaskOverviewCell>
+    template<class Cell = BVMacGeneralTaskOverviewCell>
     std::unique_ptr<Cell> row(const std::shared_ptr<BVTask>& task, bool archive = false)
     {
         auto cell = std::make_unique<Cell>(BVIndexPath(0, 0), true, archive);

@@ -6,11 +6,11 @@
 
 #include "detail/BVMacImageChoiceView.h"
 #include "detail/BVMacIndicatorChoiceView.h"
+#include "detail/BVMacIndicatorTimeView.h"
 #include "overview/BVApplicationDelegate.h"
 #include "platform/Window.h"
 #include "screens/BVMacProjectTaskOverviewCell.h"
 #include "screens/BVMacScratchTaskOverviewCell.h"
-#include "detail/BVMacIndicatorTimeView.h"
 #include "toolkit/BVMacDateField.h"
 #include "toolkit/BVMacImageToggleView.h"
 #include "toolkit/BVMacTextChoiceField.h"
@@ -30,31 +30,31 @@ struct ChangeRecorder : BVMacTableViewCellDelegate {
     bool tableViewAllowsMultipleSelections() override { return false; }
     const QSet<BVIndexPath>& allIndexPathsForSelectedRows() override { return none; }
     bool supportsLeftRightCursorMovement() override { return false; }
-    void willSelectRowAtIndexPath(const BVIndexPath&) override {}
-    void didSelectRowAtIndexPath(const BVIndexPath&, int32_t) override {}
-    void cellDidSelectAllRows(BVMacTableViewCell*) override {}
-    void didDoubleClickRowAtIndexPath(const BVIndexPath&) override {}
-    void accessoryButtonTappedForRowWithIndexPath(const BVIndexPath&) override {}
-    void accessoryButtonDoubleTappedForRowWithIndexPath(const BVIndexPath&) override {}
-    void didAutoResizeControl(BVMacTableViewCell*, platform::View*) override {}
-    void cellSchedulesCancelEditingPlaceholder(BVMacTableViewCell*) override {}
+    void willSelectRowAtIndexPath(const BVIndexPath&) override { }
+    void didSelectRowAtIndexPath(const BVIndexPath&, int32_t) override { }
+    void cellDidSelectAllRows(BVMacTableViewCell*) override { }
+    void didDoubleClickRowAtIndexPath(const BVIndexPath&) override { }
+    void accessoryButtonTappedForRowWithIndexPath(const BVIndexPath&) override { }
+    void accessoryButtonDoubleTappedForRowWithIndexPath(const BVIndexPath&) override { }
+    void didAutoResizeControl(BVMacTableViewCell*, platform::View*) override { }
+    void cellSchedulesCancelEditingPlaceholder(BVMacTableViewCell*) override { }
     void didChangeValueForView(BVMacTableViewCell*, QObject*) override { ++changes; }
     bool cellCanInlineInsert(BVMacTableViewCell*) override { return true; }
-    void cellRequestsNextKeyViewByInsert(BVMacTableViewCell*) override {}
-    void cellRequestsPreviousKeyViewByInsert(BVMacTableViewCell*) override {}
-    void cellRequestsNextKeyView(BVMacTableViewCell*) override {}
-    void cellRequestsPreviousKeyView(BVMacTableViewCell*) override {}
-    void cellDidDeleteRow(BVMacTableViewCell*) override {}
-    void cellRequestsNextCell(BVMacTableViewCell*, bool) override {}
-    void cellRequestsPreviousCell(BVMacTableViewCell*, bool) override {}
-    void cellRequestsNextSection(BVMacTableViewCell*, bool) override {}
-    void cellRequestsPreviousSection(BVMacTableViewCell*, bool) override {}
-    void cellDidMoveSelectedRowsDown(BVMacTableViewCell*) override {}
-    void cellDidMoveSelectedRowsUp(BVMacTableViewCell*) override {}
-    void cellDidExitRow(BVMacTableViewCell*) override {}
-    void cellDidInitiateDragging(BVMacTableViewCell*) override {}
-    BVMacTableViewCell* dragableCellForRowAtIndexPath(BVMacTableViewCell*,
-                                                      const BVIndexPath&) override
+    void cellRequestsNextKeyViewByInsert(BVMacTableViewCell*) override { }
+    void cellRequestsPreviousKeyViewByInsert(BVMacTableViewCell*) override { }
+    void cellRequestsNextKeyView(BVMacTableViewCell*) override { }
+    void cellRequestsPreviousKeyView(BVMacTableViewCell*) override { }
+    void cellDidDeleteRow(BVMacTableViewCell*) override { }
+    void cellRequestsNextCell(BVMacTableViewCell*, bool) override { }
+    void cellRequestsPreviousCell(BVMacTableViewCell*, bool) override { }
+    void cellRequestsNextSection(BVMacTableViewCell*, bool) override { }
+    void cellRequestsPreviousSection(BVMacTableViewCell*, bool) override { }
+    void cellDidMoveSelectedRowsDown(BVMacTableViewCell*) override { }
+    void cellDidMoveSelectedRowsUp(BVMacTableViewCell*) override { }
+    void cellDidExitRow(BVMacTableViewCell*) override { }
+    void cellDidInitiateDragging(BVMacTableViewCell*) override { }
+    BVMacTableViewCell*
+    dragableCellForRowAtIndexPath(BVMacTableViewCell*, const BVIndexPath&) override
     {
         return nullptr;
     }
@@ -62,7 +62,7 @@ struct ChangeRecorder : BVMacTableViewCellDelegate {
     {
         return QString();
     }
-    void cellDidEndDragging(BVMacTableViewCell*) override {}
+    void cellDidEndDragging(BVMacTableViewCell*) override { }
     std::shared_ptr<platform::Menu> contextMenuForCell(BVMacTableViewCell*) override
     {
         return nullptr;
@@ -75,10 +75,10 @@ struct ChangeRecorder : BVMacTableViewCellDelegate {
 
 struct ApplicationRecorder : BVApplicationDelegate {
     QList<int64_t> projectIndexes;
-    void cacheMenuItemForInsertedChecklist(const BVProject&) override {}
-    void cacheMenuItemForUpdatedChecklist(const BVProject&) override {}
-    void cacheMenuItemForDeletedChecklist(const BVProject&) override {}
-    void reloadActiveOverview() override {}
+    void cacheMenuItemForInsertedChecklist(const BVProject&) override { }
+    void cacheMenuItemForUpdatedChecklist(const BVProject&) override { }
+    void cacheMenuItemForDeletedChecklist(const BVProject&) override { }
+    void reloadActiveOverview() override { }
     void switchToProjectsToolSelectingProjectAtIndex(int64_t index) override
     {
         projectIndexes << index;
@@ -143,12 +143,8 @@ TEST_F(TaskRowTest, TheAssigneeFieldStoresTheNameWithoutItsSign)
         bool movesToToDos;
     };
     const Case cases[] = {
-        {"Ann", "", "Ann", false},
-        {"@Ann", "", "Ann", false},
-        {"  @Ann ", "Bob", "Ann", false},
-        {"@", "Bob", nullptr, true},
-        {"", "Bob", "Bob", false},
-        {"   ", "Bob", "Bob", false},
+        {"Ann", "", "Ann", false},   {"@Ann", "", "Ann", false}, {"  @Ann ", "Bob", "Ann", false},
+        {"@", "Bob", nullptr, true}, {"", "Bob", "Bob", false},  {"   ", "Bob", "Bob", false},
     };
     for (const Case& c : cases) {
         auto task = stored(QStringLiteral("Call"));
@@ -310,7 +306,7 @@ TEST_F(TaskRowTest, CtrlClickOnTheProjectGoesToItsRowInTheProjectsTool)
     BVApplicationDelegate::setInstance(nullptr);
 
     EXPECT_EQ(application.projectIndexes,
-              QList<int64_t>{projects->indexForItemWithValue(QString::number(home->oid()))});
+              QList<int64_t> {projects->indexForItemWithValue(QString::number(home->oid()))});
 }
 
 TEST_F(TaskRowTest, AReusedRowDropsAHalfTypedTitle)
@@ -349,7 +345,7 @@ TEST_F(TaskRowTest, RowKindsHideTheirControls)
     EXPECT_FALSE(project->descriptionView()->isHidden());
     auto scratch = row<BVMacScratchTaskOverviewCell>(task, true);
     EXPECT_FALSE(scratch->showArchivedProjects());
-    for (platform::View* view : std::initializer_list<platform::View*>{
+    for (platform::View* view : std::initializer_list<platform::View*> {
              scratch->projectChoiceView(), scratch->categoryIndicatorView(), scratch->flagView(),
              scratch->dueView(), scratch->repeatIndicatorView(), scratch->reminderIndicatorView(),
              scratch->priorityView(), scratch->assignedToNameView()})
@@ -389,14 +385,16 @@ TEST_F(TaskRowTest, TheInsertRowIsMarkedWithADashedBoxAndRowsCarryTheirRule)
     EXPECT_NE(image.pixelColor(52, 1), QColor(200, 0, 0));
 
     // The marker surrounds the title two points lower, its top edge dashed.
-    const QRectF title = cell->titleView()->frame().translated(cell->contentView()->frame().topLeft());
+    const QRectF title
+        = cell->titleView()->frame().translated(cell->contentView()->frame().topLeft());
     const QColor border = cell->insertSubjectBorderColor();
     const int top = int(title.y() + 2);
     int inked = 0, gaps = 0;
     for (int x = int(title.x()) + 8; x < int(title.right()) - 8; ++x) {
         const QColor c = image.pixelColor(x, top);
         if (qAbs(c.red() - border.red()) + qAbs(c.green() - border.green())
-                + qAbs(c.blue() - border.blue()) < 40)
+                + qAbs(c.blue() - border.blue())
+            < 40)
             ++inked;
         else
             ++gaps;

@@ -18,7 +18,6 @@
 #include "screens/BVMacTabularOverview.h"
 #include "screens/BVMacTaskOverviewCell.h"
 #include "toolkit/BVMacBrivantaColorManager.h"
-#include "values/NXEnvironment.h"
 #include "toolkit/BVMacDateField.h"
 #include "toolkit/BVMacImageManager.h"
 #include "toolkit/BVMacImageToggleView.h"
@@ -26,6 +25,7 @@
 #include "toolkit/BVMacTextField.h"
 #include "values/BVColorManager.h"
 #include "values/BVImageManager.h"
+#include "values/NXEnvironment.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -68,10 +68,10 @@ public:
 
 class Application : public BVApplicationDelegate {
 public:
-    void cacheMenuItemForInsertedChecklist(const BVProject&) override {}
-    void cacheMenuItemForUpdatedChecklist(const BVProject&) override {}
-    void cacheMenuItemForDeletedChecklist(const BVProject&) override {}
-    void reloadActiveOverview() override {}
+    void cacheMenuItemForInsertedChecklist(const BVProject&) override { }
+    void cacheMenuItemForUpdatedChecklist(const BVProject&) override { }
+    void cacheMenuItemForDeletedChecklist(const BVProject&) override { }
+    void reloadActiveOverview() override { }
     void switchToProjectsToolSelectingProjectAtIndex(int64_t index) override
     {
         HostProbe::heard(QStringLiteral("projects tool %1").arg(index));
@@ -115,10 +115,10 @@ int main(int argc, char** argv)
     probe.afterNextPaint(shownView->overviewTableView(), [] {
         BVMacEmptyContainerView* container = shownView->overviewContainer();
         const QRectF titleBar = shownView->overviewTitleBar()->frame();
-        HostProbe::reportPoint(QStringLiteral("empty list"), container,
-                               QPointF(container->frame().width() / 2,
-                                       titleBar.bottom() + (container->frame().height()
-                                                            - titleBar.bottom()) / 2));
+        HostProbe::reportPoint(
+            QStringLiteral("empty list"), container,
+            QPointF(container->frame().width() / 2,
+                    titleBar.bottom() + (container->frame().height() - titleBar.bottom()) / 2));
         HostProbe::report(QStringLiteral("ready"));
     });
     window.show();

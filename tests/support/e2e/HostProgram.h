@@ -19,10 +19,14 @@ public:
     // Starts a message bus of its own (dbus-daemon), then `program` with `arguments` on the
     // display and that bus, its errors passed through to the test's. HOME and the XDG folders are
     // the test's own. Both are stopped when this object goes; neither leaves a process behind.
+    // `extra` adds to (or replaces in) the environment; with `readErrors` the program's standard
+    // error is read together with its output (a program whose probe writes there).
     HostProgram(const VirtualDisplay& display, const QString& program,
-                const QStringList& arguments = {})
+                const QStringList& arguments = {},
+                const QProcessEnvironment& extra = QProcessEnvironment(), bool readErrors = false)
     {
         QProcessEnvironment environment = display.environment();
+        environment.insert(extra);
         bus_.start(QStringLiteral("dbus-daemon"),
                    {QStringLiteral("--session"), QStringLiteral("--nofork"),
                     QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
@@ -33,8 +37,10 @@ public:
             environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
                                QString::fromUtf8(bus_.readLine()).trimmed());
         }
+        environment_ = environment;
         process_.setProcessEnvironment(environment);
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.setProcessChannelMode(readErrors ? QProcess::MergedChannels
+                                                  : QProcess::ForwardedErrorChannel);
         process_.start(program, arguments);
         process_.waitForStarted(20000);
     }
@@ -47,6 +53,25 @@ public:
     HostProgram& operator=(const HostProgram&) = delete;
 
     bool isRunning() const { return process_.state() == QProcess::Running; }
+    // The environment the program runs in (its display and message bus included), for a second
+    // program that must meet it.
+    const QProcessEnvironment& environment() const { return environment_; }
+    // Waits up to `timeoutMs` for the program to end by itself, reading its last lines; true
+    // when it did, with its exit code in *exitCode (-1 for a crash) when given.
+    bool waitForExit(int timeoutMs, int* exitCode = nullptr)
+    {
+        QDeadlineTimer deadline(timeoutMs);
+        while (process_.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+            process_.waitForFinished(int(std::max<qint64>(1, deadline.remainingTime())));
+            readLines();
+        }
+        readLines();
+        if (process_.state() != QProcess::NotRunning)
+            return false;
+        if (exitCode)
+            *exitCode = process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+        return true;
+    }
 
     // Every line the program printed so far, probe lines left out.
     const QStringList& lines() const { return lines_; }
@@ -142,6 +167,7 @@ private:
 
     QProcess bus_;
     QProcess process_;
+    QProcessEnvironment environment_;
     QStringList lines_;
     QHash<QString, QPoint> points_;
 };

@@ -1,0 +1,223 @@
+// Brivanta's start as a person meets it: the real binary started on an X server of the
+// benchmark's own (Xvfb) over a database of 100,000 tasks, timed from the start of the process
+// to the probe's first-paint line, beside a bare Qt window program started the same way in the
+// same run; with the peak memory of each and where Brivanta's start-up time goes. And, in
+// process, what switching between two tools costs with their screens kept, beside the same
+// switch told to the tools' controllers alone.
+#include "BenchRatio.h"
+#include "TaskWorld.h"
+
+#include "e2e/VirtualDisplay.h"
+
+#include "app/BVBrivantaApplicationDelegate.h"
+#include "model/BVRepository.h"
+#include "model/BVSchemaManager.h"
+#include "overview/BVBrivantaTools.h"
+#include "overview/BVOverviewController.h"
+#include "overview/BVTool.h"
+#include "overview/BVToolManager.h"
+#include "storage/EXSyncedDevice.h"
+#include "values/NXEnvironment.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMap>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <cstdio>
+
+namespace {
+
+// The application's database in the benchmark's home: the common 100,000-task world, with the
+// repository row and synced-device table the application expects.
+void makeDatabase()
+{
+    const QString data = QDir::homePath() + QStringLiteral("/.local/share");
+    qputenv("XDG_DATA_HOME", data.toUtf8());
+    QDir().mkpath(data + QStringLiteral("/Brivanta"));
+    {
+        TaskWorld world(".local/share/Brivanta/brivanta.sql");
+        for (const EXPersistentObjectDescriptor* d :
+             std::initializer_list<const EXPersistentObjectDescriptor*> {
+                 &EXSyncedDevice::syncedDeviceDescriptor(),
+                 &BVRepository::repositoryDescriptor()}) {
+            EXPersistenceManager::addObjectDescriptor(*d);
+            EXPersistenceManager::createSchemaPart(*d);
+        }
+        BVRepository repository;
+        world.broker->persistObject(repository);
+    }
+    EXPersistenceManager::setSchemaBroker(nullptr);
+    NXSessionFactory::removeInstance();
+}
+
+VirtualDisplay& display()
+{
+    static VirtualDisplay server(QSize(1280, 800));
+    return server;
+}
+
+struct StartFigures {
+    double firstPaintMs = 0; // measured outside, from the process start to the probe's line
+    double peakKb = 0;
+    QMap<QString, double> stages; // the program's own marks, ms since its process began
+};
+
+// Starts `program` with the probe on, waits for its first paint, notes its peak memory, then
+// ends it with SIGTERM (a clean quit) and waits for it.
+bool startOnce(const QString& program, StartFigures& figures)
+{
+    QProcessEnvironment environment = display().environment();
+    environment.insert(QStringLiteral("BRIVANTA_PROBE"), QStringLiteral("1"));
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    QElapsedTimer clock;
+    clock.start();
+    process.start(program, {});
+    if (!process.waitForStarted(20000))
+        return false;
+    bool painted = false;
+    QDeadlineTimer deadline(30000);
+    while (!painted && !deadline.hasExpired() && process.state() == QProcess::Running) {
+        if (!process.canReadLine())
+            process.waitForReadyRead(50);
+        while (process.canReadLine()) {
+            const QString line = QString::fromUtf8(process.readLine()).trimmed();
+            const QStringList parts = line.split(QLatin1Char(' '));
+            if (parts.size() == 3 && parts[1] == QLatin1String("first-paint")) {
+                figures.firstPaintMs = double(clock.nsecsElapsed()) / 1e6;
+                figures.stages[QStringLiteral("first-paint")] = parts[2].toDouble();
+                painted = true;
+            } else if (parts.size() == 4 && parts[1] == QLatin1String("stage")) {
+                figures.stages[parts[2]] = parts[3].toDouble();
+            }
+        }
+    }
+    QFile status(QStringLiteral("/proc/%1/status").arg(process.processId()));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmHWM:"))
+                figures.peakKb = line.mid(6).trimmed().split(' ').value(0).toDouble();
+    ::kill(pid_t(process.processId()), SIGTERM);
+    if (!process.waitForFinished(20000))
+        process.kill();
+    process.waitForFinished(5000);
+    return painted;
+}
+
+void runStarts(benchmark::State& state, const QString& program, const char* label)
+{
+    if (!display().isRunning()) {
+        state.SkipWithError(qPrintable(display().error()));
+        return;
+    }
+    QMap<QString, double> stages;
+    double peak = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        StartFigures figures;
+        if (!startOnce(program, figures)) {
+            state.SkipWithError("the program showed no window");
+            return;
+        }
+        state.SetIterationTime(figures.firstPaintMs / 1000.0);
+        for (auto it = figures.stages.begin(); it != figures.stages.end(); ++it)
+            stages[it.key()] += it.value();
+        peak = std::max(peak, figures.peakKb);
+        ++runs;
+    }
+    state.counters["peak_MB"] = peak / 1024.0;
+    std::fprintf(stdout, "%s: peak memory %.1f MB; stages (mean ms since process start):", label,
+                 peak / 1024.0);
+    for (auto it = stages.begin(); it != stages.end(); ++it)
+        std::fprintf(stdout, " %s %.1f", qPrintable(it.key()), it.value() / runs);
+    std::fprintf(stdout, "\n");
+}
+
+void BM_ColdStart_Brivanta(benchmark::State& state)
+{
+    runStarts(state, QStringLiteral(BRIVANTA_APP), "brivanta");
+}
+BENCHMARK(BM_ColdStart_Brivanta)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
+
+void BM_ColdStart_BareQtWindow(benchmark::State& state)
+{
+    runStarts(state, QStringLiteral(BRIVANTA_BARE_WINDOW), "bare window");
+}
+BENCHMARK(BM_ColdStart_BareQtWindow)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
+
+// In process: the application's start-up on the same database, offscreen.
+BVBrivantaApplicationDelegate& application()
+{
+    static BVBrivantaApplicationDelegate* delegate = [] {
+        auto* made = new BVBrivantaApplicationDelegate();
+        QString error;
+        if (!made->awakeFromNib(&error))
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+        made->applicationDidFinishLaunching();
+        return made;
+    }();
+    return *delegate;
+}
+
+const QStringList& switchedTools()
+{
+    static const QStringList tools
+        = {BVBrivantaTools::inboxIdentifier(), BVBrivantaTools::somedayIdentifier()};
+    return tools;
+}
+
+// Switching between two tools whose screens are kept.
+void BM_SwitchTools_WithScreens(benchmark::State& state)
+{
+    BVBrivantaApplicationDelegate& delegate = application();
+    int i = 0;
+    for (auto _ : state)
+        delegate.switchToTool(switchedTools().at(++i % 2));
+}
+BENCHMARK(BM_SwitchTools_WithScreens)->Unit(benchmark::kMillisecond);
+
+// The same switches told to the two tools' controllers only: the tools' own switch time.
+void BM_SwitchTools_ControllersOnly(benchmark::State& state)
+{
+    application();
+    BVOverviewController* controllers[2];
+    for (int t = 0; t < 2; ++t)
+        controllers[t]
+            = BVToolManager::toolWithIdentifier(switchedTools().at(t))->overviewController().get();
+    int i = 0;
+    for (auto _ : state) {
+        BVOverviewController* leaving = controllers[i % 2];
+        BVOverviewController* coming = controllers[++i % 2];
+        leaving->overviewWillDisappear();
+        leaving->overviewDidDisappear();
+        coming->overviewWillAppear();
+        coming->overviewDidAppear();
+    }
+}
+BENCHMARK(BM_SwitchTools_ControllersOnly)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
+    qputenv("XDG_RUNTIME_DIR", home.path().toUtf8());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    NXEnvironment::setDesktop(true);
+    makeDatabase();
+    return runBenchmarksWithRatios(
+        argc, argv,
+        {{"BM_ColdStart_Brivanta/iterations:8/manual_time",
+          "BM_ColdStart_BareQtWindow/iterations:8/manual_time"},
+         {"BM_SwitchTools_WithScreens", "BM_SwitchTools_ControllersOnly"}});
+}

@@ -1,0 +1,774 @@
+// Start-up, termination, the main window and tool switching. The menus and their commands are in
+// BVBrivantaApplicationDelegateMenus.cpp.
+#include "app/BVBrivantaApplicationDelegate.h"
+
+#include "app/BVMacBadgeManager.h"
+#include "app/BVMacNamedColor.h"
+#include "app/BVMacSourceListController.h"
+#include "app/BVMacStatusBar.h"
+#include "app/BVMacStatusBarManager.h"
+#include "app/BVMacToolOverviewDelegateFactory.h"
+#include "app/BVMainWindow.h"
+#include "app/BVWindowPlacement.h"
+#include "model/BVPreferences.h"
+#include "model/BVRepository.h"
+#include "model/BVSchemaManager.h"
+#include "overview/BVAction.h"
+#include "overview/BVArchiveTasksOverviewController.h"
+#include "overview/BVAssignedOverviewController.h"
+#include "overview/BVBaseTasksOverviewController.h"
+#include "overview/BVBrivantaOverviewController.h"
+#include "overview/BVBrivantaTools.h"
+#include "overview/BVFlaggedTasksOverviewController.h"
+#include "overview/BVInboxTasksOverviewController.h"
+#include "overview/BVOverviewModel.h"
+#include "overview/BVPrioritiesOverviewController.h"
+#include "overview/BVScratchTasksOverviewController.h"
+#include "overview/BVSearchTasksOverviewController.h"
+#include "overview/BVSomedayTasksOverviewController.h"
+#include "overview/BVTasksTodayOverviewController.h"
+#include "overview/BVTool.h"
+#include "overview/BVToolGroup.h"
+#include "overview/BVToolManager.h"
+#include "platform/LauncherEntry.h"
+#include "platform/Log.h"
+#include "screens/BVMacArchivedTasksOverviewDelegate.h"
+#include "screens/BVMacMoreTasksOverviewDelegate.h"
+#include "screens/BVMacOverview.h"
+#include "screens/BVMacScratchTasksOverviewDelegate.h"
+#include "screens/BVMacTabularOverview.h"
+#include "screens/BVMacTaskOverviewCell.h"
+#include "screens/BVMacTasksByProjectOverviewDelegate.h"
+#include "screens/BVMacTasksOverviewDelegate.h"
+#include "storage/EXBroker.h"
+#include "storage/EXPersistenceManager.h"
+#include "storage/EXPersistenceManagerDelegate.h"
+#include "storage/NXSessionFactory.h"
+#include "sync/BVBrivantaService.h"
+#include "sync/BVClientSyncManager.h"
+#include "sync/EXRESTServiceManager.h"
+#include "toolkit/BVMacBorderView.h"
+#include "toolkit/BVMacBrivantaColorManager.h"
+#include "toolkit/BVMacImage.h"
+#include "toolkit/BVMacImageManager.h"
+#include "toolkit/BVMacScrollView.h"
+#include "toolkit/BVMacSplitView.h"
+#include "toolkit/BVMacTableView.h"
+#include "values/EXApplication.h"
+#include "values/EXLocalizable.h"
+#include "values/NXEnvironment.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QScreen>
+#include <QSettings>
+
+#include <cmath>
+
+namespace {
+
+BVBrivantaApplicationDelegate* sharedDelegate = nullptr;
+
+constexpr double kStatusBarHeight = 22;
+constexpr unsigned kSizable
+    = platform::View::AutoresizeFlexibleWidth | platform::View::AutoresizeFlexibleHeight;
+
+// What the error window says when the database cannot be worked on: where it is, why, and that
+// nothing was changed. `version` is the stored schema version of a file that did open, else 0.
+QString openFailureText(const QString& file, int64_t version)
+{
+    const QFileInfo info(file);
+    QString reason;
+    if (version > 0)
+        reason = EXLocalizable::localize(QStringLiteral("DatabaseErrorOlderVersion"));
+    else if (info.isDir())
+        reason = EXLocalizable::localize(QStringLiteral("DatabaseErrorFolder"));
+    else if (info.exists() && !info.isReadable())
+        reason = EXLocalizable::localize(QStringLiteral("DatabaseErrorUnreadable"));
+    else if (info.exists())
+        reason = EXLocalizable::localize(QStringLiteral("DatabaseErrorNotADatabase"));
+    else
+        reason = EXLocalizable::localize(QStringLiteral("DatabaseErrorNotCreated"));
+    return EXLocalizable::localize(QStringLiteral("DatabaseErrorText"))
+        .arg(QDir::toNativeSeparators(file), reason);
+}
+
+} // namespace
+
+// The persistence engine holds its delegate shared; this forwards to the application delegate
+// while it exists.
+class BVBrivantaApplicationDelegate::PersistenceDelegate : public EXPersistenceManagerDelegate {
+public:
+    void persistenceDidInitiateSyncing() override
+    {
+        BVBrivantaApplicationDelegate* delegate = BVBrivantaApplicationDelegate::shared();
+        if (delegate && delegate->seams_.startBackgroundSync)
+            delegate->seams_.startBackgroundSync();
+    }
+};
+
+BVBrivantaApplicationDelegate::BVBrivantaApplicationDelegate(QObject* parent) : QObject(parent)
+{
+    sharedDelegate = this;
+    buildWindow();
+    buildMainMenu();
+    seams_.setAlwaysShowNotes = &BVMacTaskOverviewCell::setAlwaysShowNotes;
+}
+
+BVBrivantaApplicationDelegate::~BVBrivantaApplicationDelegate()
+{
+    // The tools own their views: take the shown one out of the window before the window goes,
+    // and let every view go while the application object still exists.
+    if (toolHolder_)
+        for (platform::View* view : toolHolder_->subviews())
+            view->removeFromSuperview();
+    for (int64_t g = 0; g < BVToolManager::countGroups(); ++g)
+        if (const auto group = BVToolManager::groupAtIndex(g))
+            for (const auto& tool : group->tools())
+                tool->setOverview(nullptr);
+    if (const auto search
+        = BVToolManager::toolWithIdentifier(BVBrivantaTools::searchTasksIdentifier()))
+        search->setOverview(nullptr);
+    if (BVApplicationDelegate::instance() == this)
+        BVApplicationDelegate::setInstance(nullptr);
+    if (persistenceDelegate_ && EXPersistenceManager::delegate() == persistenceDelegate_)
+        EXPersistenceManager::setDelegate(nullptr);
+    if (sourceList_) {
+        sourceList_->setDelegate(nullptr);
+        sourceList_->setDataSource(nullptr);
+    }
+    delete window_;
+    if (sharedDelegate == this)
+        sharedDelegate = nullptr;
+}
+
+BVBrivantaApplicationDelegate* BVBrivantaApplicationDelegate::shared()
+{
+    return sharedDelegate;
+}
+
+// What the interface file holds: the window, its border view with the split view of sidebar and
+// tool area, and the status bar.
+void BVBrivantaApplicationDelegate::buildWindow()
+{
+    window_ = new BVMainWindow(QSizeF(960, 600));
+    window_->setWindowTitle(QStringLiteral("Brivanta"));
+    window_->setObjectName(QStringLiteral("main"));
+    platform::View* content = window_->contentView();
+    content->setAutoresizesSubviews(true);
+    const QSizeF size = content->frame().size();
+
+    borderView_ = new BVMacBorderView(QRectF(0, 0, size.width(), size.height() - kStatusBarHeight));
+    borderView_->setAutoresizingMask(kSizable);
+    content->addSubview(borderView_);
+    sourceListSplitView_ = new BVMacSplitView(borderView_->bounds());
+    sourceListSplitView_->setVertical(true);
+    borderView_->addSubview(sourceListSplitView_);
+    sourceListHolder_ = new platform::View(QRectF(0, 0, 200, size.height() - kStatusBarHeight));
+    sourceListHolder_->setAutoresizesSubviews(true);
+    toolHolder_
+        = new platform::View(QRectF(201, 0, size.width() - 201, size.height() - kStatusBarHeight));
+    toolHolder_->setAutoresizesSubviews(true);
+    sourceListSplitView_->addSubview(sourceListHolder_);
+    sourceListSplitView_->addSubview(toolHolder_);
+    sourceListSplitView_->setSidebarView(sourceListHolder_);
+
+    statusBar_ = new BVMacStatusBar(
+        QRectF(0, size.height() - kStatusBarHeight, size.width(), kStatusBarHeight));
+    statusBar_->setAutoresizingMask(platform::View::AutoresizeFlexibleWidth
+                                    | platform::View::AutoresizeFlexibleTopMargin);
+    content->addSubview(statusBar_);
+
+    window_->setCloseHandler([this] {
+        // Without a status-area icon to bring it back, closing the window quits.
+        if (seams_.hasStatusArea && seams_.hasStatusArea()) {
+            window_->hide();
+            emit screenChanged();
+        } else {
+            terminate(0);
+        }
+    });
+}
+
+bool BVBrivantaApplicationDelegate::awakeFromNib(QString* error)
+{
+    platform::log(QStringLiteral("BVBrivantaApplicationDelegate awakeFromNib"));
+    BVColorManager::setInstance(std::make_shared<BVMacBrivantaColorManager>());
+    BVImageManager::setInstance(std::make_shared<BVMacImageManager>());
+    auto launcher = std::make_shared<platform::LauncherEntry>(QDBusConnection::sessionBus());
+    BVBadgeManager::setInstance(std::make_shared<BVMacBadgeManager>(
+        [launcher](int64_t count) { launcher->setCount(count); }));
+    terminateAfterSynchronization_ = false;
+    checklistMenuItems_.clear();
+    NXEnvironment::setDesktop(true);
+    BVPreferences::reloadPreferences();
+    platform::log(QStringLiteral("Current Locale: %1").arg(QLocale().name()));
+    const QStringList languages = BVPreferences::standardUserDefaults()
+                                      ->value(QStringLiteral("AppleLanguages"))
+                                      .toStringList();
+    platform::log(QStringLiteral("Current language: %1")
+                      .arg(languages.isEmpty() ? QStringLiteral("(null)") : languages.first()));
+    BVSchemaManager::migrateDatabaseToStandardLocation();
+    EXPersistenceManager::setFullTextIndexingEnabled(true);
+
+    int32_t baseFolder = BVSchemaManager::standardBaseFolder();
+    const QString path = BVSchemaManager::schemaPathUsingBaseFolder(baseFolder);
+    // The open result decides whether the application may go on: a database it could not open,
+    // or one left at an older version by a failed upgrade, is not worked on.
+    schemaOpen_ = BVSchemaManager::openSchema(path, baseFolder);
+    int64_t version = 0;
+    if (schemaOpen_) {
+        if (const auto broker = BVSchemaManager::schemaBroker())
+            version = BVRepository::schemaVersionWithBroker(*broker);
+    }
+    if (!schemaOpen_ || version < BVRepository::applicationSchemaVersion()) {
+        if (schemaOpen_)
+            BVSchemaManager::closeSchema();
+        schemaOpen_ = false;
+        if (error)
+            *error = openFailureText(NXSessionFactory::databasePathForFileName(path, baseFolder),
+                                     version);
+        return false;
+    }
+
+    BVApplicationDelegate::setInstance(this);
+    persistenceDelegate_ = std::make_shared<PersistenceDelegate>();
+    EXPersistenceManager::setDelegate(persistenceDelegate_);
+
+    static const char* const images[][2] = {
+        {"icon-today", "SourceListToday"},
+        {"icon-projects", "SourceListProjects"},
+        {"icon-categories", "SourceListCategories"},
+        {"icon-inbox", "SourceListInbox"},
+        {"icon-scratchboard", "SourceListScratch"},
+        {"icon-organize", "SourceListOrganize"},
+        {"icon-calendar", "SourceListCalendar"},
+        {"icon-someday", "SourceListSomeday"},
+        {"icon-completed", "SourceListCompleted"},
+        {"icon-cancelled", "SourceListCancelled"},
+        {"icon-trash", "SourceListTrash"},
+        {"icon-trash-empty", "SourceListTrashEmpty"},
+        {"icon-projects-completed", "SourceListProjectsCompleted"},
+        {"icon-projects-cancelled", "SourceListProjectsCancelled"},
+        {"paper", "OverviewBackground"},
+        {"paper-scratchboard", "OverviewScratchBackground"},
+    };
+    for (const auto& image : images)
+        BVImageManager::instance()->loadImageWithName(QLatin1String(image[0]),
+                                                      QLatin1String(image[1]));
+
+    registerTools();
+    registerGlobalActions();
+    if (seams_.installToolbar)
+        seams_.installToolbar(window_);
+    localizeMainMenu();
+    window_->rebuildMenuBar();
+    updateMenuItemsForAllChecklists();
+    applyWindowChrome();
+    buildSourceList();
+    if (const auto badges = BVBadgeManager::instance())
+        badges->updateAllBadgeValues();
+    if (seams_.startTimers)
+        seams_.startTimers();
+    if (seams_.makeHotKey)
+        seams_.makeHotKey();
+    return true;
+}
+
+void BVBrivantaApplicationDelegate::applyWindowChrome()
+{
+    borderView_->setBorderColor(QColor(81, 81, 81));
+    borderView_->setBorderTop(0);
+    borderView_->setBorderBottom(1);
+    borderView_->applyLayout();
+    statusBar_->setBorderColor(QColor(205, 205, 205));
+    statusBar_->setBorderTop(1);
+    sourceListSplitView_->setDividerThickness(1);
+    sourceListSplitView_->setPosition(200, 0);
+    sourceListSplitView_->adjustSubviews();
+    sourceListSplitView_->setDividerColor(BVMacNamedColor(QStringLiteral("SidebarDivider")));
+}
+
+void BVBrivantaApplicationDelegate::buildSourceList()
+{
+    const QRectF frame(QPointF(0, 0), sourceListHolder_->frame().size());
+    auto* scrollView = new BVMacScrollView(frame);
+    scrollView->setAutoresizingMask(kSizable);
+    scrollView->setHasVerticalScroller(true);
+    scrollView->setHasHorizontalScroller(false);
+    scrollView->setAutohidesScrollers(true);
+    sourceListHolder_->addSubview(scrollView);
+    sourceList_ = new BVMacTableView(frame);
+    sourceList_->setDebugName(QStringLiteral("SourceList"));
+    sourceList_->setClearSelectionOnBackgroundClick(false);
+    sourceList_->setBackgroundColor(BVMacNamedColor(QStringLiteral("SourceListBackground")));
+    scrollView->setDocumentView(sourceList_);
+    sourceListController_ = std::make_unique<BVMacSourceListController>();
+    sourceListController_->setDelegate(this);
+    sourceList_->setDelegate(sourceListController_.get());
+    sourceList_->setDataSource(sourceListController_.get());
+    sourceList_->reloadData();
+    sourceList_->filterRowsWithIndexPaths(BVToolManager::indexPathsOfVisibleRows());
+    sourceList_->setNeedsDisplay();
+}
+
+void BVBrivantaApplicationDelegate::applicationDidFinishLaunching()
+{
+    platform::log(QStringLiteral("DEBUG: Application did finish launching"));
+    window_->setMinimumSize(800, 200 + window_->menuBarHeight());
+
+    QList<QRect> areas;
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    qsizetype primary = 0;
+    for (QScreen* screen : screens) {
+        if (screen == QGuiApplication::primaryScreen())
+            primary = areas.size();
+        areas << screen->availableGeometry();
+    }
+    const QRect primaryGeometry
+        = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry() : QRect();
+    const QRect stored(int(std::lround(BVPreferences::mainWindowX())),
+                       int(std::lround(BVPreferences::mainWindowY())),
+                       int(std::lround(BVPreferences::mainWindowWidth())),
+                       int(std::lround(BVPreferences::mainWindowHeight())));
+    const QRect frame = stored.width() <= 0 || stored.height() <= 0
+        ? QRect()
+        : BVWindowPlacement::fromStored(stored, primaryGeometry);
+    window_->setGeometry(BVWindowPlacement::placedFrame(frame, QSize(960, 600), areas, primary));
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+
+    if (seams_.placeQuickEntryPanel)
+        seams_.placeQuickEntryPanel();
+    selectSourceListRow(1, 0);
+    if (seams_.registerOutsideEntryPoints)
+        seams_.registerOutsideEntryPoints(window_);
+    alwaysShowNotes_ = BVPreferences::alwaysShowNotes();
+    if (seams_.setAlwaysShowNotes)
+        seams_.setAlwaysShowNotes(alwaysShowNotes_);
+    if (const auto item = menuItem(QStringLiteral("alwaysShowNotesMenuItem")))
+        item->setState(alwaysShowNotes_ ? platform::MenuItem::State::On
+                                        : platform::MenuItem::State::Off);
+    if (seams_.registerHotKey)
+        seams_.registerHotKey();
+    if (seams_.startNotifications)
+        seams_.startNotifications();
+    EXApplication::sharedApplication().setRunning(true);
+    startSync();
+    emit screenChanged();
+}
+
+void BVBrivantaApplicationDelegate::startSync()
+{
+    brivantaService_.reset();
+    if (BVPreferences::syncingMode() == 1) {
+        auto service = std::make_shared<BVBrivantaService>();
+        brivantaService_ = service;
+        EXRESTServiceManager::startService(service);
+        return;
+    }
+    if (!BVClientSyncManager::autoSyncingEnabledAndConfigured())
+        return;
+    platform::log(QStringLiteral("INFO: Initiating background-sync on startup..."));
+    EXPersistenceManager::setAutoSynchronizeRepository(true);
+    EXPersistenceManager::startPeriodicAutoSyncing();
+    if (seams_.startBackgroundSync)
+        seams_.startBackgroundSync();
+}
+
+BVBrivantaApplicationDelegate::TerminateReply
+BVBrivantaApplicationDelegate::applicationShouldTerminate()
+{
+    platform::log(QStringLiteral("DEBUG: Application should terminate"));
+    if (seams_.stopTimers)
+        seams_.stopTimers();
+    if (seams_.stopNotifications)
+        seams_.stopNotifications();
+    EXRESTServiceManager::stopAllServices();
+    brivantaService_.reset();
+    EXPersistenceManager::stopPeriodicAutoSyncing();
+    EXPersistenceManager::setAutoSynchronizeRepository(false);
+    if (!BVClientSyncManager::autoSyncingEnabledAndConfigured()) {
+        terminateAfterSynchronization_ = false;
+        return TerminateReply::Now;
+    }
+    if (seams_.syncInProgress && seams_.syncInProgress()) {
+        terminateAfterSynchronization_ = true;
+        return TerminateReply::Later;
+    }
+    if (BVBaseTasksOverviewController* controller = activeTasksController())
+        if (seams_.startFinalSync && seams_.startFinalSync(controller))
+            terminateAfterSynchronization_ = true;
+    return terminateAfterSynchronization_ ? TerminateReply::Later : TerminateReply::Now;
+}
+
+void BVBrivantaApplicationDelegate::applicationWillTerminate()
+{
+    platform::log(QStringLiteral("DEBUG: Application will terminate"));
+    if (seams_.unregisterHotKey)
+        seams_.unregisterHotKey();
+    platform::log(QStringLiteral("INFO: Closing database schema"));
+    BVSchemaManager::closeSchema();
+    schemaOpen_ = false;
+    EXApplication::sharedApplication().setRunning(false);
+    QRect stored;
+    if (window_) {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        stored = BVWindowPlacement::toStored(window_->geometry(),
+                                             screen ? screen->geometry() : QRect());
+    }
+    BVPreferences::setMainWindowX(stored.x());
+    BVPreferences::setMainWindowY(stored.y());
+    BVPreferences::setMainWindowWidth(stored.width());
+    BVPreferences::setMainWindowHeight(stored.height());
+    if (seams_.saveQuickEntryPanelFrame)
+        seams_.saveQuickEntryPanelFrame();
+    BVPreferences::setAlwaysShowNotes(alwaysShowNotes_);
+}
+
+bool BVBrivantaApplicationDelegate::applicationShouldHandleReopen(bool hasVisibleWindows)
+{
+    if (hasVisibleWindows)
+        return true;
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+    emit screenChanged();
+    return false;
+}
+
+void BVBrivantaApplicationDelegate::terminate(int exitCode)
+{
+    if (terminating_)
+        return;
+    terminating_ = true;
+    exitCode_ = exitCode;
+    if (applicationShouldTerminate() == TerminateReply::Now)
+        quitNow(exitCode);
+}
+
+void BVBrivantaApplicationDelegate::syncingDidFinish(bool)
+{
+    if (terminating_ && terminateAfterSynchronization_)
+        quitNow(exitCode_);
+}
+
+void BVBrivantaApplicationDelegate::quitNow(int exitCode)
+{
+    applicationWillTerminate();
+    QCoreApplication::exit(exitCode);
+}
+
+// Tools.
+
+void BVBrivantaApplicationDelegate::selectSourceListRow(int64_t section, int64_t row)
+{
+    if (sourceList_)
+        sourceList_->performSelectRowAtIndexPath(BVIndexPath(section, row));
+}
+
+void BVBrivantaApplicationDelegate::switchToTool(const QString& identifier)
+{
+    switchToTool(identifier, -1);
+}
+
+namespace {
+
+// The appearance the shell gives every tool's screen when it is made.
+void dressOverview(BVMacOverview& view, const QString& identifier)
+{
+    if (BVMacTitleBar* bar = view.navigationTitleBar()) {
+        bar->setBackgroundColor(BVMacNamedColor(QStringLiteral("ProjectsHeaderBackgroundLight")));
+        bar->setBackgroundAlternativeColor(
+            BVMacNamedColor(QStringLiteral("ProjectsHeaderBackgroundDark")));
+        bar->setTextColor(BVMacNamedColor(QStringLiteral("ProjectsHeaderTitle")));
+        bar->setBorderColor(BVMacNamedColor(QStringLiteral("ProjectsHeaderBorderDark")));
+        bar->setBorderAlternativeColor(
+            BVMacNamedColor(QStringLiteral("ProjectsHeaderBorderLight")));
+        bar->setBackgroundStyle(3);
+    }
+    if (BVMacContextToolbar* toolbar = view.navigationToolbar()) {
+        toolbar->setBackgroundColor(
+            BVMacNamedColor(QStringLiteral("ProjectsToolbarBackgroundLight")));
+        toolbar->setBackgroundAlternateColor(
+            BVMacNamedColor(QStringLiteral("ProjectsToolbarBackgroundDark")));
+    }
+    view.navigationTableView()->setRowSeparatorIndentation(40);
+    if (BVMacSearchBar* search = view.overviewSearchBar()) {
+        search->setBackgroundColor(QColor(245, 246, 247));
+        search->setBackgroundAlternativeColor(Qt::white);
+        search->setBorderColor(QColor(220, 225, 227));
+    }
+    const bool scratch = identifier == BVBrivantaTools::scratchIdentifier();
+    auto* tabular = dynamic_cast<BVMacTabularOverview*>(&view);
+    if (tabular)
+        tabular->overviewTableView()->setRowSeparatorIndentation(scratch ? 65 : 97);
+    if (BVMacTitleBar* bar = view.overviewTitleBar()) {
+        const QString background = scratch ? QStringLiteral("TasksScratchCellBackground")
+                                           : QStringLiteral("TasksCellBackground");
+        bar->setBackgroundColor(BVMacNamedColor(background));
+        bar->setBackgroundAlternativeColor(BVMacNamedColor(background));
+        bar->setTextColor(BVMacNamedColor(scratch ? QStringLiteral("TasksScratchCellTitle")
+                                                  : QStringLiteral("TitleBarText")));
+        const bool narrow = identifier == BVBrivantaTools::organizeIdentifier()
+            || identifier == BVBrivantaTools::calendarIdentifier();
+        bar->setLeft(narrow ? 14 : 62);
+        bar->setBorderColor(QColor());
+        bar->setRight(14);
+        bar->setHighlightedTextColor(Qt::white);
+    }
+}
+
+} // namespace
+
+void BVBrivantaApplicationDelegate::switchToTool(const QString& identifier,
+                                                 int64_t navigationRowIndex)
+{
+    const QString id = identifier.isNull() ? BVToolManager::startupToolIdentifier() : identifier;
+    const std::shared_ptr<BVTool> tool = BVToolManager::toolWithIdentifier(id);
+    if (!tool)
+        return;
+    if (!toolHolder_->subviews().isEmpty()) {
+        platform::View* current = toolHolder_->subviews().first();
+        auto* shown = dynamic_cast<BVOverview*>(current);
+        BVOverviewController* controller = shown ? shown->controller() : nullptr;
+        if (controller)
+            controller->overviewWillDisappear();
+        current->removeFromSuperview();
+        if (controller)
+            controller->overviewDidDisappear();
+    }
+    const QRectF area(QPointF(0, 0), toolHolder_->bounds().size());
+    if (!tool->overview()) {
+        BVMacOverviewDelegate* macDelegate
+            = BVMacToolOverviewDelegateFactory::macOverviewDelegateForTool(id);
+        BVMacOverview* view
+            = macDelegate ? macDelegate->createOverviewForToolWithIdentifier(id, area) : nullptr;
+        if (view) {
+            view->setDelegate(macDelegate);
+            tool->setOverview(std::unique_ptr<BVOverview>(view));
+            if (tool->overviewController()) {
+                view->setController(tool->overviewController());
+                dressOverview(*view, id);
+                tool->overviewController()->overviewDidLoad();
+            } else {
+                dressOverview(*view, id);
+            }
+        }
+    }
+    BVToolManager::setActiveToolIdentifier(id);
+    auto* view = dynamic_cast<BVMacOverview*>(tool->overview());
+    BVOverviewController* controller = view ? view->controller() : nullptr;
+    if (view && sourceList_) {
+        platform::View* next = controller && controller->hasNavigation()
+            ? static_cast<platform::View*>(view->navigationTableView())
+            : view->overviewView();
+        sourceList_->setNextKeyView(next);
+    }
+    if (controller)
+        controller->overviewWillAppear();
+    if (view) {
+        toolHolder_->addSubview(view);
+        view->setAutoresizingMask(kSizable);
+        view->setFrame(area);
+        view->overviewContainer()->setNeedsApplyLayout();
+    }
+    if (controller)
+        controller->overviewDidAppear();
+    if (view && navigationRowIndex >= 0)
+        view->performSelectNavigationRowAtIndex(navigationRowIndex);
+    BVMacStatusBarManager::updateStatusBar();
+    emit screenChanged();
+}
+
+BVOverviewController* BVBrivantaApplicationDelegate::activeOverviewController() const
+{
+    const auto tool = BVToolManager::activeTool();
+    return tool && tool->overview() ? tool->overview()->controller() : nullptr;
+}
+
+BVBaseTasksOverviewController* BVBrivantaApplicationDelegate::activeTasksController() const
+{
+    return dynamic_cast<BVBaseTasksOverviewController*>(activeOverviewController());
+}
+
+void BVBrivantaApplicationDelegate::reloadActiveOverview()
+{
+    if (auto* controller
+        = dynamic_cast<BVBrivantaOverviewController*>(activeOverviewController())) {
+        if (controller->navigationModel())
+            controller->navigationModel()->reloadData();
+        if (controller->overviewModel())
+            controller->overviewModel()->reloadData();
+    }
+    emit screenChanged();
+}
+
+void BVBrivantaApplicationDelegate::switchToSearchTasksTool()
+{
+    switchToTool(BVBrivantaTools::searchTasksIdentifier());
+}
+
+void BVBrivantaApplicationDelegate::switchToPreviouslyActiveTool()
+{
+    const auto previous = BVToolManager::previouslyActiveTool();
+    if (previous)
+        switchToTool(previous->identifier());
+}
+
+void BVBrivantaApplicationDelegate::switchToProjectsToolSelectingProjectAtIndex(int64_t index)
+{
+    switchToTool(BVBrivantaTools::projectsIdentifier(), index);
+}
+
+// Registration.
+
+namespace {
+
+struct ToolSpec {
+    QString identifier;
+    const char* label;
+    const char* icon;
+    bool iconIsFile;
+    std::function<std::shared_ptr<BVOverviewController>()> makeController;
+    const char* visibilityKey;
+    QString group;
+};
+
+template<class Controller>
+std::function<std::shared_ptr<BVOverviewController>()> controllerOf()
+{
+    return [] { return std::make_shared<Controller>(); };
+}
+
+// A tool whose controller has not been built keeps its row and shows an empty area.
+std::function<std::shared_ptr<BVOverviewController>()> noController()
+{
+    return [] { return nullptr; };
+}
+
+} // namespace
+
+void BVBrivantaApplicationDelegate::registerTools()
+{
+    using T = BVBrivantaTools;
+    registerOverviewDelegates();
+    const std::pair<QString, const char*> groups[] = {
+        {T::groupCollectIdentifier(), "COLLECT"},
+        {T::groupFocusIdentifier(), "FOCUS"},
+        {T::groupReviewIdentifier(), "REVIEW"},
+        {T::groupMoreIdentifier(), "MORE"},
+    };
+    for (const auto& [identifier, label] : groups)
+        BVToolManager::addGroup(std::make_shared<BVToolGroup>(
+            identifier, EXLocalizable::localize(QLatin1String(label))));
+
+    const ToolSpec tools[] = {
+        {T::inboxIdentifier(), "Inbox", "SourceListInbox", false,
+         controllerOf<BVInboxTasksOverviewController>(), "userInterfaceShowInbox",
+         T::groupCollectIdentifier()},
+        {T::todayIdentifier(), "Today", "SourceListToday", false,
+         controllerOf<BVTasksTodayOverviewController>(), "userInterfaceShowToday",
+         T::groupFocusIdentifier()},
+        {T::scratchIdentifier(), "Scratchboard", "SourceListScratch", false,
+         controllerOf<BVScratchTasksOverviewController>(), "userInterfaceShowScratchboard",
+         T::groupFocusIdentifier()},
+        {T::projectsIdentifier(), "Projects", "SourceListProjects", false, noController(),
+         "userInterfaceShowProjects", T::groupFocusIdentifier()},
+        {T::categoriesIdentifier(), "Categories", "SourceListCategories", false, noController(),
+         "userInterfaceShowCategories", T::groupFocusIdentifier()},
+        {T::organizeIdentifier(), "Organize", "SourceListOrganize", false, noController(),
+         "userInterfaceShowOrganize", T::groupReviewIdentifier()},
+        {T::calendarIdentifier(), "Calendar", "SourceListCalendar", false, noController(),
+         "userInterfaceShowCalendar", T::groupReviewIdentifier()},
+        {T::prioritiesIdentifier(), "Priorities", "icon-list-priorities", true,
+         controllerOf<BVPrioritiesOverviewController>(), "userInterfaceShowPriorities",
+         T::groupReviewIdentifier()},
+        {T::assignedIdentifier(), "Assigned", "icon-assigned", true,
+         controllerOf<BVAssignedOverviewController>(), "userInterfaceShowAssigned",
+         T::groupReviewIdentifier()},
+        {T::flaggedIdentifier(), "Flagged", "icon-list-starred", true,
+         controllerOf<BVFlaggedTasksOverviewController>(), "userInterfaceShowFlagged",
+         T::groupReviewIdentifier()},
+        {T::somedayIdentifier(), "Someday", "SourceListSomeday", false,
+         controllerOf<BVSomedayTasksOverviewController>(), "userInterfaceShowSomeday",
+         T::groupReviewIdentifier()},
+        {T::archiveIdentifier(), "Archive", "icon-archive", true,
+         controllerOf<BVArchiveTasksOverviewController>(), "userInterfaceShowArchive",
+         T::groupMoreIdentifier()},
+        {T::searchTasksIdentifier(), "Search", "GlobalToolbarSearch", false,
+         controllerOf<BVSearchTasksOverviewController>(), nullptr, QString()},
+    };
+    for (const ToolSpec& spec : tools) {
+        const bool search = spec.identifier == T::searchTasksIdentifier();
+        // "Search" is used as it stands; the other labels are keys of the text table.
+        const QString label = search ? QLatin1String(spec.label)
+                                     : EXLocalizable::localize(QLatin1String(spec.label));
+        auto tool = std::make_shared<BVTool>(spec.identifier, label);
+        if (spec.iconIsFile)
+            tool->setIcon(BVMacImage::imageNamed(QLatin1String(spec.icon)));
+        else if (BVImageManager* images = BVImageManager::instance())
+            tool->setIcon(images->imageWithIdentifier(QLatin1String(spec.icon)));
+        tool->setOverviewController(spec.makeController());
+        if (search) {
+            BVToolManager::addHiddenTool(tool);
+            continue;
+        }
+        tool->setUserDefaultsKey(QLatin1String(spec.visibilityKey));
+        BVToolManager::addTool(tool, spec.group);
+    }
+    BVToolManager::setStartupToolIdentifier(T::todayIdentifier());
+    BVToolManager::updateToolsWithUserDefaultsVisibleMap(BVPreferences::showToolsMap());
+}
+
+void BVBrivantaApplicationDelegate::registerGlobalActions()
+{
+    // The toolbar's actions come with the main toolbar; until then each group is registered
+    // empty, in its place, between the flexible spaces.
+    const char* const order[] = {"quickEntryActionGroup", "", "newActionGroup",    "",
+                                 "editActionGroup",       "", "searchActionGroup", ""};
+    for (const char* identifier : order) {
+        const QString id = *identifier ? QLatin1String(identifier)
+                                       : QStringLiteral("NSToolbarFlexibleSpaceItem");
+        BVToolManager::addGlobalAction(std::make_shared<BVAction>(id, -1));
+    }
+    if (seams_.registerGlobalActions)
+        seams_.registerGlobalActions();
+}
+
+void BVBrivantaApplicationDelegate::registerOverviewDelegates()
+{
+    using T = BVBrivantaTools;
+    using F = BVMacToolOverviewDelegateFactory;
+    // One delegate object per tool, in this order; Organize and Calendar have none yet, so their
+    // rows show an empty area.
+    F::registerMacOverviewDelegate(std::make_shared<BVMacTasksOverviewDelegate>(),
+                                   T::todayIdentifier());
+    F::registerMacOverviewDelegate(std::make_shared<BVMacTasksByProjectOverviewDelegate>(),
+                                   T::projectsIdentifier());
+    F::registerMacOverviewDelegate(std::make_shared<BVMacTasksOverviewDelegate>(),
+                                   T::categoriesIdentifier());
+    F::registerMacOverviewDelegate(std::make_shared<BVMacMoreTasksOverviewDelegate>(),
+                                   T::inboxIdentifier());
+    F::registerMacOverviewDelegate(std::make_shared<BVMacScratchTasksOverviewDelegate>(),
+                                   T::scratchIdentifier());
+    F::registerMacOverviewDelegate(std::make_shared<BVMacMoreTasksOverviewDelegate>(),
+                                   T::somedayIdentifier());
+    F::registerMacOverviewDelegate(std::make_shared<BVMacMoreTasksOverviewDelegate>(),
+                                   T::prioritiesIdentifier());
+    F::registerMacOverviewDelegate(std::make_shared<BVMacMoreTasksOverviewDelegate>(),
+                                   T::assignedIdentifier());
+    F::registerMacOverviewDelegate(std::make_shared<BVMacTasksOverviewDelegate>(),
+                                   T::flaggedIdentifier());
+    F::registerMacOverviewDelegate(std::make_shared<BVMacArchivedTasksOverviewDelegate>(),
+                                   T::archiveIdentifier());
+    F::registerMacOverviewDelegate(std::make_shared<BVMacMoreTasksOverviewDelegate>(),
+                                   T::searchTasksIdentifier());
+    if (seams_.registerOverviewDelegates)
+        seams_.registerOverviewDelegates();
+}

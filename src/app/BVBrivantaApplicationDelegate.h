@@ -1,0 +1,221 @@
+// BVBrivantaApplicationDelegate: the application's life cycle and main window: the two start-up
+// stages (awakeFromNib, applicationDidFinishLaunching), re-opening, the two termination stages,
+// tool registration and switching, the sidebar, the main menu and its commands, and what the
+// overview logic asks of the shell. Main thread only; one at a time.
+#pragma once
+
+#include "app/BVMacSourceListControllerDelegate.h"
+#include "overview/BVApplicationDelegate.h"
+#include "platform/Menu.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class BVMacBorderView;
+class BVMacSourceListController;
+class BVMacSplitView;
+class BVMacStatusBar;
+class BVMacTableView;
+class BVMainWindow;
+class BVOverviewController;
+class BVBaseTasksOverviewController;
+class EXPersistenceManagerDelegate;
+class EXRESTService;
+namespace platform {
+class View;
+} // namespace platform
+
+class BVBrivantaApplicationDelegate : public QObject,
+                                      public BVApplicationDelegate,
+                                      public BVMacSourceListControllerDelegate,
+                                      public platform::MenuItemValidation {
+    Q_OBJECT
+
+public:
+    // Steps that later parts of the application fill in; each is skipped while empty.
+    struct Seams {
+        // Registration: each tool's appearance delegate (BVMacToolOverviewDelegateFactory) and
+        // the toolbar's global actions.
+        std::function<void()> registerOverviewDelegates;
+        std::function<void()> registerGlobalActions;
+        // awakeFromNib: the main toolbar, given the window.
+        std::function<void(BVMainWindow*)> installToolbar;
+        // awakeFromNib and launch: the global quick-entry hot key is made, then registered.
+        std::function<void()> makeHotKey;
+        std::function<void()> registerHotKey;
+        std::function<void()> unregisterHotKey;
+        // awakeFromNib and termination: repeating-task roll-over and reminder timers.
+        std::function<void()> startTimers;
+        std::function<void()> stopTimers;
+        // Launch and termination: the notification bridge.
+        std::function<void()> startNotifications;
+        std::function<void()> stopNotifications;
+        // Launch: the quick-entry panel's place; termination: storing its frame.
+        std::function<void()> placeQuickEntryPanel;
+        std::function<void()> saveQuickEntryPanelFrame;
+        // Launch: drops on the main window, the Services entry and the link handler.
+        std::function<void(BVMainWindow*)> registerOutsideEntryPoints;
+        // The task rows' always-show-notes flag.
+        std::function<void(bool)> setAlwaysShowNotes;
+        // Whether the desktop shows Brivanta's status-area icon: closing the main window then
+        // hides it; without one, closing it quits.
+        std::function<bool()> hasStatusArea;
+        // Whether a client sync run is in progress; none: never.
+        std::function<bool()> syncInProgress;
+        // Starts a background client sync run without progress display.
+        std::function<void()> startBackgroundSync;
+        // A final sync with progress on the controller's screen before quitting; true when it
+        // started (termination then waits for syncingDidFinish).
+        std::function<bool(BVBaseTasksOverviewController*)> startFinalSync;
+    };
+
+    explicit BVBrivantaApplicationDelegate(QObject* parent = nullptr);
+    ~BVBrivantaApplicationDelegate() override;
+
+    // The delegate that exists, null when none.
+    static BVBrivantaApplicationDelegate* shared();
+
+    Seams& seams() { return seams_; }
+
+    // First start-up stage. False when the database could not be opened or is of an older
+    // version that could not be upgraded; *error then says why, for the user, and no later step
+    // ran (the caller shows the error and exits).
+    bool awakeFromNib(QString* error = nullptr);
+    // Second stage: frames, the start-up tool, sync.
+    void applicationDidFinishLaunching();
+    enum class TerminateReply { Now, Later };
+    TerminateReply applicationShouldTerminate();
+    void applicationWillTerminate();
+    // Brings the main window back when none is visible; answers `hasVisibleWindows`.
+    bool applicationShouldHandleReopen(bool hasVisibleWindows);
+    // Quit, a termination signal or logout: runs the termination stages and ends the event loop
+    // with `exitCode` (at once, or when a final sync run ends). A second request while one waits
+    // does nothing.
+    void terminate(int exitCode = 0);
+    // The sync run that a later termination waits for ended.
+    void syncingDidFinish(bool success);
+
+    // Outlets.
+    BVMainWindow* window() const { return window_; }
+    const std::shared_ptr<platform::Menu>& viewMenu() const { return viewMenu_; }
+    BVMacBorderView* borderView() const { return borderView_; }
+    BVMacSplitView* sourceListSplitView() const { return sourceListSplitView_; }
+    platform::View* sourceListHolder() const { return sourceListHolder_; }
+    platform::View* toolHolder() const { return toolHolder_; }
+    BVMacStatusBar* statusBar() const { return statusBar_; }
+    BVMacTableView* sourceList() const { return sourceList_; }
+    BVMacSourceListController* sourceListController() const { return sourceListController_.get(); }
+    const std::shared_ptr<EXRESTService>& brivantaService() const { return brivantaService_; }
+    bool terminateAfterSynchronization() const { return terminateAfterSynchronization_; }
+
+    // Tools.
+    void registerTools();
+    void registerGlobalActions();
+    void switchToTool(const QString& identifier) override;
+    // A null identifier means the start-up tool; an unknown one changes nothing. An index of 0
+    // or more selects that navigation row afterwards.
+    void switchToTool(const QString& identifier, int64_t navigationRowIndex);
+    // The active tool's view's controller; null when none.
+    BVOverviewController* activeOverviewController() const;
+    void reloadActiveOverview() override;
+    void switchToSearchTasksTool();
+    void switchToPreviouslyActiveTool() override;
+    void switchToProjectsToolSelectingProjectAtIndex(int64_t index);
+
+    // Menus.
+    const std::shared_ptr<platform::Menu>& mainMenu() const { return mainMenu_; }
+    // The item of the main menu tree made for an outlet or command ("newTaskMenuItem",
+    // "quitMenuItem", ...); null for an unknown name.
+    std::shared_ptr<platform::MenuItem> menuItem(const QString& name) const;
+    void localizeMainMenu();
+    static void localizeMenu(platform::Menu& menu);
+    bool validateMenuItem(platform::MenuItem* item) override;
+    void updateMenuItemsForAllChecklists();
+    void cacheMenuItemForInsertedChecklist(const BVProject& checklist) override;
+    void cacheMenuItemForUpdatedChecklist(const BVProject& checklist) override;
+    void cacheMenuItemForDeletedChecklist(const BVProject& checklist) override;
+    const QHash<int64_t, std::shared_ptr<platform::MenuItem>>& checklistMenuItems() const
+    {
+        return checklistMenuItems_;
+    }
+
+    // Command handlers (the sender is the menu item).
+    void menuItemQuitSelected(QObject* sender);
+    void menuItemPreferencesSelected(QObject* sender);
+    void menuItemQuickEntrySelected(QObject* sender);
+    void menuItemNewProjectSelected(QObject* sender);
+    void menuItemNewCategorySelected(QObject* sender);
+    void menuItemSendViaEmailSelected(QObject* sender);
+    void menuItemConvertToProjectSelected(QObject* sender);
+    void menuItemShowInformationSelected(QObject* sender);
+    void menuItemFindSelected(QObject* sender);
+    void menuItemFindInAllTasksSelected(QObject* sender);
+    void menuItemNewTaskSelected(QObject* sender);
+    void menuItemGoToInsertRowSelected(QObject* sender);
+    void menuItemInboxSelected(QObject* sender);
+    void menuItemTodaySelected(QObject* sender);
+    void menuItemScratchboardSelected(QObject* sender);
+    void menuItemProjectsSelected(QObject* sender);
+    void menuItemCategoriesSelected(QObject* sender);
+    void menuClearRepositorySelected(QObject* sender);
+    void menuResetSyncingSelected(QObject* sender);
+    void menuItemDeleteAllCompleted(QObject* sender);
+    void menuItemDeleteAllCancelled(QObject* sender);
+    void menuItemEmptyTrash(QObject* sender);
+    void menuItemSaveAsChecklistSelected(QObject* sender);
+    void menuItemPrintSelected(QObject* sender);
+    void menuItemAlwaysShowNotesSelected(QObject* sender);
+    void menuItemMarkAsFlagged(QObject* sender);
+    void menuItemMarkAsUnflagged(QObject* sender);
+    void menuItemIncreasePriority(QObject* sender);
+    void menuItemDecreasePriority(QObject* sender);
+    void submenuItemOfPasteFromChecklistSelected(QObject* sender);
+    void menuItemMigrateRepositorySelected(QObject* sender);
+
+    bool alwaysShowNotes() const { return alwaysShowNotes_; }
+
+signals:
+    // After every switch, reload of the active overview, and when the main window shows, hides
+    // or moves (the test probe listens).
+    void screenChanged();
+
+private:
+    class PersistenceDelegate;
+
+    void buildWindow();
+    void registerOverviewDelegates();
+    void buildMainMenu();
+    void applyWindowChrome();
+    void buildSourceList();
+    void startSync();
+    std::shared_ptr<platform::MenuItem> makeChecklistMenuItem(const BVProject& checklist);
+    BVBaseTasksOverviewController* activeTasksController() const;
+    void selectSourceListRow(int64_t section, int64_t row);
+    void quitNow(int exitCode);
+
+    Seams seams_;
+    BVMainWindow* window_ = nullptr;
+    std::shared_ptr<platform::Menu> mainMenu_;
+    std::shared_ptr<platform::Menu> viewMenu_;
+    QHash<QString, std::shared_ptr<platform::MenuItem>> menuItems_;
+    BVMacBorderView* borderView_ = nullptr;
+    BVMacSplitView* sourceListSplitView_ = nullptr;
+    platform::View* sourceListHolder_ = nullptr;
+    platform::View* toolHolder_ = nullptr;
+    BVMacStatusBar* statusBar_ = nullptr;
+    BVMacTableView* sourceList_ = nullptr;
+    std::unique_ptr<BVMacSourceListController> sourceListController_;
+    std::shared_ptr<EXPersistenceManagerDelegate> persistenceDelegate_;
+    std::shared_ptr<EXRESTService> brivantaService_;
+    QHash<int64_t, std::shared_ptr<platform::MenuItem>> checklistMenuItems_;
+    bool terminateAfterSynchronization_ = false;
+    bool terminating_ = false;
+    bool schemaOpen_ = false;
+    bool alwaysShowNotes_ = false;
+    int exitCode_ = 0;
+};

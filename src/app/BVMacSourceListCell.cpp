@@ -1,0 +1,84 @@
+#include "app/BVMacSourceListCell.h"
+
+#include "app/BVMacNamedColor.h"
+#include "platform/Font.h"
+#include "toolkit/BVMacBadgeLabel.h"
+#include "toolkit/BVMacCellContentView.h"
+#include "toolkit/BVMacImageView.h"
+#include "toolkit/BVMacTextField.h"
+
+#include <cmath>
+
+BVMacSourceListCell::BVMacSourceListCell(const BVIndexPath& indexPath)
+    : BVMacTableViewCell(indexPath)
+{
+    setBackgroundColor(BVMacNamedColor(QStringLiteral("SourceListBackground")));
+    setSelectedBackgroundColor(BVMacNamedColor(QStringLiteral("SourceListCellSelectedBackground")));
+
+    titleView_ = createLabelView();
+    titleView_->setTextColor(BVMacNamedColor(QStringLiteral("SourceListCellTitle")));
+    titleView_->setFont(platform::Font::systemFont(11));
+    titleView_->setLineBreakMode(platform::TextField::LineBreakMode::TruncatingTail);
+    iconView_ = createIconView();
+    badgeLabelView_ = new BVMacBadgeLabel();
+    badgeLabelView_->setBadgeBackgroundColor(
+        BVMacNamedColor(QStringLiteral("SourceListCellBadgeBackground")));
+    badgeLabelView_->setBadgeTitleColor(
+        BVMacNamedColor(QStringLiteral("SourceListCellBadgeTitle")));
+    badgeLabelView_->setBadgeSelectedBackgroundColor(
+        BVMacNamedColor(QStringLiteral("SourceListCellBadgeSelectedBackground")));
+    badgeLabelView_->setBadgeSelectedTitleColor(
+        BVMacNamedColor(QStringLiteral("SourceListCellBadgeSelectedTitle")));
+    badgeLabelView_->setHidden(true);
+    contentView()->addSubview(titleView_);
+    contentView()->addSubview(iconView_);
+    contentView()->addSubview(badgeLabelView_);
+    setFirstKeyView(titleView_);
+    setLastKeyView(titleView_);
+}
+
+void BVMacSourceListCell::setTitle(const QString& title)
+{
+    setTextForLabelView(title, titleView_);
+}
+
+void BVMacSourceListCell::setIcon(const platform::Image& icon)
+{
+    iconView_->setImage(icon);
+    applyLayout();
+}
+
+void BVMacSourceListCell::setBadgeValue(const QString& value)
+{
+    badgeLabelView_->setHidden(value.isNull());
+    badgeLabelView_->setStringValue(value.isNull() ? QString() : value);
+    applyLayout();
+}
+
+double BVMacSourceListCell::rowHeightForContentWidth(double)
+{
+    const double iconHeight = iconView_->image().isNull() ? 0 : iconView_->image().size().height();
+    return iconHeight > 20 ? iconHeight + 4 : 20;
+}
+
+void BVMacSourceListCell::layoutContentView(const QRectF& contentRect)
+{
+    const double width = contentRect.width();
+    const double height = contentRect.height();
+    const QSizeF icon = iconView_->image().isNull() ? QSizeF() : iconView_->image().size();
+    const double d = icon.isEmpty() ? 0 : icon.width() + 4;
+    const double b = badgeLabelView_->isHidden() ? 0 : badgeLabelView_->preferredBadgeWidth();
+    iconView_->setFrame(
+        QRectF(14, std::round((height - icon.height()) * 0.5), icon.width(), icon.height()));
+    titleView_->setFrame(QRectF(d + 14, 11, width - 30 - d - b, 20));
+    badgeLabelView_->setFrame(QRectF(width - b - 12, 10, b, 16));
+}
+
+void BVMacSourceListCell::setSelected(bool selected)
+{
+    BVMacTableViewCell::setSelected(selected);
+    titleView_->setTextColor(BVMacNamedColor(selected
+                                                 ? QStringLiteral("SourceListCellSelectedTitle")
+                                                 : QStringLiteral("SourceListCellTitle")));
+    badgeLabelView_->setSelected(selected);
+}

@@ -1,0 +1,31 @@
+// BVMacSourceListCell: one tool's row in the sidebar: its icon, its label and a count badge.
+#pragma once
+
+#include "toolkit/BVMacTableViewCell.h"
+
+class BVMacBadgeLabel;
+class BVMacImageView;
+class BVMacTextField;
+
+class BVMacSourceListCell : public BVMacTableViewCell {
+public:
+    explicit BVMacSourceListCell(const BVIndexPath& indexPath = BVIndexPath());
+
+    BVMacTextField* titleView() const { return titleView_; }
+    BVMacImageView* iconView() const { return iconView_; }
+    BVMacBadgeLabel* badgeLabelView() const { return badgeLabelView_; }
+
+    void setTitle(const QString& title);
+    void setIcon(const platform::Image& icon);
+    // A null string hides the badge; any other shows it with that text.
+    void setBadgeValue(const QString& value);
+
+    double rowHeightForContentWidth(double width) override;
+    void layoutContentView(const QRectF& contentRect) override;
+    void setSelected(bool selected) override;
+
+private:
+    BVMacTextField* titleView_ = nullptr;
+    BVMacImageView* iconView_ = nullptr;
+    BVMacBadgeLabel* badgeLabelView_ = nullptr;
+};

@@ -1,0 +1,55 @@
+#include "app/BVMacStatusBar.h"
+
+#include "platform/Font.h"
+#include "platform/ImageView.h"
+#include "platform/TextField.h"
+#include "toolkit/BVMacImage.h"
+
+#include <cmath>
+
+BVMacStatusBar::BVMacStatusBar(const QRectF& frame) : BVMacBorderView(frame)
+{
+    messageLabel_ = new platform::TextField();
+    messageLabel_->setBackgroundColor(Qt::transparent);
+    messageLabel_->setDrawsBackground(false);
+    messageLabel_->setBordered(false);
+    messageLabel_->setTextColor(Qt::black);
+    messageLabel_->setEditable(false);
+    messageLabel_->setAlignment(platform::TextField::Alignment::Center);
+    messageLabel_->setFont(platform::Font::systemFont(11));
+    addSubview(messageLabel_);
+    iconView_ = new platform::ImageView();
+    addSubview(iconView_);
+    applyLayout();
+}
+
+void BVMacStatusBar::applyLayout()
+{
+    const double width = frame().width();
+    const double height = frame().height();
+    double labelWidth = width;
+    if (!iconView_->image().isNull()) {
+        const double w = iconView_->image().size().width();
+        iconView_->setHidden(false);
+        iconView_->setFrame(QRectF(width - w, 0, w, height));
+        labelWidth = width - 2 * w;
+    } else {
+        iconView_->setHidden(true);
+    }
+    messageLabel_->setFrame(QRectF(std::round((width - labelWidth) * 0.5), 4, labelWidth, 14));
+}
+
+void BVMacStatusBar::setMessage(const QString& message)
+{
+    messageLabel_->setStringValue(message.isNull() ? QString() : message);
+    messageLabel_->setNeedsDisplay();
+}
+
+void BVMacStatusBar::setIcon(const std::shared_ptr<BVImage>& icon)
+{
+    const auto image = std::dynamic_pointer_cast<BVMacImage>(icon);
+    iconView_->setImage(image ? image->macImage() : platform::Image());
+    applyLayout();
+    iconView_->setNeedsDisplay();
+    messageLabel_->setNeedsDisplay();
+}

@@ -1,0 +1,144 @@
+#include "app/BVMainWindow.h"
+
+#include "platform/Event.h"
+#include "platform/KeyMap.h"
+#include "platform/Menu.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QResizeEvent>
+
+namespace {
+
+// "Ctrl+Shift+N" for an item's key equivalent; empty for none. Command is the Ctrl key.
+QString shortcutText(const platform::MenuItem& item)
+{
+    const QString key = item.keyEquivalent();
+    if (key.isEmpty())
+        return QString();
+    const uint64_t mask = item.keyEquivalentModifierMask();
+    QString text;
+    if (mask & platform::CommandKeyMask)
+        text += QStringLiteral("Ctrl+");
+    if (mask & platform::ControlKeyMask)
+        text += QStringLiteral("Meta+");
+    if (mask & platform::OptionKeyMask)
+        text += QStringLiteral("Alt+");
+    if ((mask & platform::ShiftKeyMask) || key != key.toLower())
+        text += QStringLiteral("Shift+");
+    return text + key.toUpper();
+}
+
+} // namespace
+
+BVMainWindow::BVMainWindow(const QSizeF& contentSize) : platform::Window(contentSize)
+{
+    menuBar_ = new QMenuBar(this);
+    // The menus never take the keyboard from the window's own routing.
+    menuBar_->setFocusPolicy(Qt::NoFocus);
+    menuBar_->setNativeMenuBar(false);
+    layoutViews();
+    setKeyEquivalentHandler([this](const platform::Event& event) {
+        return mainMenu_ && mainMenu_->performKeyEquivalent(event);
+    });
+}
+
+BVMainWindow::~BVMainWindow() = default;
+
+void BVMainWindow::setMainMenu(std::shared_ptr<platform::Menu> menu)
+{
+    mainMenu_ = std::move(menu);
+    rebuildMenuBar();
+}
+
+void BVMainWindow::rebuildMenuBar()
+{
+    menuBar_->clear();
+    if (mainMenu_) {
+        for (const auto& item : mainMenu_->items()) {
+            if (!item->hasSubmenu())
+                continue;
+            QMenu* menu = menuBar_->addMenu(item->title());
+            const std::shared_ptr<platform::Menu> submenu = item->submenu();
+            menu->setProperty("brivantaMenu", QVariant::fromValue<void*>(submenu.get()));
+            connect(menu, &QMenu::aboutToShow, this, [this, menu, submenu] {
+                submenu->update();
+                fillMenu(menu, submenu);
+            });
+            fillMenu(menu, submenu);
+        }
+    }
+    layoutViews();
+}
+
+void BVMainWindow::fillMenu(QMenu* menu, const std::shared_ptr<platform::Menu>& items)
+{
+    menu->clear();
+    for (const auto& item : items->items()) {
+        if (item->isSeparatorItem()) {
+            menu->addSeparator();
+            continue;
+        }
+        if (item->hasSubmenu()) {
+            QMenu* sub = menu->addMenu(item->title());
+            const std::shared_ptr<platform::Menu> submenu = item->submenu();
+            sub->setEnabled(item->isEnabled());
+            connect(sub, &QMenu::aboutToShow, this, [this, sub, submenu] {
+                submenu->update();
+                fillMenu(sub, submenu);
+            });
+            fillMenu(sub, submenu);
+            continue;
+        }
+        const QString shortcut = shortcutText(*item);
+        QAction* action = menu->addAction(
+            shortcut.isEmpty() ? item->title() : item->title() + QLatin1Char('\t') + shortcut);
+        action->setEnabled(item->isEnabled());
+        if (item->state() != platform::MenuItem::State::Off) {
+            action->setCheckable(true);
+            action->setChecked(true);
+        }
+        const std::weak_ptr<platform::MenuItem> weak = item;
+        connect(action, &QAction::triggered, this, [weak] {
+            if (const auto chosen = weak.lock())
+                chosen->performAction();
+        });
+    }
+}
+
+QMenu* BVMainWindow::qmenuFor(const platform::Menu* menu) const
+{
+    for (QAction* action : menuBar_->actions())
+        if (QMenu* qmenu = action->menu())
+            if (qmenu->property("brivantaMenu").value<void*>() == menu)
+                return qmenu;
+    return nullptr;
+}
+
+int BVMainWindow::menuBarHeight() const
+{
+    return menuBar_->actions().isEmpty() ? 0 : menuBar_->sizeHint().height();
+}
+
+void BVMainWindow::layoutViews()
+{
+    const int top = menuBarHeight();
+    menuBar_->setGeometry(0, 0, width(), top);
+    menuBar_->setVisible(top > 0);
+    frameView()->setFrame(QRectF(0, top, width(), std::max(0, height() - top)));
+}
+
+void BVMainWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layoutViews();
+}
+
+void BVMainWindow::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    if (closeHandler_)
+        closeHandler_();
+}

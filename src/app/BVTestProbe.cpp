@@ -1,0 +1,170 @@
+#include "app/BVTestProbe.h"
+
+#include "app/BVBrivantaApplicationDelegate.h"
+#include "app/BVMainWindow.h"
+#include "model/BVTask.h"
+#include "overview/BVBaseTasksOverviewController.h"
+#include "overview/BVTasksOverviewModel.h"
+#include "overview/BVTool.h"
+#include "overview/BVToolManager.h"
+#include "screens/BVMacTabularOverview.h"
+#include "toolkit/BVMacTableView.h"
+#include "toolkit/BVMacTableViewCell.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <unistd.h>
+
+BVTestProbe*
+BVTestProbe::createIfRequested(BVBrivantaApplicationDelegate* delegate, QObject* parent)
+{
+    if (qEnvironmentVariableIsEmpty("BRIVANTA_PROBE"))
+        return nullptr;
+    return new BVTestProbe(delegate, parent);
+}
+
+BVTestProbe::BVTestProbe(BVBrivantaApplicationDelegate* delegate, QObject* parent)
+    : QObject(parent), delegate_(delegate)
+{
+    qApp->installEventFilter(this);
+    connect(delegate, &BVBrivantaApplicationDelegate::screenChanged, this,
+            &BVTestProbe::scheduleReport);
+}
+
+double BVTestProbe::millisecondsSinceProcessStart()
+{
+    // Field 22 of /proc/self/stat: the start time in clock ticks since boot.
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 20)
+        return -1;
+    const double ticks = fields.at(19).toDouble();
+    timespec now {};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    const double uptimeMs = double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+    return uptimeMs - ticks * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
+
+void BVTestProbe::mark(const char* stage)
+{
+    if (!qEnvironmentVariableIsEmpty("BRIVANTA_PROBE"))
+        line(QStringLiteral("probe stage %1 %2")
+                 .arg(QLatin1String(stage))
+                 .arg(millisecondsSinceProcessStart(), 0, 'f', 1));
+}
+
+void BVTestProbe::line(const QString& text)
+{
+    std::fputs(text.toUtf8().constData(), stderr);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+}
+
+bool BVTestProbe::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || !delegate_)
+        return false;
+    switch (event->type()) {
+    case QEvent::Paint:
+        if (!firstPaintReported_ && widget->window() == delegate_->window()) {
+            firstPaintReported_ = true;
+            // After this paint reached the screen: the next turn of the event loop.
+            QTimer::singleShot(0, this, [] {
+                line(QStringLiteral("probe first-paint %1")
+                         .arg(millisecondsSinceProcessStart(), 0, 'f', 1));
+            });
+        }
+        break;
+    case QEvent::KeyRelease:
+        // What a key did in the main window (a row typed and entered) shows in the next report.
+        if (widget->window() == delegate_->window())
+            scheduleReport();
+        break;
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+        if (widget->isWindow())
+            scheduleReport();
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+void BVTestProbe::scheduleReport()
+{
+    if (reportScheduled_)
+        return;
+    reportScheduled_ = true;
+    // Once the switch or change has settled and its rows are built.
+    QTimer::singleShot(0, this, [this] {
+        reportScheduled_ = false;
+        report();
+    });
+}
+
+void BVTestProbe::report()
+{
+    const auto tool = BVToolManager::activeTool();
+    line(QStringLiteral("probe tool ") + (tool ? tool->identifier() : QStringLiteral("-")));
+    QStringList titles;
+    auto* view = tool ? dynamic_cast<BVMacTabularOverview*>(tool->overview()) : nullptr;
+    auto* controller
+        = view ? dynamic_cast<BVBaseTasksOverviewController*>(view->controller()) : nullptr;
+    if (controller && controller->tasksModel()) {
+        QList<BVMacTableViewCell*> cells = view->overviewTableView()->visibleCells();
+        std::sort(cells.begin(), cells.end(), [](BVMacTableViewCell* a, BVMacTableViewCell* b) {
+            return a->indexPath() < b->indexPath();
+        });
+        for (BVMacTableViewCell* cell : cells) {
+            if (controller->tasksModel()->taskAtIndexPathIsPlaceholder(cell->indexPath()))
+                continue;
+            if (const auto task = controller->tasksModel()->taskAtIndexPath(cell->indexPath()))
+                titles << task->name();
+        }
+    }
+    line(QStringLiteral("probe rows ") + titles.join(QLatin1Char('|')));
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible())
+            continue;
+        const QRect frame = window->geometry();
+        const QString name = window->objectName().isEmpty()
+            ? QString::fromLatin1(window->metaObject()->className())
+            : window->objectName();
+        line(QStringLiteral("probe window %1 %2 %3 %4 %5")
+                 .arg(name)
+                 .arg(frame.x())
+                 .arg(frame.y())
+                 .arg(frame.width())
+                 .arg(frame.height()));
+    }
+    line(QStringLiteral("probe end"));
+}
+
+bool BVTestProbe::handleArgument(const QString& argument)
+{
+    static const QString prefix = QStringLiteral("--probe-screenshot=");
+    if (!argument.startsWith(prefix))
+        return false;
+    const QString path = argument.mid(prefix.size());
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const bool saved = screen && screen->grabWindow(0).save(path, "PNG");
+    line(QStringLiteral("probe screenshot ") + (saved ? path : QStringLiteral("failed")));
+    return true;
+}

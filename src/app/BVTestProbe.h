@@ -1,0 +1,45 @@
+// BVTestProbe: what end-to-end tests and the start-up benchmark read of the running application,
+// switched on by the environment variable BRIVANTA_PROBE. On standard error, one line each:
+// "probe stage NAME MS" as start-up passes its stages, "probe first-paint MS" once the main window
+// was first painted (MS since the process began), and after every tool switch, reload, window
+// change or key handled by the main window a report: "probe tool ID", "probe rows TITLE|TITLE|...",
+// "probe window NAME X Y W H" per visible window, then "probe end". A later start handing over
+// "--probe-screenshot=PATH" saves a PNG of the whole screen there and answers "probe screenshot
+// PATH".
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+class BVBrivantaApplicationDelegate;
+class QWidget;
+
+class BVTestProbe : public QObject {
+    Q_OBJECT
+
+public:
+    // Null when the environment does not ask for a probe.
+    static BVTestProbe*
+    createIfRequested(BVBrivantaApplicationDelegate* delegate, QObject* parent = nullptr);
+
+    // Writes one report now.
+    void report();
+    // Handles a probe request handed over by a later start; false when `argument` is none.
+    bool handleArgument(const QString& argument);
+    // "probe stage NAME MS" when the probe is on: where start-up time goes.
+    static void mark(const char* stage);
+    // Milliseconds since the process began, from the kernel's record of its start.
+    static double millisecondsSinceProcessStart();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    explicit BVTestProbe(BVBrivantaApplicationDelegate* delegate, QObject* parent);
+    void scheduleReport();
+    static void line(const QString& text);
+
+    QPointer<BVBrivantaApplicationDelegate> delegate_;
+    bool firstPaintReported_ = false;
+    bool reportScheduled_ = false;
+};

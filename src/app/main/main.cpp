@@ -1,0 +1,88 @@
+// Brivanta's entry point: settles the single instance before anything else, then runs the
+// application delegate's start-up stages and the event loop.
+#include "app/BVBrivantaApplicationDelegate.h"
+#include "app/BVDesktopEntry.h"
+#include "app/BVMainWindow.h"
+#include "app/BVSingleInstance.h"
+#include "app/BVStatusAreaIcon.h"
+#include "app/BVTerminationSignals.h"
+#include "app/BVTestProbe.h"
+#include "platform/Log.h"
+#include "values/EXLocalizable.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QMessageBox>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    BVTestProbe::mark("main");
+    QApplication application(argc, argv);
+    BVTestProbe::mark("application");
+    QApplication::setApplicationName(QStringLiteral("Brivanta"));
+    QApplication::setOrganizationName(QStringLiteral("Brivanta"));
+    QApplication::setDesktopFileName(QStringLiteral("brivanta"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/brivanta/desktop/brivanta.svg")));
+    // Closing the main window decides itself whether Brivanta goes on running.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    BVSingleInstance instance;
+    const BVInstanceMessage handover {application.arguments().mid(1), QDir::currentPath(),
+                                      qgetenv("XDG_ACTIVATION_TOKEN")};
+    QString error;
+    switch (instance.claim(handover, &error)) {
+    case BVSingleInstance::Role::HandedOver:
+        return 0;
+    case BVSingleInstance::Role::Failed:
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    case BVSingleInstance::Role::Primary:
+        break;
+    }
+    BVTestProbe::mark("single-instance");
+    platform::openSystemLog();
+    QString desktopError;
+    if (!BVDesktopEntry::install(QCoreApplication::applicationFilePath(), &desktopError))
+        platform::log(QStringLiteral("WARNING: ") + desktopError);
+
+    BVBrivantaApplicationDelegate delegate;
+    BVStatusAreaIcon statusArea([&delegate] { delegate.applicationShouldHandleReopen(false); },
+                                [&delegate] { delegate.terminate(0); });
+    delegate.seams().hasStatusArea = [&statusArea] { return statusArea.isShown(); };
+    BVTestProbe* probe = BVTestProbe::createIfRequested(&delegate, &application);
+    BVTestProbe::mark("window-built");
+
+    if (!delegate.awakeFromNib(&error)) {
+        QMessageBox box(QMessageBox::Critical,
+                        EXLocalizable::localize(QStringLiteral("DatabaseErrorTitle")), error,
+                        QMessageBox::Ok);
+        box.setObjectName(QStringLiteral("databaseError"));
+        box.exec();
+        return 2;
+    }
+
+    BVTestProbe::mark("database-tools-sidebar");
+    BVTerminationSignals termination;
+    QObject::connect(&termination, &BVTerminationSignals::terminationRequested, &delegate,
+                     [&delegate] { delegate.terminate(0); });
+    // Logging out: the session asks the application to save its state before it ends it.
+    QObject::connect(&application, &QGuiApplication::commitDataRequest, &delegate,
+                     [&delegate] { delegate.terminate(0); });
+    QObject::connect(&instance, &BVSingleInstance::messageReceived, &delegate,
+                     [&delegate, probe](const BVInstanceMessage& message) {
+                         for (const QString& argument : message.arguments)
+                             if (probe && probe->handleArgument(argument))
+                                 return;
+                         if (!message.activationToken.isEmpty())
+                             qputenv("XDG_ACTIVATION_TOKEN", message.activationToken);
+                         // Starting Brivanta again shows its window.
+                         delegate.applicationShouldHandleReopen(false);
+                     });
+
+    delegate.applicationDidFinishLaunching();
+    BVTestProbe::mark("launched");
+    return application.exec();
+}

@@ -1,0 +1,356 @@
+// The application shell headless: tool registration, switching, badges, the menu's enabling and
+// checklists, the status bar, quitting, and a database it must not work on.
+#include "ApplicationFixture.h"
+
+#include "app/BVMacBadgeManager.h"
+#include "app/BVMacSourceListCell.h"
+#include "app/BVMacSourceListController.h"
+#include "app/BVMacStatusBar.h"
+#include "app/BVMainWindow.h"
+#include "model/BVObjectManager.h"
+#include "model/BVPlainTextTaskImporter.h"
+#include "model/BVPreferences.h"
+#include "model/BVProject.h"
+#include "model/BVSchemaManager.h"
+#include "model/BVTask.h"
+#include "overview/BVToolGroup.h"
+#include "platform/ImageView.h"
+#include "platform/TextField.h"
+#include "storage/NXSessionFactory.h"
+#include "toolkit/BVMacBadgeLabel.h"
+#include "toolkit/BVMacImage.h"
+#include "toolkit/BVMacTableView.h"
+#include "toolkit/BVMacTextField.h"
+#include "values/EXCalendar.h"
+#include "values/EXDateFactory.h"
+#include "values/NXEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
+
+namespace {
+
+using T = BVBrivantaTools;
+
+BVMacSourceListCell*
+sidebarCell(BVBrivantaApplicationDelegate& delegate, int64_t section, int64_t row)
+{
+    return dynamic_cast<BVMacSourceListCell*>(
+        delegate.sourceList()->cellForRowAtIndexPath(BVIndexPath(section, row)));
+}
+
+// The badge a sidebar row shows; null when it shows none.
+QString badgeOf(BVBrivantaApplicationDelegate& delegate, int64_t section, int64_t row)
+{
+    BVMacSourceListCell* cell = sidebarCell(delegate, section, row);
+    if (!cell || cell->badgeLabelView()->isHidden())
+        return QString();
+    return cell->badgeLabelView()->stringValue();
+}
+
+} // namespace
+
+TEST_F(ApplicationFixture, RegistersTheSidebarGroupsAndTheirTools)
+{
+    BVPreferences::setShowOrganize(false);
+    ASSERT_TRUE(awake());
+    const QList<QPair<QString, QStringList>> expected = {
+        {T::groupCollectIdentifier(), {T::inboxIdentifier()}},
+        {T::groupFocusIdentifier(),
+         {T::todayIdentifier(), T::scratchIdentifier(), T::projectsIdentifier(),
+          T::categoriesIdentifier()}},
+        {T::groupReviewIdentifier(),
+         {T::organizeIdentifier(), T::calendarIdentifier(), T::prioritiesIdentifier(),
+          T::assignedIdentifier(), T::flaggedIdentifier(), T::somedayIdentifier()}},
+        {T::groupMoreIdentifier(), {T::archiveIdentifier()}},
+    };
+    ASSERT_EQ(BVToolManager::countGroups(), expected.size());
+    BVMacTableView* sidebar = delegate->sourceList();
+    ASSERT_EQ(sidebar->numberOfSections(), expected.size());
+    for (int g = 0; g < expected.size(); ++g) {
+        const auto group = BVToolManager::groupAtIndex(g);
+        EXPECT_EQ(group->identifier(), expected[g].first);
+        EXPECT_FALSE(group->label().isEmpty());
+        QStringList tools;
+        for (const auto& tool : group->tools()) {
+            tools << tool->identifier();
+            EXPECT_FALSE(tool->userDefaultsKey().isEmpty()) << qPrintable(tool->identifier());
+            EXPECT_TRUE(tool->icon()) << qPrintable(tool->identifier());
+        }
+        EXPECT_EQ(tools, expected[g].second);
+        EXPECT_EQ(sidebar->numberOfRowsInSection(g), expected[g].second.size());
+        EXPECT_EQ(sidebar->headerHeightForSection(g), 25);
+    }
+    // Thirteen tools: the twelve with rows and Search, which has none.
+    const auto search = BVToolManager::toolWithIdentifier(T::searchTasksIdentifier());
+    ASSERT_TRUE(search);
+    EXPECT_EQ(search->label(), QStringLiteral("Search"));
+    EXPECT_TRUE(search->userDefaultsKey().isEmpty());
+    EXPECT_EQ(BVToolManager::startupToolIdentifier(), T::todayIdentifier());
+    // A tool switched off keeps its row, hidden by the filter.
+    EXPECT_FALSE(BVToolManager::toolWithIdentifier(T::organizeIdentifier())->isVisible());
+    EXPECT_TRUE(sidebar->isRowFiltered(BVIndexPath(2, 0)));
+    EXPECT_FALSE(sidebar->isRowFiltered(BVIndexPath(2, 1)));
+    EXPECT_EQ(sidebarCell(*delegate, 0, 0)->titleView()->stringValue(), QStringLiteral("Inbox"));
+}
+
+TEST_F(ApplicationFixture, SwitchingTools)
+{
+    struct Case {
+        const char* name;
+        QStringList steps; // "<nil>", "<previous>", or a tool identifier
+        QString active;
+        bool shown; // whether the tool area shows the active tool's view
+    };
+    const QString unknown = QStringLiteral("FOCUS/NoSuchTool");
+    const QList<Case> cases = {
+        {"nil gives the start-up tool", {QStringLiteral("<nil>")}, T::todayIdentifier(), true},
+        {"a tool", {T::inboxIdentifier()}, T::inboxIdentifier(), true},
+        {"Search and back",
+         {T::inboxIdentifier(), T::searchTasksIdentifier(), QStringLiteral("<previous>")},
+         T::inboxIdentifier(),
+         true},
+        {"a hidden tool by identifier", {T::organizeIdentifier()}, T::organizeIdentifier(), true},
+        {"an unknown tool changes nothing",
+         {T::archiveIdentifier(), unknown},
+         T::archiveIdentifier(),
+         true},
+        {"a tool without a screen's delegate",
+         {T::inboxIdentifier(), T::calendarIdentifier()},
+         T::calendarIdentifier(),
+         false},
+    };
+    BVPreferences::setShowOrganize(false);
+    ASSERT_TRUE(awake());
+    giveEveryToolAScreen();
+    BVMacToolOverviewDelegateFactory::registerMacOverviewDelegate(nullptr, T::calendarIdentifier());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& step : c.steps) {
+            if (step == QLatin1String("<nil>"))
+                delegate->switchToTool(QString());
+            else if (step == QLatin1String("<previous>"))
+                delegate->switchToPreviouslyActiveTool();
+            else
+                delegate->switchToTool(step);
+        }
+        EXPECT_EQ(BVToolManager::activeToolIdentifier(), c.active);
+        const auto tool = BVToolManager::toolWithIdentifier(c.active);
+        platform::View* view = shownView();
+        EXPECT_EQ(view != nullptr, c.shown);
+        if (c.shown) {
+            EXPECT_EQ(dynamic_cast<BVOverview*>(view), tool->overview());
+            EXPECT_EQ(view->frame(), delegate->toolHolder()->bounds());
+            EXPECT_EQ(delegate->activeOverviewController(), tool->overviewController().get());
+        }
+        EXPECT_LE(delegate->toolHolder()->subviews().size(), 1);
+    }
+}
+
+TEST_F(ApplicationFixture, SwitchingToTheSameToolAgainRerunsItsHooksOnOneView)
+{
+    ASSERT_TRUE(awake());
+    giveEveryToolAScreen();
+    auto controller = std::make_shared<RecordingController>();
+    BVToolManager::toolWithIdentifier(T::todayIdentifier())->setOverviewController(controller);
+    delegate->switchToTool(T::todayIdentifier());
+    delegate->switchToTool(T::todayIdentifier());
+    EXPECT_EQ(controller->calls,
+              QStringList({"load", "willAppear", "didAppear", "willDisappear", "didDisappear",
+                           "willAppear", "didAppear"}));
+    EXPECT_EQ(screens->made, 1);
+    // Leaving and coming back keeps the view.
+    delegate->switchToTool(T::inboxIdentifier());
+    delegate->switchToTool(T::todayIdentifier());
+    EXPECT_EQ(screens->made, 2);
+    EXPECT_EQ(controller->calls.count(QStringLiteral("load")), 1);
+}
+
+TEST_F(ApplicationFixture, LaunchShowsTodayInACentredWindowAndQuitKeepsItsFrame)
+{
+    ASSERT_TRUE(awake());
+    giveEveryToolAScreen();
+    delegate->applicationDidFinishLaunching();
+    EXPECT_EQ(BVToolManager::activeToolIdentifier(), T::todayIdentifier());
+    EXPECT_EQ(delegate->sourceList()->indexPathForSelectedRow(), BVIndexPath(1, 0));
+    // Nothing stored: 960 x 600 (shrunk to a smaller screen), centred on the screen.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect frame = delegate->window()->geometry();
+    EXPECT_EQ(frame.size(), QSize(960, 600).boundedTo(screen.size()));
+    EXPECT_LE((frame.center() - screen.center()).manhattanLength(), 2);
+    delegate->window()->setGeometry(QRect(40, 50, 900, 500));
+    EXPECT_EQ(delegate->applicationShouldTerminate(),
+              BVBrivantaApplicationDelegate::TerminateReply::Now);
+    delegate->applicationWillTerminate();
+    started = false;
+    EXPECT_EQ(BVPreferences::mainWindowWidth(), 900);
+    EXPECT_EQ(BVPreferences::mainWindowHeight(), 500);
+    EXPECT_EQ(BVPreferences::mainWindowX(), 40);
+    EXPECT_FALSE(BVSchemaManager::schemaBroker());
+}
+
+TEST_F(ApplicationFixture, BadgesCountAndAnUpdateKeepsTheSidebarsSelectionAndHiddenRows)
+{
+    ASSERT_TRUE(awake());
+    QList<int64_t> launcher;
+    BVBadgeManager::setInstance(
+        std::make_shared<BVMacBadgeManager>([&launcher](int64_t n) { launcher << n; }));
+    BVBadgeManager::instance()->updateAllBadgeValues();
+    EXPECT_EQ(launcher, QList<int64_t>({0}));
+    EXPECT_TRUE(badgeOf(*delegate, 1, 0).isNull()) << "no badge, not 0, for nothing due";
+    EXPECT_TRUE(badgeOf(*delegate, 0, 0).isNull()) << "no badge for an empty Inbox";
+
+    QStringList subjects;
+    for (int i = 0; i < 12; ++i)
+        subjects << QStringLiteral("Due %1").arg(i);
+    const QDateTime today = EXDateFactory::today(EXCalendar::currentCalendar()).addSecs(8 * 3600);
+    for (const auto& task : BVPlainTextTaskImporter::importTasksFromStrings(subjects)) {
+        task->setDue(today);
+        ASSERT_TRUE(BVObjectManager::addTask(*task));
+    }
+    delegate->sourceList()->performSelectRowAtIndexPath(BVIndexPath(1, 1));
+    delegate->sourceList()->filterRowsWithIndexPaths(
+        QSet<BVIndexPath>({BVIndexPath(0, 0), BVIndexPath(1, 0), BVIndexPath(1, 1)}));
+    launcher.clear();
+    BVBadgeManager::instance()->updateAllBadgeValues();
+    EXPECT_EQ(launcher, QList<int64_t>({12}));
+    EXPECT_EQ(badgeOf(*delegate, 1, 0), QStringLiteral("12"));
+    EXPECT_EQ(delegate->sourceList()->indexPathForSelectedRow(), BVIndexPath(1, 1));
+    EXPECT_EQ(delegate->sourceList()->indexPathsOfFilteredRows(),
+              QSet<BVIndexPath>({BVIndexPath(0, 0), BVIndexPath(1, 0), BVIndexPath(1, 1)}));
+}
+
+TEST_F(ApplicationFixture, NewTaskIsEnabledOnlyInAnEditableTaskList)
+{
+    ASSERT_TRUE(awake());
+    giveEveryToolAScreen();
+    const auto newTask = delegate->menuItem(QStringLiteral("newTaskMenuItem"));
+    const auto goToInsertRow = delegate->menuItem(QStringLiteral("goToInsertRowMenuItem"));
+    ASSERT_TRUE(newTask && goToInsertRow);
+    delegate->switchToTool(T::inboxIdentifier());
+    EXPECT_TRUE(delegate->validateMenuItem(newTask.get()));
+    delegate->switchToTool(T::organizeIdentifier()); // no task list behind it yet
+    EXPECT_FALSE(delegate->validateMenuItem(newTask.get()));
+    EXPECT_FALSE(delegate->validateMenuItem(goToInsertRow.get()));
+    // A selected-task command needs a selected task.
+    delegate->switchToTool(T::inboxIdentifier());
+    EXPECT_FALSE(delegate->validateMenuItem(
+        delegate->menuItem(QStringLiteral("markAsFlaggedMenuItem")).get()));
+}
+
+TEST_F(ApplicationFixture, MenuTitlesAreLocalisedOnlyWhenTheyAreBracketedKeys)
+{
+    platform::Menu menu;
+    const QStringList titles
+        = {"${MenuPreferences}", "${}", "MenuPreferences", "${MenuQuit", "${NoSuchKey}"};
+    for (const QString& title : titles)
+        menu.addItem(std::make_shared<platform::MenuItem>(title));
+    BVBrivantaApplicationDelegate::localizeMenu(menu);
+    QStringList result;
+    for (const auto& item : menu.items())
+        result << item->title();
+    EXPECT_EQ(result,
+              QStringList({QStringLiteral("Preferences…"), "${}", "MenuPreferences", "${MenuQuit",
+                           "NoSuchKey"}));
+    ASSERT_TRUE(awake());
+    EXPECT_EQ(delegate->menuItem(QStringLiteral("quitMenuItem"))->title(),
+              QStringLiteral("Quit Brivanta"));
+}
+
+TEST_F(ApplicationFixture, TheChecklistMenuFollowsChecklistsOnly)
+{
+    ASSERT_TRUE(awake());
+    BVProject checklist;
+    checklist.setOid(41);
+    checklist.setStatus(9);
+    checklist.setName(QStringLiteral("${Miscellaneous}"));
+    BVProject project;
+    project.setOid(42);
+    project.setStatus(1);
+    project.setName(QStringLiteral("Garden"));
+    const auto holder = delegate->menuItem(QStringLiteral("pasteFromChecklistMenuItem"));
+    ASSERT_TRUE(holder->hasSubmenu());
+    const int64_t before = holder->submenu()->numberOfItems();
+
+    delegate->cacheMenuItemForInsertedChecklist(project);
+    delegate->cacheMenuItemForUpdatedChecklist(project);
+    EXPECT_EQ(holder->submenu()->numberOfItems(), before);
+    delegate->cacheMenuItemForInsertedChecklist(checklist);
+    delegate->cacheMenuItemForInsertedChecklist(checklist);
+    ASSERT_EQ(holder->submenu()->numberOfItems(), before + 1);
+    const auto item = delegate->checklistMenuItems().value(41);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->title(), QStringLiteral("Miscellaneous"));
+    EXPECT_EQ(item->tag(), 41);
+    checklist.setName(QStringLiteral("Packing"));
+    delegate->cacheMenuItemForUpdatedChecklist(checklist);
+    EXPECT_EQ(item->title(), QStringLiteral("Packing"));
+    delegate->cacheMenuItemForDeletedChecklist(checklist);
+    EXPECT_EQ(holder->submenu()->numberOfItems(), before);
+    EXPECT_FALSE(delegate->checklistMenuItems().contains(41));
+}
+
+TEST(StatusBar, CentresTheMessageBetweenMarginsOfTheIconsWidth)
+{
+    BVMacStatusBar bar(QRectF(0, 0, 300, 22));
+    EXPECT_TRUE(bar.iconView()->isHidden());
+    EXPECT_EQ(bar.messageLabel()->frame(), QRectF(0, 4, 300, 14));
+    QImage pixels(16, 16, QImage::Format_ARGB32);
+    pixels.fill(Qt::red);
+    bar.setIcon(std::make_shared<BVMacImage>(QString(), platform::Image(pixels)));
+    EXPECT_EQ(bar.iconView()->frame(), QRectF(284, 0, 16, 22));
+    EXPECT_EQ(bar.messageLabel()->frame(), QRectF(16, 4, 268, 14));
+    bar.setMessage(QString());
+    EXPECT_EQ(bar.messageLabel()->stringValue(), QString(""));
+    bar.setIcon(nullptr);
+    EXPECT_TRUE(bar.iconView()->isHidden());
+}
+
+// A database the application must not work on: it says where and why, changes nothing and
+// takes no further start-up step.
+TEST_F(ApplicationFixture, ADatabaseItCannotOpenIsReportedAndLeftAlone)
+{
+    struct Case {
+        const char* name;
+        bool folder;
+        QByteArray bytes;
+    };
+    const QList<Case> cases = {
+        {"a folder", true, {}},
+        {"random bytes", false, QByteArray::fromHex("8f1c02ff5a0097c3e1d4b6a0").repeated(400)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NXEnvironment::setDesktop(true);
+        int32_t base = BVSchemaManager::standardBaseFolder();
+        const QString file = NXSessionFactory::databasePathForFileName(
+            BVSchemaManager::schemaPathUsingBaseFolder(base), base);
+        QDir(file).removeRecursively();
+        QFile::remove(file);
+        if (c.folder) {
+            ASSERT_TRUE(QDir().mkpath(file + QStringLiteral("/inside")));
+        } else {
+            QFile out(file);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(c.bytes);
+        }
+        delegate = std::make_unique<BVBrivantaApplicationDelegate>();
+        EXPECT_FALSE(awake());
+        EXPECT_TRUE(error.contains(file)) << qPrintable(error);
+        EXPECT_TRUE(error.contains(QStringLiteral("Nothing was changed"))) << qPrintable(error);
+        EXPECT_EQ(BVToolManager::countGroups(), 0);
+        EXPECT_FALSE(BVSchemaManager::schemaBroker());
+        if (c.folder) {
+            EXPECT_EQ(QDir(file).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+                      QStringList({"inside"}));
+        } else {
+            QFile in(file);
+            ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+            EXPECT_EQ(in.readAll(), c.bytes);
+            EXPECT_FALSE(QFile::exists(file + QStringLiteral("-journal")));
+        }
+    }
+}

@@ -1,0 +1,222 @@
+// A person starts Brivanta itself: it shows Today, keeps its window where it was put, hands a
+// second start over to the running one, quits with Ctrl+Q; and a database it cannot use is
+// reported in a window that changes nothing. Each journey runs the real binary on an X server
+// and message bus of its own, in the test's own home; the program's probe (standard error)
+// tells what it shows.
+#include "e2e/HostProgram.h"
+#include "e2e/VirtualDisplay.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QProcessEnvironment probeEnvironment()
+{
+    QProcessEnvironment extra;
+    extra.insert(QStringLiteral("BRIVANTA_PROBE"), QStringLiteral("1"));
+    return extra;
+}
+
+// The probe's latest full report: the lines between the last two "probe end" lines.
+QStringList lastReport(const QStringList& lines)
+{
+    const qsizetype end = lines.lastIndexOf(QStringLiteral("probe end"));
+    if (end < 0)
+        return {};
+    const qsizetype start = lines.lastIndexOf(QStringLiteral("probe end"), end - 1);
+    QStringList report;
+    for (qsizetype i = start + 1; i < end; ++i)
+        if (lines.at(i).startsWith(QLatin1String("probe ")))
+            report << lines.at(i).mid(6);
+    return report;
+}
+
+// Waits for a report holding every one of `wanted`.
+bool waitForReport(HostProgram& program, const QStringList& wanted, int timeoutMs = 30000)
+{
+    return program.waitUntil(
+        [&](const QStringList& lines) {
+            const QStringList report = lastReport(lines);
+            return std::all_of(wanted.begin(), wanted.end(),
+                               [&](const QString& line) { return report.contains(line); });
+        },
+        timeoutMs);
+}
+
+// A report line of the main window at (x, y) whatever its size.
+bool mainWindowAt(const QStringList& lines, int x, int y)
+{
+    const QString prefix = QStringLiteral("window main %1 %2 ").arg(x).arg(y);
+    const QStringList report = lastReport(lines);
+    return std::any_of(report.begin(), report.end(),
+                       [&](const QString& line) { return line.startsWith(prefix); });
+}
+
+QString output(const char* name)
+{
+    return QDir(QStringLiteral(BRIVANTA_TEST_OUTPUT_DIR)).filePath(QLatin1String(name));
+}
+
+QString databasePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+        + QStringLiteral("/Brivanta/brivanta.sql");
+}
+
+// Gives the window named `name` the keyboard (there is no window manager to do it).
+bool focusWindow(const VirtualDisplay& display, const QString& name)
+{
+    return display.xdotool(
+        {"search", "--sync", "--onlyvisible", "--name", name, "windowfocus", "--sync"});
+}
+
+} // namespace
+
+TEST(ApplicationJourney, StartMoveHandOverQuitAndComeBackWhereItWas)
+{
+    VirtualDisplay display;
+    ASSERT_TRUE(display.isRunning()) << qPrintable(display.error());
+    {
+        HostProgram app(display, QStringLiteral(BRIVANTA_APP), {}, probeEnvironment(), true);
+        ASSERT_TRUE(waitForReport(app, {"tool FOCUS/Today"})) << qPrintable(app.lines().join('\n'));
+        ASSERT_TRUE(app.waitUntil([](const QStringList& lines) {
+            return std::any_of(lines.begin(), lines.end(), [](const QString& line) {
+                return line.startsWith(QLatin1String("probe first-paint "));
+            });
+        }));
+        EXPECT_TRUE(display.screenshot(output("application-start.png")))
+            << qPrintable(display.error());
+
+        // The person moves the window.
+        ASSERT_TRUE(display.xdotool({"search", "--sync", "--onlyvisible", "--name", "^Brivanta$",
+                                     "windowmove", "--sync", "40", "60"}))
+            << qPrintable(display.error());
+        ASSERT_TRUE(app.waitUntil([](const QStringList& l) { return mainWindowAt(l, 40, 60); }))
+            << qPrintable(lastReport(app.lines()).join('\n'));
+
+        // Starting Brivanta again hands over to the running one and ends at once.
+        QProcess second;
+        second.setProcessEnvironment(app.environment());
+        second.start(QStringLiteral(BRIVANTA_APP), {});
+        ASSERT_TRUE(second.waitForFinished(20000));
+        EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(second.exitCode(), 0);
+        EXPECT_TRUE(app.isRunning());
+
+        // Ctrl+Q quits, promptly and cleanly.
+        ASSERT_TRUE(focusWindow(display, QStringLiteral("^Brivanta$")))
+            << qPrintable(display.error());
+        ASSERT_TRUE(display.key({"ctrl+q"}));
+        int exitCode = -2;
+        ASSERT_TRUE(app.waitForExit(5000, &exitCode)) << qPrintable(app.lines().join('\n'));
+        EXPECT_EQ(exitCode, 0);
+    }
+    // Started again, the window is where it was left.
+    HostProgram again(display, QStringLiteral(BRIVANTA_APP), {}, probeEnvironment(), true);
+    ASSERT_TRUE(waitForReport(again, {"tool FOCUS/Today"})) << qPrintable(again.lines().join('\n'));
+    EXPECT_TRUE(again.waitUntil([](const QStringList& l) { return mainWindowAt(l, 40, 60); }))
+        << qPrintable(lastReport(again.lines()).join('\n'));
+    ASSERT_TRUE(focusWindow(display, QStringLiteral("^Brivanta$")));
+    ASSERT_TRUE(display.key({"ctrl+q"}));
+    int exitCode = -2;
+    ASSERT_TRUE(again.waitForExit(5000, &exitCode));
+    EXPECT_EQ(exitCode, 0);
+}
+
+TEST(ApplicationJourney, ADatabaseItCannotUseIsShownInAWindowAndLeftAsItWas)
+{
+    struct Case {
+        const char* name;
+        bool folder;
+    };
+    for (const Case& c : {Case {"random bytes", false}, Case {"a folder", true}}) {
+        SCOPED_TRACE(c.name);
+        const QString path = databasePath();
+        QDir(path).removeRecursively();
+        QFile::remove(path);
+        QDir().mkpath(QFileInfo(path).path());
+        QByteArray bytes;
+        if (c.folder) {
+            ASSERT_TRUE(QDir().mkpath(path));
+        } else {
+            for (int i = 0; i < 4096; ++i)
+                bytes.append(char((i * 7919 + 13) % 251));
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        }
+        VirtualDisplay display;
+        ASSERT_TRUE(display.isRunning()) << qPrintable(display.error());
+        HostProgram app(display, QStringLiteral(BRIVANTA_APP), {}, probeEnvironment(), true);
+        ASSERT_TRUE(app.waitUntil([](const QStringList& lines) {
+            const QStringList report = lastReport(lines);
+            return std::any_of(report.begin(), report.end(), [](const QString& line) {
+                return line.startsWith(QLatin1String("window databaseError "));
+            });
+        })) << qPrintable(app.lines().join('\n'));
+        EXPECT_TRUE(display.screenshot(output(c.folder ? "application-database-folder.png"
+                                                       : "application-database-bytes.png")))
+            << qPrintable(display.error());
+        // The person reads it and dismisses it; Brivanta ends without starting.
+        ASSERT_TRUE(focusWindow(display, QStringLiteral("Brivanta cannot start")))
+            << qPrintable(display.error());
+        ASSERT_TRUE(display.key({"Return"}));
+        int exitCode = 0;
+        ASSERT_TRUE(app.waitForExit(10000, &exitCode)) << qPrintable(app.lines().join('\n'));
+        EXPECT_NE(exitCode, 0);
+        if (c.folder) {
+            EXPECT_TRUE(QFileInfo(path).isDir());
+            EXPECT_TRUE(QDir(path).isEmpty());
+        } else {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), bytes);
+        }
+        EXPECT_FALSE(QFile::exists(path + QStringLiteral("-journal")));
+    }
+}
+
+TEST(ApplicationJourney, ATaskTypedIntoTheInboxIsThereAfterARestart)
+{
+    VirtualDisplay display;
+    ASSERT_TRUE(display.isRunning()) << qPrintable(display.error());
+    {
+        HostProgram app(display, QStringLiteral(BRIVANTA_APP), {}, probeEnvironment(), true);
+        ASSERT_TRUE(waitForReport(app, {"tool FOCUS/Today"})) << qPrintable(app.lines().join('\n'));
+        ASSERT_TRUE(focusWindow(display, QStringLiteral("^Brivanta$")));
+        // Ctrl+1 shows the Inbox; Ctrl+N opens its insert row with the keyboard in the title.
+        ASSERT_TRUE(display.key({"ctrl+1"}));
+        ASSERT_TRUE(waitForReport(app, {"tool FOCUS/Inbox"})) << qPrintable(app.lines().join('\n'));
+        ASSERT_TRUE(display.key({"ctrl+n"}));
+        ASSERT_TRUE(display.type(QStringLiteral("Buy milk")));
+        ASSERT_TRUE(display.key({"Return"}));
+        ASSERT_TRUE(app.waitUntil([](const QStringList& lines) {
+            const QStringList report = lastReport(lines);
+            return std::any_of(report.begin(), report.end(), [](const QString& line) {
+                return line.startsWith(QLatin1String("rows "))
+                    && line.mid(5).split(QLatin1Char('|')).contains(QLatin1String("Buy milk"));
+            });
+        })) << qPrintable(lastReport(app.lines()).join('\n'));
+        EXPECT_TRUE(display.screenshot(output("application-inbox.png")))
+            << qPrintable(display.error());
+        ASSERT_TRUE(display.key({"ctrl+q"}));
+        int exitCode = -2;
+        ASSERT_TRUE(app.waitForExit(5000, &exitCode)) << qPrintable(app.lines().join('\n'));
+        EXPECT_EQ(exitCode, 0);
+    }
+    HostProgram again(display, QStringLiteral(BRIVANTA_APP), {}, probeEnvironment(), true);
+    ASSERT_TRUE(waitForReport(again, {"tool FOCUS/Today"})) << qPrintable(again.lines().join('\n'));
+    ASSERT_TRUE(focusWindow(display, QStringLiteral("^Brivanta$")));
+    ASSERT_TRUE(display.key({"ctrl+1"}));
+    EXPECT_TRUE(waitForReport(again, {"tool FOCUS/Inbox", "rows Buy milk"}))
+        << qPrintable(lastReport(again.lines()).join('\n'));
+    ASSERT_TRUE(display.key({"ctrl+q"}));
+    int exitCode = -2;
+    ASSERT_TRUE(again.waitForExit(5000, &exitCode));
+    EXPECT_EQ(exitCode, 0);
+}
