@@ -153,9 +153,11 @@ void BM_ColdStart_BareQtWindow(benchmark::State& state)
 BENCHMARK(BM_ColdStart_BareQtWindow)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
 
 // In process: the application's start-up on the same database, offscreen.
+BVBrivantaApplicationDelegate* madeApplication = nullptr;
+
 BVBrivantaApplicationDelegate& application()
 {
-    static BVBrivantaApplicationDelegate* delegate = [] {
+    static BVBrivantaApplicationDelegate* delegate = madeApplication = [] {
         auto* made = new BVBrivantaApplicationDelegate();
         QString error;
         if (!made->awakeFromNib(&error))
@@ -215,9 +217,12 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     NXEnvironment::setDesktop(true);
     makeDatabase();
-    return runBenchmarksWithRatios(
+    const int result = runBenchmarksWithRatios(
         argc, argv,
         {{"BM_ColdStart_Brivanta/iterations:8/manual_time",
           "BM_ColdStart_BareQtWindow/iterations:8/manual_time"},
          {"BM_SwitchTools_WithScreens", "BM_SwitchTools_ControllersOnly"}});
+    // The tools' screens go while the application object still exists.
+    delete madeApplication;
+    return result;
 }

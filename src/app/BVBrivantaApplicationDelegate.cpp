@@ -3,6 +3,7 @@
 #include "app/BVBrivantaApplicationDelegate.h"
 
 #include "app/BVMacBadgeManager.h"
+#include "detail/BVMacCustomRepeatController.h"
 #include "app/BVMacNamedColor.h"
 #include "app/BVMacSourceListController.h"
 #include "app/BVMacStatusBar.h"
@@ -199,6 +200,8 @@ bool BVBrivantaApplicationDelegate::awakeFromNib(QString* error)
     platform::log(QStringLiteral("BVBrivantaApplicationDelegate awakeFromNib"));
     BVColorManager::setInstance(std::make_shared<BVMacBrivantaColorManager>());
     BVImageManager::setInstance(std::make_shared<BVMacImageManager>());
+    // The task form's custom-repeat editor.
+    BVMacCustomRepeatController::installAsFactory();
     auto launcher = std::make_shared<platform::LauncherEntry>(QDBusConnection::sessionBus());
     BVBadgeManager::setInstance(std::make_shared<BVMacBadgeManager>(
         [launcher](int64_t count) { launcher->setCount(count); }));

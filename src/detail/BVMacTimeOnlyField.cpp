@@ -48,13 +48,24 @@ void BVMacTimeOnlyField::setShowFocusedBackground(bool flag)
     setNeedsDisplay();
 }
 
-QSizeF BVMacTimeOnlyField::preferredSizeForWidth(double width) const
+QSizeF BVMacTimeOnlyField::measure(const platform::TextField* field, double width)
 {
-    const QString text = stringValue();
+    const QString text = field->stringValue();
     if (text.isEmpty())
         return QSizeF(4, 4);
-    const QSizeF size = boundingSizeOfText(text, width - 4);
+    const QSizeF size = field->boundingSizeOfText(text, width - 4);
     return QSizeF(std::ceil(size.width() + 4), std::ceil(size.height() + 4));
+}
+
+void BVMacTimeOnlyField::drawFocusedBackground(QPainter& painter, const QRectF& bounds,
+                                               const QColor& color)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath rounded;
+    rounded.addRoundedRect(bounds.adjusted(2, 2, -2, -2), 2, 2);
+    painter.fillPath(rounded, color);
+    painter.restore();
 }
 
 bool BVMacTimeOnlyField::sendAction()
@@ -96,12 +107,6 @@ void BVMacTimeOnlyField::textDidEndEditing()
 void BVMacTimeOnlyField::drawRect(QPainter& painter, const QRectF& dirtyRect)
 {
     platform::TextField::drawRect(painter, dirtyRect);
-    if (!showFocusedBackground_ || !focusedBackground_)
-        return;
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath rounded;
-    rounded.addRoundedRect(bounds().adjusted(2, 2, -2, -2), 2, 2);
-    painter.fillPath(rounded, focusedBackgroundColor_);
-    painter.restore();
+    if (showFocusedBackground_ && focusedBackground_)
+        drawFocusedBackground(painter, bounds(), focusedBackgroundColor_);
 }

@@ -48,7 +48,12 @@ public:
     bool hasFocusedBackground() const { return focusedBackground_; }
 
     // The text's size within a width, with 2 points around it; (4, 4) for no text.
-    QSizeF preferredSizeForWidth(double width) const;
+    QSizeF preferredSizeForWidth(double width) const { return measure(this, width); }
+    // The same for any field's text (the parts and the separator of a date-and-time field).
+    static QSizeF measure(const platform::TextField* field, double width);
+    // The focused background of a part: its bounds inset by 2, rounded by 2, in `color`.
+    static void drawFocusedBackground(QPainter& painter, const QRectF& bounds,
+                                      const QColor& color);
     QSizeF preferredSize() const override { return preferredSizeForWidth(10000); }
     int32_t flexible() const override { return Fixed; }
 

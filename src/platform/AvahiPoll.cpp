@@ -18,4 +18,12 @@ AvahiThreadedPoll* avahiPollThread()
     return poll;
 }
 
+QByteArray avahiName(const QString& text)
+{
+    QByteArray bytes = text.toUtf8();
+    if (bytes.endsWith('.'))
+        bytes.chop(1);
+    return bytes;
+}
+
 } // namespace platform

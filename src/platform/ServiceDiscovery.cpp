@@ -103,14 +103,6 @@ ServiceDiscovery::Factory& installedFactory()
     return factory;
 }
 
-QByteArray withoutTrailingDot(const QString& text)
-{
-    QByteArray bytes = text.toUtf8();
-    if (bytes.endsWith('.'))
-        bytes.chop(1);
-    return bytes;
-}
-
 class AvahiServiceDiscovery final : public ServiceDiscovery {
 public:
     ~AvahiServiceDiscovery() override { closeAll(); }
@@ -122,8 +114,8 @@ public:
         beginOperation();
         resolveCallbacks_ = std::move(callbacks);
         name_ = name.toUtf8();
-        type_ = withoutTrailingDot(type);
-        domain_ = withoutTrailingDot(domain);
+        type_ = avahiName(type);
+        domain_ = avahiName(domain);
         if (timeout > 0)
             deliver([this] { finishResolving({}, QStringLiteral("Timed out")); },
                     int(timeout * 1000));
@@ -153,8 +145,8 @@ public:
         avahi_threaded_poll_lock(poll);
         if (openClientLocked(poll)) {
             browser_ = avahi_service_browser_new(
-                client_, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, withoutTrailingDot(type).constData(),
-                domainOrNull(withoutTrailingDot(domain)), AvahiLookupFlags(0),
+                client_, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, avahiName(type).constData(),
+                domainOrNull(avahiName(domain)), AvahiLookupFlags(0),
                 &AvahiServiceDiscovery::browsed, this);
             if (!browser_)
                 failLocked(avahi_client_errno(client_));

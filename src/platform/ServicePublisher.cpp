@@ -29,14 +29,6 @@ ServicePublisher::Factory& installedFactory()
     return factory;
 }
 
-QByteArray withoutTrailingDot(const QString& text)
-{
-    QByteArray bytes = text.toUtf8();
-    if (bytes.endsWith('.'))
-        bytes.chop(1);
-    return bytes;
-}
-
 class AvahiServicePublisher final : public ServicePublisher {
 public:
     ~AvahiServicePublisher() override { stop(); }
@@ -74,7 +66,7 @@ public:
             AvahiStringList* list = txtList();
             avahi_entry_group_update_service_txt_strlst(
                 group_, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, AvahiPublishFlags(0),
-                publishedName_.toUtf8().constData(), withoutTrailingDot(service_.type).constData(),
+                publishedName_.toUtf8().constData(), avahiName(service_.type).constData(),
                 domainOrNull(), list);
             avahi_string_list_free(list);
         }
@@ -147,7 +139,7 @@ private:
 
     void addServiceLocked()
     {
-        domain_ = withoutTrailingDot(service_.domain);
+        domain_ = avahiName(service_.domain);
         name_ = service_.name.toUtf8();
         if (name_.isEmpty())
             name_ = avahi_client_get_host_name(client_);
@@ -164,7 +156,7 @@ private:
         AvahiStringList* list = txtList();
         const int result = avahi_entry_group_add_service_strlst(
             group_, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, AvahiPublishFlags(0), name_.constData(),
-            withoutTrailingDot(service_.type).constData(), domainOrNull(), nullptr, service_.port,
+            avahiName(service_.type).constData(), domainOrNull(), nullptr, service_.port,
             list);
         avahi_string_list_free(list);
         if (result < 0 || avahi_entry_group_commit(group_) < 0)

@@ -1,0 +1,130 @@
+// The test peer: a second Brivanta database in its own process (the storage engine's state is
+// process-wide) that serves the Wi-Fi sync service on loopback. Started with a folder, which
+// becomes its home; prints "PORT <n>", then "CODE <n>" whenever a pairing shows its code, and
+// answers each command line on standard input (see SyncWorld.h, plus "dump" and "quit") with its
+// reply lines and "END".
+#include "SyncWorld.h"
+
+#include "model/BVSchemaManager.h"
+#include "overview/BVProgress.h"
+#include "overview/BVProgressController.h"
+#include "overview/BVTool.h"
+#include "overview/BVToolManager.h"
+#include "storage/EXPersistenceManager.h"
+#include "sync/BVBrivantaService.h"
+#include "sync/BVServerSyncManager.h"
+#include "sync/EXRESTServiceManager.h"
+#include "values/NXEnvironment.h"
+
+#include "RecordingOverview.h"
+#include "RecordingProgress.h"
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <thread>
+
+namespace {
+
+void say(const QString& line)
+{
+    std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
+    std::fflush(stdout);
+}
+
+// The pairing sheet: prints the code it is asked to show.
+class CodeSheet : public RecordingProgress {
+public:
+    void setDescription(const QString& text) override
+    {
+        RecordingProgress::setDescription(text);
+        static const QRegularExpression code(QStringLiteral("\\b(\\d{4})\\b"));
+        const auto match = code.match(text);
+        if (match.hasMatch())
+            say(QStringLiteral("CODE ") + match.captured(1));
+    }
+};
+
+class SheetOverview : public RecordingOverview {
+public:
+    void
+    showProgressWithController(const std::shared_ptr<BVProgressController>& controller) override
+    {
+        sheet.showing = true;
+        controller->setProgress(&sheet);
+    }
+    CodeSheet sheet;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fputs("usage: brivanta_sync_test_peer FOLDER\n", stderr);
+        return 2;
+    }
+    const QByteArray folder = argv[1];
+    qputenv("HOME", folder);
+    qputenv("XDG_DATA_HOME", folder + "/.local/share");
+    qputenv("XDG_CONFIG_HOME", folder + "/.config");
+    QCoreApplication application(argc, argv);
+    NXEnvironment::setDesktop(true);
+    int32_t base = BVSchemaManager::standardBaseFolder();
+    if (!BVSchemaManager::openSchema(BVSchemaManager::schemaPathUsingBaseFolder(base), base)) {
+        say(QStringLiteral("ERROR cannot open the database"));
+        return 1;
+    }
+    std::shared_ptr<EXBroker> broker = BVSchemaManager::schemaBroker();
+    BVServerSyncManager::setDeviceBroker(broker);
+    auto tool = std::make_shared<BVTool>(QStringLiteral("Inbox"), QStringLiteral("Inbox"));
+    tool->setOverview(std::make_unique<SheetOverview>());
+    BVToolManager::addHiddenTool(tool);
+    BVToolManager::setActiveToolIdentifier(QStringLiteral("Inbox"));
+    auto service = std::make_shared<BVBrivantaService>();
+    if (!EXRESTServiceManager::startService(service, 0, true)) {
+        say(QStringLiteral("ERROR cannot listen"));
+        return 1;
+    }
+    say(QStringLiteral("PORT %1").arg(service->listeningPort()));
+
+    // Commands run on the main thread, one at a time, like a user's edits.
+    std::thread reader([&] {
+        std::string line;
+        while (std::getline(std::cin, line)) {
+            const QString command = QString::fromStdString(line);
+            bool quit = false;
+            QMetaObject::invokeMethod(
+                &application,
+                [&] {
+                    if (command == "quit") {
+                        quit = true;
+                    } else if (command == "dump") {
+                        for (const QString& each : syncworld::dump(*broker))
+                            say(each);
+                    } else {
+                        const QString error = syncworld::execute(*broker, command);
+                        if (!error.isEmpty())
+                            say(QStringLiteral("ERROR ") + error);
+                    }
+                    say(QStringLiteral("END"));
+                },
+                Qt::BlockingQueuedConnection);
+            if (quit)
+                break;
+        }
+        QMetaObject::invokeMethod(&application, &QCoreApplication::quit, Qt::QueuedConnection);
+    });
+    const int result = application.exec();
+    reader.join();
+    EXRESTServiceManager::stopAllServices();
+    service.reset();
+    BVServerSyncManager::setDeviceBroker(nullptr);
+    BVToolManager::resetForTesting();
+    broker.reset();
+    BVSchemaManager::closeSchema();
+    return result;
+}
