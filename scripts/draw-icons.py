@@ -379,12 +379,33 @@ def sidebar():
     yield "paper-scratchboard", svg(32, '<rect width="16" height="16" fill="#fffbe6"/>')
 
 
+# The month calendar: its header band in the calendar's red (drawn under the year and month) and
+# the previous and next month buttons, white chevrons that sit on a darker face while pressed.
+CALENDAR_RED = "#e6372e"
+
+
+def calendar_images():
+    yield "datepicker_header", (
+        '<svg xmlns="http://www.w3.org/2000/svg" width="180" height="35" viewBox="0 0 180 35">'
+        '<defs><linearGradient id="g" x1="0" y1="0" x2="0" y2="1">'
+        f'<stop offset="0" stop-color="#ee5046"/><stop offset="1" stop-color="{CALENDAR_RED}"/>'
+        '</linearGradient></defs><rect width="180" height="35" fill="url(#g)"/>'
+        '<path d="M0 34.5H180" stroke="#c72d25" stroke-width="1"/></svg>\n')
+    for side, chevron in (("left", "M17 7l-4.5 4.5 4.5 4.5"), ("right", "M13 7l4.5 4.5-4.5 4.5")):
+        for suffix, face in (("", ""), ("_pressed", '<rect x="4" y="1.5" width="22" height="20" '
+                                                     'rx="4" fill="#b9241d"/>')):
+            yield f"button_datepicker_{side}{suffix}", (
+                '<svg xmlns="http://www.w3.org/2000/svg" width="30" height="23" '
+                f'viewBox="0 0 30 23">{face}{stroke(chevron, WHITE, 2)}</svg>\n')
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..",
                                                              "resources", "images")
     os.makedirs(out, exist_ok=True)
     names = []
-    for name, text in list(images()) + list(rows()) + list(skins()) + list(sidebar()):
+    for name, text in (list(images()) + list(rows()) + list(skins()) + list(sidebar())
+                       + list(calendar_images())):
         with open(os.path.join(out, name + ".svg"), "w", encoding="utf-8") as f:
             f.write(text)
         names.append(name)

@@ -24,6 +24,17 @@ void Button::setImage(const Image& image)
     setNeedsDisplay();
 }
 
+void Button::setAlternateImage(const Image& image)
+{
+    alternateImage_ = image;
+    setNeedsDisplay();
+}
+
+const Image& Button::displayedImage() const
+{
+    return highlighted_ && !alternateImage_.isNull() ? alternateImage_ : image_;
+}
+
 void Button::setEnabled(bool enabled)
 {
     enabled_ = enabled;
@@ -73,10 +84,10 @@ void Button::drawBezel(QPainter& painter, bool withContent) const
         painter.restore();
         return;
     }
-    if (!image_.isNull()) {
-        const QSizeF size = image_.size();
-        image_.drawInRect(painter, QRectF(frame.center() - QPointF(size.width(), size.height()) / 2,
-                                          size));
+    if (const Image& image = displayedImage(); !image.isNull()) {
+        const QSizeF size = image.size();
+        image.drawInRect(painter, QRectF(frame.center() - QPointF(size.width(), size.height()) / 2,
+                                         size));
     }
     if (!title_.isEmpty()) {
         painter.setFont(Font::systemFont(13));

@@ -18,6 +18,11 @@ public:
     virtual void setTitle(const QString& title);
     const Image& image() const { return image_; }
     virtual void setImage(const Image& image);
+    // The image shown in place of image() while the button is pressed; null: none.
+    const Image& alternateImage() const { return alternateImage_; }
+    virtual void setAlternateImage(const Image& image);
+    // The alternate image while pressed when there is one, else the image.
+    const Image& displayedImage() const;
     QObject* target() const { return target_; }
     void setTarget(QObject* target) { target_ = target; }
     const Action& action() const { return action_; }
@@ -26,7 +31,7 @@ public:
     void setEnabled(bool enabled);
     // Pressed: between a mouse-down and the following mouse-up.
     bool isHighlighted() const { return highlighted_; }
-    void setHighlighted(bool flag);
+    virtual void setHighlighted(bool flag);
 
     // Sends the action to the target from the button; false when either is missing.
     bool performClick();
@@ -44,6 +49,7 @@ protected:
 private:
     QString title_;
     Image image_;
+    Image alternateImage_;
     QPointer<QObject> target_;
     Action action_;
     bool enabled_ = true;

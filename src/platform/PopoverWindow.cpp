@@ -59,9 +59,12 @@ void PopoverWindow::showRelativeToRect(const QRectF& rect, View* view, Edge edge
     }
     const QRectF frame = frameForAnchor(anchor, contentView()->frame().size(), edge, screenArea);
     move(frame.topLeft().toPoint());
+    setAttribute(Qt::WA_ShowWithoutActivating, !activates_);
+    setWindowFlag(Qt::WindowDoesNotAcceptFocus, !activates_);
     show();
     raise();
-    activateWindow();
+    if (activates_)
+        activateWindow();
 }
 
 void PopoverWindow::dismiss()

@@ -21,9 +21,15 @@ public:
     bool isTransient() const { return transient_; }
     void setTransient(bool transient) { transient_ = transient; }
     bool isShown() const { return isVisible(); }
+    // A popover that does not activate (activates() false) shows without taking the keyboard:
+    // the window that was active stays so and its field goes on being edited, while clicks still
+    // reach the popover's views. Such a popover never loses activation, so only its owner closes
+    // it. On by default; set before showing.
+    bool activates() const { return activates_; }
+    void setActivates(bool flag) { activates_ = flag; }
 
     // Shows the popover next to rect (in view's coordinates) at that edge, centred along it and
-    // kept on the screen, and makes it the active window.
+    // kept on the screen, and makes it the active window when it activates.
     void showRelativeToRect(const QRectF& rect, View* view, Edge edge);
     // The popover's frame on the screen for an anchor rectangle in screen coordinates: outside
     // the anchor at that edge, centred along it, then moved inside screenArea where it fits.
@@ -44,6 +50,7 @@ protected:
 
 private:
     bool transient_ = true;
+    bool activates_ = true;
     QPointer<View> anchor_;
 };
 

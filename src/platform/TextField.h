@@ -140,6 +140,13 @@ protected:
     virtual bool doCommandInEditor(const QString& command, const Event& event);
     // A click on the field while it is being edited; nothing here.
     virtual void editorMouseDown(const Event& event);
+    // Counts the edit under way as a change, so that its end sends the action: for a value
+    // chosen outside the editor (a day picked in a calendar).
+    void noteEditChanged()
+    {
+        if (currentEditor())
+            editChanged_ = true;
+    }
 
 private:
     friend class FieldEditor;

@@ -39,7 +39,19 @@ void BVMacCustomButton::setTitle(const QString& title)
 void BVMacCustomButton::setImage(const platform::Image& image)
 {
     Button::setImage(image);
-    imageView_->setImage(image);
+    imageView_->setImage(displayedImage());
+}
+
+void BVMacCustomButton::setAlternateImage(const platform::Image& image)
+{
+    Button::setAlternateImage(image);
+    imageView_->setImage(displayedImage());
+}
+
+void BVMacCustomButton::setHighlighted(bool flag)
+{
+    Button::setHighlighted(flag);
+    imageView_->setImage(displayedImage());
 }
 
 platform::Image BVMacCustomButton::activeImage() const

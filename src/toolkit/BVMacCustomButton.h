@@ -18,8 +18,10 @@ public:
 
     // Also the title label's text (null as empty).
     void setTitle(const QString& title) override;
-    // Also the image view's image.
+    // Also the image view's image (the alternate one while pressed, when set).
     void setImage(const platform::Image& image) override;
+    void setAlternateImage(const platform::Image& image) override;
+    void setHighlighted(bool flag) override;
     // The pressed skin while pressed and one exists, else the normal skin (null: none).
     platform::Image activeImage() const;
 

@@ -3,6 +3,7 @@
 #include "platform/Log.h"
 #include "values/EXCalendar.h"
 #include "values/EXDateFactory.h"
+#include "values/EXDateStyleFormat.h"
 #include "values/EXICU.h"
 #include "values/EXLocalizable.h"
 #include "values/EXTypedDateParser.h"
@@ -105,6 +106,33 @@ QDateTime EXDateFieldParser::dateFromString(const QString& text)
         return QDateTime();
     const EXCalendar calendar = EXCalendar::currentCalendar();
     return calendar.dateForDateOnly(day, EXTimeOnly(8, 0, 0));
+}
+
+QString EXDateFieldParser::displayStringForDate(const QDateTime& date,
+                                               const EXDateStyleFormat& format)
+{
+    if (!date.isValid())
+        return QString(QLatin1String(""));
+    if (format.dateStyle() == EXDateStyleFormat::Full)
+        return format.stringFromDate(date);
+    const EXCalendar calendar = EXCalendar::currentCalendar();
+    const int64_t days = EXDateFactory::daysFromDate(calendar, EXDateFactory::today(calendar), date);
+    if (days == 0)
+        return EXLocalizable::localize(QStringLiteral("DateToday"));
+    if (days == 1)
+        return EXLocalizable::localize(QStringLiteral("DateTomorrow"));
+    if (days >= 2 && days <= 6)
+        return calendar.stringFromDate(EXDateFactory::standardizeDate(date, calendar),
+                                       QStringLiteral("EEEE"));
+    return format.stringFromDate(date);
+}
+
+QDateTime EXDateFieldParser::dateFromDisplayString(const QString& text,
+                                                   const EXDateStyleFormat& format)
+{
+    if (const auto day = format.dateOnlyFromString(text))
+        return EXCalendar::currentCalendar().dateForDateOnly(day, EXTimeOnly(8, 0, 0));
+    return dateFromString(text);
 }
 
 void EXDateFieldParser::resetForTesting()

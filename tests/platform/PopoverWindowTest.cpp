@@ -1,4 +1,9 @@
+#include "EventLoop.h"
+#include "gui/MouseEvents.h"
+
+#include "platform/Event.h"
 #include "platform/PopoverWindow.h"
+#include "platform/TextField.h"
 
 #include <QApplication>
 
@@ -55,4 +60,39 @@ TEST(PopoverWindow, TransientPopoverClosesWhenAnotherWindowIsActivated)
         EXPECT_EQ(popover.isShown(), !transient) << transient;
         EXPECT_EQ(closings, transient ? 1 : 0);
     }
+}
+
+// A calendar under a field being edited: the field keeps its edit while the popover shows, and a
+// click in the popover reaches its view. (The offscreen platform activates every window it
+// shows; that the host window stays active is seen under a real X server, in the date journey.)
+TEST(PopoverWindow, ANonActivatingPopoverLeavesTheEditUnderWay)
+{
+    platform::Window main(QSizeF(400, 300));
+    auto* field = new platform::TextField(QRectF(20, 20, 200, 22));
+    main.contentView()->addSubview(field);
+    main.show();
+    QApplication::setActiveWindow(&main);
+    ASSERT_TRUE(runEventLoopUntil([&] { return QApplication::activeWindow() == &main; }));
+    ASSERT_TRUE(main.makeFirstResponder(field));
+
+    platform::PopoverWindow popover(QSizeF(120, 80));
+    popover.setActivates(false);
+    popover.setTransient(false);
+    struct Target : platform::View {
+        int clicks = 0;
+        void mouseDown(const platform::Event&) override { ++clicks; }
+    };
+    auto* target = new Target();
+    target->setFrame(QRectF(0, 0, 120, 80));
+    popover.contentView()->addSubview(target);
+    popover.showRelativeToRect(field->bounds(), field, Edge::Bottom);
+    QApplication::processEvents();
+
+    EXPECT_TRUE(popover.isShown());
+    EXPECT_EQ(main.firstResponder(), field);
+    EXPECT_NE(field->currentEditor(), nullptr);
+    sendClick(target, QPointF(30, 30), 1000);
+    EXPECT_EQ(target->clicks, 1);
+    EXPECT_EQ(main.firstResponder(), field);
+    EXPECT_NE(field->currentEditor(), nullptr);
 }

@@ -511,7 +511,9 @@ TEST(TableViewCell, FactoriesWireTheirControlsToTheCell)
     row.cell->contentView()->addSubview(dateOnly);
     date->setFrame(QRectF(0, 22, 100, 20));
     dateOnly->setFrame(QRectF(100, 22, 100, 20));
-    for (TextField* field : {static_cast<TextField*>(date), dateOnly->dateOnlyField()}) {
+    dateOnly->setEditable(true);
+    for (TextField* field :
+         {static_cast<TextField*>(date), static_cast<TextField*>(dateOnly->dateOnlyField())}) {
         row.table.log.clear();
         ASSERT_TRUE(row.window.makeFirstResponder(field));
         row.type(QStringLiteral("7"));

@@ -3,6 +3,7 @@
 #include "ZoneAndLocale.h"
 
 #include "values/EXDateFieldParser.h"
+#include "values/EXDateStyleFormat.h"
 #include "values/EXTypedDateParser.h"
 
 #include <gtest/gtest.h>
@@ -135,4 +136,67 @@ TEST(DateFieldParser, ParsesOnSeveralThreadsAtOnce)
     for (auto& thread : threads)
         thread.join();
     EXPECT_EQ(wrong.load(), 0);
+}
+
+// What a due-date field shows on Wednesday 21 October 2026, and that it reads back.
+TEST(DateFieldParser, NearDaysShowAsWordsAndOtherDaysInTheChosenStyle)
+{
+    const ZoneAndLocale setting("Europe/Berlin", "en_US");
+    EXDateFieldParser::resetForTesting();
+    const QDate wed(2026, 10, 21);
+    const PinnedNow now(local(wed, 23, 45));
+    const EXDateStyleFormat medium;
+    const EXDateStyleFormat full(EXDateStyleFormat::Full);
+    const struct {
+        int days;
+        const EXDateStyleFormat& format;
+        const char* shown;
+    } cases[] = {
+        {0, medium, "Today"},
+        {1, medium, "Tomorrow"},
+        {2, medium, "Friday"},
+        {6, medium, "Tuesday"},
+        {7, medium, "Oct 28, 2026"},
+        {-1, medium, "Oct 20, 2026"},
+        {0, full, "Wednesday, October 21, 2026"},
+        {1, full, "Thursday, October 22, 2026"},
+    };
+    for (const auto& c : cases) {
+        const QDateTime day = local(wed.addDays(c.days), 8);
+        const QString shown = EXDateFieldParser::displayStringForDate(day, c.format);
+        EXPECT_EQ(shown, QString::fromUtf8(c.shown)) << c.days;
+        EXPECT_EQ(EXDateFieldParser::dateFromDisplayString(shown, c.format), day) << c.shown;
+    }
+    EXPECT_EQ(EXDateFieldParser::displayStringForDate(QDateTime(), medium), QString());
+    EXDateFieldParser::resetForTesting();
+}
+
+// Every text a field shows, from 10 days back to 400 ahead, names the day it was made from: in
+// three locales (French weeks start on Monday) and in New York across its autumn change.
+TEST(DateFieldParser, EveryShownTextReadsBackToItsDay)
+{
+    const struct {
+        const char* zone;
+        const char* locale;
+        QDate today;
+    } settings[] = {{"Europe/Berlin", "en_US", QDate(2026, 10, 21)},
+                    {"Europe/Berlin", "de_DE", QDate(2026, 10, 21)},
+                    {"Europe/Paris", "fr_FR", QDate(2026, 12, 30)},
+                    {"America/New_York", "en_US", QDate(2026, 11, 1)}};
+    for (const auto& s : settings) {
+        const ZoneAndLocale setting(s.zone, s.locale);
+        EXDateFieldParser::resetForTesting();
+        const PinnedNow now(local(s.today, 1, 30));
+        for (int64_t style : {EXDateStyleFormat::Medium, EXDateStyleFormat::Full}) {
+            const EXDateStyleFormat format(style);
+            for (int d = -10; d <= 400; ++d) {
+                const QDateTime day = local(s.today.addDays(d), 8);
+                const QString shown = EXDateFieldParser::displayStringForDate(day, format);
+                ASSERT_EQ(EXDateFieldParser::dateFromDisplayString(shown, format), day)
+                    << s.zone << " " << s.locale << " style " << style << " day " << d << " '"
+                    << qPrintable(shown) << "'";
+            }
+        }
+    }
+    EXDateFieldParser::resetForTesting();
 }
