@@ -321,6 +321,21 @@ def skins():
                               ("right", False, True)):
         yield f"togglebutton-{part}", skin(59, 26, left, right, "normal")
         yield f"togglebutton-{part}-pressed", skin(59, 26, left, right, "on")
+    yield "hud-panel-background", hud_background()
+    yield "hud-panel-close", hud_close()
+
+
+def hud_background():
+    """The quick-entry panel's tile: a brushed grey light enough for black text."""
+    lines = "".join(f'<rect x="0" y="{y}" width="8" height="1" fill="#b4bcc4"/>' for y in (1, 5))
+    return svg(8, f'<rect width="8" height="8" fill="#bcc3ca"/>{lines}', grid=8)
+
+
+def hud_close():
+    """The quick-entry panel's close button: a dark disc with a white cross."""
+    body = (f'<circle cx="6.5" cy="6.5" r="6" fill="{INK}"/>'
+            + stroke("M4.4 4.4l4.2 4.2M8.6 4.4l-4.2 4.2", WHITE, 1.4))
+    return svg(13, body, grid=13)
 
 
 SMALL_FOLDER = "M3.5 4h2.6l1.2 1.2h4.2a1 1 0 0 1 1 1v5a1 1 0 0 1-1 1H3.5a1 1 0 0 1-1-1V5a1 1 0 0 1 1-1z"

@@ -20,6 +20,12 @@ void BVMacChoiceButton::setIconMap(std::shared_ptr<EXImageMap> map)
     updateChoiceMenu();
 }
 
+void BVMacChoiceButton::setIcons(const BVImageMap& icons)
+{
+    icons_ = icons;
+    updateChoiceMenu();
+}
+
 void BVMacChoiceButton::setChoiceValue(const QVariant& value)
 {
     choiceValue_ = value;
@@ -38,8 +44,8 @@ void BVMacChoiceButton::updateChoiceList(std::shared_ptr<EXChoiceList> list,
 
 void BVMacChoiceButton::updateChoiceMenu()
 {
-    std::optional<BVImageMap> icons;
-    if (iconMap_) {
+    std::optional<BVImageMap> icons = icons_;
+    if (!icons && iconMap_) {
         icons.emplace();
         for (const platform::Image& image : iconMap_->images())
             icons->append(image.isNull() ? nullptr

@@ -4,12 +4,14 @@
 #pragma once
 
 #include "toolkit/BVMacPopUpButton.h"
+#include "values/BVImage.h"
 #include "values/EXChoiceList.h"
 #include "values/EXImageMap.h"
 
 #include <QVariant>
 
 #include <memory>
+#include <optional>
 
 class BVMacChoiceButton : public BVMacPopUpButton {
     Q_OBJECT
@@ -23,6 +25,9 @@ public:
     void setChoiceList(std::shared_ptr<EXChoiceList> list);
     const std::shared_ptr<EXImageMap>& iconMap() const { return iconMap_; }
     void setIconMap(std::shared_ptr<EXImageMap> map);
+    // Icons given as images (a form model's icon map) take the place of the icon map's; then
+    // rebuild the menu.
+    void setIcons(const BVImageMap& icons);
     // The chosen item's value; invalid for none.
     const QVariant& choiceValue() const { return choiceValue_; }
     // Store, then mark the item of that value (none when the list has no such value).
@@ -48,6 +53,7 @@ protected:
 private:
     std::shared_ptr<EXChoiceList> choiceList_;
     std::shared_ptr<EXImageMap> iconMap_;
+    std::optional<BVImageMap> icons_;
     QVariant choiceValue_;
     // The chosen item when it lies in a submenu; null otherwise.
     std::shared_ptr<platform::MenuItem> displayedItem_;

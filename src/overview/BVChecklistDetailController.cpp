@@ -59,16 +59,8 @@ void BVChecklistDetailController::valueChangedForField(int64_t field, int64_t se
     project_->setName(value.toString());
     if (!infoMode_)
         return;
-    if (!BVObjectManager::saveProject(*project_)) {
-        platform::log(QStringLiteral("WARNING: Could not save info-edited checklist"));
-        showSaveFailedSheet(BVObjectManager::isNameOfProjectUnique(*project_), kKind);
-        if (auto stored = BVObjectManager::projectWithId(project_->oid()))
-            project_ = stored;
-        if (detail())
-            detail()->reloadData();
-    }
-    if (BVOverviewModel* model = navigationModel())
-        model->didUpdateObject(*project_);
+    saveInfoEditedProject(project_, QStringLiteral("WARNING: Could not save info-edited checklist"),
+                          kKind);
 }
 
 void BVChecklistDetailController::didInvokeOkAction()

@@ -5,6 +5,9 @@
 #include "overview/BVDetail.h"
 #include "overview/BVOverviewModel.h"
 
+#include "model/BVObjectManager.h"
+#include "model/BVProject.h"
+#include "platform/Log.h"
 #include "values/EXLocalizable.h"
 
 #include "values/EXChoiceList.h"
@@ -115,4 +118,19 @@ void BVDetailController::showSaveFailedSheet(bool nameUnique, const QString& kin
     else
         showErrorSheet(QStringLiteral("Error%1NotSavedTitle").arg(kind),
                        QStringLiteral("Error%1NotSavedText").arg(kind));
+}
+
+void BVDetailController::saveInfoEditedProject(std::shared_ptr<BVProject>& project,
+                                               const QString& warning, const QString& kind)
+{
+    if (!BVObjectManager::saveProject(*project)) {
+        platform::log(warning);
+        showSaveFailedSheet(BVObjectManager::isNameOfProjectUnique(*project), kind);
+        if (auto stored = BVObjectManager::projectWithId(project->oid()))
+            project = stored;
+        if (detail_)
+            detail_->reloadData();
+    }
+    if (BVOverviewModel* model = navigationModel())
+        model->didUpdateObject(*project);
 }

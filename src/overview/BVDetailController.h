@@ -14,6 +14,7 @@
 
 class BVBrivantaOverviewController;
 class BVDetail;
+class BVProject;
 class BVOverviewModel;
 class EXChoiceList;
 
@@ -78,15 +79,16 @@ public:
     virtual void detailWillAppear() { }
     virtual void detailDidAppear() { }
 
+    // An object id as a choice value ("%ld" in decimal), and back; 0 for text that is no id.
+    static QVariant idValue(int64_t id);
+    static int64_t idFromValue(const QVariant& value);
+
     // The form view showing this model; not owned (the form clears it before it goes). Null
     // until a form takes the model.
     BVDetail* detail() const { return detail_; }
     void setDetail(BVDetail* detail) { detail_ = detail; }
 
 protected:
-    // An object id as a choice value ("%ld" in decimal), and back; 0 for text that is no id.
-    static QVariant idValue(int64_t id);
-    static int64_t idFromValue(const QVariant& value);
     // A value as the log writes it ("(null)" for none).
     static QString describeValue(const QVariant& value);
     // The tool controller that opened the form and its models; null when there is none.
@@ -103,6 +105,11 @@ protected:
     // The sheet of a write that failed: "Error<kind>NameNotUnique..." when the name clashes,
     // else "Error<kind>NotSaved...".
     void showSaveFailedSheet(bool nameUnique, const QString& kind);
+    // Saves a project (or checklist) edited in the info panel. When the save fails it logs
+    // `warning`, shows the sheet of the failed save, takes the stored project back into
+    // `project` and reloads the form; the navigation model hears of the project either way.
+    void saveInfoEditedProject(std::shared_ptr<BVProject>& project, const QString& warning,
+                               const QString& kind);
 
 private:
     BVDetail* detail_ = nullptr;

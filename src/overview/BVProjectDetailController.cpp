@@ -136,16 +136,8 @@ void BVProjectDetailController::valueChangedForField(int64_t field, int64_t sect
     }
     if (!infoMode_)
         return;
-    if (!BVObjectManager::saveProject(*project_)) {
-        platform::log(QStringLiteral("WARNING: Could not save info-edited project"));
-        showSaveFailedSheet(BVObjectManager::isNameOfProjectUnique(*project_), kKind);
-        if (auto stored = BVObjectManager::projectWithId(project_->oid()))
-            project_ = stored;
-        if (detail())
-            detail()->reloadData();
-    }
-    if (BVOverviewModel* model = navigationModel())
-        model->didUpdateObject(*project_);
+    saveInfoEditedProject(project_, QStringLiteral("WARNING: Could not save info-edited project"),
+                          kKind);
 }
 
 void BVProjectDetailController::didInvokeOkAction()

@@ -4,6 +4,7 @@
 #include "overview/BVDetail.h"
 #include "overview/BVFormFields.h"
 #include "overview/BVOverviewModel.h"
+#include "overview/BVTaskFormField.h"
 
 #include "model/BVBadgeManager.h"
 #include "model/BVCommandParser.h"
@@ -14,7 +15,11 @@
 
 namespace {
 
-enum Field { Subject, Project, Status, Due, Category, Notes, None };
+using Field = BVTaskFormField;
+using enum BVTaskFormField;
+
+// The rows of the form's one section.
+enum Row : int64_t { SubjectRow, ProjectRow, StatusRow, DueRow, CategoryRow, NotesRow };
 
 const BVFormFields<Field>& fields()
 {
@@ -50,25 +55,8 @@ QString BVQuickEntryDetailController::nameForField(int64_t field, int64_t sectio
 
 QVariant BVQuickEntryDetailController::valueForField(int64_t field, int64_t section)
 {
-    if (!task_)
-        return QVariant();
-    switch (fields().field(field, section, None)) {
-    case Subject:
-        return task_->name();
-    case Project:
-        return idValue(task_->projectRef());
-    case Status:
-        return qint64(task_->status());
-    case Due:
-        return task_->due().isValid() ? QVariant(task_->due()) : QVariant();
-    case Category:
-        return idValue(task_->categoryRef());
-    case Notes:
-        return task_->notes();
-    case None:
-        break;
-    }
-    return QVariant();
+    return task_ ? BVTaskFormFieldValue(*task_, fields().field(field, section, None))
+                 : QVariant();
 }
 
 int32_t BVQuickEntryDetailController::editorTypeForField(int64_t field, int64_t section)
@@ -94,11 +82,11 @@ void BVQuickEntryDetailController::takeProject(int64_t projectId)
     if (!project)
         return;
     task_->setProjectRef(projectId);
-    reloadField(Project, 0);
+    reloadField(ProjectRow, 0);
     task_->setStatus(kActionable);
-    reloadField(Status, 0);
+    reloadField(StatusRow, 0);
     task_->setCategoryRef(project->categoryRef());
-    reloadField(Category, 0);
+    reloadField(CategoryRow, 0);
 }
 
 QString BVQuickEntryDetailController::interpretSubjectCommands(const QString& text)
@@ -114,20 +102,20 @@ QString BVQuickEntryDetailController::interpretSubjectCommands(const QString& te
         task_->setPriority(priority);
     if (const QDateTime due = BVCommandParser::commandDate(tags); due.isValid()) {
         task_->setDue(due);
-        reloadField(Due, 0);
+        reloadField(DueRow, 0);
         task_->setStatus(kActionable);
-        reloadField(Status, 0);
+        reloadField(StatusRow, 0);
     }
     if (const int64_t project = BVCommandParser::commandProjectId(tags); project > 0)
         takeProject(project);
     if (const int64_t category = BVCommandParser::commandCategoryId(tags); category > 0) {
         task_->setCategoryRef(category);
-        reloadField(Category, 0);
+        reloadField(CategoryRow, 0);
     }
     if (!assigned.isEmpty()) {
         task_->setAssignedToName(assigned);
         task_->setCategoryRef(BVObjectManager::categoryWaitingForId());
-        reloadField(Category, 0);
+        reloadField(CategoryRow, 0);
     }
     return subject;
 }
@@ -141,7 +129,7 @@ void BVQuickEntryDetailController::valueChangedForField(int64_t field, int64_t s
     switch (fields().field(field, section, None)) {
     case Subject:
         task_->setName(interpretSubjectCommands(value.toString()));
-        reloadField(Subject, 0);
+        reloadField(SubjectRow, 0);
         break;
     case Project:
         takeProject(idFromValue(value));
@@ -152,7 +140,7 @@ void BVQuickEntryDetailController::valueChangedForField(int64_t field, int64_t s
     case Due:
         task_->setDue(value.toDateTime());
         task_->setStatus(kActionable);
-        reloadField(Status, 0);
+        reloadField(StatusRow, 0);
         break;
     case Category:
         task_->setCategoryRef(idFromValue(value));
@@ -160,7 +148,7 @@ void BVQuickEntryDetailController::valueChangedForField(int64_t field, int64_t s
     case Notes:
         task_->setNotes(value.toString());
         break;
-    case None:
+    default:
         break;
     }
 }

@@ -4,6 +4,7 @@
 #include "overview/BVDetail.h"
 #include "overview/BVFormFields.h"
 #include "overview/BVOverviewModel.h"
+#include "overview/BVTaskFormField.h"
 
 #include "model/BVBadgeManager.h"
 #include "model/BVObjectManager.h"
@@ -15,21 +16,8 @@
 
 namespace {
 
-// Fields by (section, field).
-enum Field {
-    Subject,
-    Project,
-    Status,
-    Priority,
-    Flagged,
-    Due,
-    Repeat,
-    Reminder,
-    Category,
-    AssignedTo,
-    Notes,
-    None
-};
+using Field = BVTaskFormField;
+using enum BVTaskFormField;
 
 const BVFormFields<Field>& fields()
 {
@@ -53,11 +41,6 @@ constexpr int64_t kCustomRepeat = 8;
 Field fieldAt(int64_t field, int64_t section)
 {
     return fields().field(field, section, None);
-}
-
-QVariant dateValue(const QDateTime& date)
-{
-    return date.isValid() ? QVariant(date) : QVariant();
 }
 
 // Whether two copies of a task hold the same stored state.
@@ -109,35 +92,7 @@ QString BVTaskDetailController::nameForField(int64_t field, int64_t section)
 
 QVariant BVTaskDetailController::valueForField(int64_t field, int64_t section)
 {
-    if (!task_)
-        return QVariant();
-    switch (fieldAt(field, section)) {
-    case Subject:
-        return task_->name();
-    case Project:
-        return idValue(task_->projectRef());
-    case Status:
-        return qint64(task_->status());
-    case Priority:
-        return qint64(task_->priority());
-    case Flagged:
-        return task_->flagged();
-    case Due:
-        return dateValue(task_->due());
-    case Repeat:
-        return qint64(task_->repeat());
-    case Reminder:
-        return dateValue(task_->reminder());
-    case Category:
-        return idValue(task_->categoryRef());
-    case AssignedTo:
-        return task_->assignedToName();
-    case Notes:
-        return task_->notes();
-    case None:
-        break;
-    }
-    return QVariant();
+    return task_ ? BVTaskFormFieldValue(*task_, fieldAt(field, section)) : QVariant();
 }
 
 bool BVTaskDetailController::fieldIsEditable(int64_t field, int64_t section)

@@ -389,6 +389,8 @@ void View::mouseDown(const Event& event)
 {
     if (superview_)
         superview_->mouseDown(event);
+    else if (Window* w = window())
+        w->mouseDownUnhandled(event);
 }
 
 void View::mouseUp(const Event& event)
@@ -401,6 +403,8 @@ void View::mouseDragged(const Event& event)
 {
     if (superview_)
         superview_->mouseDragged(event);
+    else if (Window* w = window())
+        w->mouseDraggedUnhandled(event);
 }
 
 void View::rightMouseDown(const Event& event)

@@ -1,6 +1,7 @@
 // The frame view is a private view class that paints the window background and border.
 #include "platform/Window.h"
 
+#include "platform/Button.h"
 #include "platform/FieldEditor.h"
 #include "platform/KeyBindings.h"
 #include "platform/KeyMap.h"
@@ -24,7 +25,9 @@ public:
     void drawRect(QPainter& painter, const QRectF&) override
     {
         const QRectF all = bounds();
-        if (window_->backgroundColor().isValid())
+        if (window_->backgroundPattern().style() != Qt::NoBrush)
+            painter.fillRect(all, window_->backgroundPattern());
+        else if (window_->backgroundColor().isValid())
             painter.fillRect(all, window_->backgroundColor());
         if (window_->borderColor().isValid()) {
             painter.setPen(QPen(window_->borderColor(), 1));
@@ -79,6 +82,12 @@ void Window::setContentSize(const QSizeF& size)
 void Window::setBackgroundColor(const QColor& color)
 {
     backgroundColor_ = color;
+    frameView_->setNeedsDisplay();
+}
+
+void Window::setBackgroundPattern(const QBrush& brush)
+{
+    backgroundPattern_ = brush;
     frameView_->setNeedsDisplay();
 }
 
@@ -185,6 +194,21 @@ void Window::keyDownUnhandled(const Event& event)
         selectNextKeyView();
     else if (command == QLatin1String("insertBacktab:"))
         selectPreviousKeyView();
+    else if (command == QLatin1String("insertNewline:")) {
+        Button* button = defaultButton();
+        if (button && button->isEnabled() && !button->isHiddenOrHasHiddenAncestor())
+            button->performClick();
+    }
+}
+
+Button* Window::defaultButton() const
+{
+    return defaultButton_;
+}
+
+void Window::setDefaultButton(Button* button)
+{
+    defaultButton_ = button;
 }
 
 Event Window::keyEvent(const QKeyEvent& event)

@@ -4,6 +4,7 @@
 
 #include "platform/View.h"
 
+#include <QBrush>
 #include <QColor>
 #include <QPointer>
 #include <QWidget>
@@ -14,6 +15,7 @@ class QKeyEvent;
 
 namespace platform {
 
+class Button;
 class FieldEditor;
 
 class Window : public QWidget {
@@ -34,6 +36,9 @@ public:
 
     QColor backgroundColor() const { return backgroundColor_; }
     void setBackgroundColor(const QColor& color);
+    // A brush (a tiled image) painted in place of the background colour; none by default.
+    const QBrush& backgroundPattern() const { return backgroundPattern_; }
+    void setBackgroundPattern(const QBrush& brush);
     // A one-point line around the window, none when invalid (the default).
     QColor borderColor() const { return borderColor_; }
     void setBorderColor(const QColor& color);
@@ -59,8 +64,16 @@ public:
     bool performKeyEquivalent(const Event& event);
     // The window's one field editor, made on first use when `create` is true; null otherwise.
     FieldEditor* fieldEditor(bool create);
-    // The end of the key chain: Tab and Backtab step through the key views.
+    // The end of the key chain: Tab and Backtab step through the key views; Return presses the
+    // default button.
     void keyDownUnhandled(const Event& event);
+    // A press (and the drags after it) that no view of the window handled; nothing here.
+    virtual void mouseDownUnhandled(const Event&) {}
+    virtual void mouseDraggedUnhandled(const Event&) {}
+    // The button Return presses when no view handles it; null for none (the default). Held
+    // weakly. A hidden or disabled default button is not pressed.
+    virtual Button* defaultButton() const;
+    void setDefaultButton(Button* button);
     // Answers true when it handled a Command key (a menu shortcut). None at first.
     void setKeyEquivalentHandler(std::function<bool(const Event&)> handler)
     {
@@ -80,10 +93,12 @@ private:
     View* frameView_ = nullptr;
     View* contentView_ = nullptr;
     QColor backgroundColor_;
+    QBrush backgroundPattern_;
     QColor borderColor_;
     QPointer<View> firstResponder_;
     std::function<bool(const Event&)> keyEquivalentHandler_;
     QPointer<FieldEditor> fieldEditor_;
+    QPointer<Button> defaultButton_;
 };
 
 } // namespace platform
