@@ -411,11 +411,29 @@ private:
             (localSet.count(id) ? both : serverOnly).push_back(id);
 
         // Both edited: the later change wins, paired by master id.
-        if (!pullServerUpdated(both, name("ERROR: Could not fetch server-updated %1 from server."),
-                               [](Entity& object, const Entity& received) {
-                                   object.mergeValuesWithObject(received);
-                               }))
-            return false;
+        for (size_t start = 0; start < both.size(); start += kBatch) {
+            IdList batch;
+            BVClientSyncManager::fillBulkArray(batch, both, start);
+            const auto objects = (client_.*T::serverUpdated())(batch);
+            if (!objects)
+                return failServer(name("ERROR: Could not fetch server-updated %1 from server."));
+            if (!broker_.beginTransaction())
+                return fail(BVClientSyncManager::StatusPersistence);
+            for (const auto& received : *objects) {
+                if (!received)
+                    continue;
+                auto object = T::loadWithMasterId(broker_, received->masterId());
+                if (!object)
+                    continue;
+                T::incoming(*received, references_);
+                object->mergeValuesWithObject(*received);
+                if (!broker_.saveObject(*object))
+                    return failLocal();
+                touch(*object);
+            }
+            if (!commit())
+                return false;
+        }
         logCount("Merged %1 client and server-edited %2.", both.size(), T::plural);
 
         // Every local change goes up, the merged ones included.
@@ -443,29 +461,14 @@ private:
         logCount("Synced %1 client-edited %2.", pushed, T::plural);
 
         // Server-only edits come down.
-        if (!pullServerUpdated(
-                serverOnly,
-                name(isTask ? "ERROR: Could not sync server-updated %1 from server."
-                            : "ERROR: Could not fetch server-updated %1 from server."),
-                [](Entity& object, const Entity& received) {
-                    object.copySyncedValuesFromObject(received);
-                }))
-            return false;
-        logCount("Synced %1 server-only edited %2.", serverOnly.size(), T::plural);
-        return true;
-    }
-
-    // Fetches the server's objects of `ids` in batches and applies each to the local object of
-    // its master id, one transaction per batch; objects not held here are skipped.
-    template <typename Apply>
-    bool pullServerUpdated(const IdList& ids, const QString& error, Apply apply)
-    {
-        for (size_t start = 0; start < ids.size(); start += kBatch) {
+        for (size_t start = 0; start < serverOnly.size(); start += kBatch) {
             IdList batch;
-            BVClientSyncManager::fillBulkArray(batch, ids, start);
+            BVClientSyncManager::fillBulkArray(batch, serverOnly, start);
             const auto objects = (client_.*T::serverUpdated())(batch);
             if (!objects)
-                return failServer(error);
+                return failServer(
+                    name(isTask ? "ERROR: Could not sync server-updated %1 from server."
+                                : "ERROR: Could not fetch server-updated %1 from server."));
             if (!broker_.beginTransaction())
                 return fail(BVClientSyncManager::StatusPersistence);
             for (const auto& received : *objects) {
@@ -475,7 +478,7 @@ private:
                 if (!object)
                     continue;
                 T::incoming(*received, references_);
-                apply(*object, *received);
+                object->copySyncedValuesFromObject(*received);
                 if (!broker_.saveObject(*object))
                     return failLocal();
                 touch(*object);
@@ -483,6 +486,7 @@ private:
             if (!commit())
                 return false;
         }
+        logCount("Synced %1 server-only edited %2.", serverOnly.size(), T::plural);
         return true;
     }
 
