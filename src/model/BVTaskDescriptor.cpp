@@ -54,23 +54,34 @@ BVTaskDescriptor::BVTaskDescriptor()
     // Covering indexes of the lists that read many rows (status lists, the Today lists, a
     // project's and a category's next tasks, the category counts, the priority and assignee
     // lists).
-    for (const auto& [name, fields] : compositeIndexList())
-        addCompositeIndex(name, fields);
+    for (const CompositeIndex& index : compositeIndexList())
+        addCompositeIndex(index.name, index.fieldNames, index.where);
 }
 
-std::vector<std::pair<QString, QStringList>> BVTaskDescriptor::compositeIndexList()
+std::vector<EXPersistentObjectDescriptor::CompositeIndex> BVTaskDescriptor::compositeIndexList()
 {
+    // The open tasks (actionable and in progress), which Today and the Flagged review read.
+    const QString open = QStringLiteral("bv_status >= 2 AND bv_status < 4");
     return {
-        {"status_status_changed", {"status", "status_changed"}},
-        {"due_status", {"due", "status", "project_ref", "sequence", "flagged", "priority",
-                        "category_ref", "assigned_to_name"}},
-        {"project_ref_due", {"project_ref", "due", "status", "sequence"}},
-        {"status_sequence", {"status", "sequence", "category_ref", "project_ref", "due",
-                             "assigned_to_name"}},
-        {"category_ref_due", {"category_ref", "due", "status", "project_ref", "sequence"}},
-        {"priority_due", {"priority", "due", "status", "project_ref", "sequence"}},
+        {"status_status_changed", {"status", "status_changed"}, {}},
+        {"due_status",
+         {"due", "status", "project_ref", "sequence", "flagged", "priority", "category_ref",
+          "assigned_to_name"},
+         {}},
+        {"project_ref_due", {"project_ref", "due", "status", "sequence"}, {}},
+        {"status_sequence",
+         {"status", "sequence", "category_ref", "project_ref", "due", "assigned_to_name"},
+         {}},
+        {"category_ref_due", {"category_ref", "due", "status", "project_ref", "sequence"}, {}},
+        {"priority_due", {"priority", "due", "status", "project_ref", "sequence"}, {}},
         // The roll-over pass looks for completed repeating tasks before every task list shows.
-        {"status_repeat", {"status", "repeat"}},
+        {"status_repeat", {"status", "repeat"}, {}},
+        // Today's focus seeks the first next tasks of each project, already in their order.
+        {"open_project_due", {"project_ref", "due", "sequence", "flagged", "status"}, open},
+        // The due lists read open tasks only, in the order they show.
+        {"open_due", {"due", "priority", "project_ref", "status"}, open},
+        // The flagged lists.
+        {"flagged_due", {"flagged", "due", "status", "project_ref", "sequence"}, {}},
     };
 }
 
@@ -164,13 +175,8 @@ bool BVTaskDescriptor::upgradeSchemaPartFromVersion(EXBroker& broker, int64_t ve
 QStringList BVTaskDescriptor::compositeIndexStatements()
 {
     QStringList statements;
-    for (const auto& [name, fields] : compositeIndexList()) {
-        QStringList columns;
-        for (const QString& field : fields)
-            columns.append(QStringLiteral("bv_") + field);
-        statements.append(QStringLiteral("CREATE INDEX IF NOT EXISTS bv_task_%1_idx ON bv_task (%2)")
-                              .arg(name, columns.join(QStringLiteral(", "))));
-    }
+    for (const CompositeIndex& index : compositeIndexList())
+        statements.append(compositeIndexStatement(QStringLiteral("bv_task"), index));
     return statements;
 }
 

@@ -14,9 +14,9 @@ public:
 
     // The index statements of the single columns, in order (also used by the upgrades).
     static QStringList indexStatements();
-    // The composite indexes (name, fields) and their statements, which the upgrade to the
-    // current version also creates.
-    static std::vector<std::pair<QString, QStringList>> compositeIndexList();
+    // The composite indexes (name, fields, partial condition) and their statements, which the
+    // upgrade to the current version also creates.
+    static std::vector<CompositeIndex> compositeIndexList();
     static QStringList compositeIndexStatements();
 
     // The main sequence of a project: its tasks with a position above 0 and status 2 to 5.

@@ -8,7 +8,9 @@
 
 #include <unicode/brkiter.h>
 
+#include <algorithm>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -47,6 +49,7 @@ enum Key {
     KeyDueMatching = 70,
     KeyNextMatching = 74,
     KeyExternalReminders = 78,
+    KeyMyFirstNextPerProject = 82,
 };
 
 using Bind = std::function<void(EXStatement&)>;
@@ -294,6 +297,22 @@ std::optional<std::vector<BVOidRecord>> BVTask::listCategoryAndDueCountFromDate(
 
 std::optional<BVTask::IdList> BVTask::listMyNextPerProject(EXBroker& broker, int64_t n)
 {
+    // A few per project: one seek per active project for its first n (the open-task index keeps
+    // them in order) and the flagged ones beside them; reading every next task to keep a few
+    // cost Today's focus most of its time.
+    if (n < std::numeric_limits<int64_t>::max())
+        return ids(broker, KeyMyFirstNextPerProject,
+                   "SELECT task.bv_oid, project.bv_sequence, project.bv_oid, task.bv_sequence "
+                   "FROM bv_project AS project INNER JOIN bv_task AS task WHERE "
+                   "project.bv_status = 1 AND task.bv_oid IN (SELECT first.bv_oid FROM bv_task "
+                   "AS first WHERE first.bv_project_ref = project.bv_oid AND first.bv_due = 0 "
+                   "AND first.bv_status >= 2 AND first.bv_status < 4 ORDER BY "
+                   "first.bv_sequence LIMIT ?) UNION SELECT task.bv_oid, project.bv_sequence, "
+                   "project.bv_oid, task.bv_sequence FROM bv_task AS task INNER JOIN bv_project "
+                   "AS project ON project.bv_oid = task.bv_project_ref WHERE task.bv_flagged = 1 "
+                   "AND task.bv_due = 0 AND task.bv_status >= 2 AND task.bv_status < 4 AND "
+                   "project.bv_status = 1 ORDER BY 2, 3, 4",
+                   [&](EXStatement& s) { s.bindInteger(std::max<int64_t>(n, 0)); });
     return cutPerProject(broker, KeyMyNextPerProject,
                          "SELECT task.bv_oid, task.bv_flagged, project.bv_oid FROM bv_task AS "
                          "task INNER JOIN bv_project as project ON project.bv_oid = "

@@ -125,14 +125,8 @@ QStringList indexStatements(const EXPersistentObjectDescriptor& descriptor)
                                   .arg(table + QLatin1Char('_') + field.name()
                                            + QStringLiteral("_idx"),
                                        table, column(field)));
-    for (const auto& index : descriptor.compositeIndexes()) {
-        QStringList columns;
-        for (const QString& name : index.fieldNames)
-            columns.append(EXPersistentObjectDescriptor::addPrefix(name));
-        statements.append(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
-                              .arg(table + QLatin1Char('_') + index.name + QStringLiteral("_idx"),
-                                   table, columns.join(QStringLiteral(", "))));
-    }
+    for (const auto& index : descriptor.compositeIndexes())
+        statements.append(EXPersistentObjectDescriptor::compositeIndexStatement(table, index));
     return statements;
 }
 

@@ -43,9 +43,10 @@ void EXPersistentObjectDescriptor::addFieldWithNameTypeFullTextIndexed(const QSt
 }
 
 void EXPersistentObjectDescriptor::addCompositeIndex(const QString& name,
-                                                     const QStringList& fieldNames)
+                                                     const QStringList& fieldNames,
+                                                     const QString& where)
 {
-    compositeIndexes_.push_back({name, fieldNames});
+    compositeIndexes_.push_back({name, fieldNames, where});
 }
 
 int EXPersistentObjectDescriptor::countFullTextIndexedFields() const
@@ -54,6 +55,19 @@ int EXPersistentObjectDescriptor::countFullTextIndexedFields() const
         fullTextCount_ = int(std::count_if(fields_.begin(), fields_.end(),
                                            [](const auto& f) { return f.isFullTextIndexed(); }));
     return fullTextCount_;
+}
+
+QString EXPersistentObjectDescriptor::compositeIndexStatement(const QString& table,
+                                                              const CompositeIndex& index)
+{
+    QStringList columns;
+    for (const QString& field : index.fieldNames)
+        columns.append(addPrefix(field));
+    QString sql = QStringLiteral("CREATE INDEX IF NOT EXISTS %1_%2_idx ON %1 (%3)")
+                      .arg(table, index.name, columns.join(QStringLiteral(", ")));
+    if (!index.where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + index.where;
+    return sql;
 }
 
 QString EXPersistentObjectDescriptor::addPrefix(const QString& name)

@@ -30,13 +30,18 @@ public:
     void addFieldWithNameTypeFullTextIndexed(const QString& name, int32_t type, bool fullTextIndexed);
 
     // An index over several fields, created with the table as prefix + name + "_" + `name` +
-    // "_idx" on the fields' columns in the order given.
-    void addCompositeIndex(const QString& name, const QStringList& fieldNames);
+    // "_idx" on the fields' columns in the order given. A non-empty `where` (SQL over the
+    // columns) makes it a partial index of the rows it selects.
+    void addCompositeIndex(const QString& name, const QStringList& fieldNames,
+                           const QString& where = QString());
     struct CompositeIndex {
         QString name;
         QStringList fieldNames;
+        QString where; // empty: every row
     };
     const std::vector<CompositeIndex>& compositeIndexes() const { return compositeIndexes_; }
+    // "CREATE INDEX IF NOT EXISTS ..." of `index` on `table` (columns with the schema prefix).
+    static QString compositeIndexStatement(const QString& table, const CompositeIndex& index);
 
     int countFields() const { return int(fields_.size()); }
     const EXPersistentField& fieldAtIndex(int index) const { return fields_.at(size_t(index)); }

@@ -109,6 +109,12 @@ TEST_F(TaskQueriesTest, ListsIncludeAndOrderWhatTheyShould)
          {"I"}},
         {"my next, 2 per project", [&] { return BVTask::listMyNextPerProject(b, 2); },
          {"A", "B", "D", "F"}},
+        {"my next, 1 per project", [&] { return BVTask::listMyNextPerProject(b, 1); },
+         {"A", "B", "D", "F"}},
+        {"my next, flagged only", [&] { return BVTask::listMyNextPerProject(b, 0); },
+         {"B", "D"}},
+        {"my next, all", [&] { return BVTask::listMyNextPerProject(b, INT64_MAX); },
+         {"A", "B", "C", "D", "F"}},
         {"flagged next", [&] { return BVTask::listFlaggedNextPerProject(b, 0); }, {"B", "D"}},
         {"next in project 1", [&] { return BVTask::listNextWithProject(b, 1); },
          {"A", "B", "C", "D"}},
@@ -262,4 +268,41 @@ TEST_F(TaskQueriesTest, SearchFindsWordsAsTextInEveryColumnSet)
     EXPECT_EQ(search("", 0), QStringList{});
     EXPECT_FALSE(BVTask::listDueMatching(*broker, "x", 4)) << "no such search category";
     EXPECT_TRUE(BVTask::sqlForSearchCategory(4).isNull());
+}
+
+TEST_F(TaskQueriesTest, TodaysAndFlaggedListsSeekTheirIndexes)
+{
+    // A list whose index no longer fits its query still answers, only reading every open task:
+    // the plan of the statement it ran tells.
+    EXBroker& b = *broker;
+    const struct {
+        const char* list;
+        std::function<void()> run;
+        const char* index;
+    } cases[] = {
+        {"focus next tasks", [&] { BVTask::listMyNextPerProject(b, 1); },
+         "bv_task_open_project_due_idx"},
+        {"due", [&] { BVTask::listMyDueFromDate(b, from, to); }, "bv_task_open_due_idx"},
+        {"flagged due", [&] { BVTask::listFlaggedDueFromDate(b, from, to); },
+         "bv_task_flagged_due_idx"},
+        {"flagged next", [&] { BVTask::listFlaggedNextPerProject(b, INT64_MAX); },
+         "bv_task_flagged_due_idx"},
+    };
+    for (const auto& c : cases) {
+        SqlTrace trace(broker->session());
+        c.run();
+        const QStringList ran = trace.statements();
+        ASSERT_EQ(ran.size(), 1) << c.list;
+        auto explain = broker->createStatement();
+        ASSERT_TRUE(explain->prepareSQL("EXPLAIN QUERY PLAN " + ran.first())) << c.list;
+        QStringList plan;
+        ASSERT_TRUE(explain->executeForEachRow([&](EXStatement& s) {
+            s.readInteger();
+            s.readInteger();
+            s.readInteger();
+            plan << s.readString();
+        }));
+        EXPECT_TRUE(plan.join('\n').contains(c.index)) << c.list << "\n"
+                                                       << qPrintable(plan.join('\n'));
+    }
 }

@@ -92,10 +92,13 @@ TEST_F(TaskUpgradeTest, FromVersionOneEveryColumnArrivesAndEveryRowIsKept)
     EXPECT_EQ(scalar("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = "
                      "'bv_task'"),
               9 + int64_t(BVTaskDescriptor::compositeIndexList().size()));
-    for (const auto& [name, fields] : BVTaskDescriptor::compositeIndexList())
-        EXPECT_EQ(scalar("SELECT count(*) FROM sqlite_master WHERE name = 'bv_task_" + name
-                         + "_idx'"),
-                  1);
+    // A partial index keeps its condition, without which no query would use it.
+    for (const auto& index : BVTaskDescriptor::compositeIndexList())
+        EXPECT_EQ(scalar("SELECT count(*) FROM sqlite_master WHERE name = 'bv_task_" + index.name
+                         + "_idx' AND (sql LIKE '% WHERE %') = "
+                         + (index.where.isEmpty() ? "0" : "1")),
+                  1)
+            << qPrintable(index.name);
 
     // Every row is there and loads; only main-sequence statuses kept their positions.
     auto ids = BVTask::listAllWithBroker(*broker);
