@@ -1,20 +1,27 @@
 #include "app/BVTestProbe.h"
 
 #include "app/BVBrivantaApplicationDelegate.h"
+#include "app/BVMacSourceListCell.h"
 #include "app/BVMainWindow.h"
 #include "model/BVTask.h"
 #include "overview/BVBaseTasksOverviewController.h"
 #include "overview/BVTasksOverviewModel.h"
 #include "overview/BVTool.h"
 #include "overview/BVToolManager.h"
+#include "platform/Button.h"
+#include "platform/SearchField.h"
 #include "screens/BVMacTabularOverview.h"
+#include "screens/BVMacToggleToolbar.h"
+#include "screens/BVMacToggleToolbarButton.h"
 #include "toolkit/BVMacTableView.h"
 #include "toolkit/BVMacTableViewCell.h"
+#include "toolkit/BVMacTextField.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QFile>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
@@ -78,6 +85,19 @@ bool BVTestProbe::eventFilter(QObject* watched, QEvent* event)
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || !delegate_)
         return false;
+    if (auto* menu = qobject_cast<QMenu*>(widget);
+        menu && event->type() == QEvent::Paint && !reportedMenus_.contains(menu)) {
+        // Once it is drawn, clicks reach its items.
+        reportedMenus_.insert(menu);
+        connect(menu, &QMenu::aboutToHide, this, [this, menu] { reportedMenus_.remove(menu); });
+        QTimer::singleShot(0, menu, [menu] {
+            for (QAction* action : menu->actions())
+                if (!action->isSeparator())
+                    point(QStringLiteral("menu ") + action->text(), menu,
+                          menu->actionGeometry(action));
+            line(QStringLiteral("probe menu shown"));
+        });
+    }
     switch (event->type()) {
     case QEvent::Paint:
         if (!firstPaintReported_ && widget->window() == delegate_->window()) {
@@ -90,7 +110,9 @@ bool BVTestProbe::eventFilter(QObject* watched, QEvent* event)
         }
         break;
     case QEvent::KeyRelease:
-        // What a key did in the main window (a row typed and entered) shows in the next report.
+    case QEvent::MouseButtonRelease:
+        // What a key or a click did in the main window (a row typed and entered, a status
+        // changed) shows in the next report.
         if (widget->window() == delegate_->window())
             scheduleReport();
         break;
@@ -98,7 +120,9 @@ bool BVTestProbe::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Resize:
     case QEvent::Show:
     case QEvent::Hide:
-        if (widget->isWindow())
+        // Windows, and the rows of the main window, which come, go and move when a list
+        // changes by itself (a row leaving after its status changed).
+        if (widget->isWindow() || widget->window() == delegate_->window())
             scheduleReport();
         break;
     default:
@@ -140,6 +164,21 @@ void BVTestProbe::report()
         }
     }
     line(QStringLiteral("probe rows ") + titles.join(QLatin1Char('|')));
+    if (controller && controller->tasksModel()) {
+        for (BVMacTableViewCell* cell : view->overviewTableView()->visibleCells()) {
+            const auto task
+                = controller->tasksModel()->taskAtIndexPathIsPlaceholder(cell->indexPath())
+                ? nullptr
+                : controller->tasksModel()->taskAtIndexPath(cell->indexPath());
+            if (!task)
+                continue;
+            if (cell->hasVisibleAccessoryView())
+                point(QStringLiteral("status ") + task->name(), cell->accessoryView(),
+                      cell->accessoryView()->rect());
+            point(QStringLiteral("row ") + task->name(), cell, cell->rect());
+        }
+    }
+    reportPoints();
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (!window->isVisible())
             continue;
@@ -155,6 +194,35 @@ void BVTestProbe::report()
                  .arg(frame.height()));
     }
     line(QStringLiteral("probe end"));
+}
+
+void BVTestProbe::point(const QString& name, const QWidget* widget, const QRectF& local)
+{
+    const QPoint global = widget->mapToGlobal(local.center().toPoint());
+    line(QStringLiteral("probe point %1 %2 %3").arg(name).arg(global.x()).arg(global.y()));
+}
+
+void BVTestProbe::reportPoints()
+{
+    QWidget* window = delegate_ ? delegate_->window() : nullptr;
+    if (!window)
+        return;
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(window))
+            continue;
+        if (auto* cell = dynamic_cast<BVMacSourceListCell*>(widget)) {
+            point(QStringLiteral("source ") + cell->titleView()->stringValue(), cell, cell->rect());
+        } else if (auto* toolbar = dynamic_cast<BVMacToggleToolbar*>(widget)) {
+            int index = 0;
+            for (auto* button : toolbar->findChildren<BVMacToggleToolbarButton*>())
+                point(QStringLiteral("scope %1").arg(index++), button, button->rect());
+        } else if (dynamic_cast<platform::SearchField*>(widget)) {
+            point(QStringLiteral("search field"), widget, widget->rect());
+        } else if (auto* button = dynamic_cast<platform::Button*>(widget)) {
+            if (!button->title().isEmpty())
+                point(QStringLiteral("button ") + button->title(), button, button->rect());
+        }
+    }
 }
 
 bool BVTestProbe::handleArgument(const QString& argument)

@@ -2,16 +2,21 @@
 // switched on by the environment variable BRIVANTA_PROBE. On standard error, one line each:
 // "probe stage NAME MS" as start-up passes its stages, "probe first-paint MS" once the main window
 // was first painted (MS since the process began), and after every tool switch, reload, window
-// change or key handled by the main window a report: "probe tool ID", "probe rows TITLE|TITLE|...",
-// "probe window NAME X Y W H" per visible window, then "probe end". A later start handing over
-// "--probe-screenshot=PATH" saves a PNG of the whole screen there and answers "probe screenshot
-// PATH".
+// change, click or key handled by the main window and change of its rows a report: "probe tool
+// ID", "probe rows TITLE|TITLE|...", "probe window NAME X Y W H" per visible window, the screen
+// points a test clicks ("probe point KIND NAME X Y": `status` and `row` of each visible task row
+// by its title, `source` of each sidebar item, `button` of each titled button, `scope I` of each
+// scope item, `search field`), then "probe end". An opening menu reports "probe point menu TITLE
+// X Y" per item, then "probe menu shown". A later start handing over "--probe-screenshot=PATH"
+// saves a PNG of the whole screen there and answers "probe screenshot PATH".
 #pragma once
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 
 class BVBrivantaApplicationDelegate;
+class QMenu;
 class QWidget;
 
 class BVTestProbe : public QObject {
@@ -37,9 +42,12 @@ protected:
 private:
     explicit BVTestProbe(BVBrivantaApplicationDelegate* delegate, QObject* parent);
     void scheduleReport();
+    void reportPoints();
     static void line(const QString& text);
+    static void point(const QString& name, const QWidget* widget, const QRectF& local);
 
     QPointer<BVBrivantaApplicationDelegate> delegate_;
     bool firstPaintReported_ = false;
     bool reportScheduled_ = false;
+    QSet<QMenu*> reportedMenus_; // open menus whose items were reported
 };

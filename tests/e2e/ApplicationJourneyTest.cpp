@@ -3,6 +3,7 @@
 // reported in a window that changes nothing. Each journey runs the real binary on an X server
 // and message bus of its own, in the test's own home; the program's probe (standard error)
 // tells what it shows.
+#include "e2e/ApplicationProbe.h"
 #include "e2e/HostProgram.h"
 #include "e2e/VirtualDisplay.h"
 
@@ -13,40 +14,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace ApplicationProbe;
+
 namespace {
-
-QProcessEnvironment probeEnvironment()
-{
-    QProcessEnvironment extra;
-    extra.insert(QStringLiteral("BRIVANTA_PROBE"), QStringLiteral("1"));
-    return extra;
-}
-
-// The probe's latest full report: the lines between the last two "probe end" lines.
-QStringList lastReport(const QStringList& lines)
-{
-    const qsizetype end = lines.lastIndexOf(QStringLiteral("probe end"));
-    if (end < 0)
-        return {};
-    const qsizetype start = lines.lastIndexOf(QStringLiteral("probe end"), end - 1);
-    QStringList report;
-    for (qsizetype i = start + 1; i < end; ++i)
-        if (lines.at(i).startsWith(QLatin1String("probe ")))
-            report << lines.at(i).mid(6);
-    return report;
-}
-
-// Waits for a report holding every one of `wanted`.
-bool waitForReport(HostProgram& program, const QStringList& wanted, int timeoutMs = 30000)
-{
-    return program.waitUntil(
-        [&](const QStringList& lines) {
-            const QStringList report = lastReport(lines);
-            return std::all_of(wanted.begin(), wanted.end(),
-                               [&](const QString& line) { return report.contains(line); });
-        },
-        timeoutMs);
-}
 
 // A report line of the main window at (x, y) whatever its size.
 bool mainWindowAt(const QStringList& lines, int x, int y)
@@ -68,13 +38,6 @@ QString databasePath()
         + QStringLiteral("/Brivanta/brivanta.sql");
 }
 
-// Gives the window named `name` the keyboard (there is no window manager to do it).
-bool focusWindow(const VirtualDisplay& display, const QString& name)
-{
-    return display.xdotool(
-        {"search", "--sync", "--onlyvisible", "--name", name, "windowfocus", "--sync"});
-}
-
 } // namespace
 
 TEST(ApplicationJourney, StartMoveHandOverQuitAndComeBackWhereItWas)
@@ -82,8 +45,8 @@ TEST(ApplicationJourney, StartMoveHandOverQuitAndComeBackWhereItWas)
     VirtualDisplay display;
     ASSERT_TRUE(display.isRunning()) << qPrintable(display.error());
     {
-        HostProgram app(display, QStringLiteral(BRIVANTA_APP), {}, probeEnvironment(), true);
-        ASSERT_TRUE(waitForReport(app, {"tool FOCUS/Today"})) << qPrintable(app.lines().join('\n'));
+        HostProgram app(display, QStringLiteral(BRIVANTA_APP), {}, environment(), true);
+        ASSERT_TRUE(waitForReportLines(app, {"tool FOCUS/Today"})) << qPrintable(app.lines().join('\n'));
         ASSERT_TRUE(app.waitUntil([](const QStringList& lines) {
             return std::any_of(lines.begin(), lines.end(), [](const QString& line) {
                 return line.startsWith(QLatin1String("probe first-paint "));
@@ -117,8 +80,8 @@ TEST(ApplicationJourney, StartMoveHandOverQuitAndComeBackWhereItWas)
         EXPECT_EQ(exitCode, 0);
     }
     // Started again, the window is where it was left.
-    HostProgram again(display, QStringLiteral(BRIVANTA_APP), {}, probeEnvironment(), true);
-    ASSERT_TRUE(waitForReport(again, {"tool FOCUS/Today"})) << qPrintable(again.lines().join('\n'));
+    HostProgram again(display, QStringLiteral(BRIVANTA_APP), {}, environment(), true);
+    ASSERT_TRUE(waitForReportLines(again, {"tool FOCUS/Today"})) << qPrintable(again.lines().join('\n'));
     EXPECT_TRUE(again.waitUntil([](const QStringList& l) { return mainWindowAt(l, 40, 60); }))
         << qPrintable(lastReport(again.lines()).join('\n'));
     ASSERT_TRUE(focusWindow(display, QStringLiteral("^Brivanta$")));
@@ -152,7 +115,7 @@ TEST(ApplicationJourney, ADatabaseItCannotUseIsShownInAWindowAndLeftAsItWas)
         }
         VirtualDisplay display;
         ASSERT_TRUE(display.isRunning()) << qPrintable(display.error());
-        HostProgram app(display, QStringLiteral(BRIVANTA_APP), {}, probeEnvironment(), true);
+        HostProgram app(display, QStringLiteral(BRIVANTA_APP), {}, environment(), true);
         ASSERT_TRUE(app.waitUntil([](const QStringList& lines) {
             const QStringList report = lastReport(lines);
             return std::any_of(report.begin(), report.end(), [](const QString& line) {
@@ -186,12 +149,12 @@ TEST(ApplicationJourney, ATaskTypedIntoTheInboxIsThereAfterARestart)
     VirtualDisplay display;
     ASSERT_TRUE(display.isRunning()) << qPrintable(display.error());
     {
-        HostProgram app(display, QStringLiteral(BRIVANTA_APP), {}, probeEnvironment(), true);
-        ASSERT_TRUE(waitForReport(app, {"tool FOCUS/Today"})) << qPrintable(app.lines().join('\n'));
+        HostProgram app(display, QStringLiteral(BRIVANTA_APP), {}, environment(), true);
+        ASSERT_TRUE(waitForReportLines(app, {"tool FOCUS/Today"})) << qPrintable(app.lines().join('\n'));
         ASSERT_TRUE(focusWindow(display, QStringLiteral("^Brivanta$")));
         // Ctrl+1 shows the Inbox; Ctrl+N opens its insert row with the keyboard in the title.
         ASSERT_TRUE(display.key({"ctrl+1"}));
-        ASSERT_TRUE(waitForReport(app, {"tool FOCUS/Inbox"})) << qPrintable(app.lines().join('\n'));
+        ASSERT_TRUE(waitForReportLines(app, {"tool FOCUS/Inbox"})) << qPrintable(app.lines().join('\n'));
         ASSERT_TRUE(display.key({"ctrl+n"}));
         ASSERT_TRUE(display.type(QStringLiteral("Buy milk")));
         ASSERT_TRUE(display.key({"Return"}));
@@ -209,11 +172,11 @@ TEST(ApplicationJourney, ATaskTypedIntoTheInboxIsThereAfterARestart)
         ASSERT_TRUE(app.waitForExit(5000, &exitCode)) << qPrintable(app.lines().join('\n'));
         EXPECT_EQ(exitCode, 0);
     }
-    HostProgram again(display, QStringLiteral(BRIVANTA_APP), {}, probeEnvironment(), true);
-    ASSERT_TRUE(waitForReport(again, {"tool FOCUS/Today"})) << qPrintable(again.lines().join('\n'));
+    HostProgram again(display, QStringLiteral(BRIVANTA_APP), {}, environment(), true);
+    ASSERT_TRUE(waitForReportLines(again, {"tool FOCUS/Today"})) << qPrintable(again.lines().join('\n'));
     ASSERT_TRUE(focusWindow(display, QStringLiteral("^Brivanta$")));
     ASSERT_TRUE(display.key({"ctrl+1"}));
-    EXPECT_TRUE(waitForReport(again, {"tool FOCUS/Inbox", "rows Buy milk"}))
+    EXPECT_TRUE(waitForReportLines(again, {"tool FOCUS/Inbox", "rows Buy milk"}))
         << qPrintable(lastReport(again.lines()).join('\n'));
     ASSERT_TRUE(display.key({"ctrl+q"}));
     int exitCode = -2;

@@ -12,6 +12,7 @@
 #include "screens/BVMacProjectTaskOverviewCell.h"
 #include "screens/BVMacScratchTaskOverviewCell.h"
 #include "toolkit/BVMacDateField.h"
+#include "toolkit/BVMacImage.h"
 #include "toolkit/BVMacImageToggleView.h"
 #include "toolkit/BVMacTextChoiceField.h"
 #include "toolkit/BVMacTextField.h"
@@ -416,4 +417,32 @@ TEST_F(TaskRowTest, TheInsertRowIsMarkedWithADashedBoxAndRowsCarryTheirRule)
     }
     EXPECT_NE(other.pixelColor(int(title.center().x()), int(title.bottom()) - 1),
               cell->insertSubjectBackgroundColor());
+}
+
+TEST_F(TaskRowTest, TheStatusButtonShowsTheTasksOwnStatus)
+{
+    // One image per status, at the row's left; an open task's blue tick beside it is its To Do
+    // category's icon, not its status.
+    const struct {
+        int64_t status;
+        const char* image;
+    } cases[] = {{-1, "StatusControlScratch"}, {0, "StatusInboxSmall"},
+                 {1, "StatusSomedaySmall"},    {2, "StatusActionableSmall"},
+                 {3, "StatusInProgressSmall"}, {4, "StatusCompletedSmall"},
+                 {5, "StatusCancelledSmall"},  {6, "StatusTrashSmall"}};
+    auto task = stored(QStringLiteral("Status"));
+    auto cell = row(task);
+    for (const auto& c : cases) {
+        task->setStatus(c.status);
+        cell->configureWithTask(task);
+        const auto expected = std::dynamic_pointer_cast<BVMacImage>(
+            BVImageManager::instance()->imageWithIdentifier(QLatin1String(c.image)));
+        ASSERT_TRUE(expected) << c.image;
+        EXPECT_EQ(cell->statusView()->image().representations(),
+                  expected->macImage().representations())
+            << c.image;
+        EXPECT_NE(cell->statusView()->image().representations(),
+                  cell->categoryIndicatorView()->image().representations())
+            << c.image;
+    }
 }
