@@ -163,8 +163,11 @@ int main(int argc, char** argv)
         detail->enableValueChangedActions();
     });
 
-    // OK: the same model in the info panel.
+    // OK: the same model in the info panel. The test's X server runs no window manager, so
+    // when the sheet closes no window of ours is active until the test clicks one: the panel
+    // must not hide for that.
     BVMacDetailPanel info(QSizeF(350, 460));
+    info.setHidesOnDeactivate(false);
     model->onOk = [&] {
         auto* edit = new BVMacDetail(QRectF(0, 0, 350, 460));
         model->setDetail(edit);
