@@ -346,6 +346,12 @@ bool BVBaseTasksOverviewController::overviewCanInlineInsertRowAtIndexPath(const 
     return cell && cell->canInlineInsert();
 }
 
+bool BVBaseTasksOverviewController::overviewKeepsPlaceholderRow()
+{
+    BVTasksOverviewModel* model = tasksModel();
+    return model && model->indexPathForObjectWithId(0).has_value();
+}
+
 void BVBaseTasksOverviewController::startEditingPlaceholderTask()
 {
     if (editable_ && overview())

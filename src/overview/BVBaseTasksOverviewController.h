@@ -96,6 +96,7 @@ public:
     std::optional<BVIndexPath> placeholderIndexPathForAppendingToOverviewSection(
         int64_t section) override;
     void overviewInsertPlaceholderRowAtIndexPath(const BVIndexPath& path) override;
+    bool overviewKeepsPlaceholderRow() override;
     bool overviewCanInlineInsertRowAtIndexPath(const BVIndexPath& path) override;
     bool overviewCanInlineEditRowAtIndexPath(const BVIndexPath&) override { return editable_; }
     void startEditingPlaceholderTask();

@@ -133,6 +133,10 @@ public:
         return std::nullopt;
     }
     virtual void overviewInsertPlaceholderRowAtIndexPath(const BVIndexPath&) {}
+    // Whether the model kept the open inline-insert row through the reload it just did. When it
+    // did not (the tool shows another list now), the view lets the row go rather than put it
+    // back over a task's row. Yes in the base.
+    virtual bool overviewKeepsPlaceholderRow() { return true; }
     virtual bool overviewCanInlineInsertRowAtIndexPath(const BVIndexPath&) { return false; }
     virtual bool overviewCanInlineEditRowAtIndexPath(const BVIndexPath&) { return false; }
     virtual bool overviewAllowsStartDrag() { return false; }

@@ -149,6 +149,11 @@ void BVMacTabularOverview::reloadOverviewData()
 
     if (!hadInsertRow)
         return;
+    // A reload that dropped the insert row (a scope, filter or search now shows another list)
+    // leaves it gone: its old place holds a task's row, to be neither deleted nor typed over.
+    if (auto controller = lockedController();
+        controller && !controller->overviewKeepsPlaceholderRow())
+        return;
     // The model keeps the insert row in its section and row, both clamped to what is left.
     const BVIndexPath& old = insertPath;
     const int64_t sections = overviewTableView_->numberOfSections();

@@ -357,6 +357,18 @@ TEST_F(TaskListTest, DeletingTheInsertRowOrATask)
     EXPECT_EQ(stored(trashed), nullptr) << "a task in the Trash is deleted for good";
 }
 
+TEST_F(TaskListTest, TheViewLearnsWhetherAReloadKeptTheInsertRow)
+{
+    // A scope or filter reload drops the row: its old place holds a task's row then.
+    auto a = addTask("a");
+    showList({a}, BVTaskList::ProjectSequence, [](const BVTask&) -> int64_t { return 0; });
+    controller->overviewInsertPlaceholderRowAtIndexPath({0, 1});
+    ASSERT_TRUE(model->reloadData());
+    EXPECT_TRUE(controller->overviewKeepsPlaceholderRow());
+    ASSERT_TRUE(model->reloadDataDroppingPlaceholder());
+    EXPECT_FALSE(controller->overviewKeepsPlaceholderRow());
+}
+
 // ---- Panel, search and commands -----------------------------------------------------------
 
 TEST_F(TaskListTest, TheInfoPanelLeavesTheInsertRowAlone)

@@ -169,3 +169,32 @@ TEST(OverviewReload, InsertRowLeftWithoutTextOrFocusGoesAndOneHoldingFocusStays)
         EXPECT_TRUE(s.commits().isEmpty());
     }
 }
+
+TEST(OverviewReload, AReloadThatDroppedTheInsertRowLeavesTheTasksRowsAlone)
+{
+    // A scope or filter switch: the model's list no longer holds the insert row, and the row
+    // that now stands where it was is a task's, with or without the focus on the old row.
+    for (const bool focused : {true, false}) {
+        TypingScreen s(2);
+        s.view->startInlineEditingOverviewRowAtIndexPath(BVIndexPath(0, 1));
+        ASSERT_NE(s.table()->placeholderCell(), nullptr);
+        if (!focused)
+            ASSERT_TRUE(s.window.makeFirstResponder(s.table()));
+        s.screen.controller->overviewRows = {2};
+        s.screen.controller->keepsPlaceholder = false;
+        s.placeholderRow = -1;
+        s.screen.calls.clear();
+        s.view->reloadOverviewData();
+        QApplication::processEvents();
+
+        EXPECT_TRUE(s.commits().isEmpty()) << focused << qPrintable(s.commits().join('\n'));
+        EXPECT_EQ(s.table()->numberOfRowsInSection(0), 2) << focused;
+        for (int64_t i = 0; i < 2; ++i) {
+            TitleCell* cell = s.cellAt(BVIndexPath(0, i));
+            ASSERT_NE(cell, nullptr) << focused;
+            EXPECT_FALSE(cell->isPlaceholderCell()) << focused << " row " << i;
+            EXPECT_EQ(cell->title->stringValue(), QStringLiteral("Task %1").arg(i)) << focused;
+            EXPECT_EQ(cell->title->currentEditor(), nullptr) << focused;
+        }
+    }
+}

@@ -240,6 +240,7 @@ public:
         if (onInsertPlaceholder)
             onInsertPlaceholder(p);
     }
+    bool overviewKeepsPlaceholderRow() override { return keepsPlaceholder; }
     bool overviewCanInlineInsertRowAtIndexPath(const BVIndexPath& p) override
     {
         return note("overviewCanInlineInsertRowAtIndexPath " + pathText(p), true);
@@ -290,6 +291,8 @@ public:
     std::function<void(BVOverviewCell*, const BVIndexPath&)> configure;
     // Runs when the view asks for a placeholder row (the model would insert it).
     std::function<void(const BVIndexPath&)> onInsertPlaceholder;
+    // Whether the model keeps the insert row through a reload.
+    bool keepsPlaceholder = true;
 
 private:
     void record(const QString& line) { calls_ << line; }
