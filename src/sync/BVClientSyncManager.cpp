@@ -274,6 +274,58 @@ void BVClientSyncManager::resetForTesting()
     setSyncCancelled(false);
 }
 
+// ---- Cloud account ----
+
+std::shared_ptr<BVCloudClient>
+BVClientSyncManager::createCloudClientForServerDevice(const std::shared_ptr<EXSyncedDevice>&)
+{
+    return BVCloudClient::createForService();
+}
+
+QString BVClientSyncManager::verifyUserLogin(BVCloudClient* client, const QString& login,
+                                             const QString& password)
+{
+    return client ? client->bvUsersAuthenticate(login, password) : QString();
+}
+
+QString BVClientSyncManager::createUserLogin(BVCloudClient* client, const QString& login,
+                                             const QString& password,
+                                             const QString& confirmPassword, const QString& email,
+                                             BVError* error)
+{
+    if (!client)
+        return QString();
+    return client->bvUsersCreateUser(login, password, confirmPassword, email, error);
+}
+
+bool BVClientSyncManager::verifyTrustedToken(BVCloudClient* client, const QString& token)
+{
+    return client && client->bvUsersCheckToken(token);
+}
+
+QString BVClientSyncManager::getUserLoginForCloudClient(const BVCloudClient* client)
+{
+    return client ? client->login() : QString();
+}
+
+std::optional<std::vector<BVCloudDevice>>
+BVClientSyncManager::listSyncedDevicesForCloudClient(BVCloudClient* client)
+{
+    if (!client)
+        return std::nullopt;
+    return client->bvDevicesList();
+}
+
+bool BVClientSyncManager::setSyncedDeviceToPrimary(BVCloudClient* client, int64_t deviceId)
+{
+    return client && client->bvDevicesUpdate(deviceId, true);
+}
+
+bool BVClientSyncManager::deleteSyncedDevice(BVCloudClient* client, int64_t deviceId)
+{
+    return client && client->bvDevicesDestroy(deviceId);
+}
+
 // ---- Server calls ----
 
 bool BVClientSyncManager::beginSyncingWithClient(BVClient& client, bool* primaryDevice,
