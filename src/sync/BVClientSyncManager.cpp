@@ -3,6 +3,7 @@
 #include "sync/BVClientSyncManager.h"
 
 #include "sync/BVBrivantaClient.h"
+#include "sync/BVClientSyncBackgroundHandler.h"
 #include "sync/BVCloudClient.h"
 #include "sync/EXProgressHandler.h"
 #include "sync/EXRESTConnection.h"
@@ -272,6 +273,15 @@ void BVClientSyncManager::resetForTesting()
     setErrorStatus(0);
     setSyncInProgress(false);
     setSyncCancelled(false);
+}
+
+BVClientSyncBackgroundHandler& BVClientSyncManager::backgroundHandler()
+{
+    // Kept until the process ends, never destroyed: at exit the event loop and the service
+    // discovery it answers through are already gone.
+    static BVClientSyncBackgroundHandler* const handler
+        = std::make_unique<BVClientSyncBackgroundHandler>().release();
+    return *handler;
 }
 
 // ---- Cloud account ----

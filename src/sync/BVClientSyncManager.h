@@ -12,6 +12,7 @@
 #include <vector>
 
 class BVClient;
+class BVClientSyncBackgroundHandler;
 class BVCloudClient;
 class BVCloudDevice;
 class BVError;
@@ -113,6 +114,10 @@ public:
     static void fillBulkArray(IdList& bulk, const IdList& ids, size_t start);
     // A new syncing broker; null while another exists.
     static std::shared_ptr<EXBroker> createSyncingBroker();
+
+    // The one handler through which every run starts, made on first use and kept for the
+    // process's lifetime. Main thread.
+    static BVClientSyncBackgroundHandler& backgroundHandler();
 
     // ---- Cloud account (the set-up wizard and the preferences) --------------------------------
     // Each is one blocking call on the client (never on the main thread during a run's work);

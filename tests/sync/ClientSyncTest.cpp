@@ -3,6 +3,7 @@
 // both sides are dumped and compared: every object on both, with equal values and references.
 #include "EventLoop.h"
 #include "FakeCloudServer.h"
+#include "FakeServiceDiscovery.h"
 #include "LogCapture.h"
 #include "LoopbackHTTPServer.h"
 #include "SyncWorld.h"
@@ -12,10 +13,13 @@
 #include "storage/EXPersistenceManager.h"
 #include "storage/EXSyncedDevice.h"
 #include "sync/BVBrivantaClient.h"
+#include "sync/BVClientSyncApplicationDelegate.h"
+#include "sync/BVClientSyncBackgroundHandler.h"
 #include "sync/BVClientSyncManager.h"
 #include "sync/BVCloudClient.h"
 #include "sync/EXProgressHandler.h"
 #include "sync/EXRESTConnection.h"
+#include "sync/EXRESTServiceBroker.h"
 #include "values/EXDevice.h"
 #include "values/NXEnvironment.h"
 
@@ -24,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <mutex>
 
 namespace {
 
@@ -119,15 +124,29 @@ private:
 
 class RecordingHandler : public EXProgressHandler {
 public:
-    void progressDidStart() override { calls << QStringLiteral("start"); }
+    void progressDidStart() override { add(QStringLiteral("start")); }
     void progressDidChange(float value) override { last = value; }
     void progressDidChange(float value, const QString&, const QString&) override { last = value; }
     void progressDidStop(bool success) override
     {
-        calls << QStringLiteral("stop %1").arg(success ? "YES" : "NO");
+        add(QStringLiteral("stop %1").arg(success ? "YES" : "NO"));
+    }
+    // The calls so far, also while a worker thread runs.
+    QStringList seen() const
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return calls;
     }
     QStringList calls;
-    float last = 0;
+    std::atomic<float> last {0};
+
+private:
+    void add(const QString& call)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        calls << call;
+    }
+    mutable std::mutex mutex;
 };
 
 } // namespace
@@ -244,7 +263,7 @@ TEST_F(ClientSyncTest, TwoDatabasesStayTheSameThroughEditsDeletionsAndMoves)
     EXPECT_EQ(localDump().filter(QRegularExpression("^category\t")).size(),
               peer.dump().filter(QRegularExpression("^category\t")).size());
     EXPECT_EQ(handler.calls, QStringList({"start", "stop YES"}));
-    EXPECT_FLOAT_EQ(handler.last, 1.0f);
+    EXPECT_FLOAT_EQ(handler.last.load(), 1.0f);
 
     // Edits on both sides; the same task on both: the later change wins. The two processes'
     // times compare only up to the clock offset the server estimates from the run's begin
@@ -538,6 +557,127 @@ TEST_F(ClientSyncTest, DownloadUploadAndPromptModes)
     EXPECT_TRUE(peer.dump().filter("Gnu").isEmpty());
 }
 
+// ---- Runs started by the background handler ----
+
+namespace {
+
+// What the application hears of background runs; written by the worker, read by the test.
+class RecordingApplication : public BVClientSyncApplicationDelegate {
+public:
+    void syncingDidStartOnMainThread(bool withProgress) override
+    {
+        add(QStringLiteral("start %1").arg(withProgress ? "YES" : "NO"));
+    }
+    void syncingDidFinishOnMainThread(bool success) override
+    {
+        add(QStringLiteral("finish %1").arg(success ? "YES" : "NO"));
+    }
+    QStringList seen() const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return calls_;
+    }
+
+private:
+    void add(const QString& call)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        calls_ << call;
+    }
+    mutable std::mutex mutex_;
+    QStringList calls_;
+};
+
+// Registers itself with the one background handler for the test's length.
+struct ApplicationScope {
+    ApplicationScope() { Manager::backgroundHandler().setApplicationDelegate(&application); }
+    ~ApplicationScope()
+    {
+        runEventLoopUntil([] { return !Manager::backgroundHandler().backgroundTasksRunning(); },
+                          60000);
+        Manager::backgroundHandler().setApplicationDelegate(nullptr);
+    }
+    RecordingApplication application;
+};
+
+} // namespace
+
+TEST_F(ClientSyncTest, TheBackgroundHandlerFindsThePairedDesktopAndRunsOnAWorker)
+{
+    FakeServiceDiscovery::Installed discovery;
+    ApplicationScope scope;
+    auto& background = Manager::backgroundHandler();
+    // No server device: nothing starts and nobody hears anything.
+    auto watcher = std::make_shared<RecordingHandler>();
+    background.startSyncingWithProgressHandler(watcher);
+    EXPECT_TRUE(discovery.network->resolutions.isEmpty());
+    EXPECT_TRUE(watcher->seen().isEmpty());
+
+    pair();
+    local("category\tHome");
+    device->setAliasNames(QStringList({"Peer (2)"}));
+    ASSERT_TRUE(Manager::saveServerDevice(device));
+    discovery.network->answers.insert(
+        "Peer (2)", {0, false, {"peer.local", "127.0.0.1", uint16_t(peer.port())}});
+    background.startSyncingWithProgressHandler(watcher);
+    ASSERT_TRUE(runEventLoopUntil(
+        [&] { return scope.application.seen().contains("finish YES"); }, 60000))
+        << scope.application.seen().join(',').toStdString();
+    EXPECT_EQ(scope.application.seen(), QStringList({"start YES", "finish YES"}));
+    EXPECT_EQ(watcher->seen().first(), "start");
+    EXPECT_EQ(watcher->seen().last(), "stop YES");
+    EXPECT_EQ(discovery.network->resolutions, QStringList({"Peer", "Peer (2)"}));
+    background.waitForBackgroundTasks();
+    EXPECT_EQ(peer.dump().filter("category\tHome").size(), 1);
+
+    // Without a progress handler (auto-sync): the application hears a run without progress.
+    local("category\tGarden");
+    background.startSyncingWithProgressHandler(nullptr);
+    ASSERT_TRUE(runEventLoopUntil([&] { return scope.application.seen().size() == 4; }, 60000));
+    background.waitForBackgroundTasks();
+    EXPECT_EQ(scope.application.seen().mid(2), QStringList({"start NO", "finish YES"}));
+    EXPECT_EQ(peer.dump().filter("category\tGarden").size(), 1);
+}
+
+TEST_F(ClientSyncTest, ALookUpThatFailsOrIsCancelledStartsNoRun)
+{
+    FakeServiceDiscovery::Installed discovery;
+    ApplicationScope scope;
+    auto& background = Manager::backgroundHandler();
+    pair();
+
+    // Nobody answers to the name: status 2, the handler hears the end, no run starts.
+    auto watcher = std::make_shared<RecordingHandler>();
+    background.startSyncingWithProgressHandler(watcher);
+    ASSERT_TRUE(runEventLoopUntil([&] { return !watcher->seen().isEmpty(); }));
+    EXPECT_EQ(watcher->seen(), QStringList({"stop NO"}));
+    EXPECT_EQ(Manager::errorStatus(), Manager::StatusConnection);
+    EXPECT_FALSE(background.bonjourProgressHandler());
+
+    // Cancelled while looking up: the look-up stops, the handler hears the end, the run's
+    // cancel flag stays clear. A second start meanwhile does not restart the look-up.
+    discovery.network->answers.insert(
+        "Peer", {600000, false, {"peer.local", "127.0.0.1", uint16_t(peer.port())}});
+    watcher = std::make_shared<RecordingHandler>();
+    background.startSyncingWithProgressHandler(nullptr);
+    background.startSyncingWithProgressHandler(watcher);
+    EXPECT_EQ(background.bonjourProgressHandler(), watcher);
+    auto second = std::make_shared<RecordingHandler>();
+    background.startSyncingWithProgressHandler(second);
+    EXPECT_EQ(second->seen(), QStringList({"stop NO"}));
+    EXPECT_EQ(discovery.network->resolutions.count("Peer"), 2);
+    background.cancelSyncing();
+    EXPECT_EQ(watcher->seen(), QStringList({"stop NO"}));
+    EXPECT_EQ(Manager::errorStatus(), Manager::StatusNone);
+    EXPECT_FALSE(Manager::syncCancelled());
+    EXPECT_FALSE(background.serviceBroker().isResolving());
+
+    // With no look-up pending, a cancel is for the running merge.
+    background.cancelSyncing();
+    EXPECT_TRUE(Manager::syncCancelled());
+    EXPECT_TRUE(scope.application.seen().isEmpty());
+}
+
 // Runs against the fake cloud service, this computer signed on with a stored token.
 class ClientSyncCloudTest : public ClientDatabaseTest {
 protected:
@@ -780,4 +920,28 @@ TEST_F(ClientSyncCloudTest, TheAccountCallsOfTheWizardAndThePreferences)
     EXPECT_FALSE(Manager::deleteSyncedDevice(nullptr, 1));
     qputenv("BRIVANTA_CLOUD_URL", "http://localhost:1");
     EXPECT_FALSE(Manager::createCloudClientForServerDevice(device));
+}
+
+TEST_F(ClientSyncCloudTest, TheBackgroundHandlerRunsAgainstTheCloud)
+{
+    ApplicationScope scope;
+    auto& background = Manager::backgroundHandler();
+    ASSERT_TRUE(Manager::updateServerDevice(device, 2));
+    local("category\tZebra");
+    auto watcher = std::make_shared<RecordingHandler>();
+    background.startSyncingWithProgressHandler(watcher);
+    ASSERT_TRUE(runEventLoopUntil(
+        [&] { return scope.application.seen().contains("finish YES"); }, 60000))
+        << scope.application.seen().join(',').toStdString() << Manager::errorStatus();
+    background.waitForBackgroundTasks();
+    EXPECT_EQ(scope.application.seen(), QStringList({"start YES", "finish YES"}));
+    EXPECT_TRUE(cloudNames(0).contains("Zebra"));
+
+    // A service location that is refused: no run, status 2, the handler hears the end.
+    qputenv("BRIVANTA_CLOUD_URL", "http://localhost:1");
+    watcher = std::make_shared<RecordingHandler>();
+    background.startSyncingWithProgressHandler(watcher);
+    EXPECT_EQ(watcher->seen(), QStringList({"stop NO"}));
+    EXPECT_EQ(Manager::errorStatus(), Manager::StatusConnection);
+    EXPECT_EQ(scope.application.seen().size(), 2);
 }
