@@ -745,6 +745,17 @@ TEST_F(ClientSyncCloudTest, AnUploadThenADefaultRunWithoutChangesListsNothing)
     }
 }
 
+TEST_F(ClientSyncCloudTest, AServiceOfAnotherProtocolVersionIsNotSignedOnTo)
+{
+    local("category\tZebra");
+    cloud().setFault("bv.reflection.protocol_info", FakeCloud::Fault::OtherVersion);
+    LogCapture log;
+    EXPECT_FALSE(sync());
+    EXPECT_EQ(Manager::errorStatus(), Manager::StatusClientOutdated);
+    EXPECT_TRUE(log.contains("ERROR: Client protocol version is outdated."));
+    EXPECT_EQ(methodsSince(0), QStringList({"bv.reflection.protocol_info"}));
+}
+
 TEST_F(ClientSyncCloudTest, ADownloadReplacesLocalDataAndThePrimaryDeviceSetsTheOrder)
 {
     // Another device put data on the account first (and is its primary device).
