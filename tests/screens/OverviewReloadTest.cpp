@@ -176,7 +176,7 @@ TEST(OverviewReload, AReloadThatDroppedTheInsertRowLeavesTheTasksRowsAlone)
     // that now stands where it was is a task's, with or without the focus on the old row.
     for (const bool focused : {true, false}) {
         TypingScreen s(2);
-        s.view->startInlineEditingOverviewRowAtIndexPath(BVIndexPath(0, 1));
+        s.view->startInlineEditingOverviewRowAtIndexPath(std::nullopt);
         ASSERT_NE(s.table()->placeholderCell(), nullptr);
         if (!focused)
             ASSERT_TRUE(s.window.makeFirstResponder(s.table()));
