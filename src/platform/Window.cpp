@@ -73,6 +73,22 @@ void Window::setContentView(View* view)
     }
 }
 
+void Window::beginSheetModalForWindow(QWidget* parent)
+{
+    if (parent) {
+        if (parentWidget() != parent->window())
+            setParent(parent->window(), windowFlags());
+        setWindowModality(Qt::WindowModal);
+        const QRect host = parent->window()->geometry();
+        move(host.x() + (host.width() - width()) / 2, host.y());
+    } else {
+        setWindowModality(Qt::ApplicationModal);
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
 void Window::setContentSize(const QSizeF& size)
 {
     resize(size.toSize());

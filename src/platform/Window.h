@@ -25,6 +25,11 @@ public:
     explicit Window(const QSizeF& contentSize = QSizeF(), Qt::WindowFlags flags = {});
     ~Window() override;
 
+    // Shows the window as a sheet at the top centre of `parent`'s window, whose input it blocks
+    // until the sheet is hidden; the parent owns it from then on. A null parent shows it as an
+    // application-modal dialog.
+    void beginSheetModalForWindow(QWidget* parent);
+
     // The root of the window's view tree; it paints the window's background.
     View* frameView() const { return frameView_; }
     // Fills the frame view and follows its size. Never null.
