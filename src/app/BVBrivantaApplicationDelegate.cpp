@@ -28,6 +28,7 @@
 #include "overview/BVScratchTasksOverviewController.h"
 #include "overview/BVSearchTasksOverviewController.h"
 #include "overview/BVSomedayTasksOverviewController.h"
+#include "overview/BVTasksByProjectOverviewController.h"
 #include "overview/BVTasksTodayOverviewController.h"
 #include "overview/BVTool.h"
 #include "overview/BVToolGroup.h"
@@ -110,6 +111,21 @@ public:
         BVBrivantaApplicationDelegate* delegate = BVBrivantaApplicationDelegate::shared();
         if (delegate && delegate->seams_.startBackgroundSync)
             delegate->seams_.startBackgroundSync();
+    }
+    void syncingBrokerDidInsertObject(const std::shared_ptr<EXSyncedObject>& object) override
+    {
+        if (BVBrivantaApplicationDelegate* delegate = BVBrivantaApplicationDelegate::shared())
+            delegate->syncingBrokerDidInsertObject(object);
+    }
+    void syncingBrokerDidUpdateObject(const std::shared_ptr<EXSyncedObject>& object) override
+    {
+        if (BVBrivantaApplicationDelegate* delegate = BVBrivantaApplicationDelegate::shared())
+            delegate->syncingBrokerDidUpdateObject(object);
+    }
+    void syncingBrokerDidDeleteObject(const std::shared_ptr<EXSyncedObject>& object) override
+    {
+        if (BVBrivantaApplicationDelegate* delegate = BVBrivantaApplicationDelegate::shared())
+            delegate->syncingBrokerDidDeleteObject(object);
     }
 };
 
@@ -683,7 +699,8 @@ void BVBrivantaApplicationDelegate::registerTools()
         {T::scratchIdentifier(), "Scratchboard", "SourceListScratch", false,
          controllerOf<BVScratchTasksOverviewController>(), "userInterfaceShowScratchboard",
          T::groupFocusIdentifier()},
-        {T::projectsIdentifier(), "Projects", "SourceListProjects", false, noController(),
+        {T::projectsIdentifier(), "Projects", "SourceListProjects", false,
+         controllerOf<BVTasksByProjectOverviewController>(),
          "userInterfaceShowProjects", T::groupFocusIdentifier()},
         {T::categoriesIdentifier(), "Categories", "SourceListCategories", false, noController(),
          "userInterfaceShowCategories", T::groupFocusIdentifier()},

@@ -46,12 +46,10 @@ platform::Image platformImage(const std::shared_ptr<BVImage>& image)
 } // namespace
 
 BVMacProgress::BVMacProgress(const QRectF& frame)
-    : BVMacContainerView(frame)
-    , iconView_(new BVMacAnimatedImageView())
-    , messageLabel_(makeLabel(platform::Font::boldSystemFont(13)))
-    , descriptionLabel_(makeLabel(platform::Font::systemFont(11)))
-    , progressIndicator_(new platform::ProgressIndicator())
-    , toolbar_(new BVMacDetailToolbar())
+    : BVMacContainerView(frame), iconView_(new BVMacAnimatedImageView()),
+      messageLabel_(makeLabel(platform::Font::boldSystemFont(13))),
+      descriptionLabel_(makeLabel(platform::Font::systemFont(11))),
+      progressIndicator_(new platform::ProgressIndicator()), toolbar_(new BVMacDetailToolbar())
 {
     setLeft(kInsetLeft);
     setRight(kInsetRight);
@@ -69,16 +67,15 @@ BVMacProgress::BVMacProgress(const QRectF& frame)
     toolbar_->setLeft(kInsetLeft);
     toolbar_->setRight(kInsetRight);
     toolbar_->setAlignment(BVMacContextToolbar::RightAligned);
-    for (platform::View* view : {static_cast<platform::View*>(iconView_),
-                                 static_cast<platform::View*>(messageLabel_),
-                                 static_cast<platform::View*>(descriptionLabel_),
-                                 static_cast<platform::View*>(progressIndicator_),
-                                 static_cast<platform::View*>(toolbar_)})
+    for (platform::View* view :
+         {static_cast<platform::View*>(iconView_), static_cast<platform::View*>(messageLabel_),
+          static_cast<platform::View*>(descriptionLabel_),
+          static_cast<platform::View*>(progressIndicator_), static_cast<platform::View*>(toolbar_)})
         addSubview(view);
     applyLayout();
 
-    cancelToolbarItem_ = std::make_shared<BVMacContextToolbarItem>(kCancelIndex,
-                                                                   QStringLiteral("Cancel"));
+    cancelToolbarItem_
+        = std::make_shared<BVMacContextToolbarItem>(kCancelIndex, QStringLiteral("Cancel"));
     cancelToolbarItem_->setTitle(EXLocalizable::localize(QStringLiteral("Cancel")));
     cancelToolbarItem_->setWidth(80);
     cancelToolbarItem_->setDefaultButton(true);
