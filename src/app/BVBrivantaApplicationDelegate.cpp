@@ -49,6 +49,7 @@
 #include "storage/NXSessionFactory.h"
 #include "sync/BVBrivantaService.h"
 #include "sync/BVClientSyncManager.h"
+#include "sync/BVServerSyncManager.h"
 #include "sync/EXRESTServiceManager.h"
 #include "toolkit/BVMacBorderView.h"
 #include "toolkit/BVMacBrivantaColorManager.h"
@@ -233,6 +234,14 @@ bool BVBrivantaApplicationDelegate::awakeFromNib(QString* error)
                                       .toStringList();
     platform::log(QStringLiteral("Current language: %1")
                       .arg(languages.isEmpty() ? QStringLiteral("(null)") : languages.first()));
+    // The sync managers keep their paired and server devices through the schema's broker.
+    BVSchemaManager::setSyncHooks({
+        [](std::shared_ptr<EXBroker> broker) {
+            BVClientSyncManager::setDeviceBroker(broker);
+            BVServerSyncManager::setDeviceBroker(std::move(broker));
+        },
+        [] { return BVClientSyncManager::autoSyncingEnabledAndConfigured(); },
+    });
     BVSchemaManager::migrateDatabaseToStandardLocation();
     EXPersistenceManager::setFullTextIndexingEnabled(true);
 

@@ -17,6 +17,7 @@
 #include "screens/BVMacTabularOverview.h"
 #include "sync/EXRESTService.h"
 #include "toolkit/BVMacTableView.h"
+#include "values/EXLocalizable.h"
 #include "toolkit/BVMacTableView.h"
 #include "toolkit/BVMacTableViewCell.h"
 
@@ -207,9 +208,9 @@ void BVTestProbe::reportNavigationRows(BVMacOverview* view)
         const auto object = list ? list->objectAtIndex(cell->indexPath().row()) : nullptr;
         QString name;
         if (const auto* project = dynamic_cast<const BVProject*>(object.get()))
-            name = project->name();
+            name = EXLocalizable::localizeName(project->name());
         else if (const auto* category = dynamic_cast<const BVCategory*>(object.get()))
-            name = category->name();
+            name = EXLocalizable::localizeName(category->name());
         else
             continue;
         const QPoint centre = cell->mapToGlobal(cell->rect().center());

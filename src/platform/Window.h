@@ -29,6 +29,9 @@ public:
     // until the sheet is hidden; the parent owns it from then on. A null parent shows it as an
     // application-modal dialog.
     void beginSheetModalForWindow(QWidget* parent);
+    // Hides the sheet and gives the keyboard back to the window it was shown on, so that keys
+    // no longer go to the hidden sheet.
+    void endSheet();
 
     // The root of the window's view tree; it paints the window's background.
     View* frameView() const { return frameView_; }

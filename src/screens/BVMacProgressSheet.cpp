@@ -50,7 +50,7 @@ void BVMacProgressSheet::closeProgress(BVMacProgress* view)
     const auto controller = view ? view->controller() : nullptr;
     if (controller)
         controller->progressWillDisappear();
-    hide();
+    endSheet();
     if (controller)
         controller->progressDidDisappear();
 }

@@ -60,8 +60,8 @@ TEST_F(ApplicationFixture, ASyncedProjectClearsTheProjectCachesAndJoinsTheProjec
 {
     ASSERT_TRUE(awake());
     delegate->switchToTool(T::projectsIdentifier());
-    auto* controller = dynamic_cast<BVBrivantaOverviewController*>(
-        delegate->activeOverviewController());
+    auto* controller
+        = dynamic_cast<BVBrivantaOverviewController*>(delegate->activeOverviewController());
     ASSERT_TRUE(controller && controller->navigationModel());
     const int64_t before = BVObjectManager::projectsAndNextTasks().count();
 
