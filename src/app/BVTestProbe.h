@@ -9,6 +9,9 @@
 // scope item, `search field`), then "probe end". An opening menu reports "probe point menu TITLE
 // X Y" per item, then "probe menu shown". A later start handing over "--probe-screenshot=PATH"
 // saves a PNG of the whole screen there and answers "probe screenshot PATH".
+// Also "probe title TITLE" of the tool's task list, "probe navigation NAME X Y" per visible row
+// of its navigation pane (the screen point of the row's centre), "probe sync-port PORT" while the
+// sync service listens and "probe progress MESSAGE|DESCRIPTION" after a progress sheet's window.
 #pragma once
 
 #include <QObject>
@@ -16,6 +19,7 @@
 #include <QSet>
 
 class BVBrivantaApplicationDelegate;
+class BVMacOverview;
 class QMenu;
 class QWidget;
 
@@ -43,6 +47,7 @@ private:
     explicit BVTestProbe(BVBrivantaApplicationDelegate* delegate, QObject* parent);
     void scheduleReport();
     void reportPoints();
+    void reportNavigationRows(BVMacOverview* view);
     static void line(const QString& text);
     static void point(const QString& name, const QWidget* widget, const QRectF& local);
 

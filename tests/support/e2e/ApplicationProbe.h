@@ -36,6 +36,15 @@ inline QStringList lastReport(const QStringList& lines)
     return report;
 }
 
+// The first line of the latest report that starts with `prefix`, without it; null when none.
+inline QString reportedAfter(const QStringList& lines, const QString& prefix)
+{
+    for (const QString& line : lastReport(lines))
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size());
+    return QString();
+}
+
 // The titles of the rows the report shows.
 inline QStringList rows(const QStringList& report)
 {
