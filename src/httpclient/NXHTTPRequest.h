@@ -5,7 +5,7 @@
 #pragma once
 
 #include "NXDataDecompressor.h"
-#include "NXDownloadCache.h"
+#include "NXCacheDelegate.h"
 #include "NXHTTPError.h"
 #include "NXHTTPHeaders.h"
 #include "NXHTTPProgressDelegate.h"
@@ -17,6 +17,7 @@
 #include "NXRequestThread.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QFile>
 #include <QList>
 #include <QNetworkCookie>
@@ -74,7 +75,7 @@ public:
     // ---- Creation ----
     static std::shared_ptr<NXHTTPRequest> requestWithURL(const QUrl& url);
     static std::shared_ptr<NXHTTPRequest>
-    requestWithURL(const QUrl& url, const std::shared_ptr<NXDownloadCache>& cache,
+    requestWithURL(const QUrl& url, const std::shared_ptr<NXCacheDelegate>& cache,
                    int32_t cachePolicy = 0);
 
     // ---- Configuration, before the run starts ----
@@ -92,6 +93,9 @@ public:
     void appendPostDataFromFile(const QString& path);
     // Prepares the body for appending (a body file made exclusively, or an empty buffer).
     void setupPostBody();
+    // Completes the body once: its length and, for a body, a method that may carry one. A
+    // request that makes its own body (a form) builds it here first.
+    virtual void buildPostBody();
     // A HEAD request of the same class for the same URL working for this one.
     std::shared_ptr<NXHTTPRequest> HEADRequest();
     // A new, unstarted request of the same class with this one's configuration.
@@ -126,6 +130,11 @@ public:
     QString responseString() const;
     // The message the last pass of main() built.
     Message requestMessage() const;
+    // Answers the request (or the request it works for) with the response its download cache
+    // holds for the URL, following a stored redirect; without one it finishes without data.
+    void useDataFromCache();
+    // An HTTP date such as "Sun, 06 Nov 1994 08:49:37 GMT" (UTC); nullopt when it is not one.
+    static std::optional<QDateTime> dateFromRFC1123String(const QString& text);
 
     // ---- Held, thread-safe properties (any thread) ----
     QList<QNetworkCookie> responseCookies() const;
@@ -213,9 +222,9 @@ public:
     std::shared_ptr<NXHTTPProgressDelegate> downloadProgressDelegate() const;
     void setDownloadProgressDelegate(const std::shared_ptr<NXHTTPProgressDelegate>& delegate);
     std::shared_ptr<NXHTTPRequest> mainRequest() const { return mainRequest_.lock(); }
-    std::shared_ptr<NXDownloadCache> downloadCache() const { return downloadCache_.lock(); }
+    std::shared_ptr<NXCacheDelegate> downloadCache() const { return downloadCache_.lock(); }
     // Not held.
-    void setDownloadCache(const std::shared_ptr<NXDownloadCache>& cache) { downloadCache_ = cache; }
+    void setDownloadCache(const std::shared_ptr<NXCacheDelegate>& cache) { downloadCache_ = cache; }
 
     void setDidStartSelector(RequestSelector selector) { didStartSelector_ = std::move(selector); }
     void setDidReceiveResponseHeadersSelector(HeadersSelector selector);
@@ -402,8 +411,8 @@ public:
     // Null when no file exists at the path; "application/octet-stream" when the type is unknown.
     static QString mimeTypeForFileAtPath(const QString& path);
 
-    static std::shared_ptr<NXDownloadCache> defaultCache();
-    static void setDefaultCache(const std::shared_ptr<NXDownloadCache>& cache);
+    static std::shared_ptr<NXCacheDelegate> defaultCache();
+    static void setDefaultCache(const std::shared_ptr<NXCacheDelegate>& cache);
 
     // The queue of startAsynchronous(), at most 4 requests running at once.
     static std::shared_ptr<NXOperationQueue> sharedQueue();
@@ -479,10 +488,16 @@ protected:
     void reportFailure();
     void passOnReceivedData(const QByteArray& data);
 
-    void buildPostBody();
     void buildRequestHeaders();
     void applyCookieHeader();
     void applyAuthorizationHeader();
+    // Asks the cache for "If-None-Match" and "If-Modified-Since" from its stored response.
+    void applyConditionalCacheHeaders(NXCacheDelegate& cache);
+    // When the reply's head lets the cache answer (a 304), ends the exchange and answers from
+    // the cache (true).
+    bool answerFromCacheAfterHeaders();
+    // The reply's charset from a "Content-Type", else the default.
+    void parseStringEncodingFromHeaders(const NXHTTPHeaders& headers);
     void updatePartialDownloadSize();
 
     std::shared_ptr<NXHTTPRequest> sharedSelf();
@@ -606,7 +621,7 @@ private:
     bool didReceiveDataSelectorIsDefault_ = true;
 
     std::weak_ptr<NXHTTPRequest> mainRequest_;
-    std::weak_ptr<NXDownloadCache> downloadCache_;
+    std::weak_ptr<NXCacheDelegate> downloadCache_;
     std::unique_ptr<QFile> postBodyWriteStream_;
     QUrl redirectURL_;
     QByteArray compressedPostBody_;

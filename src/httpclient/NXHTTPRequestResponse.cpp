@@ -412,15 +412,10 @@ void NXHTTPRequest::readResponseHeaders()
     setResponseHeaders(head.headers);
     responseStatusCode_ = head.statusCode;
     setResponseStatusMessage(head.statusLine);
+    if (answerFromCacheAfterHeaders())
+        return;
     authenticationNeeded_ = head.statusCode == 401 ? 1 : head.statusCode == 407 ? 2 : 0;
-
-    QString mime;
-    QByteArray charset;
-    NXHTTPResponseReader::parseMimeType(&mime, &charset,
-                                        head.headers.value(QStringLiteral("Content-Type")));
-    responseEncoding_ = !charset.isEmpty() && QStringDecoder(charset.constData()).isValid()
-                            ? charset
-                            : defaultResponseEncoding_;
+    parseStringEncodingFromHeaders(head.headers);
 
     QList<QNetworkCookie> cookies;
     for (const QByteArray& value : head.setCookieValues) {
@@ -440,7 +435,9 @@ void NXHTTPRequest::readResponseHeaders()
         std::shared_ptr<NXHTTPRequest> main = mainRequest();
         NXHTTPRequest& target = main ? *main : *this;
         const QString length = head.headers.value(QStringLiteral("Content-Length"));
-        const bool counting = target.showAccurateProgress_ && target.shouldResetDownloadProgress_;
+        // A HEAD request learning the size for its main request counts by its own settings:
+        // the main request's reset is off so that it does not count the size again.
+        const bool counting = showAccurateProgress_ && shouldResetDownloadProgress_;
         if (!length.isNull()) {
             target.contentLength_ = NXHTTPResponseReader::contentLengthForProgress(length);
             if (counting)
@@ -578,8 +575,11 @@ void NXHTTPRequest::handleBytesAvailable()
         // Bytes beyond this reply: the server is out of step, so the connection is not reused.
         if (used < read)
             connectionCanBeReused_ = false;
-        if (!hadHead && responseReader_->isHeadComplete())
+        if (!hadHead && responseReader_->isHeadComplete()) {
             readResponseHeaders();
+            if (complete())
+                return; // answered from the cache
+        }
         lastActivityTime_ = std::chrono::steady_clock::now();
         if (!raw.isEmpty()) {
             totalBytesRead_ += uint64_t(raw.size());
@@ -657,6 +657,9 @@ void NXHTTPRequest::handleStreamComplete()
         cancelLoad();
     destroyReadStream();
     releasePersistentConnection();
+    if (std::shared_ptr<NXCacheDelegate> cache = downloadCache();
+        cache && !didUseCachedResponse_ && !fileError)
+        cache->storeResponseForRequest(*this, secondsToCache_);
     if (needsRedirect_)
         return;
     if (authenticationNeeded_ != 0) {
