@@ -201,7 +201,7 @@ public:
     bool doCommandBySelector(platform::TextField* control, const QString& command) override;
     void controlTextDidEndEditing(platform::TextField* field) override;
     void controlTextDidChange(platform::TextField* field) override;
-    void textFieldDidBecomeFirstResponder(BVMacTextField*, uint64_t) override {}
+    void textFieldDidBecomeFirstResponder(platform::TextField*, uint64_t) override {}
 
 private:
     // Algorithm of the keyboard chain: the first view from `start` along `step` that is shown
