@@ -65,7 +65,26 @@ QTextOption::WrapMode wrapModeOf(TextField::LineBreakMode mode)
     }
 }
 
+// Where the character number `index` of `text` starts, in UTF-16 units (the end of the text
+// past its last character).
+qsizetype unitOffset(const QString& text, qsizetype index)
+{
+    qsizetype offset = 0;
+    for (qsizetype i = 0; i < index && offset < text.size(); ++i) {
+        const bool pair = text.at(offset).isHighSurrogate() && offset + 1 < text.size()
+            && text.at(offset + 1).isLowSurrogate();
+        offset += pair ? 2 : 1;
+    }
+    return offset;
+}
+
 } // namespace
+
+QString FieldEditor::bullets(const QString& text)
+{
+    // UCS-4 counts a pair as one and a lone surrogate as one, as unitOffset does.
+    return QString(QStringView(text).toUcs4().size(), QChar(0x2022));
+}
 
 FieldEditor::FieldEditor(QWidget* window)
     : QPlainTextEdit(window)
@@ -139,7 +158,7 @@ void FieldEditor::replaceText(const QString& text)
     replacing_ = true;
     if (masked_)
         secret_ = text;
-    setPlainText(masked_ ? bullets(text.size()) : text);
+    setPlainText(masked_ ? bullets(text) : text);
     replacing_ = false;
     lastText_ = this->text();
 }
@@ -151,7 +170,7 @@ void FieldEditor::insertText(const QString& text)
         return;
     }
     typing_ = text;
-    textCursor().insertText(bullets(text.size()));
+    textCursor().insertText(bullets(text));
     typing_.clear();
 }
 
@@ -172,11 +191,13 @@ void FieldEditor::documentChanged(int position, int removed, int added)
 {
     if (!masked_ || replacing_)
         return;
-    secret_.remove(position, removed);
+    // The document counts characters, the text UTF-16 units.
+    const qsizetype start = unitOffset(secret_, position);
+    secret_.remove(start, unitOffset(secret_, position + removed) - start);
     if (added <= 0)
         return;
-    if (typing_.size() == added) {
-        secret_.insert(position, typing_);
+    if (bullets(typing_).size() == added) {
+        secret_.insert(start, typing_);
         return;
     }
     // Text that reached the document some other way: taken as it is, and shown as bullets
@@ -184,16 +205,17 @@ void FieldEditor::documentChanged(int position, int removed, int added)
     QTextCursor arrived(document());
     arrived.setPosition(position);
     arrived.setPosition(position + added, QTextCursor::KeepAnchor);
-    secret_.insert(position, arrived.selectedText().replace(QChar::ParagraphSeparator, u'\n'));
+    secret_.insert(start, arrived.selectedText().replace(QChar::ParagraphSeparator, u'\n'));
     QTimer::singleShot(0, this, [this] {
         if (!masked_)
             return;
         const int caret = textCursor().position();
         replacing_ = true;
-        setPlainText(bullets(secret_.size()));
+        const QString shown = bullets(secret_);
+        setPlainText(shown);
         replacing_ = false;
         QTextCursor cursor = textCursor();
-        cursor.setPosition(std::min(caret, int(secret_.size())));
+        cursor.setPosition(std::min(caret, int(shown.size())));
         setTextCursor(cursor);
     });
 }
@@ -279,7 +301,7 @@ void FieldEditor::keyPressEvent(QKeyEvent* event)
         }
         const QString typed = event->text();
         const bool command = event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
-        if (!command && !typed.isEmpty() && typed.front().isPrint()) {
+        if (!command && !typed.isEmpty() && QChar::isPrint(typed.toUcs4().front())) {
             insertText(typed);
             event->accept();
             return;

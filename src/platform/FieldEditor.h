@@ -29,15 +29,16 @@ public:
     void followField();
     // The whole text as plain text.
     QString text() const { return masked_ ? secret_ : toPlainText(); }
-    // Masked while it edits a field that echoes bullets: the document holds one bullet for each
+    // Masked while it edits a field that echoes bullets: the document holds a bullet for each
     // character and the text lives only in the editor's own copy, so copying, dragging, the
     // accessibility tree and input methods see bullets at most. Undo, drops, the context menu,
     // Copy and Cut are off meanwhile, and input methods are told the text is sensitive.
     bool isMasked() const { return masked_; }
     // Types `text` over the selection, as a person would (as bullets when masked).
     void insertText(const QString& text);
-    // `count` bullets.
-    static QString bullets(qsizetype count) { return QString(count, QChar(0x2022)); }
+    // One bullet for each character of `text` (a character beyond the basic plane, two UTF-16
+    // units, is one bullet, and Backspace removes it whole).
+    static QString bullets(const QString& text);
     // Replaces the text without reporting a change (the field's own setStringValue).
     void replaceText(const QString& text);
     // Moves the caret to a point of the field (the field's bounds coordinates).

@@ -303,7 +303,7 @@ void TextField::drawRect(QPainter& painter, const QRectF&)
     if (currentEditor())
         return;
     const bool placeholder = stringValue_.isEmpty() && !placeholderString_.isEmpty();
-    const QString shown = echosBullets_ ? FieldEditor::bullets(stringValue_.size()) : stringValue_;
+    const QString shown = echosBullets_ ? FieldEditor::bullets(stringValue_) : stringValue_;
     TextLayout::draw(painter, textRect(), placeholder ? placeholderString_ : shown, font_,
                      placeholder && placeholderColor_.isValid() ? placeholderColor_ : textColor_,
                      qtAlignment(alignment_), wrappingOf(lineBreakMode_),

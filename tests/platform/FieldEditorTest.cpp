@@ -278,13 +278,26 @@ TEST(FieldEditor, ASecureFieldIsEditedAsBulletsWhileOnlyTheEditorKeepsItsText)
              sendKey(editor, Qt::Key_X, Qt::ControlModifier, "\x18");
          },
          "xPASTEDés3c"},
-        {"typing over everything", [&] { type(editor, QStringLiteral("z!")); }, "z!"},
+        {"a character beyond the basic plane is one bullet",
+         [&] {
+             sendKey(editor, Qt::Key_End);
+             sendKey(editor, Qt::Key_unknown, Qt::NoModifier, QString::fromUtf8("\U0001F511"));
+         },
+         QString::fromUtf8("xPASTEDés3c\U0001F511")},
+        {"backspace removes it whole",
+         [&] { sendKey(editor, Qt::Key_Backspace, Qt::NoModifier, "\b"); }, "xPASTEDés3c"},
+        {"typing over everything",
+         [&] {
+             sendKey(editor, Qt::Key_A, Qt::ControlModifier, "\x01");
+             type(editor, QStringLiteral("z!"));
+         },
+         "z!"},
     };
     for (const Step& step : steps) {
         step.act();
         EXPECT_EQ(editor->text(), step.text) << step.what;
         EXPECT_EQ(form.first->stringValue(), step.text) << step.what;
-        EXPECT_EQ(editor->toPlainText(), FieldEditor::bullets(step.text.size())) << step.what;
+        EXPECT_EQ(editor->toPlainText(), FieldEditor::bullets(step.text)) << step.what;
     }
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("PASTED"));
     EXPECT_FALSE(editor->isUndoRedoEnabled());
@@ -292,7 +305,7 @@ TEST(FieldEditor, ASecureFieldIsEditedAsBulletsWhileOnlyTheEditorKeepsItsText)
     editor->insertPlainText(QStringLiteral("yz"));
     EXPECT_EQ(editor->text(), QStringLiteral("z!yz"));
     EXPECT_TRUE(runEventLoopUntil(
-        [&] { return editor->toPlainText() == FieldEditor::bullets(4); }));
+        [&] { return editor->toPlainText() == FieldEditor::bullets("z!yz"); }));
     EXPECT_EQ(editor->textCursor().position(), 4);
 
     // Leaving keeps the text in the field only; the next field is edited in the clear.
@@ -312,7 +325,7 @@ TEST(FieldEditor, ASecureFieldDrawsABulletForEachCharacter)
     auto* plain = new TextField(QRectF(130, 0, 120, 22));
     secure->setEchosBullets(true);
     secure->setStringValue(QStringLiteral("hunter2"));
-    plain->setStringValue(FieldEditor::bullets(7));
+    plain->setStringValue(FieldEditor::bullets("hunter2"));
     window.contentView()->addSubview(secure);
     window.contentView()->addSubview(plain);
     window.show();

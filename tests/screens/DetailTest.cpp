@@ -234,7 +234,7 @@ TEST(Detail, APasswordTypedInTheSheetReachesTheModelAndNoLog)
     auto* secure = controlOf<BVMacSecureTextField>(*hosted.detail, 0, 0);
     ASSERT_EQ(hosted.window->firstResponder(), secure);
     typeText(hosted.window, "hunter2");
-    EXPECT_EQ(secure->currentEditor()->toPlainText(), platform::FieldEditor::bullets(7));
+    EXPECT_EQ(secure->currentEditor()->toPlainText(), platform::FieldEditor::bullets("hunter2"));
     pressKey(hosted.window, Qt::Key_Tab);
     EXPECT_EQ(hosted.model->calls, QStringList {"changed 0,0 hunter2"});
     ASSERT_TRUE(hosted.window->makeFirstResponder(secure));
