@@ -14,6 +14,7 @@
 #include "platform/Window.h"
 #include "toolkit/BVMacDateField.h"
 #include "toolkit/BVMacDateOnlyField.h"
+#include "toolkit/BVMacSecureTextField.h"
 #include "toolkit/BVMacTextField.h"
 #include "values/EXCalendar.h"
 #include "values/EXTimeParser.h"
@@ -348,19 +349,27 @@ platform::View* BVMacDetailForm::createControlForField(BVMacDetailField* row, in
     case 1:
     case 2:
     case 6: {
-        auto* text = new BVMacTextField(frame);
+        platform::TextField* text = nullptr;
+        if (row->editorType() == 6) {
+            auto* secure = new BVMacSecureTextField(frame);
+            secure->setDelegate(static_cast<BVMacTextFieldDelegate*>(this));
+            text = secure;
+        } else {
+            auto* plain = new BVMacTextField(frame);
+            plain->setDelegate(static_cast<BVMacTextFieldDelegate*>(this));
+            if (row->editorType() == 2) {
+                plain->setAllowEnterForNewLine(true);
+                plain->setAutoDetectLinks1(true);
+                plain->setWraps(true);
+            }
+            text = plain;
+        }
         setUpTextControl(text);
         text->setEditable(true);
-        if (row->editorType() == 2) {
-            text->setAllowEnterForNewLine(true);
-            text->setAutoDetectLinks1(true);
-            text->setWraps(true);
-        }
         if (!row->value().isValid() || row->value().isNull())
             row->setValue(QLatin1String(""));
         text->setStringValue(row->value().toString());
         route(text, this, action);
-        text->setDelegate(static_cast<BVMacTextFieldDelegate*>(this));
         return text;
     }
     case 4: {

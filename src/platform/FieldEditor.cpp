@@ -8,10 +8,14 @@
 #include "platform/TextField.h"
 #include "platform/Window.h"
 
+#include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTimer>
 
 namespace platform {
 namespace {
@@ -61,7 +65,26 @@ QTextOption::WrapMode wrapModeOf(TextField::LineBreakMode mode)
     }
 }
 
+// Where the character number `index` of `text` starts, in UTF-16 units (the end of the text
+// past its last character).
+qsizetype unitOffset(const QString& text, qsizetype index)
+{
+    qsizetype offset = 0;
+    for (qsizetype i = 0; i < index && offset < text.size(); ++i) {
+        const bool pair = text.at(offset).isHighSurrogate() && offset + 1 < text.size()
+            && text.at(offset + 1).isLowSurrogate();
+        offset += pair ? 2 : 1;
+    }
+    return offset;
+}
+
 } // namespace
+
+QString FieldEditor::bullets(const QString& text)
+{
+    // UCS-4 counts a pair as one and a lone surrogate as one, as unitOffset does.
+    return QString(QStringView(text).toUcs4().size(), QChar(0x2022));
+}
 
 FieldEditor::FieldEditor(QWidget* window)
     : QPlainTextEdit(window)
@@ -77,8 +100,10 @@ FieldEditor::FieldEditor(QWidget* window)
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
     setFocusPolicy(Qt::ClickFocus);
+    plainHints_ = inputMethodHints();
     hide();
     connect(this, &QPlainTextEdit::textChanged, this, &FieldEditor::textWasChanged);
+    connect(document(), &QTextDocument::contentsChange, this, &FieldEditor::documentChanged);
 }
 
 TextField* FieldEditor::field() const
@@ -93,6 +118,7 @@ void FieldEditor::beginEditing(TextField* field, const QString& text, bool selec
     field_ = field;
     began_ = false;
     setParent(field);
+    setMasked(field->echosBullets());
     followField();
     replaceText(text);
     if (selectAll) {
@@ -130,9 +156,68 @@ void FieldEditor::followField()
 void FieldEditor::replaceText(const QString& text)
 {
     replacing_ = true;
-    setPlainText(text);
+    if (masked_)
+        secret_ = text;
+    setPlainText(masked_ ? bullets(text) : text);
     replacing_ = false;
-    lastText_ = toPlainText();
+    lastText_ = this->text();
+}
+
+void FieldEditor::insertText(const QString& text)
+{
+    if (!masked_) {
+        insertPlainText(text);
+        return;
+    }
+    typing_ = text;
+    textCursor().insertText(bullets(text));
+    typing_.clear();
+}
+
+void FieldEditor::setMasked(bool flag)
+{
+    if (masked_ == flag)
+        return;
+    masked_ = flag;
+    secret_.clear();
+    setUndoRedoEnabled(!flag);
+    setContextMenuPolicy(flag ? Qt::NoContextMenu : Qt::DefaultContextMenu);
+    setInputMethodHints(flag ? plainHints_ | Qt::ImhHiddenText | Qt::ImhSensitiveData
+                                   | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase
+                             : plainHints_);
+}
+
+void FieldEditor::documentChanged(int position, int removed, int added)
+{
+    if (!masked_ || replacing_)
+        return;
+    // The document counts characters, the text UTF-16 units.
+    const qsizetype start = unitOffset(secret_, position);
+    secret_.remove(start, unitOffset(secret_, position + removed) - start);
+    if (added <= 0)
+        return;
+    if (bullets(typing_).size() == added) {
+        secret_.insert(start, typing_);
+        return;
+    }
+    // Text that reached the document some other way: taken as it is, and shown as bullets
+    // once the document has finished this change.
+    QTextCursor arrived(document());
+    arrived.setPosition(position);
+    arrived.setPosition(position + added, QTextCursor::KeepAnchor);
+    secret_.insert(start, arrived.selectedText().replace(QChar::ParagraphSeparator, u'\n'));
+    QTimer::singleShot(0, this, [this] {
+        if (!masked_)
+            return;
+        const int caret = textCursor().position();
+        replacing_ = true;
+        const QString shown = bullets(secret_);
+        setPlainText(shown);
+        replacing_ = false;
+        QTextCursor cursor = textCursor();
+        cursor.setPosition(std::min(caret, int(shown.size())));
+        setTextCursor(cursor);
+    });
 }
 
 void FieldEditor::endEditing()
@@ -141,6 +226,11 @@ void FieldEditor::endEditing()
         return;
     TextField* field = field_;
     field_ = nullptr;
+    // A secure field's text goes with the edit.
+    if (masked_) {
+        replaceText(QString());
+        setMasked(false);
+    }
     // The window takes the keys again before the editor goes, so Qt does not hand them on.
     if (QWidget* window = field->QWidget::window())
         window->setFocus(Qt::OtherFocusReason);
@@ -160,7 +250,7 @@ void FieldEditor::textWasChanged()
 {
     if (replacing_ || !field_)
         return;
-    const QString now = toPlainText();
+    const QString now = text();
     if (now == lastText_)
         return;
     lastText_ = now;
@@ -200,6 +290,77 @@ bool FieldEditor::event(QEvent* event)
         break;
     }
     return QPlainTextEdit::event(event);
+}
+
+void FieldEditor::keyPressEvent(QKeyEvent* event)
+{
+    if (masked_) {
+        if (event->matches(QKeySequence::Copy) || event->matches(QKeySequence::Cut)) {
+            event->accept();
+            return;
+        }
+        const QString typed = event->text();
+        const bool command = event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
+        if (!command && !typed.isEmpty() && QChar::isPrint(typed.toUcs4().front())) {
+            insertText(typed);
+            event->accept();
+            return;
+        }
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+void FieldEditor::inputMethodEvent(QInputMethodEvent* event)
+{
+    // A masked edit takes what an input method commits and shows no composition.
+    if (masked_) {
+        if (!event->commitString().isEmpty())
+            insertText(event->commitString());
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::inputMethodEvent(event);
+}
+
+void FieldEditor::insertFromMimeData(const QMimeData* source)
+{
+    if (masked_) {
+        if (source && source->hasText())
+            insertText(source->text());
+        return;
+    }
+    QPlainTextEdit::insertFromMimeData(source);
+}
+
+void FieldEditor::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (field_)
+        field_->editorDraggingEntered();
+    if (masked_) {
+        event->ignore();
+        return;
+    }
+    QPlainTextEdit::dragEnterEvent(event);
+}
+
+void FieldEditor::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (field_)
+        field_->editorDraggingUpdated();
+    if (masked_) {
+        event->ignore();
+        return;
+    }
+    QPlainTextEdit::dragMoveEvent(event);
+}
+
+void FieldEditor::dropEvent(QDropEvent* event)
+{
+    if (masked_) {
+        event->ignore();
+        return;
+    }
+    QPlainTextEdit::dropEvent(event);
 }
 
 bool FieldEditor::viewportEvent(QEvent* event)

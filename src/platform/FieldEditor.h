@@ -1,6 +1,6 @@
 // The field editor: the one text editor of a window that lies over the text field being edited,
 // built on Qt's own text editing (input methods, clipboard, undo). Stands in for the Mac
-// platform's field editor.
+// platform's field editor. For a secure field it shows bullets and keeps the text to itself.
 #pragma once
 
 #include <QPlainTextEdit>
@@ -28,7 +28,17 @@ public:
     // Follows the field's frame, font and colours after they changed during the edit.
     void followField();
     // The whole text as plain text.
-    QString text() const { return toPlainText(); }
+    QString text() const { return masked_ ? secret_ : toPlainText(); }
+    // Masked while it edits a field that echoes bullets: the document holds a bullet for each
+    // character and the text lives only in the editor's own copy, so copying, dragging, the
+    // accessibility tree and input methods see bullets at most. Undo, drops, the context menu,
+    // Copy and Cut are off meanwhile, and input methods are told the text is sensitive.
+    bool isMasked() const { return masked_; }
+    // Types `text` over the selection, as a person would (as bullets when masked).
+    void insertText(const QString& text);
+    // One bullet for each character of `text` (a character beyond the basic plane, two UTF-16
+    // units, is one bullet, and Backspace removes it whole).
+    static QString bullets(const QString& text);
     // Replaces the text without reporting a change (the field's own setStringValue).
     void replaceText(const QString& text);
     // Moves the caret to a point of the field (the field's bounds coordinates).
@@ -37,15 +47,29 @@ public:
 protected:
     bool event(QEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void textWasChanged();
+    void setMasked(bool flag);
+    // Keeps the masked text in step with the bullets of the document.
+    void documentChanged(int position, int removed, int added);
 
     QPointer<TextField> field_;
     QPointer<QWidget> home_;
     QString lastText_;
     bool began_ = false;
     bool replacing_ = false;
+    bool masked_ = false;
+    // The text of a masked edit, and the text being typed as bullets right now.
+    QString secret_;
+    QString typing_;
+    Qt::InputMethodHints plainHints_;
 };
 
 } // namespace platform

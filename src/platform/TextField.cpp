@@ -218,7 +218,7 @@ bool TextField::finishEditing()
 void TextField::insertNewlineIgnoringFieldEditor()
 {
     if (FieldEditor* editor = currentEditor())
-        editor->insertPlainText(QStringLiteral("\n"));
+        editor->insertText(QStringLiteral("\n"));
 }
 
 void TextField::mouseDown(const Event& event)
@@ -303,10 +303,17 @@ void TextField::drawRect(QPainter& painter, const QRectF&)
     if (currentEditor())
         return;
     const bool placeholder = stringValue_.isEmpty() && !placeholderString_.isEmpty();
-    TextLayout::draw(painter, textRect(), placeholder ? placeholderString_ : stringValue_, font_,
+    const QString shown = echosBullets_ ? FieldEditor::bullets(stringValue_) : stringValue_;
+    TextLayout::draw(painter, textRect(), placeholder ? placeholderString_ : shown, font_,
                      placeholder && placeholderColor_.isValid() ? placeholderColor_ : textColor_,
                      qtAlignment(alignment_), wrappingOf(lineBreakMode_),
                      truncationOf(lineBreakMode_));
+}
+
+void TextField::setEchosBullets(bool flag)
+{
+    echosBullets_ = flag;
+    setNeedsDisplay();
 }
 
 void TextField::setPlaceholderString(const QString& text)

@@ -63,6 +63,10 @@ public:
     void setTextColor(const QColor& color);
     QColor backgroundColor() const { return backgroundColor_; }
     void setBackgroundColor(const QColor& color);
+    // A secure field: its text is drawn and edited as bullets, one a character, and the editor
+    // never holds it in the clear (see FieldEditor). Off by default; set before editing.
+    bool echosBullets() const { return echosBullets_; }
+    void setEchosBullets(bool flag);
     // Drawn in its own colour in place of an empty text while the field is not being edited.
     QString placeholderString() const { return placeholderString_; }
     void setPlaceholderString(const QString& text);
@@ -140,6 +144,9 @@ protected:
     virtual bool doCommandInEditor(const QString& command, const Event& event);
     // A click on the field while it is being edited; nothing here.
     virtual void editorMouseDown(const Event& event);
+    // A drag entering or moving over the editor of this field; nothing here.
+    virtual void editorDraggingEntered() {}
+    virtual void editorDraggingUpdated() {}
     // Counts the edit under way as a change, so that its end sends the action: for a value
     // chosen outside the editor (a day picked in a calendar).
     void noteEditChanged()
@@ -177,6 +184,7 @@ private:
     QString placeholderString_;
     QColor placeholderColor_;
     bool drawsBackground_ = false;
+    bool echosBullets_ = false;
     bool bordered_ = false;
     bool editable_ = true;
     bool selectable_ = true;

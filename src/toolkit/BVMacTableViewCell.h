@@ -204,7 +204,7 @@ public:
     bool doCommandBySelector(platform::TextField* control, const QString& command) override;
     void controlTextDidEndEditing(platform::TextField* field) override;
     void controlTextDidChange(platform::TextField* field) override;
-    void textFieldDidBecomeFirstResponder(BVMacTextField*, uint64_t) override {}
+    void textFieldDidBecomeFirstResponder(platform::TextField*, uint64_t) override {}
     void startDraggingOperationWithEvent(BVMacTextField* field,
                                          const platform::Event& event) override;
     void endDraggingOperationFromTextField(BVMacTextField* field) override;

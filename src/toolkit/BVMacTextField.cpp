@@ -4,6 +4,7 @@
 
 #include "platform/DesktopServices.h"
 #include "platform/FieldEditor.h"
+#include "platform/Log.h"
 #include "platform/StandardColors.h"
 #include "platform/Window.h"
 
@@ -78,6 +79,16 @@ void BVMacTextField::editorMouseDown(const platform::Event& event)
     keyboardFocusNotice_.stop();
     tellOwnerOfFocus(event.modifierFlags());
     handleActivationClick(event);
+}
+
+void BVMacTextField::editorDraggingEntered()
+{
+    platform::log(QStringLiteral("[BVMacTextFieldEditor draggingEntered:]"));
+}
+
+void BVMacTextField::editorDraggingUpdated()
+{
+    platform::log(QStringLiteral("[BVMacTextFieldEditor draggingUpdated:]"));
 }
 
 void BVMacTextField::setNeedsUserActivation(bool flag)

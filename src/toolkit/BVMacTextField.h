@@ -74,6 +74,9 @@ protected:
 
     void textDidEndEditing() override;
     void editorMouseDown(const platform::Event& event) override;
+    // Drags over the editor are logged.
+    void editorDraggingEntered() override;
+    void editorDraggingUpdated() override;
     // Focus that came from the keyboard: the owner hears of it with no modifiers.
     virtual void assumingFirstResponderTabNavigation();
     // While set, the end of an edit reports nothing (focus the field hands back to its owner

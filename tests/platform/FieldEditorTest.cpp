@@ -1,14 +1,19 @@
 // Editing a text field in place: the window's one editor lies over the field without moving its
 // text, reports the edit to the owner once each, offers Return, Tab, Backtab and Escape to the
-// owner first, and survives the field going away.
+// owner first, survives the field going away, and edits a secure field as bullets.
+#include "EventLoop.h"
 #include "platform/FieldEditor.h"
 #include "platform/Font.h"
 #include "platform/TextField.h"
 #include "platform/Window.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
 #include <QImage>
 #include <QKeyEvent>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -230,4 +235,99 @@ TEST(FieldEditor, MakingTheFieldNotEditableEndsTheEditAndAClickStartsOne)
     ASSERT_EQ(form.window.firstResponder(), form.first);
     EXPECT_EQ(form.editor()->textCursor().position(), 0);
     EXPECT_FALSE(form.editor()->textCursor().hasSelection());
+}
+
+TEST(FieldEditor, ASecureFieldIsEditedAsBulletsWhileOnlyTheEditorKeepsItsText)
+{
+    Owner owner;
+    Form form(&owner);
+    form.first->setEchosBullets(true);
+    form.first->setStringValue(QStringLiteral("old pass"));
+    ASSERT_TRUE(form.window.makeFirstResponder(form.first));
+    FieldEditor* editor = form.editor();
+    ASSERT_TRUE(editor->isMasked());
+    QApplication::clipboard()->setText(QStringLiteral("PASTED"));
+
+    // Each step as a person would do it, and the text the field then holds.
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        QString text;
+    } steps[] = {
+        {"typing over the selection", [&] { type(editor, QStringLiteral("s3cr")); }, "s3cr"},
+        {"backspace", [&] { sendKey(editor, Qt::Key_Backspace, Qt::NoModifier, "\b"); }, "s3c"},
+        {"typing at the start",
+         [&] {
+             sendKey(editor, Qt::Key_Home);
+             type(editor, QStringLiteral("x"));
+         },
+         "xs3c"},
+        {"pasting", [&] { sendKey(editor, Qt::Key_V, Qt::ControlModifier, "\x16"); },
+         "xPASTEDs3c"},
+        {"an input method's commit",
+         [&] {
+             QInputMethodEvent commit;
+             commit.setCommitString(QStringLiteral("é"));
+             QApplication::sendEvent(editor, &commit);
+         },
+         "xPASTEDés3c"},
+        {"copy and cut do nothing",
+         [&] {
+             sendKey(editor, Qt::Key_A, Qt::ControlModifier, "\x01");
+             sendKey(editor, Qt::Key_C, Qt::ControlModifier, "\x03");
+             sendKey(editor, Qt::Key_X, Qt::ControlModifier, "\x18");
+         },
+         "xPASTEDés3c"},
+        {"a character beyond the basic plane is one bullet",
+         [&] {
+             sendKey(editor, Qt::Key_End);
+             sendKey(editor, Qt::Key_unknown, Qt::NoModifier, QString::fromUtf8("\U0001F511"));
+         },
+         QString::fromUtf8("xPASTEDés3c\U0001F511")},
+        {"backspace removes it whole",
+         [&] { sendKey(editor, Qt::Key_Backspace, Qt::NoModifier, "\b"); }, "xPASTEDés3c"},
+        {"typing over everything",
+         [&] {
+             sendKey(editor, Qt::Key_A, Qt::ControlModifier, "\x01");
+             type(editor, QStringLiteral("z!"));
+         },
+         "z!"},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_EQ(editor->text(), step.text) << step.what;
+        EXPECT_EQ(form.first->stringValue(), step.text) << step.what;
+        EXPECT_EQ(editor->toPlainText(), FieldEditor::bullets(step.text)) << step.what;
+    }
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("PASTED"));
+    EXPECT_FALSE(editor->isUndoRedoEnabled());
+    // Text put in past the typing paths is kept too, and shown as bullets right after.
+    editor->insertPlainText(QStringLiteral("yz"));
+    EXPECT_EQ(editor->text(), QStringLiteral("z!yz"));
+    EXPECT_TRUE(runEventLoopUntil(
+        [&] { return editor->toPlainText() == FieldEditor::bullets("z!yz"); }));
+    EXPECT_EQ(editor->textCursor().position(), 4);
+
+    // Leaving keeps the text in the field only; the next field is edited in the clear.
+    ASSERT_TRUE(form.window.makeFirstResponder(form.second));
+    EXPECT_EQ(form.first->stringValue(), QStringLiteral("z!yz"));
+    EXPECT_EQ(owner.log.last(), QStringLiteral("end z!yz"));
+    EXPECT_FALSE(editor->isMasked());
+    EXPECT_TRUE(editor->isUndoRedoEnabled());
+    type(editor, QStringLiteral("ab"));
+    EXPECT_EQ(editor->toPlainText(), QStringLiteral("ab"));
+}
+
+TEST(FieldEditor, ASecureFieldDrawsABulletForEachCharacter)
+{
+    Window window(QSizeF(260, 40));
+    auto* secure = new TextField(QRectF(0, 0, 120, 22));
+    auto* plain = new TextField(QRectF(130, 0, 120, 22));
+    secure->setEchosBullets(true);
+    secure->setStringValue(QStringLiteral("hunter2"));
+    plain->setStringValue(FieldEditor::bullets("hunter2"));
+    window.contentView()->addSubview(secure);
+    window.contentView()->addSubview(plain);
+    window.show();
+    EXPECT_EQ(secure->grab().toImage(), plain->grab().toImage());
 }

@@ -14,6 +14,7 @@
 #include "toolkit/BVMacDateField.h"
 #include "toolkit/BVMacDateOnlyField.h"
 #include "toolkit/BVMacMenuFactory.h"
+#include "toolkit/BVMacSecureTextField.h"
 
 #include <QGuiApplication>
 #include <QAbstractButton>
@@ -143,6 +144,17 @@ TEST(Detail, EachControlKindReportsTheValueTheModelTakes)
              moment->timeOnlyField()->sendAction();
          },
          "changed 0,3 2027-03-15 09:30"},
+        {"secure text",
+         +[] {
+             return std::make_shared<RecordingFormModel>(
+                 QList<QList<FormField>> {{{"Password", QVariant(), BVEditorSecureText}}});
+         },
+         [](BVMacDetail& d) {
+             auto* secure = controlOf<BVMacSecureTextField>(d, 0, 0);
+             secure->setStringValue("hunter2");
+             secure->sendAction();
+         },
+         "changed 0,0 hunter2"},
         {"text", taskForm,
          [](BVMacDetail& d) {
              auto* text = controlOf<platform::TextField>(d, 0, 0);
@@ -211,6 +223,28 @@ TEST(Detail, DateControlsShowTheModelsValuesAndAFlushSendsNothingUntilAnEdit)
     EXPECT_FALSE(controlOf<BVMacDateAndTimeField>(d, 3, 0)->isEditable());
     hosted.panel->windowDidResignKey();
     EXPECT_TRUE(hosted.model->calls.isEmpty()) << qPrintable(hosted.model->calls.join('\n'));
+}
+
+TEST(Detail, APasswordTypedInTheSheetReachesTheModelAndNoLog)
+{
+    LogCapture log;
+    Hosted hosted(Hosted::Sheet, std::make_shared<RecordingFormModel>(QList<QList<FormField>> {
+                                     {{"Password", QVariant(), BVEditorSecureText},
+                                      {"Server", "cloud.example.org"}}}));
+    auto* secure = controlOf<BVMacSecureTextField>(*hosted.detail, 0, 0);
+    ASSERT_EQ(hosted.window->firstResponder(), secure);
+    typeText(hosted.window, "hunter2");
+    EXPECT_EQ(secure->currentEditor()->toPlainText(), platform::FieldEditor::bullets("hunter2"));
+    pressKey(hosted.window, Qt::Key_Tab);
+    EXPECT_EQ(hosted.model->calls, QStringList {"changed 0,0 hunter2"});
+    ASSERT_TRUE(hosted.window->makeFirstResponder(secure));
+    pressKey(hosted.window, Qt::Key_End);
+    typeText(hosted.window, "!");
+    pressKey(hosted.window, Qt::Key_Return);
+    EXPECT_EQ(hosted.model->calls,
+              QStringList({"changed 0,0 hunter2", "changed 0,0 hunter2!", "ok"}));
+    for (const QString& line : log.lines())
+        EXPECT_FALSE(line.contains("hunter")) << qPrintable(line);
 }
 
 TEST(Detail, TheHostDecidesWhereTheTitleShowsAndWhetherTheBarDoes)

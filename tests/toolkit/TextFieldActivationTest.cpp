@@ -21,7 +21,7 @@ class Row : public platform::View, public BVMacTextFieldDelegate {
 public:
     Row() : platform::View(QRectF(0, 0, 300, 40)) { }
     bool acceptsFirstResponder() const override { return true; }
-    void textFieldDidBecomeFirstResponder(BVMacTextField*, uint64_t flags) override
+    void textFieldDidBecomeFirstResponder(platform::TextField*, uint64_t flags) override
     {
         log << QStringLiteral("focus %1").arg(flags);
     }

@@ -1,17 +1,21 @@
 // The interface's editable text field: a change is reported once, when an edit ends with a text
 // other than the last one reported; Return makes a line break when allowed; the owner hears of
-// the focus the field takes, from a click at once and from the keyboard a moment later.
+// the focus the field takes, from a click at once and from the keyboard a moment later; the
+// secure field reports alike and never logs its text; drags over the editor are logged.
 #include "platform/FieldEditor.h"
 #include "platform/Font.h"
 #include "platform/KeyMap.h"
 #include "platform/Window.h"
+#include "toolkit/BVMacSecureTextField.h"
 #include "toolkit/BVMacTextField.h"
 
 #include "EventLoop.h"
+#include "LogCapture.h"
 #include "QtPrinting.h"
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMimeData>
 
 #include <gtest/gtest.h>
 
@@ -19,7 +23,7 @@ namespace {
 
 class Owner : public QObject, public BVMacTextFieldDelegate {
 public:
-    void textFieldDidBecomeFirstResponder(BVMacTextField*, uint64_t flags) override
+    void textFieldDidBecomeFirstResponder(platform::TextField*, uint64_t flags) override
     {
         log.append(QStringLiteral("focus %1").arg(flags));
     }
@@ -35,16 +39,18 @@ public:
     void reported(QObject* sender)
     {
         log.append(QStringLiteral("report ")
-                   + static_cast<BVMacTextField*>(sender)->stringValue());
+                   + static_cast<platform::TextField*>(sender)->stringValue());
     }
     QStringList log;
 };
 
-struct Form {
-    explicit Form(Owner* owner)
+// The field under test (a text field or the secure field) above a plain text field.
+template <class Field>
+struct FormOf {
+    explicit FormOf(Owner* owner)
         : window(QSizeF(300, 80))
     {
-        field = new BVMacTextField(QRectF(10, 10, 200, 40));
+        field = new Field(QRectF(10, 10, 200, 40));
         other = new BVMacTextField(QRectF(10, 50, 200, 22));
         window.contentView()->addSubview(field);
         window.contentView()->addSubview(other);
@@ -59,9 +65,10 @@ struct Form {
         QApplication::sendEvent(window.fieldEditor(false), &press);
     }
     platform::Window window;
-    BVMacTextField* field;
+    Field* field;
     BVMacTextField* other;
 };
+using Form = FormOf<BVMacTextField>;
 
 } // namespace
 
@@ -136,4 +143,50 @@ TEST(MacTextField, TheOwnerHearsOfFocusFromAClickAtOnceAndFromTheKeyboardAfterTh
     QApplication::processEvents();
     QApplication::processEvents();
     EXPECT_EQ(owner.log, QStringList{QStringLiteral("focus %1").arg(platform::CommandKeyMask)});
+}
+
+TEST(MacSecureTextField, ReportsLikeTheTextFieldAndNeverLogsItsText)
+{
+    LogCapture log;
+    Owner owner;
+    FormOf<BVMacSecureTextField> form(&owner);
+    form.field->setStringValue(QStringLiteral("hunter2"));
+    // The owner hears of the focus at once, whatever gave it.
+    form.window.makeFirstResponder(form.field);
+    EXPECT_EQ(owner.log, QStringList{QStringLiteral("focus 0")});
+    form.window.makeFirstResponder(form.other);
+    form.window.makeFirstResponder(form.field);
+    form.window.makeFirstResponder(form.other);
+    form.window.makeFirstResponder(form.field);
+    form.key(Qt::Key_End);
+    form.key(Qt::Key_Exclam, QStringLiteral("!"));
+    // Return goes to the owner, never into the text.
+    form.key(Qt::Key_Return, QStringLiteral("\r"));
+    EXPECT_EQ(form.field->stringValue(), QStringLiteral("hunter2!"));
+    EXPECT_EQ(owner.log.filter(QStringLiteral("report")),
+              (QStringList{QStringLiteral("report hunter2"), QStringLiteral("report hunter2!")}));
+    EXPECT_EQ(owner.log.count(QStringLiteral("insertNewline:")), 1);
+    EXPECT_EQ(owner.log.count(QStringLiteral("end")), 3);
+
+    EXPECT_EQ(log.count(QStringLiteral("[BVMacTextField textDidEndEditing:]")), 3);
+    for (const QString& line : log.lines())
+        EXPECT_FALSE(line.contains(QStringLiteral("hunter"))) << qPrintable(line);
+}
+
+TEST(MacTextField, DragsOverTheEditorAreLogged)
+{
+    LogCapture log;
+    Owner owner;
+    Form form(&owner);
+    form.window.makeFirstResponder(form.field);
+    QWidget* viewport = form.window.fieldEditor(false)->viewport();
+    QMimeData text;
+    text.setText(QStringLiteral("milk"));
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    QDragMoveEvent move(QPoint(9, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    EXPECT_EQ(log.lines().filter(QStringLiteral("BVMacTextFieldEditor")),
+              (QStringList{QStringLiteral("[BVMacTextFieldEditor draggingEntered:]"),
+                           QStringLiteral("[BVMacTextFieldEditor draggingUpdated:]")}));
 }

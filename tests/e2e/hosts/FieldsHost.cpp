@@ -17,7 +17,7 @@ namespace {
 
 class Owner : public QObject, public BVMacTextFieldDelegate, public BVMacTextChoiceFieldDelegate {
 public:
-    void textFieldDidBecomeFirstResponder(BVMacTextField* field, uint64_t flags) override
+    void textFieldDidBecomeFirstResponder(platform::TextField* field, uint64_t flags) override
     {
         HostProbe::heard(QStringLiteral("focus %1 %2").arg(field->objectName()).arg(flags));
     }

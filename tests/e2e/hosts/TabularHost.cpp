@@ -41,7 +41,7 @@ public:
     {
         title->setFrame(QRectF(rect.x() + 8, rect.y() + 11, rect.width() - 16, 22));
     }
-    void textFieldDidBecomeFirstResponder(BVMacTextField*, uint64_t) override
+    void textFieldDidBecomeFirstResponder(platform::TextField*, uint64_t) override
     {
         HostProbe::report(QStringLiteral("focus title"));
     }
