@@ -1,8 +1,13 @@
-// Requests per second of a 13-byte reply over loopback with keep-alive, from one in-process load
-// generator (N connections, each sending its next request as soon as the reply is in), against
-// our server and against nginx (one worker, no access log, the same bytes) in the same run.
-// Prints the rate ratio and the 50th and 99th latency percentiles of both.
+// Our HTTP server against nginx (one worker, no access log, the same bytes) in the same run:
+// - requests per second of a 13-byte reply over loopback with keep-alive, from one in-process
+//   load generator (N connections, each sending its next request as soon as the reply is in),
+//   in plain text and over TLS (same certificate, same client);
+// - requests per second of a 1 KiB range of a 1 MiB file;
+// - throughput of a 64 MiB range against the plain download of the same 64 MiB (ours), and of a
+//   256 MiB download over TLS (ours and nginx).
+// Prints the ratios after the run, with the 50th and 99th latency percentiles.
 #include "BenchLoopback.h"
+#include "TestCertificates.h"
 
 #include "httpserver/NXHTTPConnection.h"
 #include "httpserver/NXHTTPDataResponse.h"
@@ -19,6 +24,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -32,6 +40,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,7 +48,65 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr double kSeconds = 3.0;
+constexpr uint64_t kMiB = 1024 * 1024;
 const QByteArray kBody = QByteArrayLiteral("Hello, world!");
+
+// ---- The shared world: files, a certificate, the client's TLS context -------------------------
+
+struct World {
+    QTemporaryDir folder;
+    QString root; // the document root both servers serve
+    testcert::Issued identity;
+    SSL_CTX* clientContext = nullptr;
+
+    World()
+    {
+        root = folder.filePath(QStringLiteral("www"));
+        QDir().mkpath(root);
+        writeFile(QStringLiteral("1k.bin"), 1024);
+        writeFile(QStringLiteral("1m.bin"), 1 * kMiB);
+        writeFile(QStringLiteral("64m.bin"), 64 * kMiB);
+        writeFile(QStringLiteral("80m.bin"), 80 * kMiB);
+        writeFile(QStringLiteral("256m.bin"), 256 * kMiB);
+        const testcert::Authority authority;
+        identity = authority.issue({QStringLiteral("localhost")});
+        write(folder.filePath(QStringLiteral("cert.pem")), identity.certificate);
+        write(folder.filePath(QStringLiteral("key.pem")), identity.key);
+        // The client trusts what it is given: the figures are about the servers.
+        clientContext = SSL_CTX_new(TLS_client_method());
+        SSL_CTX_set_verify(clientContext, SSL_VERIFY_NONE, nullptr);
+    }
+
+    static void write(const QString& path, const QByteArray& data)
+    {
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(data);
+    }
+
+    // Bytes that do not compress, the same on every run.
+    void writeFile(const QString& name, uint64_t length) const
+    {
+        QByteArray block(int(kMiB), Qt::Uninitialized);
+        uint32_t state = 12345;
+        for (char& byte : block) {
+            state = state * 1103515245u + 12345u;
+            byte = char(state >> 24);
+        }
+        QFile file(QDir(root).filePath(name));
+        file.open(QIODevice::WriteOnly);
+        for (uint64_t written = 0; written < length; written += kMiB)
+            file.write(block.constData(), qint64(std::min(kMiB, length - written)));
+    }
+};
+
+World& world()
+{
+    static World instance;
+    return instance;
+}
+
+// ---- Our connections ---------------------------------------------------------------------
 
 class HelloConnection : public NXHTTPConnection {
 public:
@@ -52,96 +119,33 @@ protected:
     }
 };
 
-struct LoadResult {
-    double requestsPerSecond = 0;
-    double p50 = 0; // microseconds
-    double p99 = 0;
-    long errors = 0;
+class SecureHelloConnection : public HelloConnection {
+public:
+    using HelloConnection::HelloConnection;
+    bool isSecureServer() override { return true; }
+    QVariantList sslIdentityAndCertificates() override { return {world().identity.identity()}; }
 };
 
-struct Client {
-    int fd = -1;
-    Clock::time_point sent;
-    std::string buffer;
+// Files from the document root, over TLS.
+class SecureFileConnection : public NXHTTPConnection {
+public:
+    using NXHTTPConnection::NXHTTPConnection;
+    bool isSecureServer() override { return true; }
+    QVariantList sslIdentityAndCertificates() override { return {world().identity.identity()}; }
 };
 
-int connectTo(uint16_t port)
+std::shared_ptr<NXHTTPServer> startOurServer(NXHTTPServer::ConnectionFactory factory)
 {
-    return connectLoopbackNoDelay(port, SOCK_NONBLOCK);
+    auto server = std::make_shared<NXHTTPServer>();
+    server->setInterface(QStringLiteral("127.0.0.1"));
+    server->setDocumentRoot(world().root);
+    server->setConnectionClass(std::move(factory));
+    if (!server->start())
+        return nullptr;
+    return server;
 }
 
-// True once `buffer` starts with a whole reply; it is then removed.
-bool takeReply(std::string& buffer)
-{
-    const size_t end = buffer.find("\r\n\r\n");
-    if (end == std::string::npos)
-        return false;
-    size_t length = 0;
-    const size_t field = buffer.find("Content-Length: ");
-    if (field != std::string::npos && field < end)
-        length = std::strtoul(buffer.c_str() + field + 16, nullptr, 10);
-    if (buffer.size() < end + 4 + length)
-        return false;
-    buffer.erase(0, end + 4 + length);
-    return true;
-}
-
-LoadResult runLoad(uint16_t port, int connections)
-{
-    static const char request[] = "GET /hello HTTP/1.1\r\nHost: bench\r\n\r\n";
-    const int poller = ::epoll_create1(0);
-    std::vector<Client> clients(static_cast<size_t>(connections));
-    for (size_t i = 0; i < clients.size(); ++i) {
-        clients[i].fd = connectTo(port);
-        epoll_event event {};
-        event.events = EPOLLIN;
-        event.data.u64 = i;
-        ::epoll_ctl(poller, EPOLL_CTL_ADD, clients[i].fd, &event);
-    }
-    std::vector<double> latencies;
-    latencies.reserve(1 << 20);
-    LoadResult result;
-    const auto begin = Clock::now();
-    const auto end = begin + std::chrono::duration_cast<Clock::duration>(
-                                 std::chrono::duration<double>(kSeconds));
-    for (Client& client : clients) {
-        client.sent = Clock::now();
-        ::send(client.fd, request, sizeof request - 1, MSG_NOSIGNAL);
-    }
-    epoll_event events[256];
-    char data[16384];
-    while (Clock::now() < end) {
-        const int ready = ::epoll_wait(poller, events, 256, 100);
-        for (int e = 0; e < ready; ++e) {
-            Client& client = clients[events[e].data.u64];
-            const ssize_t n = ::recv(client.fd, data, sizeof data, 0);
-            if (n <= 0) {
-                ++result.errors;
-                ::epoll_ctl(poller, EPOLL_CTL_DEL, client.fd, nullptr);
-                continue;
-            }
-            client.buffer.append(data, size_t(n));
-            while (takeReply(client.buffer)) {
-                const auto now = Clock::now();
-                latencies.push_back(
-                    std::chrono::duration<double, std::micro>(now - client.sent).count());
-                client.sent = now;
-                ::send(client.fd, request, sizeof request - 1, MSG_NOSIGNAL);
-            }
-        }
-    }
-    const double elapsed = std::chrono::duration<double>(Clock::now() - begin).count();
-    for (Client& client : clients)
-        ::close(client.fd);
-    ::close(poller);
-    std::sort(latencies.begin(), latencies.end());
-    result.requestsPerSecond = double(latencies.size()) / elapsed;
-    if (!latencies.empty()) {
-        result.p50 = latencies[latencies.size() / 2];
-        result.p99 = latencies[std::min(latencies.size() - 1, latencies.size() * 99 / 100)];
-    }
-    return result;
-}
+// ---- nginx -------------------------------------------------------------------------------
 
 uint16_t freePort()
 {
@@ -156,6 +160,286 @@ uint16_t freePort()
     return ntohs(address.sin_port);
 }
 
+// One nginx worker in the foreground, stopped when this goes.
+class Nginx {
+public:
+    // `tls`: the listener speaks TLS with the world's certificate. `hello`: every path answers
+    // the 13-byte body; else files from the world's document root.
+    Nginx(bool tls, bool hello)
+    {
+        const QString binary = QStandardPaths::findExecutable(QStringLiteral("nginx"),
+                                                              {QStringLiteral("/usr/sbin")});
+        if (binary.isEmpty()) {
+            error_ = "nginx is not installed (Debian nginx-light)";
+            return;
+        }
+        port_ = freePort();
+        const QString state = folder_.path();
+        const QString listen = tls ? QStringLiteral("listen 127.0.0.1:%1 ssl; "
+                                                    "ssl_certificate %2/cert.pem; "
+                                                    "ssl_certificate_key %2/key.pem;")
+                                         .arg(port_)
+                                         .arg(world().folder.path())
+                                   : QStringLiteral("listen 127.0.0.1:%1;").arg(port_);
+        const QString location =
+            hello ? QStringLiteral("default_type text/plain; return 200 \"Hello, world!\";")
+                  : QStringLiteral("root %1;").arg(world().root);
+        const QString config =
+            QStringLiteral(
+                "daemon off; master_process off; worker_processes 1; pid %1/nginx.pid;\n"
+                "error_log %1/error.log;\n"
+                "events { worker_connections 1024; }\n"
+                "http { access_log off; client_body_temp_path %1; proxy_temp_path %1;\n"
+                "  fastcgi_temp_path %1; uwsgi_temp_path %1; scgi_temp_path %1; sendfile on;\n"
+                "  server { %2 keepalive_requests 100000000;\n"
+                "    location / { %3 } } }\n")
+                .arg(state, listen, location);
+        World::write(folder_.filePath(QStringLiteral("nginx.conf")), config.toUtf8());
+        process_.start(binary, {QStringLiteral("-p"), state, QStringLiteral("-c"),
+                                folder_.filePath(QStringLiteral("nginx.conf"))});
+        // Ready once it accepts.
+        for (int i = 0; i < 500; ++i) {
+            const int fd = connectLoopbackNoDelay(port_);
+            sockaddr_in peer {};
+            socklen_t length = sizeof peer;
+            const bool connected =
+                ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0;
+            ::close(fd);
+            if (connected)
+                return;
+            if (process_.waitForFinished(10))
+                break;
+        }
+        error_ = "nginx did not start";
+    }
+    ~Nginx()
+    {
+        process_.terminate();
+        process_.waitForFinished(5000);
+    }
+
+    const char* error() const { return error_; }
+    uint16_t port() const { return port_; }
+
+private:
+    QTemporaryDir folder_;
+    QProcess process_;
+    uint16_t port_ = 0;
+    const char* error_ = nullptr;
+};
+
+// ---- The client: plain or TLS connections ------------------------------------------------
+
+struct Connection {
+    int fd = -1;
+    SSL* ssl = nullptr;
+    Clock::time_point sent;
+    std::string buffer;
+
+    ~Connection() { close(); }
+    void close()
+    {
+        if (ssl)
+            SSL_free(ssl);
+        if (fd != -1)
+            ::close(fd);
+        ssl = nullptr;
+        fd = -1;
+    }
+
+    // Connects (and shakes hands) blocking; then the socket is non-blocking when asked.
+    bool open(uint16_t port, SSL_CTX* tls, bool nonBlocking)
+    {
+        fd = connectLoopbackNoDelay(port);
+        if (fd == -1)
+            return false;
+        if (tls) {
+            ssl = SSL_new(tls);
+            SSL_set_fd(ssl, fd);
+            SSL_set_tlsext_host_name(ssl, "localhost");
+            if (SSL_connect(ssl) != 1)
+                return false;
+        }
+        if (nonBlocking)
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+        return true;
+    }
+
+    bool send(const char* data, size_t length)
+    {
+        while (length > 0) {
+            const ssize_t n = ssl ? SSL_write(ssl, data, int(length))
+                                  : ::send(fd, data, length, MSG_NOSIGNAL);
+            if (n > 0) {
+                data += n;
+                length -= size_t(n);
+            } else if (!(ssl ? SSL_get_error(ssl, int(n)) == SSL_ERROR_WANT_WRITE
+                             : errno == EAGAIN)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Bytes read; 0 when nothing is there now; -1 when the connection ended.
+    ssize_t receive(char* data, size_t capacity)
+    {
+        if (!ssl) {
+            const ssize_t n = ::recv(fd, data, capacity, 0);
+            return n > 0 ? n : (n < 0 && errno == EAGAIN ? 0 : -1);
+        }
+        const int n = SSL_read(ssl, data, int(capacity));
+        if (n > 0)
+            return n;
+        return SSL_get_error(ssl, n) == SSL_ERROR_WANT_READ ? 0 : -1;
+    }
+};
+
+struct LoadResult {
+    double requestsPerSecond = 0;
+    double p50 = 0; // microseconds
+    double p99 = 0;
+    long errors = 0;
+    double megabytesPerSecond = 0; // downloads only
+};
+
+// Where the head ends and the body's length, once the whole head is in `buffer`.
+bool parseHead(const std::string& buffer, size_t* headEnd, uint64_t* length)
+{
+    const size_t end = buffer.find("\r\n\r\n");
+    if (end == std::string::npos)
+        return false;
+    *length = 0;
+    const size_t field = buffer.find("Content-Length: ");
+    if (field != std::string::npos && field < end)
+        *length = std::strtoull(buffer.c_str() + field + 16, nullptr, 10);
+    *headEnd = end + 4;
+    return true;
+}
+
+// True once `buffer` starts with a whole reply; it is then removed.
+bool takeReply(std::string& buffer)
+{
+    size_t headEnd = 0;
+    uint64_t length = 0;
+    if (!parseHead(buffer, &headEnd, &length) || buffer.size() < headEnd + length)
+        return false;
+    buffer.erase(0, headEnd + length);
+    return true;
+}
+
+void percentiles(std::vector<double>& latencies, LoadResult& result)
+{
+    std::sort(latencies.begin(), latencies.end());
+    if (!latencies.empty()) {
+        result.p50 = latencies[latencies.size() / 2];
+        result.p99 = latencies[std::min(latencies.size() - 1, latencies.size() * 99 / 100)];
+    }
+}
+
+LoadResult runLoad(uint16_t port, int connections, const std::string& request, SSL_CTX* tls)
+{
+    const int poller = ::epoll_create1(0);
+    std::vector<Connection> clients(static_cast<size_t>(connections));
+    LoadResult result;
+    for (size_t i = 0; i < clients.size(); ++i) {
+        if (!clients[i].open(port, tls, true)) {
+            ++result.errors;
+            continue;
+        }
+        epoll_event event {};
+        event.events = EPOLLIN;
+        event.data.u64 = i;
+        ::epoll_ctl(poller, EPOLL_CTL_ADD, clients[i].fd, &event);
+    }
+    std::vector<double> latencies;
+    latencies.reserve(1 << 20);
+    const auto begin = Clock::now();
+    const auto end = begin + std::chrono::duration_cast<Clock::duration>(
+                                 std::chrono::duration<double>(kSeconds));
+    for (Connection& client : clients) {
+        client.sent = Clock::now();
+        if (client.fd != -1)
+            client.send(request.data(), request.size());
+    }
+    epoll_event events[256];
+    std::vector<char> data(65536);
+    while (Clock::now() < end) {
+        const int ready = ::epoll_wait(poller, events, 256, 100);
+        for (int e = 0; e < ready; ++e) {
+            Connection& client = clients[events[e].data.u64];
+            ssize_t n;
+            // TLS keeps decrypted bytes of its own: read until nothing is left.
+            while ((n = client.receive(data.data(), data.size())) > 0)
+                client.buffer.append(data.data(), size_t(n));
+            if (n < 0) {
+                ++result.errors;
+                ::epoll_ctl(poller, EPOLL_CTL_DEL, client.fd, nullptr);
+                continue;
+            }
+            while (takeReply(client.buffer)) {
+                const auto now = Clock::now();
+                latencies.push_back(
+                    std::chrono::duration<double, std::micro>(now - client.sent).count());
+                client.sent = now;
+                client.send(request.data(), request.size());
+            }
+        }
+    }
+    const double elapsed = std::chrono::duration<double>(Clock::now() - begin).count();
+    ::close(poller);
+    result.requestsPerSecond = double(latencies.size()) / elapsed;
+    percentiles(latencies, result);
+    return result;
+}
+
+// One request on one connection, its whole body read; the median throughput of enough runs to
+// move 1 GiB (at least three), since one short download is at the mercy of the scheduler.
+LoadResult runDownload(uint16_t port, const std::string& request, uint64_t expected, SSL_CTX* tls)
+{
+    std::vector<double> rates;
+    LoadResult result;
+    std::vector<char> data(256 * 1024);
+    const int runs = int(std::max<uint64_t>(3, 1024 * kMiB / expected));
+    for (int run = 0; run < runs; ++run) {
+        Connection client;
+        if (!client.open(port, tls, false)) {
+            ++result.errors;
+            continue;
+        }
+        const auto begin = Clock::now();
+        client.send(request.data(), request.size());
+        std::string head;
+        size_t headEnd = 0;
+        uint64_t length = 0;
+        while (!parseHead(head, &headEnd, &length)) {
+            const ssize_t n = client.receive(data.data(), data.size());
+            if (n <= 0)
+                break;
+            head.append(data.data(), size_t(n));
+        }
+        uint64_t body = head.size() - std::min(head.size(), headEnd);
+        while (body < length) {
+            const ssize_t n = client.receive(data.data(), data.size());
+            if (n <= 0)
+                break;
+            body += uint64_t(n);
+        }
+        const double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
+        if (length != expected || body != expected) {
+            ++result.errors;
+            continue;
+        }
+        rates.push_back(double(expected) / double(kMiB) / seconds);
+    }
+    std::sort(rates.begin(), rates.end());
+    if (!rates.empty())
+        result.megabytesPerSecond = rates[rates.size() / 2];
+    return result;
+}
+
+// ---- Benchmarks ---------------------------------------------------------------------------
+
 std::map<std::string, LoadResult>& results()
 {
     static std::map<std::string, LoadResult> all;
@@ -164,83 +448,138 @@ std::map<std::string, LoadResult>& results()
 
 void report(benchmark::State& state, const LoadResult& result, const std::string& name)
 {
-    state.counters["req_per_s"] = result.requestsPerSecond;
-    state.counters["p50_us"] = result.p50;
-    state.counters["p99_us"] = result.p99;
+    if (result.megabytesPerSecond > 0) {
+        state.counters["MB_per_s"] = result.megabytesPerSecond;
+    } else {
+        state.counters["req_per_s"] = result.requestsPerSecond;
+        state.counters["p50_us"] = result.p50;
+        state.counters["p99_us"] = result.p99;
+    }
     state.counters["errors"] = double(result.errors);
-    results()[name + "/" + std::to_string(state.range(0))] = result;
+    results()[name] = result;
+}
+
+const std::string kHello = "GET /hello HTTP/1.1\r\nHost: bench\r\n\r\n";
+const std::string kSmallRange =
+    "GET /1m.bin HTTP/1.1\r\nHost: bench\r\nRange: bytes=4096-5119\r\n\r\n";
+const std::string kSmallFile = "GET /1k.bin HTTP/1.1\r\nHost: bench\r\n\r\n";
+const std::string kLargeRange =
+    "GET /80m.bin HTTP/1.1\r\nHost: bench\r\nRange: bytes=1048576-68157439\r\n\r\n";
+const std::string kPlain64 = "GET /64m.bin HTTP/1.1\r\nHost: bench\r\n\r\n";
+const std::string kPlain256 = "GET /256m.bin HTTP/1.1\r\nHost: bench\r\n\r\n";
+
+enum Kind { Hello, SecureHello, SmallRange, LargeRange, Plain64, SecureDownload, SmallFile };
+
+const char* kindName(Kind kind)
+{
+    static const char* const names[] = {"hello", "tls_hello", "range_1k", "range_64m",
+                                        "plain_64m", "tls_256m", "file_1k"};
+    return names[kind];
+}
+
+LoadResult measure(Kind kind, uint16_t port, int connections)
+{
+    SSL_CTX* tls = world().clientContext;
+    switch (kind) {
+    case Hello: return runLoad(port, connections, kHello, nullptr);
+    case SecureHello: return runLoad(port, connections, kHello, tls);
+    case SmallRange: return runLoad(port, connections, kSmallRange, nullptr);
+    case LargeRange: return runDownload(port, kLargeRange, 64 * kMiB, nullptr);
+    case Plain64: return runDownload(port, kPlain64, 64 * kMiB, nullptr);
+    case SecureDownload: return runDownload(port, kPlain256, 256 * kMiB, tls);
+    case SmallFile: return runLoad(port, connections, kSmallFile, nullptr);
+    }
+    return {};
 }
 
 void BM_OurServer(benchmark::State& state)
 {
-    auto server = std::make_shared<NXHTTPServer>();
-    server->setInterface(QStringLiteral("127.0.0.1"));
-    server->setConnectionClass(NXHTTPServer::connectionClass<HelloConnection>());
-    if (!server->start()) {
+    const auto kind = Kind(state.range(0));
+    const int connections = int(state.range(1));
+    NXHTTPServer::ConnectionFactory factory =
+        kind == Hello         ? NXHTTPServer::connectionClass<HelloConnection>()
+        : kind == SecureHello ? NXHTTPServer::connectionClass<SecureHelloConnection>()
+        : kind == SecureDownload ? NXHTTPServer::connectionClass<SecureFileConnection>()
+                                 : NXHTTPServer::connectionClass<NXHTTPConnection>();
+    const auto server = startOurServer(std::move(factory));
+    if (!server) {
         state.SkipWithError("the server did not start");
         return;
     }
     LoadResult result;
     for (auto _ : state)
-        result = runLoad(server->listeningPort(), int(state.range(0)));
+        result = measure(kind, server->listeningPort(), connections);
     server->stop();
-    report(state, result, "ours");
+    report(state, result, std::string("ours/") + kindName(kind) + "/" +
+                              std::to_string(connections));
 }
 
 void BM_Nginx(benchmark::State& state)
 {
-    const QString nginx = QStandardPaths::findExecutable(QStringLiteral("nginx"),
-                                                         {QStringLiteral("/usr/sbin")});
-    if (nginx.isEmpty()) {
-        state.SkipWithError("nginx is not installed (Debian nginx-light)");
-        return;
-    }
-    QTemporaryDir folder;
-    const uint16_t port = freePort();
-    const QString config = QStringLiteral(
-        "daemon off; master_process off; worker_processes 1; pid %1/nginx.pid;\n"
-        "error_log %1/error.log;\n"
-        "events { worker_connections 1024; }\n"
-        "http { access_log off; client_body_temp_path %1; proxy_temp_path %1;\n"
-        "  fastcgi_temp_path %1; uwsgi_temp_path %1; scgi_temp_path %1;\n"
-        "  server { listen 127.0.0.1:%2; keepalive_requests 100000000;\n"
-        "    location / { default_type text/plain; return 200 \"Hello, world!\"; } } }\n")
-        .arg(folder.path())
-        .arg(port);
-    QFile file(folder.filePath(QStringLiteral("nginx.conf")));
-    file.open(QIODevice::WriteOnly);
-    file.write(config.toUtf8());
-    file.close();
-    QProcess process;
-    process.start(nginx, {QStringLiteral("-p"), folder.path(), QStringLiteral("-c"),
-                          file.fileName()});
-    // Ready once it accepts.
-    bool ready = false;
-    for (int i = 0; i < 500 && !ready; ++i) {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ready = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-        ::close(fd);
-        if (!ready)
-            process.waitForFinished(10);
-    }
-    if (!ready) {
-        state.SkipWithError("nginx did not start");
+    const auto kind = Kind(state.range(0));
+    const int connections = int(state.range(1));
+    const Nginx nginx(kind == SecureHello || kind == SecureDownload,
+                      kind == Hello || kind == SecureHello);
+    if (nginx.error()) {
+        state.SkipWithError(nginx.error());
         return;
     }
     LoadResult result;
     for (auto _ : state)
-        result = runLoad(port, int(state.range(0)));
-    process.terminate();
-    process.waitForFinished(5000);
-    report(state, result, "nginx");
+        result = measure(kind, nginx.port(), connections);
+    report(state, result, std::string("nginx/") + kindName(kind) + "/" +
+                              std::to_string(connections));
 }
 
-BENCHMARK(BM_Nginx)->Arg(1)->Arg(16)->Arg(64)->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK(BM_OurServer)->Arg(1)->Arg(16)->Arg(64)->Iterations(1)->Unit(benchmark::kSecond);
+void arguments(benchmark::internal::Benchmark* benchmark)
+{
+    for (const int connections : {1, 16, 64})
+        benchmark->Args({Hello, connections});
+    benchmark->Args({SecureHello, 16});
+    benchmark->Args({SmallFile, 16});
+    benchmark->Args({SmallRange, 16});
+    benchmark->Args({SecureDownload, 1});
+}
+
+BENCHMARK(BM_Nginx)->Apply(arguments)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_OurServer)
+    ->Apply(arguments)
+    ->Args({LargeRange, 1})
+    ->Args({Plain64, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
+void printRatios()
+{
+    for (const auto& [key, ours] : results()) {
+        if (key.rfind("ours/", 0) != 0)
+            continue;
+        const std::string what = key.substr(5);
+        const auto nginx = results().find("nginx/" + what);
+        if (nginx == results().end())
+            continue;
+        const LoadResult& theirs = nginx->second;
+        if (ours.megabytesPerSecond > 0 && theirs.megabytesPerSecond > 0) {
+            std::printf("%s: ours %.0f MB/s, nginx %.0f MB/s: throughput ratio %.2f\n",
+                        what.c_str(), ours.megabytesPerSecond, theirs.megabytesPerSecond,
+                        ours.megabytesPerSecond / theirs.megabytesPerSecond);
+        } else if (theirs.requestsPerSecond > 0) {
+            std::printf("%s: ours %.0f req/s (p50 %.0f us, p99 %.0f us), nginx %.0f req/s "
+                        "(p50 %.0f us, p99 %.0f us): rate ratio %.2f, p99 ratio %.2f\n",
+                        what.c_str(), ours.requestsPerSecond, ours.p50, ours.p99,
+                        theirs.requestsPerSecond, theirs.p50, theirs.p99,
+                        ours.requestsPerSecond / theirs.requestsPerSecond,
+                        theirs.p99 > 0 ? ours.p99 / theirs.p99 : 0.0);
+        }
+    }
+    const auto range = results().find("ours/range_64m/1");
+    const auto plain = results().find("ours/plain_64m/1");
+    if (range != results().end() && plain != results().end() &&
+        plain->second.megabytesPerSecond > 0)
+        std::printf("64 MiB range %.0f MB/s against the plain download %.0f MB/s: ratio %.2f\n",
+                    range->second.megabytesPerSecond, plain->second.megabytesPerSecond,
+                    range->second.megabytesPerSecond / plain->second.megabytesPerSecond);
+}
 
 } // namespace
 
@@ -251,19 +590,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    for (const auto& [key, ours] : results()) {
-        if (key.rfind("ours/", 0) != 0)
-            continue;
-        const std::string connections = key.substr(5);
-        const auto nginx = results().find("nginx/" + connections);
-        if (nginx == results().end() || nginx->second.requestsPerSecond <= 0)
-            continue;
-        std::printf("%s connections: ours %.0f req/s (p50 %.0f us, p99 %.0f us), nginx %.0f req/s "
-                    "(p50 %.0f us, p99 %.0f us): rate ratio %.2f, p99 ratio %.2f\n",
-                    connections.c_str(), ours.requestsPerSecond, ours.p50, ours.p99,
-                    nginx->second.requestsPerSecond, nginx->second.p50, nginx->second.p99,
-                    ours.requestsPerSecond / nginx->second.requestsPerSecond,
-                    nginx->second.p99 > 0 ? ours.p99 / nginx->second.p99 : 0.0);
-    }
+    printRatios();
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "detail/BVMacDetailForm.h"
 
 #include "detail/BVMacChoiceButton.h"
+#include "detail/BVMacDateAndTimeField.h"
 #include "detail/BVMacTimeField.h"
 #include "platform/CheckBox.h"
 #include "platform/Font.h"
@@ -11,7 +12,10 @@
 #include "platform/RadioMatrix.h"
 #include "platform/StandardColors.h"
 #include "platform/Window.h"
+#include "toolkit/BVMacDateField.h"
+#include "toolkit/BVMacDateOnlyField.h"
 #include "toolkit/BVMacTextField.h"
+#include "values/EXCalendar.h"
 #include "values/EXTimeParser.h"
 
 #include <QDateTime>
@@ -55,6 +59,8 @@ void setControlEnabled(QObject* control, bool enabled)
 {
     if (auto* field = dynamic_cast<platform::TextField*>(control))
         field->setEditable(enabled);
+    else if (auto* moment = dynamic_cast<BVMacDateAndTimeField*>(control))
+        moment->setEditable(enabled);
     else if (auto* button = dynamic_cast<platform::Button*>(control))
         button->setEnabled(enabled);
     else if (auto* matrix = dynamic_cast<platform::RadioMatrix*>(control))
@@ -73,6 +79,9 @@ void route(QObject* control, QObject* target, const platform::Action& action)
     } else if (auto* matrix = dynamic_cast<platform::RadioMatrix*>(control)) {
         matrix->setTarget(target);
         matrix->setAction(action);
+    } else if (auto* moment = dynamic_cast<BVMacDateAndTimeField*>(control)) {
+        moment->setTarget(target);
+        moment->setAction(action);
     }
 }
 
@@ -81,20 +90,70 @@ QVariant dateOrNone(const QDateTime& date)
     return date.isValid() ? QVariant(date) : QVariant();
 }
 
-// A time field's value follows its text only when it sends its action; this reads a typed text
-// into the value without an action (a text that shows the value stays as it is).
+QVariant dateOnlyOrNone(const std::optional<EXDateOnly>& day)
+{
+    return day ? QVariant::fromValue(*day) : QVariant();
+}
+
+// A model gives a day as a date-only value; a moment stands for its day.
+std::optional<EXDateOnly> dateOnlyOf(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return std::nullopt;
+    if (value.metaType().id() == QMetaType::QDateTime) {
+        const QDateTime moment = value.toDateTime();
+        return moment.isValid() ? std::optional(EXDateOnly::dateOnlyFromDate(moment))
+                                : std::nullopt;
+    }
+    if (value.canConvert<EXDateOnly>())
+        return value.value<EXDateOnly>();
+    return std::nullopt;
+}
+
+// Sends a field's action with the target held back: the field reads its text into its value,
+// and nobody hears of it.
+void readTextQuietly(platform::TextField* field)
+{
+    QObject* target = field->target();
+    field->setTarget(nullptr);
+    field->sendAction();
+    field->setTarget(target);
+}
+
+// Whether a day field's text reads as another day than its value (a typed, unread text).
+bool hasUnreadDay(const BVMacDateOnlyField* field)
+{
+    const QString text = field->stringValue();
+    return field->dateOnlyValue()
+        != (text.isEmpty() ? std::nullopt : field->dateOnlyValueFromString(text));
+}
+
+// Time and day fields take a typed text into their value only when they send their action;
+// this reads a text that does not show the value (Return, a flush) before the value is asked.
+// A date-and-time field combines its parts as when they are left, and sends its own action when
+// the moment changed. (A date field reads its text itself.)
 void rereadTypedValue(QObject* control)
 {
-    auto* time = dynamic_cast<BVMacTimeField*>(control);
-    if (!time)
-        return;
-    const QDateTime value = time->timeValue();
-    if (time->stringValue() == (value.isValid() ? EXTimeParser::stringFromTime(value) : QString()))
-        return;
-    QObject* target = time->target();
-    time->setTarget(nullptr);
-    time->sendAction();
-    time->setTarget(target);
+    if (auto* time = dynamic_cast<BVMacTimeField*>(control)) {
+        const QDateTime value = time->timeValue();
+        if (time->stringValue()
+            != (value.isValid() ? EXTimeParser::stringFromTime(value) : QString()))
+            readTextQuietly(time);
+    } else if (auto* day = dynamic_cast<BVMacDateOnlyField*>(control)) {
+        if (hasUnreadDay(day))
+            readTextQuietly(day);
+    } else if (auto* moment = dynamic_cast<BVMacDateAndTimeField*>(control)) {
+        if (hasUnreadDay(moment->dateOnlyField()))
+            moment->dateOnlyField()->sendAction();
+        BVMacTimeOnlyField* timePart = moment->timeOnlyField();
+        const QString text = timePart->stringValue();
+        const std::optional<EXTimeOnly> typed = text.isEmpty()
+            ? std::nullopt
+            : EXCalendar::currentCalendar().timeOnlyForDate(
+                  BVMacTimeOnlyField::timeFromString(text));
+        if (timePart->timeOnlyValue() != typed)
+            timePart->sendAction();
+    }
 }
 
 bool isChecked(const QVariant& value)
@@ -139,8 +198,14 @@ int64_t BVMacDetailForm::tagOfControl(const QObject* control)
 
 QVariant BVMacDetailForm::valueOfControl(const QObject* control, const BVMacDetailField* row)
 {
+    if (auto* day = dynamic_cast<const BVMacDateOnlyField*>(control))
+        return dateOnlyOrNone(day->dateOnlyValue());
+    if (auto* date = dynamic_cast<const BVMacDateField*>(control))
+        return dateOrNone(date->dateValue());
     if (auto* time = dynamic_cast<const BVMacTimeField*>(control))
         return dateOrNone(time->timeValue());
+    if (auto* moment = dynamic_cast<const BVMacDateAndTimeField*>(control))
+        return dateOrNone(moment->dateValue());
     if (auto* field = dynamic_cast<const platform::TextField*>(control))
         return stringOf(field->stringValue());
     if (auto* choice = dynamic_cast<const BVMacChoiceButton*>(control))
@@ -165,7 +230,8 @@ QVariant BVMacDetailForm::valueOfControl(const QObject* control, const BVMacDeta
 
 bool BVMacDetailForm::isTextLikeControl(const QObject* control)
 {
-    return dynamic_cast<const platform::TextField*>(control) != nullptr;
+    return dynamic_cast<const platform::TextField*>(control) != nullptr
+        || dynamic_cast<const BVMacDateAndTimeField*>(control) != nullptr;
 }
 
 void BVMacDetailForm::addSection(int64_t section)
@@ -297,13 +363,43 @@ platform::View* BVMacDetailForm::createControlForField(BVMacDetailField* row, in
         text->setDelegate(static_cast<BVMacTextFieldDelegate*>(this));
         return text;
     }
+    case 4: {
+        auto* date = new BVMacDateField(frame);
+        setUpTextControl(date);
+        date->setEditable(true);
+        date->setDateStyle(EXDateStyleFormat::Full);
+        date->setDateValue(row->value().toDateTime());
+        route(date, this, action);
+        date->setDelegate(static_cast<BVMacTextFieldDelegate*>(this));
+        return date;
+    }
     case 5: {
         auto* time = new BVMacTimeField(frame);
         setUpTextControl(time);
+        time->setPlaceholderString(row->label());
+        time->setPlaceholderColor(platform::StandardColors::lightGray());
         time->setTimeValue(row->value().toDateTime());
         route(time, this, action);
         time->setDelegate(static_cast<BVMacTextFieldDelegate*>(this));
         return time;
+    }
+    case 9: {
+        auto* day = new BVMacDateOnlyField(frame);
+        setUpTextControl(day);
+        day->setDateOnlyValue(dateOnlyOf(row->value()));
+        route(day, this, action);
+        day->setDelegate(static_cast<BVMacTextFieldDelegate*>(this));
+        return day;
+    }
+    case 10: {
+        // Its parts answer their own keys (Tab between them), so the form is not its delegate.
+        auto* moment = new BVMacDateAndTimeField(frame);
+        moment->setBackgroundColor(platform::StandardColors::white());
+        moment->setTextColor(textColor_);
+        moment->setFont(font_);
+        moment->setDateValue(row->value().toDateTime());
+        route(moment, this, action);
+        return moment;
     }
     case 3: {
         auto* popUp = new BVMacChoiceButton(frame);
@@ -385,10 +481,28 @@ void BVMacDetailForm::updateValueForField(BVMacDetailField* row)
             text->setStringValue(row->value().toString());
         }
         break;
+    case 4:
+        if (auto* date = dynamic_cast<BVMacDateField*>(control)) {
+            date->setEditable(editable);
+            date->setDateValue(row->value().toDateTime());
+        }
+        break;
     case 5:
         if (auto* time = dynamic_cast<BVMacTimeField*>(control)) {
             time->setEditable(editable);
             time->setTimeValue(row->value().toDateTime());
+        }
+        break;
+    case 9:
+        if (auto* day = dynamic_cast<BVMacDateOnlyField*>(control)) {
+            day->setEditable(editable);
+            day->setDateOnlyValue(dateOnlyOf(row->value()));
+        }
+        break;
+    case 10:
+        if (auto* moment = dynamic_cast<BVMacDateAndTimeField*>(control)) {
+            moment->setEditable(editable);
+            moment->setDateValue(row->value().toDateTime());
         }
         break;
     case 3:

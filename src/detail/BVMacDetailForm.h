@@ -34,9 +34,10 @@ public:
     // The tag a control of a form carries; -1 for an object without one.
     static int64_t tagOfControl(const QObject* control);
 
-    // The value a built-in control shows, as the model takes it: a text field's string (empty
-    // for none), a pop-up's chosen value, a radio list's chosen value, a check box's state as a
-    // bool; invalid for anything else (custom controls are read by their model).
+    // The value a built-in control shows, as the model takes it: a day field's EXDateOnly, a
+    // date, time or date-and-time field's QDateTime (invalid for none), a text field's string
+    // (empty for none), a pop-up's chosen value, a radio list's chosen value, a check box's
+    // state as a bool; invalid for anything else (custom controls are read by their model).
     static QVariant valueOfControl(const QObject* control, const BVMacDetailField* row);
 
     bool isFlipped() const { return true; }

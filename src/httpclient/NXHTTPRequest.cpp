@@ -34,7 +34,7 @@ std::shared_ptr<NXHTTPRequest> NXHTTPRequest::requestWithURL(const QUrl& url)
 }
 
 std::shared_ptr<NXHTTPRequest>
-NXHTTPRequest::requestWithURL(const QUrl& url, const std::shared_ptr<NXDownloadCache>& cache,
+NXHTTPRequest::requestWithURL(const QUrl& url, const std::shared_ptr<NXCacheDelegate>& cache,
                               int32_t cachePolicy)
 {
     std::shared_ptr<NXHTTPRequest> request = requestWithURL(url);

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "NXDataDecompressor.h"
+#include "NXCacheDelegate.h"
 #include "NXHTTPAuthentication.h"
-#include "NXDownloadCache.h"
 #include "NXHTTPError.h"
 #include "NXHTTPHeaders.h"
 #include "NXHTTPProgressDelegate.h"
@@ -18,6 +18,7 @@
 #include "NXRequestThread.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QFile>
 #include <QList>
 #include <QNetworkCookie>
@@ -75,7 +76,7 @@ public:
     // ---- Creation ----
     static std::shared_ptr<NXHTTPRequest> requestWithURL(const QUrl& url);
     static std::shared_ptr<NXHTTPRequest>
-    requestWithURL(const QUrl& url, const std::shared_ptr<NXDownloadCache>& cache,
+    requestWithURL(const QUrl& url, const std::shared_ptr<NXCacheDelegate>& cache,
                    int32_t cachePolicy = 0);
 
     // ---- Configuration, before the run starts ----
@@ -127,6 +128,11 @@ public:
     QString responseString() const;
     // The message the last pass of main() built.
     Message requestMessage() const;
+    // Answers the request (or the request it works for) with the response its download cache
+    // holds for the URL, following a stored redirect; without one it finishes without data.
+    void useDataFromCache();
+    // An HTTP date such as "Sun, 06 Nov 1994 08:49:37 GMT" (UTC); nullopt when it is not one.
+    static std::optional<QDateTime> dateFromRFC1123String(const QString& text);
 
     // ---- Held, thread-safe properties (any thread) ----
     QList<QNetworkCookie> responseCookies() const;
@@ -215,9 +221,9 @@ public:
     std::shared_ptr<NXHTTPProgressDelegate> downloadProgressDelegate() const;
     void setDownloadProgressDelegate(const std::shared_ptr<NXHTTPProgressDelegate>& delegate);
     std::shared_ptr<NXHTTPRequest> mainRequest() const { return mainRequest_.lock(); }
-    std::shared_ptr<NXDownloadCache> downloadCache() const { return downloadCache_.lock(); }
+    std::shared_ptr<NXCacheDelegate> downloadCache() const { return downloadCache_.lock(); }
     // Not held.
-    void setDownloadCache(const std::shared_ptr<NXDownloadCache>& cache) { downloadCache_ = cache; }
+    void setDownloadCache(const std::shared_ptr<NXCacheDelegate>& cache) { downloadCache_ = cache; }
 
     void setDidStartSelector(RequestSelector selector) { didStartSelector_ = std::move(selector); }
     void setDidReceiveResponseHeadersSelector(HeadersSelector selector);
@@ -407,8 +413,8 @@ public:
     // Null when no file exists at the path; "application/octet-stream" when the type is unknown.
     static QString mimeTypeForFileAtPath(const QString& path);
 
-    static std::shared_ptr<NXDownloadCache> defaultCache();
-    static void setDefaultCache(const std::shared_ptr<NXDownloadCache>& cache);
+    static std::shared_ptr<NXCacheDelegate> defaultCache();
+    static void setDefaultCache(const std::shared_ptr<NXCacheDelegate>& cache);
 
     // The queue of startAsynchronous(), at most 4 requests running at once.
     static std::shared_ptr<NXOperationQueue> sharedQueue();
@@ -484,7 +490,8 @@ public:
     static void removeAuthenticationCredentialsFromSessionStore(const NXHTTPCredentials& credentials);
     static void removeProxyAuthenticationCredentialsFromSessionStore(
         const NXHTTPCredentials& credentials);
-    // Empties the server store (the proxy store stays) and the session cookies.
+    // Empties the server store (the proxy store stays) and the session cookies, and has the
+    // default cache drop its responses kept for the session.
     static void clearSession();
     // Tests: empties both stores.
     static void resetSessionStoresForTesting();
@@ -577,6 +584,13 @@ protected:
     void askDelegate(bool proxy);
     // A script's bytes as UTF-8, or as ISO Latin-1 when they are not UTF-8.
     static QString decodeScript(const QByteArray& bytes);
+    // Asks the cache for "If-None-Match" and "If-Modified-Since" from its stored response.
+    void applyConditionalCacheHeaders(NXCacheDelegate& cache);
+    // When the reply's head lets the cache answer (a 304), ends the exchange and answers from
+    // the cache (true).
+    bool answerFromCacheAfterHeaders();
+    // The reply's charset from a "Content-Type", else the default.
+    void parseStringEncodingFromHeaders(const NXHTTPHeaders& headers);
     void updatePartialDownloadSize();
 
     std::shared_ptr<NXHTTPRequest> sharedSelf();
@@ -704,7 +718,7 @@ private:
     std::weak_ptr<NXHTTPRequest> mainRequest_;
     // The request fetching the auto-configuration script of an asynchronous run.
     std::shared_ptr<NXHTTPRequest> PACFileRequest_;
-    std::weak_ptr<NXDownloadCache> downloadCache_;
+    std::weak_ptr<NXCacheDelegate> downloadCache_;
     std::unique_ptr<QFile> postBodyWriteStream_;
     QUrl redirectURL_;
     QByteArray compressedPostBody_;

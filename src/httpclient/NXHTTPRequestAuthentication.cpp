@@ -656,6 +656,8 @@ void NXHTTPRequest::clearSession()
         serverStore().clear();
     }
     setSessionCookies({});
+    if (const std::shared_ptr<NXCacheDelegate> cache = defaultCache())
+        cache->clearCachedResponsesForStoragePolicy(NXCacheDelegate::CacheForSessionDuration);
 }
 
 void NXHTTPRequest::resetSessionStoresForTesting()

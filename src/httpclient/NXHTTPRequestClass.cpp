@@ -104,7 +104,7 @@ Activity& activity()
 }
 
 std::mutex defaultCacheLock;
-std::shared_ptr<NXDownloadCache> defaultCacheValue;
+std::shared_ptr<NXCacheDelegate> defaultCacheValue;
 
 // The kernel release as "major.minor.patch"; null when it cannot be read.
 QString systemVersion()
@@ -357,13 +357,13 @@ QString NXHTTPRequest::mimeTypeForFileAtPath(const QString& path)
     return type.name();
 }
 
-std::shared_ptr<NXDownloadCache> NXHTTPRequest::defaultCache()
+std::shared_ptr<NXCacheDelegate> NXHTTPRequest::defaultCache()
 {
     std::lock_guard guard(defaultCacheLock);
     return defaultCacheValue;
 }
 
-void NXHTTPRequest::setDefaultCache(const std::shared_ptr<NXDownloadCache>& cache)
+void NXHTTPRequest::setDefaultCache(const std::shared_ptr<NXCacheDelegate>& cache)
 {
     std::lock_guard guard(defaultCacheLock);
     defaultCacheValue = cache;

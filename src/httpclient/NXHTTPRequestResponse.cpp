@@ -436,6 +436,8 @@ void NXHTTPRequest::readResponseHeaders()
     setResponseHeaders(head.headers);
     responseStatusCode_ = head.statusCode;
     setResponseStatusMessage(head.statusLine);
+    if (answerFromCacheAfterHeaders())
+        return;
     authenticationNeeded_ = head.statusCode == 401 ? 1 : head.statusCode == 407 ? 2 : 0;
     // Credentials sent before any challenge and accepted serve later requests too.
     if (authenticationNeeded_ == 0 && !requestAuthentication() && useSessionPersistence_
@@ -456,13 +458,7 @@ void NXHTTPRequest::readResponseHeaders()
         }
     }
 
-    QString mime;
-    QByteArray charset;
-    NXHTTPResponseReader::parseMimeType(&mime, &charset,
-                                        head.headers.value(QStringLiteral("Content-Type")));
-    responseEncoding_ = !charset.isEmpty() && QStringDecoder(charset.constData()).isValid()
-                            ? charset
-                            : defaultResponseEncoding_;
+    parseStringEncodingFromHeaders(head.headers);
 
     QList<QNetworkCookie> cookies;
     for (const QByteArray& value : head.setCookieValues) {
@@ -620,8 +616,11 @@ void NXHTTPRequest::handleBytesAvailable()
         // Bytes beyond this reply: the server is out of step, so the connection is not reused.
         if (used < read)
             connectionCanBeReused_ = false;
-        if (!hadHead && responseReader_->isHeadComplete())
+        if (!hadHead && responseReader_->isHeadComplete()) {
             readResponseHeaders();
+            if (complete())
+                return; // answered from the cache
+        }
         lastActivityTime_ = std::chrono::steady_clock::now();
         if (!raw.isEmpty()) {
             totalBytesRead_ += uint64_t(raw.size());
@@ -699,6 +698,9 @@ void NXHTTPRequest::handleStreamComplete()
         cancelLoad();
     destroyReadStream();
     releasePersistentConnection();
+    if (std::shared_ptr<NXCacheDelegate> cache = downloadCache();
+        cache && !didUseCachedResponse_ && !fileError)
+        cache->storeResponseForRequest(*this, secondsToCache_);
     if (needsRedirect_)
         return;
     // A challenge waits for attemptToApplyCredentialsAndResume, once the event is handled.

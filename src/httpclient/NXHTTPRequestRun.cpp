@@ -156,9 +156,14 @@ void NXHTTPRequest::runMain()
     if (error())
         return;
 
-    if (std::shared_ptr<NXDownloadCache> cache = downloadCache()) {
+    if (std::shared_ptr<NXCacheDelegate> cache = downloadCache()) {
         if (cachePolicy_ == 0)
             cachePolicy_ = cache->defaultCachePolicy();
+        if (cache->canUseCachedDataForRequest(*this)) {
+            useDataFromCache();
+            return;
+        }
+        applyConditionalCacheHeaders(*cache);
     }
 
     {
@@ -237,6 +242,13 @@ void NXHTTPRequest::failWithError(const NXHTTPErrorPtr& error)
     }
     if (isCancelled() || this->error())
         return;
+    // A load that failed may still be answered from the cache; a cancelled one is not.
+    std::shared_ptr<NXCacheDelegate> cache = downloadCache();
+    if (cache && (cachePolicy_ & NXCacheDelegate::FallbackToCacheIfLoadFails) && error
+        && error->code() != 4 && cache->canUseCachedDataForRequest(*this)) {
+        useDataFromCache();
+        return;
+    }
     std::shared_ptr<NXHTTPRequest> target = mainRequest();
     setError(error);
     if (target)

@@ -576,8 +576,21 @@ void NXHTTPConnection::sendResponseHeadersAndBody()
         return;
     }
     if (ranges_.size() == 1) {
-        asyncSocket_->writeData(headData, kWriteTimeout, kWriteHead);
         httpResponse_->setOffset(ranges_[0].location);
+        if (ranges_[0].length <= kSmallReply) {
+            // A small range goes out with its head in one write, like a small whole reply.
+            const QByteArray data = httpResponse_->readDataOfLength(ranges_[0].length);
+            if (uint64_t(data.size()) == ranges_[0].length) {
+                responseDataSizes_.push_back(uint64_t(data.size()));
+                asyncSocket_->writeData(headData + data, kWriteTimeout, kWriteFinal);
+                return;
+            }
+            // A short read: the rest goes piece by piece, as for a large range.
+            asyncSocket_->writeData(headData + data, kWriteTimeout, kWriteHead);
+            continueSendingSingleRangeResponseBody();
+            return;
+        }
+        asyncSocket_->writeData(headData, kWriteTimeout, kWriteHead);
         continueSendingSingleRangeResponseBody();
         return;
     }

@@ -1,7 +1,7 @@
 // The user fills in a new task in the sheet over the main window: tabs through every control,
-// types a name, picks a project, ticks a box and presses Return; then edits the notes of the
-// same task in the info panel and clicks back into the main window; the dark quick-entry panel
-// opens last.
+// types a name, picks a project, ticks a box, types "tom" as the due date and presses Return;
+// then edits the notes of the same task in the info panel and clicks back into the main window;
+// the dark quick-entry panel opens last.
 #include "e2e/HostProgram.h"
 #include "e2e/VirtualDisplay.h"
 
@@ -61,9 +61,16 @@ TEST(DetailJourney, FillTheSheetThenEditTheNotesInTheInfoPanel)
     ASSERT_TRUE(host.waitForLine("heard changed 0,2 22")) << qPrintable(host.lines().join('\n'));
     ASSERT_TRUE(display.clickAt(host.pointOf("flagged")));
     ASSERT_TRUE(host.waitForLine("heard changed 2,1 YES")) << qPrintable(host.lines().join('\n'));
+    // The due date: a day word, read when Return reports the field (before OK).
+    ASSERT_TRUE(display.clickAt(host.pointOf("due")));
+    ASSERT_TRUE(host.waitForLine("heard focus 1")) << qPrintable(host.lines().join('\n'));
+    ASSERT_TRUE(display.type("tom"));
     EXPECT_FALSE(display.keepScreenshot("detail-sheet").isEmpty()) << qPrintable(display.error());
     ASSERT_TRUE(display.key({"Return"}));
     ASSERT_TRUE(host.waitForLine("heard ok")) << qPrintable(host.lines().join('\n'));
+    const QStringList heard = host.heard("changed");
+    ASSERT_FALSE(heard.isEmpty());
+    EXPECT_EQ(heard.last(), "changed 1,0 2026-10-22 08:00") << qPrintable(heard.join('\n'));
 
     // The same task in the info panel: new notes, then a click into the main window.
     ASSERT_TRUE(host.waitForLine("info ready")) << qPrintable(host.lines().join('\n'));
@@ -84,5 +91,6 @@ TEST(DetailJourney, FillTheSheetThenEditTheNotesInTheInfoPanel)
     // Each edit reached the model once.
     EXPECT_EQ(host.heard("changed 0,0").size(), 1);
     EXPECT_EQ(host.heard("changed 0,1").size(), 1);
+    EXPECT_EQ(host.heard("changed 1,0").size(), 1);
     EXPECT_EQ(host.heard("ok").size(), 1);
 }

@@ -5,10 +5,14 @@
 #include "gui/MouseEvents.h"
 
 #include "detail/BVMacChoiceButton.h"
+#include "detail/BVMacDateAndTimeField.h"
+#include "detail/BVMacTimeField.h"
 #include "platform/CheckBox.h"
 #include "platform/RadioMatrix.h"
 #include "screens/BVMacDetailPanel.h"
 #include "screens/BVMacDetailSheet.h"
+#include "toolkit/BVMacDateField.h"
+#include "toolkit/BVMacDateOnlyField.h"
 #include "toolkit/BVMacMenuFactory.h"
 
 #include <QGuiApplication>
@@ -40,6 +44,16 @@ std::shared_ptr<RecordingFormModel> taskForm()
           RecordingFormModel::choiceList({"Low", "Normal", "High", "Top"})},
          {"Flagged", false, BVEditorCheckBox},
          {"Custom", false, BVEditorCustomControl}}});
+}
+
+// The date kinds: a day, a due date, a reminder time and a moment, none set.
+std::shared_ptr<RecordingFormModel> datesForm()
+{
+    return std::make_shared<RecordingFormModel>(QList<QList<FormField>> {
+        {{"Start", QVariant(), BVEditorDateOnly},
+         {"Due", QVariant(), BVEditorDate},
+         {"Remind at", QVariant(), BVEditorTime},
+         {"Alarm", QVariant(), BVEditorDateAndTime}}});
 }
 
 // A detail of the model in a window of `host`'s kind, shown, gate open.
@@ -96,38 +110,107 @@ TEST(Detail, EachControlKindReportsTheValueTheModelTakes)
 {
     struct Case {
         const char* kind;
-        int64_t field, section;
+        std::shared_ptr<RecordingFormModel> (*form)();
         std::function<void(BVMacDetail&)> edit;
         QString reported;
     } cases[] = {
-        {"text", 0, 0,
+        {"date-only, typed", datesForm,
+         [](BVMacDetail& d) {
+             auto* day = controlOf<BVMacDateOnlyField>(d, 0, 0);
+             day->setStringValue("Mar 15, 2027");
+             day->sendAction();
+         },
+         "changed 0,0 2027-03-15"},
+        {"date, picked in the calendar (the day at 08:00)", datesForm,
+         [](BVMacDetail& d) {
+             controlOf<BVMacDateField>(d, 1, 0)->didChooseDate(
+                 nullptr, QDateTime(QDate(2027, 3, 15), QTime(17, 45)));
+         },
+         "changed 0,1 2027-03-15 08:00"},
+        {"time", datesForm,
+         [](BVMacDetail& d) {
+             auto* time = controlOf<BVMacTimeField>(d, 2, 0);
+             time->setStringValue("9:30");
+             time->sendAction();
+         },
+         "changed 0,2 1970-01-01 09:30"},
+        {"date and time, once both parts are set", datesForm,
+         [](BVMacDetail& d) {
+             auto* moment = controlOf<BVMacDateAndTimeField>(d, 3, 0);
+             moment->dateOnlyField()->setStringValue("Mar 15, 2027");
+             moment->dateOnlyField()->sendAction();
+             moment->timeOnlyField()->setStringValue("9:30");
+             moment->timeOnlyField()->sendAction();
+         },
+         "changed 0,3 2027-03-15 09:30"},
+        {"text", taskForm,
          [](BVMacDetail& d) {
              auto* text = controlOf<platform::TextField>(d, 0, 0);
              text->setStringValue("Buy milk");
              text->sendAction();
          },
          "changed 0,0 Buy milk"},
-        {"pop-up, an item of a submenu by its tag", 2, 0,
+        {"pop-up, an item of a submenu by its tag", taskForm,
          [](BVMacDetail& d) {
              auto* popUp = controlOf<BVMacChoiceButton>(d, 2, 0);
              BVMacMenuFactory::itemForIndexPath(BVIndexPath(1, 1), *popUp->menu())
                  ->performAction();
          },
          "changed 0,2 22"},
-        {"radio row", 0, 1, [](BVMacDetail& d) { click(controlOf<platform::RadioMatrix>(d, 0, 1),
-                                                       {5, 22 * 2 + 5}); },
+        {"radio row", taskForm,
+         [](BVMacDetail& d) {
+             click(controlOf<platform::RadioMatrix>(d, 0, 1), {5, 22 * 2 + 5});
+         },
          "changed 1,0 12"},
-        {"check box", 1, 1, [](BVMacDetail& d) { click(controlOf<platform::CheckBox>(d, 1, 1)); },
+        {"check box", taskForm,
+         [](BVMacDetail& d) { click(controlOf<platform::CheckBox>(d, 1, 1)); },
          "changed 1,1 YES"},
-        {"custom control", 2, 1,
+        {"custom control", taskForm,
          [](BVMacDetail& d) { click(controlOf<platform::CheckBox>(d, 2, 1)); },
          "changed 1,2 custom 1"},
     };
     for (const Case& c : cases) {
-        Hosted hosted(Hosted::Sheet, taskForm());
+        Hosted hosted(Hosted::Sheet, c.form());
         c.edit(*hosted.detail);
         EXPECT_EQ(hosted.model->calls, QStringList {c.reported}) << c.kind;
     }
+}
+
+TEST(Detail, DateControlsShowTheModelsValuesAndAFlushSendsNothingUntilAnEdit)
+{
+    auto model = datesForm();
+    const QDateTime moment(QDate(2026, 3, 15), QTime(9, 30));
+    model->at(0, 0).value = QVariant::fromValue(EXDateOnly(2026, 3, 15));
+    model->at(1, 0).value = moment;
+    model->at(3, 0).value = moment;
+    Hosted hosted(Hosted::InfoPanel, model);
+    BVMacDetail& d = *hosted.detail;
+    EXPECT_EQ(controlOf<BVMacDateOnlyField>(d, 0, 0)->dateOnlyValue(), EXDateOnly(2026, 3, 15));
+    EXPECT_EQ(controlOf<BVMacDateField>(d, 1, 0)->stringValue(), "Sunday, March 15, 2026")
+        << "the form's date field writes the full date";
+    EXPECT_EQ(controlOf<BVMacTimeField>(d, 2, 0)->placeholderString(), "Remind at");
+    EXPECT_EQ(controlOf<BVMacDateAndTimeField>(d, 3, 0)->dateValue(), moment);
+    hosted.panel->windowDidResignKey();
+    EXPECT_TRUE(hosted.model->calls.isEmpty()) << qPrintable(hosted.model->calls.join('\n'));
+
+    // The model changes every value and makes the fields read-only: shown, nothing reported.
+    const QDateTime later(QDate(2026, 4, 1), QTime(18, 0));
+    for (int64_t f = 0; f < 4; ++f)
+        model->at(f, 0).editable = false;
+    model->at(0, 0).value = QVariant();
+    model->at(1, 0).value = later;
+    model->at(2, 0).value = later;
+    model->at(3, 0).value = later;
+    d.reloadData();
+    EXPECT_EQ(controlOf<BVMacDateOnlyField>(d, 0, 0)->stringValue(), "");
+    EXPECT_EQ(controlOf<BVMacDateField>(d, 1, 0)->dateValue(),
+              QDateTime(QDate(2026, 4, 1), QTime(8, 0)));
+    EXPECT_EQ(controlOf<BVMacTimeField>(d, 2, 0)->timeValue(), later);
+    EXPECT_EQ(controlOf<BVMacDateAndTimeField>(d, 3, 0)->dateValue(), later);
+    EXPECT_FALSE(controlOf<BVMacDateOnlyField>(d, 0, 0)->isEditable());
+    EXPECT_FALSE(controlOf<BVMacDateAndTimeField>(d, 3, 0)->isEditable());
+    hosted.panel->windowDidResignKey();
+    EXPECT_TRUE(hosted.model->calls.isEmpty()) << qPrintable(hosted.model->calls.join('\n'));
 }
 
 TEST(Detail, TheHostDecidesWhereTheTitleShowsAndWhetherTheBarDoes)
@@ -392,22 +475,54 @@ TEST(DetailPanel, ThePanelShowsTheBackgroundOfItsStyle)
     EXPECT_LT(QColor(hud.pixel(100, 100)).lightness(), 236);
 }
 
-TEST(Detail, ATypedTimeIsReadOnReturnAndWhenThePanelIsLeft)
+TEST(Detail, ATypedDayOrTimeIsReadOnReturnAndWhenThePanelIsLeft)
 {
-    {
-        Hosted hosted(Hosted::Sheet, std::make_shared<RecordingFormModel>(QList<QList<FormField>> {
-                                         {{"Remind at", QVariant(), BVEditorTime}}}));
-        typeText(hosted.window, "9:30");
-        pressKey(hosted.window, Qt::Key_Return);
-        EXPECT_EQ(hosted.model->calls, QStringList({"changed 0,0 1970-01-01 09:30", "ok"}));
-    }
-    // A time the model gave on its own day is not reported by a flush; a typed one is.
     const QDateTime reminder(QDate(2026, 3, 15), QTime(9, 30));
+    struct Case {
+        const char* kind;
+        int32_t type;
+        QVariant modelValue;
+        QString typed, reported;
+    } cases[] = {
+        {"time", BVEditorTime, reminder, "10:15", "1970-01-01 10:15"},
+        {"day", BVEditorDateOnly, QVariant::fromValue(EXDateOnly(2026, 3, 15)), "Mar 16, 2027",
+         "2027-03-16"},
+        {"date", BVEditorDate, reminder, "Mar 16, 2027", "2027-03-16 08:00"},
+    };
+    for (const Case& c : cases) {
+        {
+            Hosted hosted(Hosted::Sheet, std::make_shared<RecordingFormModel>(
+                                             QList<QList<FormField>> {{{"At", QVariant(), c.type}}}));
+            typeText(hosted.window, c.typed);
+            pressKey(hosted.window, Qt::Key_Return);
+            EXPECT_EQ(hosted.model->calls, QStringList({"changed 0,0 " + c.reported, "ok"}))
+                << c.kind;
+        }
+        // A value the model gave is not reported by a flush (a time on its own day, not on
+        // 1970-01-01); a typed one is, once.
+        Hosted hosted(Hosted::InfoPanel, std::make_shared<RecordingFormModel>(
+                                             QList<QList<FormField>> {{{"At", c.modelValue, c.type}}}));
+        hosted.panel->windowDidResignKey();
+        EXPECT_TRUE(hosted.model->calls.isEmpty()) << c.kind;
+        typeText(hosted.window, c.typed);
+        hosted.panel->windowDidResignKey();
+        hosted.panel->windowDidResignKey();
+        EXPECT_EQ(hosted.model->calls, QStringList {"changed 0,0 " + c.reported}) << c.kind;
+    }
+}
+
+TEST(Detail, AMomentWhoseDayIsStillBeingTypedIsReportedWhenThePanelIsLeft)
+{
     Hosted hosted(Hosted::InfoPanel, std::make_shared<RecordingFormModel>(QList<QList<FormField>> {
-                                         {{"Remind at", reminder, BVEditorTime}}}));
-    hosted.panel->windowDidResignKey();
+                                         {{"Alarm", QVariant(), BVEditorDateAndTime}}}));
+    auto* moment = controlOf<BVMacDateAndTimeField>(*hosted.detail, 0, 0);
+    // The time first: the moment waits for its day.
+    ASSERT_TRUE(hosted.window->makeFirstResponder(moment->timeOnlyField()));
+    typeText(hosted.window, "7:45");
+    ASSERT_TRUE(hosted.window->makeFirstResponder(moment->dateOnlyField()));
     EXPECT_TRUE(hosted.model->calls.isEmpty()) << qPrintable(hosted.model->calls.join('\n'));
-    typeText(hosted.window, "10:15");
+    typeText(hosted.window, "Mar 16, 2027");
     hosted.panel->windowDidResignKey();
-    EXPECT_EQ(hosted.model->calls, QStringList {"changed 0,0 1970-01-01 10:15"});
+    hosted.panel->windowDidResignKey();
+    EXPECT_EQ(hosted.model->calls, QStringList {"changed 0,0 2027-03-16 07:45"});
 }

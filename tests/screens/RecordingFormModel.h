@@ -6,6 +6,7 @@
 #include "overview/BVDetailController.h"
 #include "platform/CheckBox.h"
 #include "values/EXChoiceList.h"
+#include "values/EXDateOnly.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -47,6 +48,8 @@ public:
             shown = value.toBool() ? "YES" : "NO";
         else if (value.metaType().id() == QMetaType::QDateTime)
             shown = value.toDateTime().toLocalTime().toString("yyyy-MM-dd HH:mm");
+        else if (value.metaType() == QMetaType::fromType<EXDateOnly>())
+            shown = value.value<EXDateOnly>().description();
         else if (!value.isValid())
             shown = "(null)";
         calls << QStringLiteral("changed %1,%2 %3").arg(s).arg(f).arg(shown);

@@ -7,6 +7,7 @@
 #include "XmlFiles.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 #include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
@@ -52,11 +53,13 @@ protected:
         file.write(contents);
     }
 
-    const QString folder = QDir::home().filePath(QStringLiteral("xml"));
+    // A folder of its own per test: the tests of one process share the home folder.
+    QTemporaryDir scratch{QDir::home().filePath(QStringLiteral("xml-XXXXXX"))};
+    const QString folder = scratch.path();
     const QString path = folder + QStringLiteral("/out.xml");
     LogCapture log;
 
-    void SetUp() override { ASSERT_TRUE(QDir().mkpath(folder)); }
+    void SetUp() override { ASSERT_TRUE(scratch.isValid()); }
 };
 
 // The text of the document's root element as a parser reads it.

@@ -1,7 +1,7 @@
 // Host program of the detail journey: a main window that opens a sheet over a form model with a
 // field of every editor type; OK hands the same model to the plain info panel, and the first
 // notes that arrive from there open the dark quick-entry panel. It prints what the model hears
-// ("heard ..."), the keyboard's moves between the controls ("heard focus <tag>"), the X windows
+// ("heard ...", dates as "yyyy-MM-dd HH:mm"), the keyboard's moves between the controls ("heard focus <tag>"), the X windows
 // of the main window and the info panel ("window NAME ID") and the probe lines the test drives
 // it by.
 #include "e2e/HostProbe.h"
@@ -11,7 +11,9 @@
 #include "screens/BVMacDetail.h"
 #include "screens/BVMacDetailPanel.h"
 #include "screens/BVMacDetailSheet.h"
+#include "values/EXCalendar.h"
 #include "values/EXChoiceList.h"
+#include "values/EXDateOnly.h"
 
 #include <QApplication>
 #include <QWindow>
@@ -54,9 +56,13 @@ public:
     void valueChangedForField(int64_t f, int64_t s, const QVariant& value) override
     {
         fields[s][f].value = value;
-        const QString shown = value.metaType().id() == QMetaType::Bool
-            ? QString(value.toBool() ? "YES" : "NO")
-            : value.toString();
+        QString shown = value.toString();
+        if (value.metaType().id() == QMetaType::Bool)
+            shown = value.toBool() ? "YES" : "NO";
+        else if (value.metaType().id() == QMetaType::QDateTime)
+            shown = value.toDateTime().toLocalTime().toString("yyyy-MM-dd HH:mm");
+        else if (value.metaType() == QMetaType::fromType<EXDateOnly>())
+            shown = value.value<EXDateOnly>().description();
         HostProbe::heard(QStringLiteral("changed %1,%2 %3").arg(s).arg(f).arg(shown));
         // Each hook runs once.
         if (s == 0 && f == 1 && onNotes)
@@ -128,6 +134,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     HostProbe::pinFont();
     HostProbe probe;
+    // Day words ("tom") count from Wednesday 21 October 2026, 15:00 in Berlin.
+    EXCalendar::setNowForTesting(
+        QDateTime(QDate(2026, 10, 21), QTime(15, 0), Qt::LocalTime).toUTC());
 
     platform::Window main(QSizeF(700, 600));
     main.setWindowTitle(QStringLiteral("Brivanta detail"));
@@ -144,6 +153,7 @@ int main(int argc, char** argv)
         reportRow(QStringLiteral("name"), detail, 0, 0);
         reportRow(QStringLiteral("project"), detail, 2, 0);
         reportRow(QStringLiteral("flagged"), detail, 1, 2);
+        reportRow(QStringLiteral("due"), detail, 0, 1);
         HostProbe::report(QStringLiteral("ready"));
     });
     probe.afterNextPaint(&main, [&] {
@@ -153,8 +163,11 @@ int main(int argc, char** argv)
         detail->enableValueChangedActions();
     });
 
-    // OK: the same model in the info panel.
+    // OK: the same model in the info panel. The test's X server runs no window manager, so
+    // when the sheet closes no window of ours is active until the test clicks one: the panel
+    // must not hide for that.
     BVMacDetailPanel info(QSizeF(350, 460));
+    info.setHidesOnDeactivate(false);
     model->onOk = [&] {
         auto* edit = new BVMacDetail(QRectF(0, 0, 350, 460));
         model->setDetail(edit);
