@@ -79,8 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;
-    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data + 1),
-                                           qsizetype(size - 1));
+    const QString text
+        = QString::fromUtf8(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
     switch (data[0] % 3) {
     case 0:
         challenges(text);

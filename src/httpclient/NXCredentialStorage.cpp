@@ -50,7 +50,14 @@ const SecretSchema* schema()
             {"realm", SECRET_SCHEMA_ATTRIBUTE_STRING},
             {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
         },
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+        0,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
     };
     return &schema;
 }
@@ -78,11 +85,10 @@ public:
     {
         if (!credentials)
             return false;
-        QJsonObject secret{
-            {QStringLiteral("user"), credentials->value(NXHTTPAuthentication::UsernameKey)
-                                         .toString()},
-            {QStringLiteral("password"), credentials->value(NXHTTPAuthentication::PasswordKey)
-                                             .toString()}};
+        QJsonObject secret {{QStringLiteral("user"),
+                             credentials->value(NXHTTPAuthentication::UsernameKey).toString()},
+                            {QStringLiteral("password"),
+                             credentials->value(NXHTTPAuthentication::PasswordKey).toString()}};
         if (credentials->contains(NXHTTPAuthentication::AccountDomainKey))
             secret.insert(QStringLiteral("domain"),
                           credentials->value(NXHTTPAuthentication::AccountDomainKey).toString());
@@ -90,9 +96,9 @@ public:
         const QByteArray label = "Brivanta: " + space.host.toUtf8();
         GHashTable* attributes = attributesOf(space);
         GError* error = nullptr;
-        const gboolean stored = secret_password_storev_sync(
-            schema(), attributes, SECRET_COLLECTION_DEFAULT, label.constData(), text.constData(),
-            nullptr, &error);
+        const gboolean stored
+            = secret_password_storev_sync(schema(), attributes, SECRET_COLLECTION_DEFAULT,
+                                          label.constData(), text.constData(), nullptr, &error);
         g_hash_table_unref(attributes);
         if (error)
             g_error_free(error);
@@ -164,7 +170,8 @@ std::shared_ptr<NXCredentialStorage> NXCredentialStorage::secretServiceStorage()
     if (!sessionBusExists())
         return nullptr;
     // A look-up of nothing: a Secret Service that answers says "none", a missing one fails.
-    GHashTable* attributes = attributesOf(Space{QStringLiteral("probe.invalid"), 0, {}, {}, false});
+    GHashTable* attributes
+        = attributesOf(Space {QStringLiteral("probe.invalid"), 0, {}, {}, false});
     GError* error = nullptr;
     gchar* text = secret_password_lookupv_sync(schema(), attributes, nullptr, &error);
     g_hash_table_unref(attributes);

@@ -24,7 +24,7 @@ public:
         friend bool operator<(const Space& a, const Space& b)
         {
             return std::tie(a.proxy, a.host, a.port, a.protocol, a.realm)
-                   < std::tie(b.proxy, b.host, b.port, b.protocol, b.realm);
+                < std::tie(b.proxy, b.host, b.port, b.protocol, b.realm);
         }
     };
 

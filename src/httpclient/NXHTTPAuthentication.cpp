@@ -73,7 +73,7 @@ struct Scanner {
     // Whether a parameter (token "=" ...) starts here, as opposed to a new challenge.
     bool parameterAhead() const
     {
-        Scanner probe{text, at};
+        Scanner probe {text, at};
         if (probe.token().isEmpty())
             return false;
         probe.skipSpaces();
@@ -83,7 +83,7 @@ struct Scanner {
     // the challenge.
     bool token68Ahead() const
     {
-        Scanner probe{text, at};
+        Scanner probe {text, at};
         const qsizetype start = probe.at;
         while (!probe.atEnd() && isToken68Char(probe.peek()))
             ++probe.at;
@@ -131,7 +131,7 @@ std::optional<QCryptographicHash::Algorithm> hashOf(const QString& algorithm, bo
 QList<NXHTTPAuthentication::Challenge> NXHTTPAuthentication::parseChallenges(const QString& value)
 {
     QList<Challenge> challenges;
-    Scanner s{value};
+    Scanner s {value};
     while (!s.atEnd() && challenges.size() < kMaximumChallenges) {
         while (!s.atEnd() && (s.peek() == u',' || s.peek() == u' ' || s.peek() == u'\t'))
             ++s.at;
@@ -153,7 +153,7 @@ QList<NXHTTPAuthentication::Challenge> NXHTTPAuthentication::parseChallenges(con
             } else {
                 // Parameters until one that is not followed by "=" (the next challenge).
                 while (!s.atEnd()) {
-                    Scanner probe{value, s.at};
+                    Scanner probe {value, s.at};
                     const QString name = probe.token();
                     probe.skipSpaces();
                     if (name.isEmpty() || probe.peek() != u'=')
@@ -175,8 +175,8 @@ QList<NXHTTPAuthentication::Challenge> NXHTTPAuthentication::parseChallenges(con
                         while (!s.atEnd() && s.peek() != u',')
                             ++s.at;
                     }
-                    while (!s.atEnd() && (s.peek() == u',' || s.peek() == u' '
-                                          || s.peek() == u'\t'))
+                    while (!s.atEnd()
+                           && (s.peek() == u',' || s.peek() == u' ' || s.peek() == u'\t'))
                         ++s.at;
                     if (!s.parameterAhead())
                         break;
@@ -284,9 +284,9 @@ void NXHTTPAuthentication::updateFromResponse(const NXHTTPHeaders& headers)
     }
     if (presented_ > 0) {
         const bool stale = scheme_ == DigestScheme
-                           && same->parameters.value(QStringLiteral("stale"))
-                                      .compare(QLatin1String("true"), Qt::CaseInsensitive)
-                                  == 0;
+            && same->parameters.value(QStringLiteral("stale"))
+                    .compare(QLatin1String("true"), Qt::CaseInsensitive)
+                == 0;
         if (!stale) {
             validity_ = Validity::BadCredentials;
             return;
@@ -333,8 +333,8 @@ std::optional<QString> NXHTTPAuthentication::applyCredentials(const NXHTTPCreden
     const QString algorithm = algorithm_.isEmpty() ? QStringLiteral("MD5") : algorithm_;
     const QString nc = QStringLiteral("%1").arg(++nonceCount_, 8, 16, QLatin1Char('0'));
     const QString qop = qopAuth_ ? QStringLiteral("auth") : QString();
-    const QString response = digestResponse(algorithm, user, realm_, password, method, uri, nonce_,
-                                            nc, cnonce, qop);
+    const QString response
+        = digestResponse(algorithm, user, realm_, password, method, uri, nonce_, nc, cnonce, qop);
     if (response.isNull())
         return std::nullopt;
     ++presented_;
@@ -380,7 +380,7 @@ QString NXHTTPAuthentication::basicToken(const QString& username, const QString&
 NXHTTPCredentials NXHTTPAuthentication::credentials(const QString& username,
                                                     const QString& password, const QString& domain)
 {
-    QVariantMap map{{UsernameKey, username}, {PasswordKey, password}};
+    QVariantMap map {{UsernameKey, username}, {PasswordKey, password}};
     if (!domain.isNull())
         map.insert(AccountDomainKey, domain);
     return std::make_shared<const QVariantMap>(map);

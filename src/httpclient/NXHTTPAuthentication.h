@@ -54,8 +54,8 @@ public:
     // The strongest challenge this client can answer among the reply's "WWW-Authenticate"
     // (`proxy` false) or "Proxy-Authenticate" fields: Digest SHA-256, then Digest MD5, then Basic,
     // then NTLM. Null when none is offered.
-    static std::shared_ptr<NXHTTPAuthentication> createFromResponse(const NXHTTPHeaders& headers,
-                                                                    bool proxy);
+    static std::shared_ptr<NXHTTPAuthentication>
+    createFromResponse(const NXHTTPHeaders& headers, bool proxy);
 
     QString scheme() const { return scheme_; }
     // Null when the challenge named none.

@@ -69,8 +69,9 @@ const NXHTTPErrorPtr& authenticationNeededError()
 NXHTTPErrorPtr applyFailure(bool proxy)
 {
     return NXHTTPError::requestError(
-        7, proxy ? QStringLiteral("Failed to apply proxy credentials to request")
-                 : QStringLiteral("Failed to apply credentials to request"));
+        7,
+        proxy ? QStringLiteral("Failed to apply proxy credentials to request")
+              : QStringLiteral("Failed to apply credentials to request"));
 }
 
 QString userOf(const NXHTTPCredentials& credentials)
@@ -99,15 +100,15 @@ std::pair<QString, QString> splitAccountDomain(const QString& user)
     return {QString(""), user};
 }
 
-NXCredentialStorage::Space serverSpace(const QString& host, int32_t port, const QString& protocol,
-                                       const QString& realm)
+NXCredentialStorage::Space
+serverSpace(const QString& host, int32_t port, const QString& protocol, const QString& realm)
 {
-    return NXCredentialStorage::Space{host, port, protocol, realm, false};
+    return NXCredentialStorage::Space {host, port, protocol, realm, false};
 }
 
 NXCredentialStorage::Space proxySpace(const QString& host, int32_t port, const QString& realm)
 {
-    return NXCredentialStorage::Space{host, port, QString(""), realm, true};
+    return NXCredentialStorage::Space {host, port, QString(""), realm, true};
 }
 
 } // namespace
@@ -306,8 +307,8 @@ bool NXHTTPRequest::applyCredentials(const NXHTTPCredentials& credentials)
     const Message message = requestMessage();
     if (!credentials || !authentication || message.method.isEmpty())
         return false;
-    const std::optional<QString> value = authentication->applyCredentials(
-        credentials, message.method, requestTarget(message.url));
+    const std::optional<QString> value
+        = authentication->applyCredentials(credentials, message.method, requestTarget(message.url));
     if (!value) {
         removeAuthenticationCredentialsFromSessionStore(credentials);
         return false;
@@ -340,13 +341,12 @@ bool NXHTTPRequest::applyProxyCredentials(const NXHTTPCredentials& credentials)
         return false;
     // A tunnel is asked for with CONNECT; a plain proxy sees the absolute URL.
     const bool tunnel = url_.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
-                        && proxyType() != NXProxySettings::SOCKSType;
+        && proxyType() != NXProxySettings::SOCKSType;
     const QString method = tunnel ? QStringLiteral("CONNECT") : message.method;
-    const QString uri = tunnel ? NXProxySettings::authority(message.url)
-                               : message.url.toString(QUrl::FullyEncoded | QUrl::RemoveUserInfo
-                                                      | QUrl::RemoveFragment);
-    const std::optional<QString> value
-        = authentication->applyCredentials(credentials, method, uri);
+    const QString uri = tunnel
+        ? NXProxySettings::authority(message.url)
+        : message.url.toString(QUrl::FullyEncoded | QUrl::RemoveUserInfo | QUrl::RemoveFragment);
+    const std::optional<QString> value = authentication->applyCredentials(credentials, method, uri);
     if (!value) {
         removeProxyAuthenticationCredentialsFromSessionStore(credentials);
         return false;
@@ -394,8 +394,8 @@ void NXHTTPRequest::applySessionCredentialsToMessage()
                 setAuthenticationScheme(entry.authentication->scheme());
         } else {
             value = QStringLiteral("Basic ")
-                    + NXHTTPAuthentication::basicToken(userOf(entry.credentials),
-                                                       passwordOf(entry.credentials));
+                + NXHTTPAuthentication::basicToken(userOf(entry.credentials),
+                                                   passwordOf(entry.credentials));
         }
         std::lock_guard guard(propertyLock_);
         message_.headers.set(name, *value);
@@ -405,7 +405,8 @@ void NXHTTPRequest::applySessionCredentialsToMessage()
             = findSessionAuthenticationCredentials())
             put(*entry, false);
     }
-    if (!proxyHost().isEmpty() && !message.headers.contains(QStringLiteral("Proxy-Authorization"))) {
+    if (!proxyHost().isEmpty()
+        && !message.headers.contains(QStringLiteral("Proxy-Authorization"))) {
         if (const std::optional<NXHTTPSessionCredentials> entry
             = findSessionProxyAuthenticationCredentials())
             put(*entry, true);
@@ -469,9 +470,8 @@ NXHTTPCredentials NXHTTPRequest::findProxyCredentials()
         password = this->password();
     }
     if (!completePair(user, password)) {
-        const NXHTTPCredentials saved = savedCredentialsForProxy(proxyHost(), proxyPort_,
-                                                                 url_.scheme(),
-                                                                 proxyAuthenticationRealm());
+        const NXHTTPCredentials saved = savedCredentialsForProxy(
+            proxyHost(), proxyPort_, url_.scheme(), proxyAuthenticationRealm());
         user = userOf(saved);
         password = passwordOf(saved);
     }
@@ -564,8 +564,8 @@ bool NXHTTPRequest::willAskDelegate(bool proxy)
     if (!target)
         target = queue();
     const bool responds = target
-                          && (proxy ? target->respondsToProxyAuthenticationNeeded()
-                                    : target->respondsToAuthenticationNeeded());
+        && (proxy ? target->respondsToProxyAuthenticationNeeded()
+                  : target->respondsToAuthenticationNeeded());
     if (!responds
         && !blockOf(proxy ? &Blocks::proxyAuthenticationNeeded : &Blocks::authenticationNeeded))
         return false;
@@ -690,8 +690,7 @@ void NXHTTPRequest::saveCredentials(const NXHTTPCredentials& credentials, const 
 }
 
 void NXHTTPRequest::saveCredentialsForProxy(const NXHTTPCredentials& credentials,
-                                            const QString& host, int32_t port,
-                                            const QString& realm)
+                                            const QString& host, int32_t port, const QString& realm)
 {
     NXCredentialStorage::shared()->save(proxySpace(host, port, realm), credentials);
 }

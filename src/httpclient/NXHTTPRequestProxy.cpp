@@ -154,5 +154,5 @@ void NXHTTPRequest::runPACScript(const QString& script)
     proxyPort_ = proxy.port;
     const bool secure = url_.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
     setProxyType(proxy.type == NXProxySettings::HTTPType && secure ? NXProxySettings::HTTPSType
-                                                                    : proxy.type);
+                                                                   : proxy.type);
 }

@@ -275,7 +275,7 @@ std::optional<QString> NXProxyAutoConfig::evaluate(const QString& script, const 
     Budget budget;
     budget.cap = limits.heapBytes;
     budget.deadline = Clock::now()
-                      + std::chrono::duration_cast<Clock::duration>(
+        + std::chrono::duration_cast<Clock::duration>(
                           std::chrono::duration<double>(limits.seconds));
     duk_context* context
         = duk_create_heap(budgetAlloc, budgetRealloc, budgetFree, &budget, fatalError);
@@ -290,7 +290,8 @@ std::optional<QString> NXProxyAutoConfig::evaluate(const QString& script, const 
     duk_put_global_string(context, "dnsResolve");
     duk_push_c_function(context, myIpAddress, 0);
     duk_put_global_string(context, "myIpAddress");
-    if (evalProtected(context, kLibrary, &reason) && evalProtected(context, script.toUtf8(), &reason)) {
+    if (evalProtected(context, kLibrary, &reason)
+        && evalProtected(context, script.toUtf8(), &reason)) {
         if (!duk_get_global_string(context, "FindProxyForURL") || !duk_is_function(context, -1)) {
             reason = QStringLiteral("The script defines no FindProxyForURL function");
         } else {

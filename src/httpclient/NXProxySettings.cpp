@@ -149,7 +149,7 @@ NXProxySettings::proxiesForURL(const QUrl& url, const QProcessEnvironment& envir
         return std::nullopt;
     if (proxy->type == HTTPType && scheme == QLatin1String("https"))
         proxy->type = HTTPSType;
-    return QList<Proxy>{*proxy};
+    return QList<Proxy> {*proxy};
 }
 
 QList<NXProxySettings::Proxy> NXProxySettings::proxiesFromAutoConfigAnswer(const QString& answer)

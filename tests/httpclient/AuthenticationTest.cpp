@@ -23,8 +23,8 @@
 
 namespace {
 
-std::atomic<int> protectedRequests{0};
-std::atomic<bool> useDigest{false};
+std::atomic<int> protectedRequests {0};
+std::atomic<bool> useDigest {false};
 
 // "/secret..." needs alice's password; every request for it is counted.
 class ProtectingConnection : public NXHTTPConnection {
@@ -90,8 +90,8 @@ protected:
         return result;
     }
 
-    static std::shared_ptr<NXHTTPRequest> run(const QUrl& target,
-                                              const std::function<void(NXHTTPRequest&)>& setUp = {})
+    static std::shared_ptr<NXHTTPRequest>
+    run(const QUrl& target, const std::function<void(NXHTTPRequest&)>& setUp = {})
     {
         auto request = NXHTTPRequest::requestWithURL(target);
         request->setUseCookiePersistence(false);
@@ -118,11 +118,15 @@ TEST(Challenges, AreReadFromTheFieldsAsServersSendThem)
     const Case cases[] = {
         {"Basic realm=\"files\"", {"Basic"}, "files", {}},
         {"Digest realm=\"a b\", qop=\"auth,auth-int\", nonce=\"x,y\", opaque=o",
-         {"Digest"}, "a b", "x,y"},
+         {"Digest"},
+         "a b",
+         "x,y"},
         // Two fields of one name arrive joined by a comma.
         {"Digest realm=r, nonce=n, Basic realm=\"b\"", {"Digest", "Basic"}, "r", "n"},
         {"Newauth realm=\"apps\", type=1, title=\"Login to \\\"apps\\\"\", Basic realm=\"simple\"",
-         {"Newauth", "Basic"}, "apps", {}},
+         {"Newauth", "Basic"},
+         "apps",
+         {}},
         {"NTLM", {"NTLM"}, {}, {}},
         {"Negotiate abc123==, NTLM", {"Negotiate", "NTLM"}, {}, {}},
         {"  , ,Basic   realm = \"spaced\" ,", {"Basic"}, "spaced", {}},
@@ -148,8 +152,9 @@ TEST(Challenges, AreReadFromTheFieldsAsServersSendThem)
     ASSERT_EQ(quoted.size(), 1);
     EXPECT_EQ(quoted[0].parameters.value(QStringLiteral("title")),
               QStringLiteral("Login to \"apps\""));
-    EXPECT_EQ(NXHTTPAuthentication::parseChallenges(QStringLiteral("Negotiate abc123=="))[0].token68,
-              QStringLiteral("abc123=="));
+    EXPECT_EQ(
+        NXHTTPAuthentication::parseChallenges(QStringLiteral("Negotiate abc123=="))[0].token68,
+        QStringLiteral("abc123=="));
 }
 
 TEST(Challenges, TheStrongestAnswerableOneIsChosen)
@@ -200,9 +205,9 @@ TEST(Challenges, DigestAnswersFollowTheStandardsWorkedExamples)
         const char* algorithm;
         const char* response;
     };
-    for (const Case c : {Case{"MD5", "8ca523f5e9506fed4657c9700eebdbec"},
-                         Case{"SHA-256",
-                              "753927fa0e85d155564e2e272a28d1802ca10daf4496794697cf8db5856cb6c1"}}) {
+    for (const Case c :
+         {Case {"MD5", "8ca523f5e9506fed4657c9700eebdbec"},
+          Case {"SHA-256", "753927fa0e85d155564e2e272a28d1802ca10daf4496794697cf8db5856cb6c1"}}) {
         SCOPED_TRACE(c.algorithm);
         EXPECT_EQ(NXHTTPAuthentication::digestResponse(
                       QString::fromLatin1(c.algorithm), QStringLiteral("Mufasa"),
@@ -277,8 +282,8 @@ TEST_F(AuthenticationTest, TheServersBasicAndDigestProtectionIsAnsweredOnceAndRe
         ASSERT_FALSE(first->error()) << first->error()->localizedDescription().toStdString();
         EXPECT_EQ(first->responseString(), QStringLiteral("the secret"));
         EXPECT_EQ(protectedRequests, 2);
-        EXPECT_EQ(first->authenticationScheme(), digest ? QStringLiteral("Digest")
-                                                        : QStringLiteral("Basic"));
+        EXPECT_EQ(first->authenticationScheme(),
+                  digest ? QStringLiteral("Digest") : QStringLiteral("Basic"));
         ASSERT_EQ(NXHTTPRequest::sessionCredentialsStore().size(), 1);
 
         // Later requests to the same server present them from the session store at once.
@@ -304,7 +309,8 @@ TEST_F(AuthenticationTest, ARefusedPasswordFailsAndLeavesNothingInTheSessionStor
         });
         ASSERT_TRUE(refused->error());
         EXPECT_EQ(refused->error()->code(), 3);
-        EXPECT_EQ(refused->error()->localizedDescription(), QStringLiteral("Authentication needed"));
+        EXPECT_EQ(refused->error()->localizedDescription(),
+                  QStringLiteral("Authentication needed"));
         EXPECT_EQ(protectedRequests, 2);
         EXPECT_TRUE(NXHTTPRequest::sessionCredentialsStore().isEmpty());
         server->stop();
@@ -323,17 +329,17 @@ TEST_F(AuthenticationTest, SessionLookUpPrefersTheExactURLAndSkipsOtherRealmsAnd
         return e;
     };
     // In store order.
-    const QList<NXHTTPSessionCredentials> store{
-        entry("http://h:81/a", "r", "first"),      // 0: close match of /b
-        entry("http://h:81/b", "other", "other"),  // 1: exact URL, other realm
-        entry("http://h:81/b", "r", "exact"),      // 2: exact URL
-        entry("http://h/c", "r", "noport"),        // 3
-        entry("https://h:81/d", "r", "secure"),    // 4
+    const QList<NXHTTPSessionCredentials> store {
+        entry("http://h:81/a", "r", "first"), // 0: close match of /b
+        entry("http://h:81/b", "other", "other"), // 1: exact URL, other realm
+        entry("http://h:81/b", "r", "exact"), // 2: exact URL
+        entry("http://h/c", "r", "noport"), // 3
+        entry("https://h:81/d", "r", "secure"), // 4
     };
     struct Case {
         const char* url;
-        const char* realm;    // null: the request has none
-        const char* user;     // null: the request has none
+        const char* realm; // null: the request has none
+        const char* user; // null: the request has none
         const char* expected; // user of the entry found, null for none
     };
     const Case cases[] = {
@@ -408,18 +414,15 @@ TEST_F(AuthenticationTest, AnNTLMUserNameCarriesItsAccountDomainBeforeABackslash
         const char* sentUser;
     };
     const Case cases[] = {
-        {"CORP\\alice", nullptr, "CORP", "alice"},
-        {"alice", nullptr, "", "alice"},
-        {"A\\B\\alice", nullptr, "", "A\\B\\alice"},
-        {"\\alice", nullptr, "", "alice"},
+        {"CORP\\alice", nullptr, "CORP", "alice"},    {"alice", nullptr, "", "alice"},
+        {"A\\B\\alice", nullptr, "", "A\\B\\alice"},  {"\\alice", nullptr, "", "alice"},
         {"CORP\\alice", "OWN", "OWN", "CORP\\alice"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.user);
         auto request = NXHTTPRequest::requestWithURL(QUrl(QStringLiteral("http://h/")));
-        request->setRequestAuthentication(
-            NXHTTPAuthentication::createFromResponse(challengeHeaders(QStringLiteral("NTLM")),
-                                                     false));
+        request->setRequestAuthentication(NXHTTPAuthentication::createFromResponse(
+            challengeHeaders(QStringLiteral("NTLM")), false));
         request->setUsername(QString::fromLatin1(c.user));
         request->setPassword(QStringLiteral("pw"));
         if (c.domain)
@@ -436,7 +439,7 @@ TEST_F(AuthenticationTest, AnNTLMUserNameCarriesItsAccountDomainBeforeABackslash
 TEST_F(AuthenticationTest, AnNTLMChallengeCannotBeAnsweredAndFailsWithCode7)
 {
     auto peer = LoopbackHTTPServer::start([](const LoopbackHTTPServer::Request&) {
-        return LoopbackHTTPServer::Reply{
+        return LoopbackHTTPServer::Reply {
             LoopbackHTTPServer::reply("401 Unauthorized", "WWW-Authenticate: NTLM\r\n", "no")};
     });
     ASSERT_TRUE(peer);
@@ -453,7 +456,7 @@ TEST_F(AuthenticationTest, AnNTLMChallengeCannotBeAnsweredAndFailsWithCode7)
 
     // A 401 offering nothing this client can answer.
     auto mute = LoopbackHTTPServer::start([](const LoopbackHTTPServer::Request&) {
-        return LoopbackHTTPServer::Reply{
+        return LoopbackHTTPServer::Reply {
             LoopbackHTTPServer::reply("401 Unauthorized", "WWW-Authenticate: Negotiate\r\n", "")};
     });
     auto unanswerable = run(QUrl(mute->url(QStringLiteral("/"))));
@@ -486,27 +489,26 @@ TEST_F(AuthenticationTest, StoredCredentialsAreSavedAfterSuccessAndFoundLater)
     EXPECT_FALSE(later->error());
     NXHTTPRequest::removeCredentialsForHost(QStringLiteral("127.0.0.1"), server->listeningPort(),
                                             QStringLiteral("http"), first->authenticationRealm());
-    EXPECT_FALSE(NXHTTPRequest::savedCredentialsForHost(QStringLiteral("127.0.0.1"),
-                                                        server->listeningPort(),
-                                                        QStringLiteral("http"),
-                                                        first->authenticationRealm()));
+    EXPECT_FALSE(NXHTTPRequest::savedCredentialsForHost(
+        QStringLiteral("127.0.0.1"), server->listeningPort(), QStringLiteral("http"),
+        first->authenticationRealm()));
 }
 
 TEST(CredentialStorage, KeepsOneDefaultCredentialPerSpace)
 {
     const std::shared_ptr<NXCredentialStorage> storage = NXCredentialStorage::memoryStorage();
     {
-        const NXCredentialStorage::Space server{QStringLiteral("h"), 443, QStringLiteral("https"),
-                                                QStringLiteral("r"), false};
+        const NXCredentialStorage::Space server {QStringLiteral("h"), 443, QStringLiteral("https"),
+                                                 QStringLiteral("r"), false};
         NXCredentialStorage::Space proxy = server;
         proxy.proxy = true;
         proxy.protocol.clear();
-        ASSERT_TRUE(storage->save(server, NXHTTPAuthentication::credentials(
-                                              QStringLiteral("u1"), QStringLiteral("p1"))));
-        ASSERT_TRUE(storage->save(server, NXHTTPAuthentication::credentials(
-                                              QStringLiteral("u2"), QStringLiteral("p2"))));
-        ASSERT_TRUE(storage->save(proxy, NXHTTPAuthentication::credentials(
-                                             QStringLiteral("pu"), QStringLiteral("pp"))));
+        ASSERT_TRUE(storage->save(
+            server, NXHTTPAuthentication::credentials(QStringLiteral("u1"), QStringLiteral("p1"))));
+        ASSERT_TRUE(storage->save(
+            server, NXHTTPAuthentication::credentials(QStringLiteral("u2"), QStringLiteral("p2"))));
+        ASSERT_TRUE(storage->save(
+            proxy, NXHTTPAuthentication::credentials(QStringLiteral("pu"), QStringLiteral("pp"))));
         EXPECT_EQ(storage->load(server)->value(NXHTTPAuthentication::UsernameKey),
                   QStringLiteral("u2"));
         EXPECT_EQ(storage->load(proxy)->value(NXHTTPAuthentication::UsernameKey),
@@ -530,8 +532,9 @@ TEST(CredentialStorage, RoundTripsThroughASecretService)
     qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
     // An unlocked keyring of the test's own home, answering on the test's own bus.
     QProcess daemon;
-    daemon.start(keyring, {QStringLiteral("--unlock"), QStringLiteral("--components=secrets"),
-                           QStringLiteral("--foreground")});
+    daemon.start(keyring,
+                 {QStringLiteral("--unlock"), QStringLiteral("--components=secrets"),
+                  QStringLiteral("--foreground")});
     ASSERT_TRUE(daemon.waitForStarted(10000));
     daemon.write("\n");
     daemon.closeWriteChannel();
@@ -546,10 +549,10 @@ TEST(CredentialStorage, RoundTripsThroughASecretService)
         daemon.waitForFinished();
         GTEST_SKIP() << "the Secret Service did not answer on the private bus";
     }
-    const NXCredentialStorage::Space space{QStringLiteral("example.org"), 8443,
-                                           QStringLiteral("https"), QStringLiteral("r"), false};
-    ASSERT_TRUE(storage->save(space, NXHTTPAuthentication::credentials(QStringLiteral("ü"),
-                                                                         QStringLiteral("p\"w"))));
+    const NXCredentialStorage::Space space {QStringLiteral("example.org"), 8443,
+                                            QStringLiteral("https"), QStringLiteral("r"), false};
+    ASSERT_TRUE(storage->save(
+        space, NXHTTPAuthentication::credentials(QStringLiteral("ü"), QStringLiteral("p\"w"))));
     const NXHTTPCredentials loaded = storage->load(space);
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->value(NXHTTPAuthentication::UsernameKey).toString(), QStringLiteral("ü"));
@@ -596,7 +599,7 @@ TEST_F(AuthenticationTest, AnAsynchronousRequestAsksItsDelegateAndWaitsForTheAns
         int asked;
     };
     // The password the delegate gives answers the challenge; a delegate that cancels fails it.
-    for (const Case c : {Case{"wonderland", true, 1}, Case{nullptr, false, 1}}) {
+    for (const Case c : {Case {"wonderland", true, 1}, Case {nullptr, false, 1}}) {
         SCOPED_TRACE(c.password ? c.password : "cancel");
         NXHTTPRequest::resetSessionStoresForTesting();
         auto delegate = std::make_shared<AskedDelegate>();

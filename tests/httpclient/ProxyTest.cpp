@@ -20,11 +20,11 @@ namespace {
 
 LoopbackHTTPServer::Reply hello(const LoopbackHTTPServer::Request&)
 {
-    return LoopbackHTTPServer::Reply{LoopbackHTTPServer::reply("200 OK", "", "hello")};
+    return LoopbackHTTPServer::Reply {LoopbackHTTPServer::reply("200 OK", "", "hello")};
 }
 
-std::shared_ptr<NXHTTPRequest> get(const QString& url,
-                                   const std::function<void(NXHTTPRequest&)>& setUp = {})
+std::shared_ptr<NXHTTPRequest>
+get(const QString& url, const std::function<void(NXHTTPRequest&)>& setUp = {})
 {
     auto request = NXHTTPRequest::requestWithURL(QUrl(url));
     request->setUseCookiePersistence(false);
@@ -39,13 +39,9 @@ std::shared_ptr<NXHTTPRequest> get(const QString& url,
 std::string describe(const std::shared_ptr<NXHTTPRequest>& request)
 {
     return request->error() ? request->error()->localizedDescription().toStdString()
-                                  + (request->error()->underlyingError()
-                                         ? ": "
-                                               + request->error()
-                                                     ->underlyingError()
-                                                     ->localizedDescription()
-                                                     .toStdString()
-                                         : std::string())
+            + (request->error()->underlyingError() ? ": "
+                       + request->error()->underlyingError()->localizedDescription().toStdString()
+                                                   : std::string())
                             : std::string("no error");
 }
 
@@ -85,9 +81,10 @@ protected:
     testcert::Authority authority;
     std::shared_ptr<LoopbackHTTPServer> server = LoopbackHTTPServer::start(hello);
     std::shared_ptr<LoopbackHTTPServer> secureServer = LoopbackHTTPServer::start(
-        hello, {{NXTLSSettings::kIsServer, true},
-                {NXTLSSettings::kCertificates,
-                 QVariantList{authority.issue({QStringLiteral("localhost")}).identity()}}});
+        hello,
+        {{NXTLSSettings::kIsServer, true},
+         {NXTLSSettings::kCertificates,
+          QVariantList {authority.issue({QStringLiteral("localhost")}).identity()}}});
     ScopedEnvironment environment;
 };
 
@@ -104,24 +101,29 @@ TEST(ProxySettings, TheEnvironmentChoosesTheProxyOfEachURL)
         {"http://a.test/", {{"http_proxy", "p.test:3128"}}, "HTTP p.test:3128"},
         {"http://a.test/", {{"http_proxy", "http://p.test:3128/"}}, "HTTP p.test:3128"},
         {"http://a.test/", {{"HTTP_PROXY", "upper.test:1"}}, "HTTP upper.test:1"},
-        {"http://a.test/", {{"http_proxy", "lower.test:1"}, {"HTTP_PROXY", "upper.test:1"}},
+        {"http://a.test/",
+         {{"http_proxy", "lower.test:1"}, {"HTTP_PROXY", "upper.test:1"}},
          "HTTP lower.test:1"},
         {"https://a.test/", {{"https_proxy", "p.test:8080"}}, "HTTPS p.test:8080"},
         {"https://a.test/", {{"http_proxy", "p.test:8080"}}, "direct"},
         {"https://a.test/", {{"ALL_PROXY", "socks5://s.test"}}, "SOCKS s.test:1080"},
-        {"http://a.test/", {{"all_proxy", "socks5h://s.test:9"}, {"http_proxy", "h.test:2"}},
+        {"http://a.test/",
+         {{"all_proxy", "socks5h://s.test:9"}, {"http_proxy", "h.test:2"}},
          "HTTP h.test:2"},
         {"http://a.test/", {{"http_proxy", "p.test"}}, "HTTP p.test:1080"},
         {"http://a.test/", {{"http_proxy", "[::1]:8"}}, "HTTP ::1:8"},
         {"http://a.test/", {}, "direct"},
         {"http://a.test/", {{"http_proxy", ""}}, "direct"},
         // no_proxy: names and what lies below them, ports, "*", addresses and blocks.
-        {"http://www.example.com/", {{"http_proxy", "p:1"}, {"no_proxy", ".example.com"}},
+        {"http://www.example.com/",
+         {{"http_proxy", "p:1"}, {"no_proxy", ".example.com"}},
          "direct"},
         {"http://example.com/", {{"http_proxy", "p:1"}, {"no_proxy", "example.com"}}, "direct"},
-        {"http://notexample.com/", {{"http_proxy", "p:1"}, {"no_proxy", "example.com"}},
+        {"http://notexample.com/",
+         {{"http_proxy", "p:1"}, {"no_proxy", "example.com"}},
          "HTTP p:1"},
-        {"http://a.example.com/", {{"http_proxy", "p:1"}, {"NO_PROXY", "x.org, *.EXAMPLE.com"}},
+        {"http://a.example.com/",
+         {{"http_proxy", "p:1"}, {"NO_PROXY", "x.org, *.EXAMPLE.com"}},
          "direct"},
         {"http://a.test:8080/", {{"http_proxy", "p:1"}, {"no_proxy", "a.test:8080"}}, "direct"},
         {"http://a.test/", {{"http_proxy", "p:1"}, {"no_proxy", "a.test:8080"}}, "HTTP p:1"},
@@ -156,7 +158,8 @@ TEST(ProxySettings, TheEnvironmentChoosesTheProxyOfEachURL)
                         .arg(proxies->first().port);
         EXPECT_EQ(found, QString::fromLatin1(c.expected));
     }
-    const auto withUser = NXProxySettings::proxyFromValue(QStringLiteral("http://us%40er:p%3Aw@p:2"));
+    const auto withUser
+        = NXProxySettings::proxyFromValue(QStringLiteral("http://us%40er:p%3Aw@p:2"));
     ASSERT_TRUE(withUser);
     EXPECT_EQ(withUser->username, QStringLiteral("us@er"));
     EXPECT_EQ(withUser->password, QStringLiteral("p:w"));
@@ -225,8 +228,8 @@ TEST_F(ProxyTest, AProxyAskingForCredentialsGetsTheProxyCredentials)
     for (const bool secure : {false, true}) {
         SCOPED_TRACE(secure ? "CONNECT" : "plain");
         NXHTTPRequest::resetSessionStoresForTesting();
-        const QString url = secure ? secureServer->url(QStringLiteral("/"))
-                                   : server->url(QStringLiteral("/"));
+        const QString url
+            = secure ? secureServer->url(QStringLiteral("/")) : server->url(QStringLiteral("/"));
         const auto through = [&](NXHTTPRequest& r) {
             r.setProxyHost(QStringLiteral("127.0.0.1"));
             r.setProxyPort(proxy.port());
@@ -328,36 +331,41 @@ TEST(ProxyAutoConfig, TheStandardFunctionsAnswerAsScriptsExpect)
 
 TEST(ProxyAutoConfig, HostileScriptsAreAbandonedWithinTheirLimits)
 {
+    // The memory case has time enough to reach its cap even on a slow machine.
+    const NXProxyAutoConfig::Limits quick{0.5, 8 * 1024 * 1024};
+    const NXProxyAutoConfig::Limits small{20, 2 * 1024 * 1024};
     struct Case {
         const char* name;
         const char* script;
         const char* reason; // part of the failure
+        NXProxyAutoConfig::Limits limits;
     };
     const Case cases[] = {
-        {"broken", "function FindProxyForURL(url, host) { return 'PROXY", "SyntaxError"},
-        {"throwing", "function FindProxyForURL(url, host) { throw new Error('no'); }", "no"},
-        {"missing", "var x = 1;", "FindProxyForURL"},
-        {"not a string", "function FindProxyForURL() { return 7; }", "string"},
-        {"looping", "function FindProxyForURL(url, host) { for (;;) {} }", "time"},
+        {"broken", "function FindProxyForURL(url, host) { return 'PROXY", "SyntaxError", quick},
+        {"throwing", "function FindProxyForURL(url, host) { throw new Error('no'); }", "no",
+         quick},
+        {"missing", "var x = 1;", "FindProxyForURL", quick},
+        {"not a string", "function FindProxyForURL() { return 7; }", "string", quick},
+        {"looping", "function FindProxyForURL(url, host) { for (;;) {} }", "time", quick},
         {"looping at load", "while (true) {} function FindProxyForURL() { return 'DIRECT'; }",
-         "time"},
+         "time", quick},
         {"allocating",
          "function FindProxyForURL(url, host) { var a = []; for (;;) a.push(new Array(1000)); }",
-         "memory"},
+         "memory", small},
         {"allocating and catching",
          "function FindProxyForURL(url, host) { var a = [];"
          " for (;;) { try { a.push('x' + a.length + new Array(100).join('y')); } catch (e) {} } }",
-         "time"},
+         "time", quick},
     };
-    const NXProxyAutoConfig::Limits limits{0.5, 8 * 1024 * 1024};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QElapsedTimer timer;
         timer.start();
         QString failure;
-        const auto answer = NXProxyAutoConfig::evaluate(
-            QString::fromLatin1(c.script), QUrl(QStringLiteral("http://a.test/")), limits,
-            &failure);
+        const auto answer
+            = NXProxyAutoConfig::evaluate(QString::fromLatin1(c.script),
+                                          QUrl(QStringLiteral("http://a.test/")), c.limits,
+                                          &failure);
         EXPECT_FALSE(answer);
         EXPECT_TRUE(failure.contains(QString::fromLatin1(c.reason), Qt::CaseInsensitive))
             << failure.toStdString();
@@ -371,15 +379,14 @@ TEST_F(ProxyTest, ScriptsFromHTTPOrAFileChooseTheFirstProxyOfTheirAnswer)
     ASSERT_TRUE(folder.isValid());
     const QByteArray proxyEntry = "PROXY " + proxyAddress();
     // The script's text is ISO Latin-1: its "\xe9" is one character only when read as such.
-    const QByteArray latin1Script
-        = "function FindProxyForURL(url, host) { var s = '\xe9';"
-          " return s.length == 1 && s.charCodeAt(0) == 233 ? '"
-          + proxyEntry + "; DIRECT' : 'DIRECT'; }";
+    const QByteArray latin1Script = "function FindProxyForURL(url, host) { var s = '\xe9';"
+                                    " return s.length == 1 && s.charCodeAt(0) == 233 ? '"
+        + proxyEntry + "; DIRECT' : 'DIRECT'; }";
     const QByteArray firstWins = "function FindProxyForURL(url, host) { return 'PROXY "
                                  "127.0.0.1:1; DIRECT'; }";
     auto scripts = LoopbackHTTPServer::start([&](const LoopbackHTTPServer::Request& request) {
         const QByteArray body = request.head.startsWith("GET /first") ? firstWins : latin1Script;
-        return LoopbackHTTPServer::Reply{LoopbackHTTPServer::reply(
+        return LoopbackHTTPServer::Reply {LoopbackHTTPServer::reply(
             "200 OK", "Content-Type: application/x-ns-proxy-autoconfig\r\n", body)};
     });
     ASSERT_TRUE(scripts);

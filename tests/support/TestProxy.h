@@ -25,9 +25,9 @@
 class TestProxy {
 public:
     struct Visit {
-        QByteArray kind;   // "HTTP", "CONNECT" or "SOCKS"
+        QByteArray kind; // "HTTP", "CONNECT" or "SOCKS"
         QByteArray target; // "host:port"
-        QByteArray head;   // the request head as received (HTTP and CONNECT)
+        QByteArray head; // the request head as received (HTTP and CONNECT)
     };
 
     TestProxy()
@@ -35,7 +35,7 @@ public:
         listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
         int on = 1;
         ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        sockaddr_in address{};
+        sockaddr_in address {};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
@@ -111,7 +111,7 @@ private:
     }
     static int connectTo(const QByteArray& host, uint16_t port)
     {
-        addrinfo hints{};
+        addrinfo hints {};
         hints.ai_family = AF_UNSPEC;
         hints.ai_socktype = SOCK_STREAM;
         addrinfo* found = nullptr;
@@ -164,7 +164,7 @@ private:
     void record(const QByteArray& kind, const QByteArray& target, const QByteArray& head)
     {
         std::lock_guard guard(lock_);
-        visits_.append(Visit{kind, target, head});
+        visits_.append(Visit {kind, target, head});
     }
 
     void serveSocks(int client, QByteArray held)
@@ -213,8 +213,8 @@ private:
             if (!readAtLeast(client, held, length))
                 return;
             host = QByteArray::number(uchar(held[4])) + '.' + QByteArray::number(uchar(held[5]))
-                   + '.' + QByteArray::number(uchar(held[6])) + '.'
-                   + QByteArray::number(uchar(held[7]));
+                + '.' + QByteArray::number(uchar(held[6])) + '.'
+                + QByteArray::number(uchar(held[7]));
         } else if (held[3] == 3) {
             length = 4 + 1 + uchar(held[4]) + 2;
             if (!readAtLeast(client, held, length))
@@ -269,9 +269,10 @@ private:
         record(connect ? "CONNECT" : "HTTP", target, head);
         if (!credentialsAccepted(head)) {
             ++refusals_;
-            sendAll(client, "HTTP/1.1 407 Proxy Authentication Required\r\n"
-                            "Proxy-Authenticate: Basic realm=\"test proxy\"\r\n"
-                            "Content-Length: 9\r\nConnection: close\r\n\r\nsign in\r\n");
+            sendAll(client,
+                    "HTTP/1.1 407 Proxy Authentication Required\r\n"
+                    "Proxy-Authenticate: Basic realm=\"test proxy\"\r\n"
+                    "Content-Length: 9\r\nConnection: close\r\n\r\nsign in\r\n");
             return;
         }
         const qsizetype colon = target.lastIndexOf(':');
@@ -347,8 +348,8 @@ private:
 
     int listener_ = -1;
     uint16_t port_ = 0;
-    std::atomic<bool> stopping_{false};
-    std::atomic<int> refusals_{0};
+    std::atomic<bool> stopping_ {false};
+    std::atomic<int> refusals_ {0};
     std::thread acceptor_;
     mutable std::mutex lock_;
     std::vector<std::thread> workers_;
