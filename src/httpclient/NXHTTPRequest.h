@@ -94,6 +94,9 @@ public:
     void appendPostDataFromFile(const QString& path);
     // Prepares the body for appending (a body file made exclusively, or an empty buffer).
     void setupPostBody();
+    // Completes the body once: its length and, for a body, a method that may carry one. A
+    // request that makes its own body (a form) builds it here first.
+    virtual void buildPostBody();
     // A HEAD request of the same class for the same URL working for this one.
     std::shared_ptr<NXHTTPRequest> HEADRequest();
     // A new, unstarted request of the same class with this one's configuration.
@@ -571,7 +574,6 @@ protected:
     void reportFailure();
     void passOnReceivedData(const QByteArray& data);
 
-    void buildPostBody();
     void buildRequestHeaders();
     void applyCookieHeader();
     void applyAuthorizationHeader();

@@ -478,7 +478,9 @@ void NXHTTPRequest::readResponseHeaders()
         std::shared_ptr<NXHTTPRequest> main = mainRequest();
         NXHTTPRequest& target = main ? *main : *this;
         const QString length = head.headers.value(QStringLiteral("Content-Length"));
-        const bool counting = target.showAccurateProgress_ && target.shouldResetDownloadProgress_;
+        // A HEAD request learning the size for its main request counts by its own settings:
+        // the main request's reset is off so that it does not count the size again.
+        const bool counting = showAccurateProgress_ && shouldResetDownloadProgress_;
         if (!length.isNull()) {
             target.contentLength_ = NXHTTPResponseReader::contentLengthForProgress(length);
             if (counting)

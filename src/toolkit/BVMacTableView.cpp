@@ -4,6 +4,7 @@
 #include "toolkit/BVMacTableView.h"
 
 #include "platform/ClipView.h"
+#include "platform/DragPasteboard.h"
 #include "platform/Log.h"
 #include "platform/StandardColors.h"
 #include "platform/Window.h"
@@ -34,6 +35,10 @@ BVMacTableView::BVMacTableView(const QRectF& frame)
     , backgroundColor_(platform::StandardColors::white())
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    platform::DropTarget::registerForDraggedTypes(
+        this, this,
+        {BVIndexPath::pasteboardType(), platform::DragPasteboard::stringType(),
+         platform::DragPasteboard::urlType(), platform::DragPasteboard::urlNameType()});
     placeholderCancellation_.setSingleShot(true);
     placeholderCancellation_.setInterval(0);
     connect(&placeholderCancellation_, &QTimer::timeout, this,
@@ -629,6 +634,9 @@ void BVMacTableView::placeCell(BVMacTableViewCell* cell, const BVIndexPath& path
 
 QRectF BVMacTableView::tileArea() const
 {
+    // A print copy builds and measures every row it prints.
+    if (printing_)
+        return bounds();
     QRectF visible;
     platform::ScrollView* scrollView = enclosingScrollView();
     if (scrollView && scrollView->documentView() == this)
@@ -1318,28 +1326,6 @@ void BVMacTableView::cellDidExitRow(BVMacTableViewCell*)
 {
     if (delegateImplements(BVMacTableViewDelegate::DidExitTableView))
         delegate()->didExitTableView(this);
-}
-
-void BVMacTableView::cellDidInitiateDragging(BVMacTableViewCell*)
-{
-}
-
-BVMacTableViewCell* BVMacTableView::dragableCellForRowAtIndexPath(BVMacTableViewCell*,
-                                                                  const BVIndexPath& path)
-{
-    return builtCellForRowAtIndexPath(path);
-}
-
-QString BVMacTableView::dragableTextForRowAtIndexPath(BVMacTableViewCell*,
-                                                      const BVIndexPath& path)
-{
-    if (delegateImplements(BVMacTableViewDelegate::DragableText))
-        return delegate()->dragableTextForRowAtIndexPath(this, path);
-    return QString();
-}
-
-void BVMacTableView::cellDidEndDragging(BVMacTableViewCell*)
-{
 }
 
 std::shared_ptr<platform::Menu> BVMacTableView::contextMenuForCell(BVMacTableViewCell* cell)

@@ -10,6 +10,7 @@
 // and are given to a cell when it is built.
 #pragma once
 
+#include "platform/DropTarget.h"
 #include "platform/ScrollView.h"
 #include "toolkit/BVMacLayoutableView.h"
 #include "toolkit/BVMacPaginable.h"
@@ -34,9 +35,12 @@
 #include <optional>
 #include <vector>
 
+class BVMacScale9ImageView;
+
 class BVMacTableView : public BVMacLayoutableView,
                        public BVMacPaginable,
-                       public BVMacTableViewCellDelegate {
+                       public BVMacTableViewCellDelegate,
+                       public platform::DropTarget {
     Q_OBJECT
 
 public:
@@ -310,6 +314,39 @@ public:
     void performDeleteSelectedRows();
     void performDeleteRowsAtIndexPaths(const QList<BVIndexPath>& paths);
 
+    // Drag and drop. The table takes its own rows (a drop moves them), rows of another table,
+    // URLs and texts (both handed to the delegate); while a drag is over it, an indicator shows
+    // the insertion line (own rows) or frames the row under the pointer (anything else).
+    uint32_t draggingEntered(const platform::DraggingInfo& info) override;
+    bool wantsPeriodicDraggingUpdates() override { return true; }
+    uint32_t draggingUpdated(const platform::DraggingInfo& info) override;
+    void draggingExited() override;
+    bool prepareForDragOperation(const platform::DraggingInfo& info) override;
+    bool performDragOperation(const platform::DraggingInfo& info) override;
+    void concludeDragOperation(const platform::DraggingInfo& info) override;
+    // The index path a row dropped at the point (table coordinates) is inserted at; the
+    // insertion line's place goes to *indicatorOffset when given.
+    BVIndexPath indexPathForMoveViaDragAtPoint(const QPointF& point,
+                                               QPointF* indicatorOffset = nullptr) const;
+    // The section a point below every row belongs to; the last one when none.
+    virtual int64_t sectionForDragAtPoint(const QPointF& point) const;
+    // The position after the section's last row, with its insertion line's place.
+    BVIndexPath tailAppendIndexPathForMoveViaDragInSection(
+        int64_t section, QPointF* indicatorOffset = nullptr) const;
+    // Where the insertion line goes in a section without header and rows: (left, top) here.
+    virtual QPointF defaultIndicatorOffsetForDragInSection(int64_t section) const;
+    // Whether the data source and the delegate take the rows dropped at the target; asks the
+    // delegate for every row's target as the move will.
+    bool canMoveDraggedRows(const QList<BVIndexPath>& rows, const BVIndexPath& target);
+    // Moves the rows, the last first, each to the delegate's target, reporting every move to
+    // the data source between begin and commit. The targets are checked first; a target
+    // refused all the same puts its row back, and the moves so far are still committed: false.
+    bool moveDraggedRows(const QList<BVIndexPath>& rows, const BVIndexPath& target);
+    // The cell of this table whose rows are being dragged; null when none.
+    BVMacTableViewCell* activeDragSourceCell() const { return activeDragSourceCell_; }
+    // The drag indicator while a drag is over the table; null otherwise.
+    BVMacScale9ImageView* dragIndicatorImageView() const;
+
 protected:
     bool delegateImplements(BVMacTableViewDelegate::Optional operation) const;
 
@@ -339,6 +376,31 @@ private:
     // Takes a section with its header and cells out of the table for good.
     void discardSection(int64_t index);
     void moveSelectedRows(bool down);
+    // A row taken out of the caches for a move: its cell, height and flags, and the parts of
+    // the selection it held.
+    struct TakenRow {
+        BVMacTableViewCell* cell = nullptr;
+        float height = 0;
+        uint8_t flags = 0;
+        bool selected = false;
+        bool focus = false;
+        bool rangeStart = false;
+        bool rangeEnd = false;
+    };
+    // Takes the row out (later rows of its section move up, the selection with them).
+    TakenRow takeRow(const BVIndexPath& path);
+    // Puts a taken row in at the path (its row clamped to the section); answers where it went.
+    BVIndexPath putRow(const BVIndexPath& path, const TakenRow& row);
+    // The drop position of a drag and where the drop came from.
+    enum class DropSource { OwnRows, OtherTable, Foreign };
+    DropSource dropSourceOf(const platform::DraggingInfo& info,
+                            BVMacTableView** sourceTable) const;
+    // The delegate's target for a dragged row; none without the operation or when refused.
+    std::optional<BVIndexPath> dragTargetFor(const BVIndexPath& from, const BVIndexPath& to);
+    // Takes the drag indicator out of the table.
+    void removeDragIndicator();
+    bool dropFromOtherApplication(const platform::DraggingInfo& info, const BVIndexPath& at,
+                                  bool perform);
     // The deferred end of an untouched placeholder: deletes its row through the data source,
     // only while the cell is still the table's placeholder.
     void cancelEditingPlaceholderCell(BVMacTableViewCell* cell);
@@ -417,6 +479,8 @@ private:
     QPointer<BVMacTableViewCell> placeholderCell_;
     QPointer<BVMacTableViewCell> pendingCancellation_;
     QTimer placeholderCancellation_;
+    QPointer<BVMacTableViewCell> activeDragSourceCell_;
+    QPointer<platform::View> dragIndicator_;
     int64_t nextPageStartSection_ = 0;
     int64_t nextPageStartRow_ = 0;
 };

@@ -4,6 +4,8 @@
 #include "toolkit/BVMacTableViewCell.h"
 
 #include "platform/CursorRect.h"
+#include "platform/DraggingInfo.h"
+#include "platform/DraggingSession.h"
 #include "platform/KeyBindings.h"
 #include "platform/KeyMap.h"
 #include "platform/Log.h"
@@ -14,8 +16,12 @@
 #include "toolkit/BVMacImage.h"
 #include "toolkit/BVMacImageView.h"
 #include "toolkit/BVMacTextChoiceField.h"
+#include "toolkit/BVMacTableView.h"
 #include "toolkit/BVMacTextField.h"
 
+#include <QApplication>
+#include <QMimeData>
+#include <QPainter>
 #include <QSet>
 
 #include <cmath>
@@ -383,14 +389,16 @@ bool BVMacTableViewCell::urlValueIsEqualTo(const QUrl& a, const QUrl& b)
 
 // Mouse.
 
-void BVMacTableViewCell::mouseDown(const platform::Event&)
+void BVMacTableViewCell::mouseDown(const platform::Event& event)
 {
+    pressLocation_ = event.locationInWindow();
     platform::log(QStringLiteral("[BVMacCellContentView mouseDown]"));
     platform::log(QStringLiteral("[/BVMacCellContentView mouseDown]"));
 }
 
 void BVMacTableViewCell::mouseUp(const platform::Event& event)
 {
+    pressLocation_.reset();
     platform::log(QStringLiteral("[BVMacCellContentView mouseUp]"));
     clickLocation_ = convertPointFromView(event.locationInWindow(), nullptr);
     clickModifierFlags_ = event.modifierFlags();
@@ -403,8 +411,98 @@ void BVMacTableViewCell::mouseUp(const platform::Event& event)
         mouseClickedAtLocation(clickLocation_, clickModifierFlags_);
 }
 
-void BVMacTableViewCell::mouseDragged(const platform::Event&)
+void BVMacTableViewCell::mouseDragged(const platform::Event& event)
 {
+    // A press that wobbles a little stays a click.
+    if (!pressLocation_
+        || (event.locationInWindow() - *pressLocation_).manhattanLength()
+               < QApplication::startDragDistance())
+        return;
+    pressLocation_.reset();
+    startDraggingOperationWithEvent(event, this);
+}
+
+// Dragging rows.
+
+void BVMacTableViewCell::startDraggingOperationWithEvent(BVMacTextField* field,
+                                                         const platform::Event& event)
+{
+    startDraggingOperationWithEvent(event, field);
+}
+
+void BVMacTableViewCell::endDraggingOperationFromTextField(BVMacTextField* field)
+{
+    endDraggingOperationFromView(field);
+}
+
+void BVMacTableViewCell::startDraggingOperationWithEvent(const platform::Event& event,
+                                                         platform::View*)
+{
+    auto* table = dynamic_cast<BVMacTableView*>(delegate());
+    BVMacTableViewDelegate* owner = table ? table->delegate() : nullptr;
+    if (!owner || activeDragSource_ || platform::DraggingSession::activeSource()
+        || !(owner->implementedDelegateOperations() & BVMacTableViewDelegate::AllowsStartDrag)
+        || !owner->tableViewAllowsStartDrag(table))
+        return;
+    activeDragSource_ = true;
+    QList<BVIndexPath> paths;
+    const QSet<BVIndexPath>& selected = table->allIndexPathsForSelectedRows();
+    if (selected.contains(indexPath_)) {
+        paths = selected.values();
+        std::sort(paths.begin(), paths.end());
+    } else {
+        paths = {indexPath_};
+    }
+    QList<platform::DraggingItem> items;
+    QList<BVIndexPath> written;
+    QPointer<BVMacTableViewCell> self(this);
+    for (const BVIndexPath& path : std::as_const(paths)) {
+        BVMacTableViewCell* row = table->dragableCellForRowAtIndexPath(this, path);
+        if (!self)
+            return;
+        const QSizeF size = row ? row->frame().size() : QSizeF();
+        QImage picture(size.toSize(), QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        if (row && !picture.isNull()) {
+            const QImage rendered = row->grab(QRect(QPoint(0, 0), size.toSize())).toImage();
+            QPainter painter(&picture);
+            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            painter.setOpacity(0.75);
+            painter.drawImage(QPointF(0, 0), rendered);
+        }
+        BVIndexPath copy = path.copy();
+        copy.setPasteboardText(table->dragableTextForRowAtIndexPath(this, path));
+        written.append(copy);
+        items.append({QRectF(QPointF(0, 0), size), picture});
+    }
+    auto data = std::make_unique<QMimeData>();
+    BVIndexPath::writeToPasteboard(*data, written);
+    table->cellDidInitiateDragging(this);
+    platform::DraggingSession::begin(this, this, items, std::move(data), event);
+}
+
+void BVMacTableViewCell::endDraggingOperationFromView(platform::View*)
+{
+    activeDragSource_ = false;
+    if (BVMacTableViewCellDelegate* table = delegate())
+        table->cellDidEndDragging(this);
+}
+
+uint32_t BVMacTableViewCell::sourceOperationMaskForDraggingContext(Context context)
+{
+    return context == Context::WithinApplication ? platform::DragOperationGeneric
+                                                 : platform::DragOperationCopy;
+}
+
+void BVMacTableViewCell::draggingSessionWillBeginAtPoint(const QPointF&)
+{
+    platform::log(QStringLiteral("DRAG-BEGIN #NEW"));
+}
+
+void BVMacTableViewCell::draggingSessionEndedAtPoint(const QPointF&, uint32_t)
+{
+    platform::log(QStringLiteral("DRAG-ENDED"));
+    endDraggingOperationFromView(this);
 }
 
 void BVMacTableViewCell::singleClickScheduled()

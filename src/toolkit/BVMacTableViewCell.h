@@ -4,6 +4,7 @@
 // them, sizes itself for a cell width and measures the controls its subclasses place.
 #pragma once
 
+#include "platform/DraggingSource.h"
 #include "platform/TextField.h"
 #include "toolkit/BVMacBackgroundView.h"
 #include "toolkit/BVMacCellContentView.h"
@@ -33,7 +34,9 @@ namespace platform {
 class CursorRect;
 }
 
-class BVMacTableViewCell : public BVMacLayoutableView, public BVMacTextFieldDelegate {
+class BVMacTableViewCell : public BVMacLayoutableView,
+                           public BVMacTextFieldDelegate,
+                           public platform::DraggingSource {
     Q_OBJECT
 
 public:
@@ -202,6 +205,20 @@ public:
     void controlTextDidEndEditing(platform::TextField* field) override;
     void controlTextDidChange(platform::TextField* field) override;
     void textFieldDidBecomeFirstResponder(BVMacTextField*, uint64_t) override {}
+    void startDraggingOperationWithEvent(BVMacTextField* field,
+                                         const platform::Event& event) override;
+    void endDraggingOperationFromTextField(BVMacTextField* field) override;
+
+    // Dragging rows: the selected rows when this row is one of them, else this row alone, as
+    // index paths with their texts and a picture of each row. Only when the table's delegate
+    // allows it and no drag from this cell runs; `view` (the cell or one of its fields) plays
+    // no further part.
+    void startDraggingOperationWithEvent(const platform::Event& event, platform::View* view);
+    void endDraggingOperationFromView(platform::View* view);
+    // A move within the application, a copy outside it.
+    uint32_t sourceOperationMaskForDraggingContext(Context context) override;
+    void draggingSessionWillBeginAtPoint(const QPointF& point) override;
+    void draggingSessionEndedAtPoint(const QPointF& point, uint32_t operation) override;
 
 private:
     // Algorithm of the keyboard chain: the first view from `start` along `step` that is shown
@@ -225,5 +242,7 @@ private:
     QList<QPointer<platform::TextField>> activatableFields_;
     QPointF clickLocation_;
     uint64_t clickModifierFlags_ = 0;
+    // Where the left button went down (window coordinates); none while it is up.
+    std::optional<QPointF> pressLocation_;
     platform::CursorRect* cursorRect_ = nullptr;
 };

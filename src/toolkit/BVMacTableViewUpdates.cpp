@@ -113,24 +113,12 @@ void BVMacTableView::deleteRowsAtIndexPaths(const QList<BVIndexPath>& paths, int
         const BVIndexPath path = *it;
         if (!validPath(path))
             continue;
-        Section& section = sections_[size_t(path.section())];
-        const size_t row = size_t(path.row());
         if (focus && *focus == path)
             focusDeleted = true;
         if (successor && successor->section() == path.section() && path.row() < focus->row())
             successor->setRow(successor->row() - 1);
-        discardCell(section.cells[row]);
-        section.cells.erase(section.cells.begin() + int64_t(row));
-        section.heights.erase(section.heights.begin() + int64_t(row));
-        section.flags.erase(section.flags.begin() + int64_t(row));
-        section.positions.reset(section.heights);
-        remapSelection([&path](const BVIndexPath& p) -> std::optional<BVIndexPath> {
-            if (p.section() != path.section() || p.row() < path.row())
-                return p;
-            if (p.row() == path.row())
-                return std::nullopt;
-            return BVIndexPath(p.section(), p.row() - 1);
-        });
+        // The row leaves the selection with its cell.
+        discardCell(takeRow(path).cell);
     }
     compressIndexPathsAndLayout();
     if (!focusDeleted || !successor)
@@ -161,33 +149,62 @@ void BVMacTableView::moveRowAtIndexPath(const BVIndexPath& from, const BVIndexPa
     if (cell)
         platform::log(QStringLiteral("   move source cell indexpath %1")
                           .arg(describe(cell->indexPath())));
-    const float height = source.heights[row];
-    const uint8_t flags = source.flags[row];
-    source.cells.erase(source.cells.begin() + int64_t(row));
-    source.heights.erase(source.heights.begin() + int64_t(row));
-    source.flags.erase(source.flags.begin() + int64_t(row));
-    source.positions.reset(source.heights);
-    Section& target = sections_[size_t(to.section())];
-    const int64_t at = std::clamp<int64_t>(to.row(), 0, int64_t(target.cells.size()));
-    target.cells.insert(target.cells.begin() + at, cell);
-    target.heights.insert(target.heights.begin() + at, height);
-    target.flags.insert(target.flags.begin() + at, flags);
-    target.positions.reset(target.heights);
-    const BVIndexPath moved(to.section(), at);
-    remapSelection([&from, &moved](const BVIndexPath& p) -> std::optional<BVIndexPath> {
-        if (p == from)
-            return moved;
-        BVIndexPath q = p;
-        if (q.section() == from.section() && q.row() > from.row())
-            q.setRow(q.row() - 1);
-        if (q.section() == moved.section() && q.row() >= moved.row())
-            q.setRow(q.row() + 1);
-        return q;
-    });
-    renumberSection(from.section());
-    renumberSection(to.section());
-    showSelectionOnBuiltCells();
+    putRow(to, takeRow(from));
     setNeedsApplyLayout();
+}
+
+BVMacTableView::TakenRow BVMacTableView::takeRow(const BVIndexPath& path)
+{
+    Section& section = sections_[size_t(path.section())];
+    const size_t row = size_t(path.row());
+    TakenRow taken;
+    taken.cell = section.cells[row];
+    taken.height = section.heights[row];
+    taken.flags = section.flags[row];
+    taken.selected = selected_.contains(path);
+    taken.focus = selectedIndexPath_ && *selectedIndexPath_ == path;
+    taken.rangeStart = rangeStart_ && *rangeStart_ == path;
+    taken.rangeEnd = rangeEnd_ && *rangeEnd_ == path;
+    section.cells.erase(section.cells.begin() + int64_t(row));
+    section.heights.erase(section.heights.begin() + int64_t(row));
+    section.flags.erase(section.flags.begin() + int64_t(row));
+    section.positions.reset(section.heights);
+    remapSelection([&path](const BVIndexPath& p) -> std::optional<BVIndexPath> {
+        if (p.section() != path.section() || p.row() < path.row())
+            return p;
+        if (p.row() == path.row())
+            return std::nullopt;
+        return BVIndexPath(p.section(), p.row() - 1);
+    });
+    renumberSection(path.section());
+    return taken;
+}
+
+BVIndexPath BVMacTableView::putRow(const BVIndexPath& path, const TakenRow& taken)
+{
+    Section& section = sections_[size_t(path.section())];
+    const int64_t at = std::clamp<int64_t>(path.row(), 0, int64_t(section.cells.size()));
+    section.cells.insert(section.cells.begin() + at, taken.cell);
+    section.heights.insert(section.heights.begin() + at, taken.height);
+    section.flags.insert(section.flags.begin() + at, taken.flags);
+    section.positions.reset(section.heights);
+    const BVIndexPath put(path.section(), at);
+    remapSelection([&put](const BVIndexPath& p) -> std::optional<BVIndexPath> {
+        if (p.section() == put.section() && p.row() >= put.row())
+            return BVIndexPath(p.section(), p.row() + 1);
+        return p;
+    });
+    if (taken.selected)
+        selected_.insert(put);
+    if (taken.focus)
+        selectedIndexPath_ = put;
+    if (taken.rangeStart)
+        rangeStart_ = put;
+    if (taken.rangeEnd)
+        rangeEnd_ = put;
+    renumberSection(path.section());
+    showSelectionOnBuiltCells();
+    return put;
 }
 
 void BVMacTableView::insertSections(const QList<int64_t>& indexes, int32_t)

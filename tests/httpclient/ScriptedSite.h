@@ -8,6 +8,7 @@
 #include "httpserver/NXHTTPServer.h"
 
 #include <QMap>
+#include <QStringList>
 #include <QUrl>
 
 #include <functional>
@@ -74,6 +75,12 @@ public:
         auto found = hits_.find(path);
         return found == hits_.end() ? 0 : found->second;
     }
+    // "METHOD /path" of every request, in the order they arrived.
+    QStringList log() const
+    {
+        std::lock_guard guard(lock_);
+        return log_;
+    }
     Seen last(const QString& path) const
     {
         std::lock_guard guard(lock_);
@@ -118,6 +125,7 @@ private:
             {
                 std::lock_guard guard(site->lock_);
                 ++site->hits_[route];
+                site->log_.append(method + u' ' + route);
                 site->last_[route] = seen;
                 auto found = site->handlers_.find(route);
                 if (found != site->handlers_.end())
@@ -144,4 +152,5 @@ private:
     std::map<QString, Handler> handlers_;
     std::map<QString, int> hits_;
     std::map<QString, Seen> last_;
+    QStringList log_;
 };

@@ -125,7 +125,7 @@ public:
             operations |= HeightForHeader;
         if (optional & MoveRow)
             operations |= TargetIndexPathForMove;
-        return operations;
+        return operations | dragOperations;
     }
     double heightForHeaderInSection(BVMacTableView*, int64_t) override
     {
@@ -144,6 +144,75 @@ public:
         log.append(QStringLiteral("accessory ") + at(path));
     }
     void didExitTableView(BVMacTableView*) override { log.append(QStringLiteral("exit")); }
+    bool canEditRowAtIndexPath(BVMacTableView*, const BVIndexPath& path) override
+    {
+        return !unmovable.contains(path);
+    }
+    bool canMoveRowAtIndexPath(BVMacTableView*, const BVIndexPath& path) override
+    {
+        return !unmovable.contains(path);
+    }
+    std::optional<BVIndexPath> targetIndexPathForMoveFromRowAtIndexPath(
+        BVMacTableView* table, const BVIndexPath& from, const BVIndexPath& proposed) override
+    {
+        if (moveTarget)
+            return moveTarget(table, from, proposed);
+        return proposed;
+    }
+    bool tableViewAllowsStartDrag(BVMacTableView*) override { return true; }
+    QString dragableTextForRowAtIndexPath(BVMacTableView*, const BVIndexPath& path) override
+    {
+        return QStringLiteral("Row ") + at(path);
+    }
+    bool willDropSourceIndexPaths(BVMacTableView*, const QList<BVIndexPath>& paths,
+                                  BVMacTableView* from, const BVIndexPath& on) override
+    {
+        log.append(QStringLiteral("will drop rows ") + list(paths) + QStringLiteral(" from ")
+                   + from->debugName() + QStringLiteral(" on ") + at(on));
+        return acceptDrops;
+    }
+    bool didDropSourceIndexPaths(BVMacTableView*, const QList<BVIndexPath>& paths,
+                                 BVMacTableView* from, const BVIndexPath& on) override
+    {
+        log.append(QStringLiteral("did drop rows ") + list(paths) + QStringLiteral(" from ")
+                   + from->debugName() + QStringLiteral(" on ") + at(on));
+        return true;
+    }
+    bool willDropTexts(BVMacTableView*, const QStringList& texts, const BVIndexPath& on) override
+    {
+        log.append(QStringLiteral("will drop texts ") + texts.join('|') + QStringLiteral(" on ")
+                   + at(on));
+        return acceptDrops;
+    }
+    bool didDropTexts(BVMacTableView*, const QStringList& texts, const BVIndexPath& on) override
+    {
+        log.append(QStringLiteral("did drop texts ") + texts.join('|') + QStringLiteral(" on ")
+                   + at(on));
+        return true;
+    }
+    bool willDropURL(BVMacTableView*, const QUrl& url, const QString& name,
+                     const BVIndexPath& on) override
+    {
+        log.append(QStringLiteral("will drop url ") + url.toString() + QStringLiteral(" named ")
+                   + (name.isNull() ? QStringLiteral("(none)") : name) + QStringLiteral(" on ")
+                   + at(on));
+        return acceptDrops;
+    }
+    bool didDropURL(BVMacTableView*, const QUrl& url, const QString& name,
+                    const BVIndexPath& on) override
+    {
+        log.append(QStringLiteral("did drop url ") + url.toString() + QStringLiteral(" named ")
+                   + (name.isNull() ? QStringLiteral("(none)") : name) + QStringLiteral(" on ")
+                   + at(on));
+        return true;
+    }
+    static QString list(const QList<BVIndexPath>& paths)
+    {
+        QStringList parts;
+        for (const BVIndexPath& path : paths)
+            parts.append(at(path));
+        return parts.join(QString());
+    }
     std::shared_ptr<platform::Menu> contextMenuForRowAtIndexPath(BVMacTableView*,
                                                                  const BVIndexPath&) override
     {
@@ -163,6 +232,14 @@ public:
     std::function<double(double)> heightForWidth;
     uint32_t optional = 0;
     bool applyDeletes = true;
+    // Drag and drop: the delegate's drag and drop operations on offer, whether it takes drops,
+    // its targets for moved rows (the proposal without one) and the rows it will not move.
+    uint32_t dragOperations = 0;
+    bool acceptDrops = true;
+    std::function<std::optional<BVIndexPath>(BVMacTableView*, const BVIndexPath&,
+                                             const BVIndexPath&)>
+        moveTarget;
+    QSet<BVIndexPath> unmovable;
     bool canInsert = true;
     int64_t measured = 0;
     int64_t created = 0;
