@@ -399,13 +399,25 @@ def calendar_images():
                 f'viewBox="0 0 30 23">{face}{stroke(chevron, WHITE, 2)}</svg>\n')
 
 
+# The sync sheet's icon, 64 points: two arrows chasing each other on the badge, and the same
+# badge in red with an exclamation mark when a sync failed.
+SYNC_ARROWS = ("M11.6 6.6a3.9 3.9 0 0 0-7-.9M4.4 9.4a3.9 3.9 0 0 0 7 .9M4.3 3.6v2.4h2.4"
+               "M11.7 12.4V10H9.3")
+
+
+def sync_images():
+    yield "sync", svg(64, badge(lambda c: stroke(SYNC_ARROWS, c), BLUE))
+    yield "sync-error", svg(64, badge(lambda c: stroke("M8 4.4v4.4", c) + dot(8, 11.4, 0.95, c),
+                                      RED))
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..",
                                                              "resources", "images")
     os.makedirs(out, exist_ok=True)
     names = []
     for name, text in (list(images()) + list(rows()) + list(skins()) + list(sidebar())
-                       + list(calendar_images())):
+                       + list(calendar_images()) + list(sync_images())):
         with open(os.path.join(out, name + ".svg"), "w", encoding="utf-8") as f:
             f.write(text)
         names.append(name)

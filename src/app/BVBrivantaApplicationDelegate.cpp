@@ -28,6 +28,7 @@
 #include "overview/BVScratchTasksOverviewController.h"
 #include "overview/BVSearchTasksOverviewController.h"
 #include "overview/BVSomedayTasksOverviewController.h"
+#include "overview/BVTasksByProjectOverviewController.h"
 #include "overview/BVTasksTodayOverviewController.h"
 #include "overview/BVTool.h"
 #include "overview/BVToolGroup.h"
@@ -49,6 +50,7 @@
 #include "sync/BVBrivantaService.h"
 #include "sync/BVClientSyncBackgroundHandler.h"
 #include "sync/BVClientSyncManager.h"
+#include "sync/BVServerSyncManager.h"
 #include "sync/EXRESTServiceManager.h"
 #include "toolkit/BVMacBorderView.h"
 #include "toolkit/BVMacBrivantaColorManager.h"
@@ -111,6 +113,21 @@ public:
         BVBrivantaApplicationDelegate* delegate = BVBrivantaApplicationDelegate::shared();
         if (delegate && delegate->seams_.startBackgroundSync)
             delegate->seams_.startBackgroundSync();
+    }
+    void syncingBrokerDidInsertObject(const std::shared_ptr<EXSyncedObject>& object) override
+    {
+        if (BVBrivantaApplicationDelegate* delegate = BVBrivantaApplicationDelegate::shared())
+            delegate->syncingBrokerDidInsertObject(object);
+    }
+    void syncingBrokerDidUpdateObject(const std::shared_ptr<EXSyncedObject>& object) override
+    {
+        if (BVBrivantaApplicationDelegate* delegate = BVBrivantaApplicationDelegate::shared())
+            delegate->syncingBrokerDidUpdateObject(object);
+    }
+    void syncingBrokerDidDeleteObject(const std::shared_ptr<EXSyncedObject>& object) override
+    {
+        if (BVBrivantaApplicationDelegate* delegate = BVBrivantaApplicationDelegate::shared())
+            delegate->syncingBrokerDidDeleteObject(object);
     }
 };
 
@@ -224,6 +241,14 @@ bool BVBrivantaApplicationDelegate::awakeFromNib(QString* error)
                                       .toStringList();
     platform::log(QStringLiteral("Current language: %1")
                       .arg(languages.isEmpty() ? QStringLiteral("(null)") : languages.first()));
+    // The sync managers keep their paired and server devices through the schema's broker.
+    BVSchemaManager::setSyncHooks({
+        [](std::shared_ptr<EXBroker> broker) {
+            BVClientSyncManager::setDeviceBroker(broker);
+            BVServerSyncManager::setDeviceBroker(std::move(broker));
+        },
+        [] { return BVClientSyncManager::autoSyncingEnabledAndConfigured(); },
+    });
     BVSchemaManager::migrateDatabaseToStandardLocation();
     EXPersistenceManager::setFullTextIndexingEnabled(true);
 
@@ -702,7 +727,8 @@ void BVBrivantaApplicationDelegate::registerTools()
         {T::scratchIdentifier(), "Scratchboard", "SourceListScratch", false,
          controllerOf<BVScratchTasksOverviewController>(), "userInterfaceShowScratchboard",
          T::groupFocusIdentifier()},
-        {T::projectsIdentifier(), "Projects", "SourceListProjects", false, noController(),
+        {T::projectsIdentifier(), "Projects", "SourceListProjects", false,
+         controllerOf<BVTasksByProjectOverviewController>(),
          "userInterfaceShowProjects", T::groupFocusIdentifier()},
         {T::categoriesIdentifier(), "Categories", "SourceListCategories", false, noController(),
          "userInterfaceShowCategories", T::groupFocusIdentifier()},

@@ -27,6 +27,7 @@ class BVOverviewController;
 class BVBaseTasksOverviewController;
 class EXPersistenceManagerDelegate;
 class EXRESTService;
+class EXSyncedObject;
 namespace platform {
 class View;
 } // namespace platform
@@ -102,6 +103,12 @@ public:
     void terminate(int exitCode = 0);
     // The sync run that a later termination waits for ended.
     void syncingDidFinish(bool success);
+    // A sync run's broker stored, changed or deleted the object (on the main thread, in the
+    // order of the writes): the caches of its class are cleared, a checklist's menu item
+    // follows, and the models of the tool on screen place it.
+    void syncingBrokerDidInsertObject(const std::shared_ptr<EXSyncedObject>& object);
+    void syncingBrokerDidUpdateObject(const std::shared_ptr<EXSyncedObject>& object);
+    void syncingBrokerDidDeleteObject(const std::shared_ptr<EXSyncedObject>& object);
     // A background run's start and end, from its worker thread; the end reaches
     // syncingDidFinish on the main thread.
     void syncingDidStartOnMainThread(bool withProgress) override;

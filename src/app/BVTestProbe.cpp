@@ -7,7 +7,17 @@
 #include "overview/BVTasksOverviewModel.h"
 #include "overview/BVTool.h"
 #include "overview/BVToolManager.h"
+#include "model/BVCategory.h"
+#include "model/BVObjectList.h"
+#include "model/BVProject.h"
+#include "overview/BVBrivantaOverviewController.h"
+#include "overview/BVOverviewModel.h"
+#include "screens/BVMacProgress.h"
+#include "screens/BVMacProgressSheet.h"
 #include "screens/BVMacTabularOverview.h"
+#include "sync/EXRESTService.h"
+#include "toolkit/BVMacTableView.h"
+#include "values/EXLocalizable.h"
 #include "toolkit/BVMacTableView.h"
 #include "toolkit/BVMacTableViewCell.h"
 
@@ -90,13 +100,20 @@ bool BVTestProbe::eventFilter(QObject* watched, QEvent* event)
         }
         break;
     case QEvent::KeyRelease:
-        // What a key did in the main window (a row typed and entered) shows in the next report.
+    case QEvent::MouseButtonRelease:
+        // What a key or a click did in the main window (a row typed and entered, a row chosen)
+        // shows in the next report.
         if (widget->window() == delegate_->window())
             scheduleReport();
         break;
+    case QEvent::Show:
+        // A progress sheet's texts change while it shows.
+        if (auto* sheet = qobject_cast<BVMacProgressSheet*>(widget); sheet && sheet->progress())
+            connect(sheet->progress(), &BVMacProgress::textChanged, this,
+                    &BVTestProbe::scheduleReport, Qt::UniqueConnection);
+        [[fallthrough]];
     case QEvent::Move:
     case QEvent::Resize:
-    case QEvent::Show:
     case QEvent::Hide:
         if (widget->isWindow())
             scheduleReport();
@@ -140,6 +157,12 @@ void BVTestProbe::report()
         }
     }
     line(QStringLiteral("probe rows ") + titles.join(QLatin1Char('|')));
+    if (view && view->controller())
+        line(QStringLiteral("probe title ") + view->controller()->overviewTitle());
+    reportNavigationRows(view);
+    const auto& service = delegate_ ? delegate_->brivantaService() : nullptr;
+    if (service && service->isListening())
+        line(QStringLiteral("probe sync-port %1").arg(service->listeningPort()));
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (!window->isVisible())
             continue;
@@ -153,6 +176,10 @@ void BVTestProbe::report()
                  .arg(frame.y())
                  .arg(frame.width())
                  .arg(frame.height()));
+        if (auto* sheet = qobject_cast<BVMacProgressSheet*>(window); sheet && sheet->progress())
+            line(QStringLiteral("probe progress %1|%2")
+                     .arg(sheet->progress()->messageLabel()->stringValue(),
+                          sheet->progress()->descriptionLabel()->stringValue()));
     }
     line(QStringLiteral("probe end"));
 }
@@ -167,4 +194,29 @@ bool BVTestProbe::handleArgument(const QString& argument)
     const bool saved = screen && screen->grabWindow(0).save(path, "PNG");
     line(QStringLiteral("probe screenshot ") + (saved ? path : QStringLiteral("failed")));
     return true;
+}
+
+void BVTestProbe::reportNavigationRows(BVMacOverview* view)
+{
+    auto* controller = view ? dynamic_cast<BVBrivantaOverviewController*>(view->controller())
+                            : nullptr;
+    BVOverviewModel* model = controller ? controller->navigationModel().get() : nullptr;
+    if (!model || !controller->hasNavigation())
+        return;
+    for (BVMacTableViewCell* cell : view->navigationTableView()->visibleCells()) {
+        BVObjectList* list = model->objectListForSection(cell->indexPath().section());
+        const auto object = list ? list->objectAtIndex(cell->indexPath().row()) : nullptr;
+        QString name;
+        if (const auto* project = dynamic_cast<const BVProject*>(object.get()))
+            name = EXLocalizable::localizeName(project->name());
+        else if (const auto* category = dynamic_cast<const BVCategory*>(object.get()))
+            name = EXLocalizable::localizeName(category->name());
+        else
+            continue;
+        const QPoint centre = cell->mapToGlobal(cell->rect().center());
+        line(QStringLiteral("probe navigation %1 %2 %3")
+                 .arg(name)
+                 .arg(centre.x())
+                 .arg(centre.y()));
+    }
 }

@@ -2,16 +2,20 @@
 // switched on by the environment variable BRIVANTA_PROBE. On standard error, one line each:
 // "probe stage NAME MS" as start-up passes its stages, "probe first-paint MS" once the main window
 // was first painted (MS since the process began), and after every tool switch, reload, window
-// change or key handled by the main window a report: "probe tool ID", "probe rows TITLE|TITLE|...",
-// "probe window NAME X Y W H" per visible window, then "probe end". A later start handing over
-// "--probe-screenshot=PATH" saves a PNG of the whole screen there and answers "probe screenshot
-// PATH".
+// change, key or click handled by the main window a report: "probe tool ID", "probe rows
+// TITLE|TITLE|...", "probe title TITLE" of the tool's task list, "probe navigation NAME X Y" per
+// visible row of its navigation pane (the screen point of the row's centre), "probe sync-port
+// PORT" while the sync service listens, "probe window NAME X Y W H" per visible window (with
+// "probe progress MESSAGE|DESCRIPTION" after a progress sheet's), then "probe end". A later start
+// handing over "--probe-screenshot=PATH" saves a PNG of the whole screen there and answers "probe
+// screenshot PATH".
 #pragma once
 
 #include <QObject>
 #include <QPointer>
 
 class BVBrivantaApplicationDelegate;
+class BVMacOverview;
 class QWidget;
 
 class BVTestProbe : public QObject {
@@ -37,6 +41,7 @@ protected:
 private:
     explicit BVTestProbe(BVBrivantaApplicationDelegate* delegate, QObject* parent);
     void scheduleReport();
+    void reportNavigationRows(BVMacOverview* view);
     static void line(const QString& text);
 
     QPointer<BVBrivantaApplicationDelegate> delegate_;

@@ -73,6 +73,29 @@ void Window::setContentView(View* view)
     }
 }
 
+void Window::beginSheetModalForWindow(QWidget* parent)
+{
+    if (parent) {
+        if (parentWidget() != parent->window())
+            setParent(parent->window(), windowFlags());
+        setWindowModality(Qt::WindowModal);
+        const QRect host = parent->window()->geometry();
+        move(host.x() + (host.width() - width()) / 2, host.y());
+    } else {
+        setWindowModality(Qt::ApplicationModal);
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+void Window::endSheet()
+{
+    hide();
+    if (QWidget* parent = parentWidget(); parent && parent->isVisible())
+        parent->activateWindow();
+}
+
 void Window::setContentSize(const QSizeF& size)
 {
     resize(size.toSize());
@@ -221,11 +244,15 @@ Event Window::keyEvent(const QKeyEvent& event)
     if (!function.isNull())
         text = function;
     e.setCharacters(text);
-    // Without modifiers other than Shift: the key's own letter (Ctrl+A gives "a").
+    // Without modifiers other than Shift: the key's own letter (Ctrl+A gives "a") or digit (X
+    // turns Ctrl+3 into an escape and Ctrl+4 into a control character).
     QString plain = text;
     if (function.isNull() && event.key() >= Qt::Key_A && event.key() <= Qt::Key_Z) {
         const QChar letter(char16_t(u'a' + (event.key() - Qt::Key_A)));
         plain = event.modifiers() & Qt::ShiftModifier ? letter.toUpper() : letter;
+    } else if (function.isNull() && event.key() >= Qt::Key_0 && event.key() <= Qt::Key_9
+               && (event.modifiers() & Qt::ControlModifier)) {
+        plain = QChar(char16_t(u'0' + (event.key() - Qt::Key_0)));
     }
     e.setCharactersIgnoringModifiers(plain);
     return e;

@@ -25,6 +25,14 @@ public:
     explicit Window(const QSizeF& contentSize = QSizeF(), Qt::WindowFlags flags = {});
     ~Window() override;
 
+    // Shows the window as a sheet at the top centre of `parent`'s window, whose input it blocks
+    // until the sheet is hidden; the parent owns it from then on. A null parent shows it as an
+    // application-modal dialog.
+    void beginSheetModalForWindow(QWidget* parent);
+    // Hides the sheet and gives the keyboard back to the window it was shown on, so that keys
+    // no longer go to the hidden sheet.
+    void endSheet();
+
     // The root of the window's view tree; it paints the window's background.
     View* frameView() const { return frameView_; }
     // Fills the frame view and follows its size. Never null.

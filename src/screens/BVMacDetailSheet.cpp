@@ -37,21 +37,6 @@ void BVMacDetailSheet::setDetail(BVMacDetail* detail)
     setContentView(detail);
 }
 
-void BVMacDetailSheet::beginSheetModalForWindow(QWidget* parent)
-{
-    if (parent) {
-        setParent(parent->window(), windowFlags());
-        setWindowModality(Qt::WindowModal);
-        const QRect host = parent->window()->geometry();
-        move(host.x() + (host.width() - width()) / 2, host.y());
-    } else {
-        setWindowModality(Qt::ApplicationModal);
-    }
-    show();
-    raise();
-    activateWindow();
-}
-
 void BVMacDetailSheet::closeDetail(BVMacDetail*)
 {
     hide();

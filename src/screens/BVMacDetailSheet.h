@@ -25,9 +25,6 @@ public:
     // Makes the detail the content view, with insets of 25 points at its sides, and becomes
     // its delegate.
     void setDetail(BVMacDetail* detail);
-    // Shows the sheet over `parent`, which it blocks until the sheet ends; the parent owns the
-    // sheet from then on. A null parent shows it as an application-modal dialog.
-    void beginSheetModalForWindow(QWidget* parent);
 
     // Ends the sheet: it is hidden and the parent takes input again.
     void closeDetail(BVMacDetail* detail) override;

@@ -2,6 +2,7 @@
 
 #include "overview/BVAction.h"
 #include "overview/BVOverviewCell.h"
+#include "screens/BVMacProgressSheet.h"
 #include "toolkit/BVMacImage.h"
 #include "values/EXChoiceList.h"
 
@@ -44,6 +45,8 @@ BVMacOverview::BVMacOverview(const QRectF& frame)
 
 BVMacOverview::~BVMacOverview()
 {
+    // A sheet never shown has no parent window to take it.
+    delete progressSheet_;
     // The tables and bars may still report while the tree goes; they report to nobody.
     for (BVMacTableView* table : findChildren<BVMacTableView*>()) {
         if (table->dataSource() == this)

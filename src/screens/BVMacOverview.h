@@ -18,8 +18,11 @@
 #include "toolkit/BVMacTableView.h"
 
 #include <QImage>
+#include <QPointer>
 
 #include <memory>
+
+class BVMacProgressSheet;
 
 class BVMacOverview : public BVMacBackgroundView,
                       public BVOverview,
@@ -154,12 +157,17 @@ public:
     bool detailInfoIsVisible() const override { return false; }
     void showQuickEntryWithController(const std::shared_ptr<BVDetailController>&) override {}
     bool quickEntryIsVisible() const override { return false; }
-    void showProgressWithController(const std::shared_ptr<BVProgressController>&) override {}
+    // The progress sheet on this view's window (made once, then reused); nothing for null.
+    void showProgressWithController(const std::shared_ptr<BVProgressController>& controller)
+        override;
     void showConfirmationSheet(int64_t, const QString&, const QString&, const QString&,
                                const QString&) override
     {
     }
     void showInfoSheetWithTitle(const QString&, const QString&, const QString&) override {}
+
+    // The sheet of the last progress shown; null before the first.
+    BVMacProgressSheet* progressSheet() const;
 
     // The controller (weak). Setting one tells it this view, builds the navigation pane when it
     // has navigation and connects the tables; null does nothing. Set it once.
@@ -282,4 +290,5 @@ private:
     const QString overviewToolbarIdentifier_ = QStringLiteral("OverviewToolbar");
     std::weak_ptr<BVOverviewController> controller_;
     BVMacOverviewDelegate* delegate_ = nullptr;
+    QPointer<BVMacProgressSheet> progressSheet_;
 };

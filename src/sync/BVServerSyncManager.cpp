@@ -8,6 +8,7 @@
 #include "model/BVBadgeManager.h"
 #include "model/BVSchemaManager.h"
 #include "overview/BVOverview.h"
+#include "overview/BVApplicationDelegate.h"
 #include "overview/BVProgress.h"
 #include "overview/BVSyncProgressController.h"
 #include "overview/BVTool.h"
@@ -388,6 +389,12 @@ bool BVServerSyncManager::clearRepository(BVBrivantaSession& session)
         }))
         return false;
     updateBadges();
+    // The tool on screen shows the emptied repository (after the caches' clearing, posted
+    // before this).
+    onMainThread([] {
+        if (BVApplicationDelegate* shell = BVApplicationDelegate::instance())
+            shell->reloadActiveOverview();
+    });
     return true;
 }
 

@@ -3,8 +3,7 @@
 // reported in a window that changes nothing. Each journey runs the real binary on an X server
 // and message bus of its own, in the test's own home; the program's probe (standard error)
 // tells what it shows.
-#include "e2e/HostProgram.h"
-#include "e2e/VirtualDisplay.h"
+#include "e2e/ApplicationProbe.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,39 +13,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QProcessEnvironment probeEnvironment()
-{
-    QProcessEnvironment extra;
-    extra.insert(QStringLiteral("BRIVANTA_PROBE"), QStringLiteral("1"));
-    return extra;
-}
-
-// The probe's latest full report: the lines between the last two "probe end" lines.
-QStringList lastReport(const QStringList& lines)
-{
-    const qsizetype end = lines.lastIndexOf(QStringLiteral("probe end"));
-    if (end < 0)
-        return {};
-    const qsizetype start = lines.lastIndexOf(QStringLiteral("probe end"), end - 1);
-    QStringList report;
-    for (qsizetype i = start + 1; i < end; ++i)
-        if (lines.at(i).startsWith(QLatin1String("probe ")))
-            report << lines.at(i).mid(6);
-    return report;
-}
-
-// Waits for a report holding every one of `wanted`.
-bool waitForReport(HostProgram& program, const QStringList& wanted, int timeoutMs = 30000)
-{
-    return program.waitUntil(
-        [&](const QStringList& lines) {
-            const QStringList report = lastReport(lines);
-            return std::all_of(wanted.begin(), wanted.end(),
-                               [&](const QString& line) { return report.contains(line); });
-        },
-        timeoutMs);
-}
 
 // A report line of the main window at (x, y) whatever its size.
 bool mainWindowAt(const QStringList& lines, int x, int y)
@@ -66,13 +32,6 @@ QString databasePath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
         + QStringLiteral("/Brivanta/brivanta.sql");
-}
-
-// Gives the window named `name` the keyboard (there is no window manager to do it).
-bool focusWindow(const VirtualDisplay& display, const QString& name)
-{
-    return display.xdotool(
-        {"search", "--sync", "--onlyvisible", "--name", name, "windowfocus", "--sync"});
 }
 
 } // namespace

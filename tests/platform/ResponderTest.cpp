@@ -255,3 +255,21 @@ TEST(KeyBindings, KeysBecomeCommands)
     EXPECT_EQ(platform::KeyBindings::charactersForKeyCode(RightArrow), QString(QChar(0xF703)));
     EXPECT_TRUE(platform::KeyBindings::charactersForKeyCode(0).isNull());
 }
+
+TEST(KeyBindings, CommandKeysNameTheirLetterOrDigitWhateverTextXGives)
+{
+    struct Case {
+        int key;
+        const char* text;
+        const char* plain;
+    };
+    // X gives Ctrl+3 the escape character and Ctrl+4 a field separator.
+    for (const Case& c : {Case {Qt::Key_A, "\x01", "a"}, Case {Qt::Key_1, "1", "1"},
+                          Case {Qt::Key_3, "\x1b", "3"}, Case {Qt::Key_4, "\x1c", "4"}}) {
+        const QKeyEvent press(QEvent::KeyPress, c.key, Qt::ControlModifier,
+                              QString::fromLatin1(c.text));
+        EXPECT_EQ(platform::Window::keyEvent(press).charactersIgnoringModifiers(),
+                  QLatin1String(c.plain))
+            << c.plain;
+    }
+}

@@ -1,6 +1,8 @@
+#include "EventLoop.h"
 #include "SyncServerFixture.h"
 
 #include "rest/EXRESTContent.h"
+#include "overview/BVApplicationDelegate.h"
 #include "sync/BVBrivantaSyncServiceDomain.h"
 
 namespace {
@@ -407,4 +409,37 @@ TEST_F(SyncDomainTest, AFailingItemTakesBackOnlyItself)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM bv_task WHERE bv_name IN ('Before', 'After') "
                      "AND bv_master_id = bv_oid"),
               2);
+}
+
+namespace {
+
+// The application shell, as far as a wipe reaches it.
+class ReloadCountingShell : public BVApplicationDelegate {
+public:
+    ReloadCountingShell() { setInstance(this); }
+    ~ReloadCountingShell() override { setInstance(nullptr); }
+    void cacheMenuItemForInsertedChecklist(const BVProject&) override {}
+    void cacheMenuItemForUpdatedChecklist(const BVProject&) override {}
+    void cacheMenuItemForDeletedChecklist(const BVProject&) override {}
+    void reloadActiveOverview() override { ++reloads; }
+    int reloads = 0;
+};
+
+} // namespace
+
+TEST_F(SyncDomainTest, AWipeReloadsTheToolOnScreenARefusedOneDoesNot)
+{
+    ReloadCountingShell shell;
+    SyncClient stranger;
+    EXPECT_EQ(send(stranger, "clearRepository"), QByteArray());
+    SyncClient phone;
+    const int64_t id = pair(phone, "Phone");
+    ASSERT_EQ(signOn(phone, id), id);
+    EXPECT_EQ(text(call(phone, "clearRepository"), "result"), "true");
+    // Whatever the calls posted to the main thread has run once this marker has.
+    bool settled = false;
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [&] { settled = true; },
+                              Qt::QueuedConnection);
+    ASSERT_TRUE(runEventLoopUntil([&] { return settled; }));
+    EXPECT_EQ(shell.reloads, 1);
 }
