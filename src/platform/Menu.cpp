@@ -154,7 +154,8 @@ std::shared_ptr<MenuItem> Menu::popUpMenuPositioningItem(const MenuItem* item,
         build(*this, &qmenu, items, item, &positioned);
         QPoint global = point.toPoint();
         if (view)
-            global = view->mapToGlobal((point - view->boundsOrigin()).toPoint());
+            global = view->QWidget::window()->mapToGlobal(
+                view->convertPointToView(point, nullptr).toPoint());
         picked = items.value(qmenu.exec(global, positioned));
     }
     if (picked && picked->isEnabled())

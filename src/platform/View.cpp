@@ -9,6 +9,7 @@
 #include "platform/Window.h"
 
 #include <QCursor>
+#include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -68,6 +69,9 @@ void View::setFrameSize(const QSizeF& size)
     applyGeometry();
     if (autoresizesSubviews_)
         resizeSubviewsWithOldSize(oldSize);
+    // Frames count from the bottom edge, which moved.
+    if (!isFlipped() && size.height() != oldSize.height())
+        placeSubviews();
     emit frameChanged();
 }
 
@@ -76,9 +80,47 @@ void View::setBoundsOrigin(const QPointF& origin)
     if (origin == boundsOrigin_)
         return;
     boundsOrigin_ = origin;
+    placeSubviews();
+    update();
+}
+
+bool View::isFlipped() const
+{
+    return true;
+}
+
+void View::placeSubviews()
+{
     for (View* subview : std::as_const(subviews_))
         subview->applyGeometry();
-    update();
+}
+
+QPointF View::boundsToWidget(const QPointF& point) const
+{
+    if (isFlipped())
+        return point - boundsOrigin_;
+    return QPointF(point.x() - boundsOrigin_.x(), frame_.height() - (point.y() - boundsOrigin_.y()));
+}
+
+QPointF View::widgetToBounds(const QPointF& point) const
+{
+    if (isFlipped())
+        return point + boundsOrigin_;
+    return QPointF(point.x() + boundsOrigin_.x(), frame_.height() - point.y() + boundsOrigin_.y());
+}
+
+QRectF View::boundsRectToWidget(const QRectF& rect) const
+{
+    if (isFlipped())
+        return rect.translated(-boundsOrigin_);
+    return QRectF(boundsToWidget(rect.bottomLeft()), rect.size());
+}
+
+QRectF View::widgetRectToBounds(const QRectF& rect) const
+{
+    if (isFlipped())
+        return rect.translated(boundsOrigin_);
+    return QRectF(widgetToBounds(rect.bottomLeft()), rect.size());
 }
 
 QRect View::widgetGeometry() const
@@ -88,9 +130,9 @@ QRect View::widgetGeometry() const
     const double height = std::max(0.0, frame_.height());
     if (!parentWidget())
         return QRect(QWidget::pos(), QSize(int(std::lround(width)), int(std::lround(height))));
-    QPointF origin = frame_.topLeft();
-    if (superview_)
-        origin -= superview_->boundsOrigin_;
+    const QPointF origin = superview_
+        ? superview_->boundsRectToWidget(QRectF(frame_.topLeft(), QSizeF(width, height))).topLeft()
+        : frame_.topLeft();
     const long left = std::lround(origin.x());
     const long top = std::lround(origin.y());
     const long right = std::lround(origin.x() + width);
@@ -333,17 +375,18 @@ QRectF View::backingAlignedRect(const QRectF& rect) const
 
 void View::setNeedsDisplayInRect(const QRectF& rect)
 {
+    // In drawing coordinates, which run top-down in every view.
     update(rect.translated(-boundsOrigin_).toAlignedRect());
 }
 
-QPointF View::windowOffset() const
+QPointF View::widgetOffsetInWindow() const
 {
-    QPointF offset = -boundsOrigin_;
+    QPointF offset;
     const View* v = this;
     while (v->superview_) {
-        offset += v->frame_.topLeft();
+        const QSizeF size(std::max(0.0, v->frame_.width()), std::max(0.0, v->frame_.height()));
+        offset += v->superview_->boundsRectToWidget(QRectF(v->frame_.topLeft(), size)).topLeft();
         v = v->superview_;
-        offset -= v->boundsOrigin_;
     }
     if (v->parentWidget())
         offset += v->mapTo(v->QWidget::window(), QPointF(0, 0));
@@ -352,14 +395,14 @@ QPointF View::windowOffset() const
 
 QPointF View::convertPointToView(const QPointF& point, const View* view) const
 {
-    QPointF inWindow = point + windowOffset();
+    QPointF inWindow = boundsToWidget(point) + widgetOffsetInWindow();
     if (!view)
         return inWindow;
     const QWidget* ownTop = QWidget::window();
     const QWidget* otherTop = view->QWidget::window();
     if (ownTop != otherTop)
         inWindow = otherTop->mapFromGlobal(ownTop->mapToGlobal(inWindow));
-    return inWindow - view->windowOffset();
+    return view->widgetToBounds(inWindow - view->widgetOffsetInWindow());
 }
 
 QPointF View::convertPointFromView(const QPointF& point, const View* view) const
@@ -372,17 +415,32 @@ QPointF View::convertPointFromView(const QPointF& point, const View* view) const
         if (ownTop != otherTop)
             inWindow = ownTop->mapFromGlobal(otherTop->mapToGlobal(inWindow));
     }
-    return inWindow - windowOffset();
+    return widgetToBounds(inWindow - widgetOffsetInWindow());
 }
+
+namespace {
+
+// The rectangle of `size` whose corners went to `first` and `second`: the one nearer the
+// origin is its top left (where one of the two views is not flipped, the bottom left came
+// there).
+QRectF spanned(const QPointF& first, const QPointF& second, const QSizeF& size)
+{
+    return QRectF(QPointF(std::min(first.x(), second.x()), std::min(first.y(), second.y())),
+                  size);
+}
+
+} // namespace
 
 QRectF View::convertRectToView(const QRectF& rect, const View* view) const
 {
-    return QRectF(convertPointToView(rect.topLeft(), view), rect.size());
+    return spanned(convertPointToView(rect.topLeft(), view),
+                   convertPointToView(rect.bottomRight(), view), rect.size());
 }
 
 QRectF View::convertRectFromView(const QRectF& rect, const View* view) const
 {
-    return QRectF(convertPointFromView(rect.topLeft(), view), rect.size());
+    return spanned(convertPointFromView(rect.topLeft(), view),
+                   convertPointFromView(rect.bottomRight(), view), rect.size());
 }
 
 void View::mouseDown(const Event& event)
@@ -465,12 +523,43 @@ QPointF View::locationInWindow(const QPointF& localPosition) const
 {
     // Through the frames, as the conversions go: the widget's rounded geometry would put a press
     // on the first pixel of a view at x = 10.4 at -0.4 in the view.
-    return convertPointToView(localPosition + boundsOrigin_, nullptr);
+    return localPosition + widgetOffsetInWindow();
+}
+
+bool View::isOpaque(const QBrush& brush)
+{
+    if (brush.style() != Qt::TexturePattern)
+        return brush.style() != Qt::NoBrush && brush.isOpaque();
+    // Qt counts any texture with an alpha channel as translucent; look at its pixels.
+    const QImage texture = brush.textureImage().convertToFormat(QImage::Format_ARGB32);
+    if (texture.isNull())
+        return false;
+    for (int y = 0; y < texture.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(texture.constScanLine(y));
+        for (int x = 0; x < texture.width(); ++x)
+            if (qAlpha(line[x]) != 255)
+                return false;
+    }
+    return true;
+}
+
+void View::setOpaqueFill(const QBrush& fill)
+{
+    const bool opaque = isOpaque(fill);
+    opaqueFill_ = opaque ? fill : QBrush();
+    setAttribute(Qt::WA_OpaquePaintEvent, opaque);
+}
+
+void View::setOpaqueFill(const QColor& fill)
+{
+    setOpaqueFill(fill.isValid() ? QBrush(fill) : QBrush());
 }
 
 void View::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
+    if (opaqueFill_.style() != Qt::NoBrush)
+        painter.fillRect(event->rect(), opaqueFill_);
     painter.translate(-boundsOrigin_);
     drawRect(painter, QRectF(event->rect()).translated(boundsOrigin_));
 }
@@ -581,8 +670,12 @@ void View::moveEvent(QMoveEvent* event)
     QWidget::moveEvent(event);
     if (applyingGeometry_ || !parentWidget() || event->pos() == widgetGeometry().topLeft())
         return;
-    const QPointF shift = superview_ ? superview_->boundsOrigin_ : QPointF();
-    setFrameOrigin(QPointF(event->pos()) + shift);
+    if (!superview_) {
+        setFrameOrigin(QPointF(event->pos()));
+        return;
+    }
+    setFrameOrigin(
+        superview_->widgetRectToBounds(QRectF(QPointF(event->pos()), frame_.size())).topLeft());
 }
 
 } // namespace platform

@@ -1,11 +1,13 @@
 // The view of the interface: a QWidget with the view semantics the toolkit expects of the Mac
 // platform. Frames are double-precision points with the origin at the top left of the superview
-// and take effect synchronously, even while the view is hidden (layout never waits for Qt's
-// deferred resize events); subviews form an ordered list whose index is the z-order.
+// (the bottom left in one that is not flipped) and take effect synchronously, even while the
+// view is hidden (layout never waits for Qt's deferred resize events); subviews form an ordered
+// list whose index is the z-order.
 #pragma once
 
 #include "platform/Event.h"
 
+#include <QBrush>
 #include <QList>
 #include <QPointer>
 #include <QRectF>
@@ -32,7 +34,9 @@ class View : public QWidget {
     Q_OBJECT
 
 public:
-    // How a view follows a change of its superview's size (see resizeWithOldSuperviewSize).
+    // How a view follows a change of its superview's size (see resizeWithOldSuperviewSize). The
+    // top margin is the one at the origin's side: the bottom one in a superview that is not
+    // flipped.
     enum AutoresizingMask : unsigned {
         AutoresizeNotSizable = 0,
         AutoresizeFlexibleLeftMargin = 1,
@@ -61,8 +65,18 @@ public:
     // when autoresizesSubviews is on and the size changed.
     virtual void setFrameSize(const QSizeF& size);
     QPointF boundsOrigin() const { return boundsOrigin_; }
-    // Shifts the coordinate system of the contents: the point boundsOrigin shows at the top left.
+    // Shifts the coordinate system of the contents: the point boundsOrigin shows at the top left
+    // (at the bottom left in a view that is not flipped).
     void setBoundsOrigin(const QPointF& origin);
+
+    // Whether y grows downwards from the top edge (true here, as in nearly every view) or upwards
+    // from the bottom edge. A view that is not flipped places its subviews' frames, and converts
+    // points and rectangles, with y measured from its bottom edge, so a frame keeps its distance
+    // from the bottom when the view's height changes. drawRect paints top-down in every view.
+    virtual bool isFlipped() const;
+    // Moves the subviews' widgets to their frames again: a view whose isFlipped answer changes
+    // calls it.
+    void placeSubviews();
 
     // Hierarchy. Subviews are owned by their superview and listed back to front.
     View* superview() const { return superview_; }
@@ -107,7 +121,8 @@ public:
     // shared equally among the flexible parts (left margin, width, right margin).
     virtual void resizeWithOldSuperviewSize(const QSizeF& oldSize);
 
-    // Drawing: drawRect paints the view in its bounds coordinates; dirtyRect is the part to paint.
+    // Drawing: drawRect paints the view in its bounds coordinates, top-down also in a view that
+    // is not flipped; dirtyRect is the part to paint.
     virtual void drawRect(QPainter& painter, const QRectF& dirtyRect);
     void setNeedsDisplay(bool flag = true);
     // The rectangle with its edges moved to whole device pixels of this view's screen, each
@@ -180,6 +195,17 @@ signals:
     void frameChanged();
 
 protected:
+    // For a view whose drawRect covers its whole bounds: with an opaque `fill`, Qt paints
+    // nothing below the view (Qt::WA_OpaquePaintEvent) and the part to paint is filled with it
+    // before drawRect, so no pixel keeps what was there before, not even where a fractional frame
+    // rounds outwards; with any other fill (none, an invalid or translucent colour) what lies
+    // below shows through. Call it again whenever the fill changes.
+    void setOpaqueFill(const QBrush& fill);
+    void setOpaqueFill(const QColor& fill);
+    // Whether the brush covers what lies below: a brush, not none, with no translucent colour,
+    // gradient stop or texture pixel.
+    static bool isOpaque(const QBrush& brush);
+
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -196,11 +222,18 @@ private:
     friend class Window;
 
     QRect widgetGeometry() const;
+    // A point or rectangle of the bounds in the widget's own pixels and back (bounds origin, and
+    // y turned over in a view that is not flipped).
+    QPointF boundsToWidget(const QPointF& point) const;
+    QPointF widgetToBounds(const QPointF& point) const;
+    QRectF boundsRectToWidget(const QRectF& rect) const;
+    QRectF widgetRectToBounds(const QRectF& rect) const;
     void applyGeometry();
     void applyVisibility();
     // Sends viewDidMoveToWindow to this view and its descendants whose window changed.
     void updateWindow();
-    QPointF windowOffset() const;
+    // Where the widget's top left lies in the window, from the frame tree (unrounded).
+    QPointF widgetOffsetInWindow() const;
     // Window coordinates of a point in the widget's pixels, from the frame tree.
     QPointF locationInWindow(const QPointF& localPosition) const;
 
@@ -217,6 +250,7 @@ private:
     QPointer<QWidget> knownWindow_;
     QPointer<View> nextKeyView_;
     QPointer<View> previousKeyView_;
+    QBrush opaqueFill_;
 };
 
 } // namespace platform

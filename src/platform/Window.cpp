@@ -51,6 +51,7 @@ Window::Window(const QSizeF& contentSize, Qt::WindowFlags flags)
     frameView_->setParent(this);
     frameView_->changingParent_ = false;
     frameView_->applyVisibility();
+    updateBackgroundFill();
     setContentView(new View());
     setContentSize(contentSize);
     setFocusPolicy(Qt::StrongFocus);
@@ -105,13 +106,24 @@ void Window::setContentSize(const QSizeF& size)
 void Window::setBackgroundColor(const QColor& color)
 {
     backgroundColor_ = color;
+    updateBackgroundFill();
     frameView_->setNeedsDisplay();
 }
 
 void Window::setBackgroundPattern(const QBrush& brush)
 {
     backgroundPattern_ = brush;
+    updateBackgroundFill();
     frameView_->setNeedsDisplay();
+}
+
+void Window::updateBackgroundFill()
+{
+    // As the frame view draws it: the pattern, else the colour.
+    frameView_->setOpaqueFill(backgroundPattern_.style() != Qt::NoBrush
+                                  ? backgroundPattern_
+                                  : QBrush(backgroundColor_.isValid() ? backgroundColor_
+                                                                      : QColor(Qt::transparent)));
 }
 
 void Window::setBorderColor(const QColor& color)

@@ -97,6 +97,8 @@ protected:
 
 private:
     void stepKeyView(bool forward);
+    // The frame view is opaque when what it fills the window with is.
+    void updateBackgroundFill();
 
     View* frameView_ = nullptr;
     View* contentView_ = nullptr;

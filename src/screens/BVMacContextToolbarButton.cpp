@@ -43,6 +43,7 @@ void BVMacContextToolbarButton::setType(uint32_t type)
 {
     type_ = type;
     titleView_->setHidden(type == Plain);
+    placeSubviews();
     setNeedsDisplay();
 }
 

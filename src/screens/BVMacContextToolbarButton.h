@@ -43,7 +43,8 @@ public:
     ButtonType buttonType() const { return buttonType_; }
     void setButtonType(ButtonType type) { buttonType_ = type; }
 
-    bool isFlipped() const { return type_ == Plain; }
+    // Only the plain push button is flipped: the title view's frame counts from the bottom.
+    bool isFlipped() const override { return type_ == Plain; }
     // The icon drawn: for types but 0 the highlighted image while the button is on and one is
     // set, else the platform button image.
     platform::Image image() const;

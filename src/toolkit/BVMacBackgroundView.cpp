@@ -11,6 +11,7 @@ BVMacBackgroundView::BVMacBackgroundView(const QRectF& frame)
 void BVMacBackgroundView::setBackgroundColor(const QColor& color)
 {
     backgroundColor_ = color;
+    setOpaqueFill(color);
     setNeedsDisplay();
 }
 

@@ -34,7 +34,7 @@ BVMacTableView::BVMacTableView(const QRectF& frame)
     : BVMacLayoutableView(frame)
     , backgroundColor_(platform::StandardColors::white())
 {
-    setAttribute(Qt::WA_OpaquePaintEvent);
+    setOpaqueFill(backgroundColor_);
     platform::DropTarget::registerForDraggedTypes(
         this, this,
         {BVIndexPath::pasteboardType(), platform::DragPasteboard::stringType(),
@@ -1095,6 +1095,37 @@ bool BVMacTableView::doCommandBySelector(const QString& command)
     return BVMacLayoutableView::doCommandBySelector(command);
 }
 
+QBrush BVMacTableView::backgroundBrush() const
+{
+    QBrush background = backgroundColor_.isValid() ? QBrush(backgroundColor_) : QBrush();
+    if (delegateImplements(BVMacTableViewDelegate::BackgroundColor)) {
+        if (auto colour = std::dynamic_pointer_cast<BVMacColor>(
+                delegate()->backgroundColorForTableView(const_cast<BVMacTableView*>(this))))
+            background = QBrush(colour->macColor());
+    }
+    if (delegateImplements(BVMacTableViewDelegate::BackgroundTile)) {
+        if (auto tile = std::dynamic_pointer_cast<BVMacImage>(
+                delegate()->backgroundTileForTableView(const_cast<BVMacTableView*>(this)))) {
+            background = QBrush(tile->macImage().representationForScale(devicePixelRatioF()));
+            // The pattern starts at the bottom left, as the platform's pattern phase (0, H).
+            background.setTransform(QTransform::fromTranslate(0, frame().height()));
+        }
+    }
+    return background;
+}
+
+void BVMacTableView::setBackgroundColor(const QColor& color)
+{
+    backgroundColor_ = color;
+    setOpaqueFill(backgroundBrush());
+}
+
+void BVMacTableView::setDelegate(BVMacTableViewDelegate* delegate)
+{
+    delegate_ = delegate;
+    setOpaqueFill(backgroundBrush());
+}
+
 void BVMacTableView::drawRect(QPainter& painter, const QRectF& dirtyRect)
 {
     const double width = frame().width();
@@ -1112,19 +1143,11 @@ void BVMacTableView::drawRect(QPainter& painter, const QRectF& dirtyRect)
             separatorImage = image->macImage();
     }
 
-    QBrush background = backgroundColor_.isValid() ? QBrush(backgroundColor_) : QBrush();
-    if (delegateImplements(BVMacTableViewDelegate::BackgroundColor)) {
-        if (auto colour = std::dynamic_pointer_cast<BVMacColor>(
-                delegate()->backgroundColorForTableView(this)))
-            background = QBrush(colour->macColor());
-    }
-    if (delegateImplements(BVMacTableViewDelegate::BackgroundTile)) {
-        if (auto tile = std::dynamic_pointer_cast<BVMacImage>(
-                delegate()->backgroundTileForTableView(this))) {
-            background = QBrush(tile->macImage().representationForScale(devicePixelRatioF()));
-            // The pattern starts at the bottom left, as the platform's pattern phase (0, H).
-            background.setTransform(QTransform::fromTranslate(0, height));
-        }
+    const QBrush background = backgroundBrush();
+    // The delegate may answer otherwise now than when the table last asked: follow it.
+    if (isOpaque(background) != testAttribute(Qt::WA_OpaquePaintEvent)) {
+        setOpaqueFill(background);
+        update();
     }
     if (background.style() != Qt::NoBrush)
         painter.fillRect(dirtyRect, background);

@@ -70,7 +70,9 @@ public:
     int64_t rowHeight() const { return rowHeight_; }
     void setRowHeight(int64_t height) { rowHeight_ = height; }
     QColor backgroundColor() const { return backgroundColor_; }
-    void setBackgroundColor(const QColor& color) { backgroundColor_ = color; }
+    // Invalid = none. The table is opaque while its background (this colour, or the delegate's
+    // colour or tile) is.
+    void setBackgroundColor(const QColor& color);
     QColor sectionHeaderBackgroundColor() const { return sectionHeaderColors_[0]; }
     void setSectionHeaderBackgroundColor(const QColor& c) { sectionHeaderColors_[0] = c; }
     QColor sectionHeaderBackgroundAlternativeColor() const { return sectionHeaderColors_[1]; }
@@ -122,7 +124,7 @@ public:
     BVMacTableViewDataSource* dataSource() const { return dataSource_.get(); }
     void setDataSource(BVMacTableViewDataSource* dataSource);
     BVMacTableViewDelegate* delegate() const { return delegate_.get(); }
-    void setDelegate(BVMacTableViewDelegate* delegate) { delegate_ = delegate; }
+    void setDelegate(BVMacTableViewDelegate* delegate);
 
     // Loading.
     void loadData();
@@ -351,6 +353,9 @@ protected:
     bool delegateImplements(BVMacTableViewDelegate::Optional operation) const;
 
 private:
+    // What drawRect fills the table with: the delegate's tile, else its colour, else the table's
+    // own colour; no brush for none.
+    QBrush backgroundBrush() const;
     struct Section {
         BVMacSectionHeaderView* header = nullptr;
         std::vector<BVMacTableViewCell*> cells;

@@ -25,6 +25,10 @@ public:
     // the whole field.
     explicit BVMacTextChoiceField(const QRectF& frame = QRectF());
 
+    // Not flipped: the icon and text frames, centred with the odd point of free height below
+    // them, count from the bottom edge, and the menu of showPopUpMenu opens at the bottom left.
+    bool isFlipped() const override { return false; }
+
     // Both owned by the field, never null. The owner sets the icon view's image.
     BVMacImageView* iconView() const { return iconView_; }
     platform::TextField* textField() const { return textField_; }

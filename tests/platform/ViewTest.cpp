@@ -191,6 +191,41 @@ TEST(View, ConvertsPointsThroughFramesAndBoundsOrigins)
     EXPECT_EQ(inner->window(), &window);
 }
 
+// y grows upwards from the bottom edge.
+class UnflippedView : public View {
+public:
+    using View::View;
+    bool isFlipped() const override { return false; }
+};
+
+TEST(View, AViewThatIsNotFlippedCountsFramesAndPointsFromItsBottomEdge)
+{
+    platform::Window window(QSizeF(400, 300));
+    auto* unflipped = new UnflippedView(QRectF(10, 20, 100, 50));
+    auto* child = new View(QRectF(5, 10, 20, 15));
+    window.contentView()->addSubview(unflipped);
+    unflipped->addSubview(child);
+
+    // The child's frame lies 10 points above the bottom edge.
+    EXPECT_EQ(child->geometry(), QRect(5, 25, 20, 15));
+    EXPECT_EQ(unflipped->convertPointFromView(QPointF(10, 70), nullptr), QPointF(0, 0));
+    EXPECT_EQ(unflipped->convertPointToView(QPointF(0, 50), nullptr), QPointF(10, 20));
+    // The child (flipped) has its origin at its top left, which is y = 25 of its superview.
+    EXPECT_EQ(child->convertPointToView(QPointF(0, 0), unflipped), QPointF(5, 25));
+    EXPECT_EQ(child->convertPointToView(QPointF(0, 0), nullptr), QPointF(15, 45));
+    // Rectangles keep their size and come back as the child's frame.
+    EXPECT_EQ(child->convertRectToView(child->bounds(), unflipped), child->frame());
+    EXPECT_EQ(unflipped->convertRectToView(child->frame(), child), child->bounds());
+    EXPECT_EQ(unflipped->convertRectToView(QRectF(0, 0, 100, 50), nullptr),
+              QRectF(10, 20, 100, 50));
+
+    // A taller view keeps the child's distance from the bottom edge.
+    unflipped->setFrameSize(QSizeF(100, 80));
+    EXPECT_EQ(child->frame(), QRectF(5, 10, 20, 15));
+    EXPECT_EQ(child->geometry(), QRect(5, 55, 20, 15));
+    EXPECT_EQ(child->convertPointToView(QPointF(0, 0), nullptr), QPointF(15, 75));
+}
+
 TEST(View, DrawRectPaintsInBoundsCoordinates)
 {
     View root(QRectF(0, 0, 40, 40));
@@ -254,6 +289,21 @@ TEST_F(ViewEvents, LocationsFollowTheFramesNotTheRoundedWidgets)
         EXPECT_TRUE(view->bounds().contains(inView));
         delete view;
     }
+}
+
+TEST_F(ViewEvents, ClicksInAViewThatIsNotFlippedCountFromItsBottomEdge)
+{
+    auto* unflipped = new UnflippedView(QRectF(0, 0, 100, 40));
+    outer->addSubview(unflipped);
+    auto* hit = new RecordingView(QRectF(0, 30, 100, 10));
+    unflipped->addSubview(hit);
+    // The top ten pixels of the view are the subview whose frame starts at y = 30.
+    sendClick(hit, QPointF(4, 2), 1000);
+    ASSERT_FALSE(hit->events.empty());
+    EXPECT_EQ(unflipped->convertPointFromView(hit->events.front().locationInWindow(), nullptr),
+              QPointF(4, 38));
+    EXPECT_EQ(hit->convertPointFromView(hit->events.front().locationInWindow(), nullptr),
+              QPointF(4, 2));
 }
 
 TEST_F(ViewEvents, ClicksAreCountedFromIntervalAndDistance)

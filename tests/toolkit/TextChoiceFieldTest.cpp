@@ -8,6 +8,9 @@
 #include "values/EXChoiceListSection.h"
 
 #include <QApplication>
+#include <QImage>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -121,4 +124,25 @@ TEST(TextChoiceField, HasNoWidthWithoutAChoiceAndLightsUpOnlyInTheActiveWindow)
     line.field->mouseEntered(at);
     EXPECT_FALSE(line.field->mouseOver());
     EXPECT_EQ(line.field->textField()->textColor(), QColor(Qt::darkGray));
+}
+
+TEST(TextChoiceField, IsNotFlippedSoItsOddPointOfFreeHeightLiesBelowTheIcon)
+{
+    ProjectLine line;
+    QImage dot(14, 14, QImage::Format_ARGB32_Premultiplied);
+    dot.fill(Qt::red);
+    line.field->iconView()->setImage(platform::Image(dot));
+    line.field->setChoiceValue(1);
+    for (const int height : {21, 31, 22}) {
+        SCOPED_TRACE(height);
+        line.field->setFrameSize(QSizeF(150, height));
+        // The icon's frame stands ceil(free / 2) above the bottom edge.
+        const double free = height - 14;
+        EXPECT_EQ(line.field->iconView()->frame().y(), std::ceil(free / 2));
+        EXPECT_EQ(line.field->iconView()->geometry().top(), int(std::floor(free / 2)));
+        EXPECT_EQ(line.field->iconView()->geometry().bottom() + 1,
+                  height - int(std::ceil(free / 2)));
+    }
+    // The field's origin is its bottom left.
+    EXPECT_EQ(line.field->convertPointToView(QPointF(0, 0), nullptr), QPointF(10, 32));
 }

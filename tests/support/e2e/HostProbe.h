@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QObject>
 #include <QWidget>
+#include <QWindow>
 
 #include <QHash>
 
@@ -60,8 +61,9 @@ public:
         reportPoint(name, widget, QPointF(widget->width() / 2.0, widget->height() / 2.0));
     }
 
-    // Runs `then` once the widget was first painted after now, that is when the X server
-    // shows it and clicks reach it.
+    // Runs `then` once the widget, or a widget inside it, was first painted after now, that is
+    // when the X server shows it and clicks reach it. (A widget whose children cover it with
+    // opaque paint gets no paint of its own.)
     void afterNextPaint(QWidget* widget, std::function<void()> then)
     {
         pending_.insert(widget, std::move(then));
@@ -76,15 +78,27 @@ protected:
         if (event->type() == QEvent::Show) {
             if (auto* menu = qobject_cast<QMenu*>(widget))
                 afterNextPaint(menu, [menu] { reportMenu(menu); });
-        } else if (event->type() == QEvent::Paint && pending_.contains(widget)) {
-            // After this paint has been drawn: the next turn of the event loop.
-            std::function<void()> then = pending_.take(widget);
-            QMetaObject::invokeMethod(this, std::move(then), Qt::QueuedConnection);
+        } else if (event->type() == QEvent::Paint && !pending_.isEmpty()
+                   && isOnScreen(widget)) {
+            for (QWidget* w = widget; w; w = w->parentWidget()) {
+                if (!pending_.contains(w))
+                    continue;
+                // After this paint has been drawn: the next turn of the event loop.
+                std::function<void()> then = pending_.take(w);
+                QMetaObject::invokeMethod(this, std::move(then), Qt::QueuedConnection);
+                break;
+            }
         }
         return false;
     }
 
 private:
+    // A paint for the screen, not one of an image (grab, render) while the window is not shown.
+    static bool isOnScreen(const QWidget* widget)
+    {
+        const QWindow* handle = widget->window()->windowHandle();
+        return widget->isVisible() && handle && handle->isExposed();
+    }
     static void reportMenu(QMenu* menu)
     {
         for (QAction* action : menu->actions())
