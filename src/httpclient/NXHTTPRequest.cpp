@@ -70,6 +70,8 @@ void NXHTTPRequest::setURL(const QUrl& url)
     {
         std::lock_guard properties(propertyLock_);
         message_ = Message();
+        requestAuthentication_.reset();
+        proxyAuthentication_.reset();
     }
     redirectURL_ = QUrl();
 }
@@ -330,8 +332,8 @@ NX_LOCKED_PROPERTY(QString, temporaryUncompressedDataDownloadPath,
                    temporaryUncompressedDataDownloadPath_)
 NX_LOCKED_PROPERTY(NXHTTPHeaders, responseHeaders, setResponseHeaders, responseHeaders_)
 NX_LOCKED_PROPERTY(NXHTTPHeaders, requestHeaders, setRequestHeaders, requestHeaders_)
-NX_LOCKED_PROPERTY(QVariantMap, requestCredentials, setRequestCredentials, requestCredentials_)
-NX_LOCKED_PROPERTY(QVariantMap, proxyCredentials, setProxyCredentials, proxyCredentials_)
+NX_LOCKED_PROPERTY(NXHTTPCredentials, requestCredentials, setRequestCredentials, requestCredentials_)
+NX_LOCKED_PROPERTY(NXHTTPCredentials, proxyCredentials, setProxyCredentials, proxyCredentials_)
 NX_LOCKED_PROPERTY(QByteArray, rawResponseData, setRawResponseData, rawResponseData_)
 NX_LOCKED_PROPERTY(QByteArray, postBody, setPostBody, postBody_)
 NX_LOCKED_PROPERTY(QVariantMap, userInfo, setUserInfo, userInfo_)

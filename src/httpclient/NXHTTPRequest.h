@@ -6,6 +6,7 @@
 
 #include "NXDataDecompressor.h"
 #include "NXCacheDelegate.h"
+#include "NXHTTPAuthentication.h"
 #include "NXHTTPError.h"
 #include "NXHTTPHeaders.h"
 #include "NXHTTPProgressDelegate.h"
@@ -184,10 +185,11 @@ public:
     // it when the headers are built.
     std::shared_ptr<QList<QNetworkCookie>> requestCookies() const;
     void setRequestCookies(const std::shared_ptr<QList<QNetworkCookie>>& cookies);
-    QVariantMap requestCredentials() const;
-    void setRequestCredentials(const QVariantMap& credentials);
-    QVariantMap proxyCredentials() const;
-    void setProxyCredentials(const QVariantMap& credentials);
+    // The credentials last applied successfully; null for none.
+    NXHTTPCredentials requestCredentials() const;
+    void setRequestCredentials(const NXHTTPCredentials& credentials);
+    NXHTTPCredentials proxyCredentials() const;
+    void setProxyCredentials(const NXHTTPCredentials& credentials);
     QByteArray rawResponseData() const;
     void setRawResponseData(const QByteArray& data);
     // Null when no body was set.
@@ -251,8 +253,11 @@ public:
 
     // Continues a redirect a delegate was asked to confirm, to `url` (on the request thread).
     void redirectToURL(const QUrl& url);
-    // The request line, "Host" and the message's headers, as sent.
-    static QByteArray serializedHead(const Message& message);
+    // The request line, "Host" and the message's headers, as sent; `absoluteTarget` names the
+    // whole URL in the request line, as a proxy is asked.
+    static QByteArray serializedHead(const Message& message, bool absoluteTarget = false);
+    // The path and query as the request line names them ("/" for none).
+    static QString requestTarget(const QUrl& url);
 
     // ---- Plain values (the request's own thread) ----
     // The most bytes of a reply body kept in memory, counted as received and again after gzip
@@ -438,6 +443,87 @@ public:
     // BRIVANTA_EXTRA_CA_FILE is read once as well. False when no certificate could be read.
     static bool addTrustedCertificateAuthoritiesFromFile(const QString& path);
 
+    // ---- Authentication (the request's thread, unless said otherwise) ----
+    // The challenges of the last 401 and 407 replies; null without one.
+    std::shared_ptr<NXHTTPAuthentication> requestAuthentication() const;
+    std::shared_ptr<NXHTTPAuthentication> proxyAuthentication() const;
+    void setRequestAuthentication(const std::shared_ptr<NXHTTPAuthentication>& authentication);
+    void setProxyAuthentication(const std::shared_ptr<NXHTTPAuthentication>& authentication);
+    // Answers the challenge of a completed 401 (or, with authenticationNeeded() 2, 407) reply:
+    // restarts the request with credentials, leaves it waiting for a delegate, or fails it.
+    void attemptToApplyCredentialsAndResume();
+    void attemptToApplyProxyCredentialsAndResume();
+    // Puts the credentials on the message for the current challenge; false without credentials,
+    // challenge or message, or when the challenge cannot take them.
+    bool applyCredentials(const NXHTTPCredentials& credentials);
+    bool applyProxyCredentials(const NXHTTPCredentials& credentials);
+    // The credentials the request, its URL or the credential storage offer; null for none.
+    NXHTTPCredentials findCredentials();
+    NXHTTPCredentials findProxyCredentials();
+    // The session store's entry for this request; nullopt for none.
+    std::optional<NXHTTPSessionCredentials> findSessionAuthenticationCredentials();
+    std::optional<NXHTTPSessionCredentials> findSessionProxyAuthenticationCredentials();
+    void saveCredentialsToKeychain(const NXHTTPCredentials& credentials);
+    void saveProxyCredentialsToKeychain(const NXHTTPCredentials& credentials);
+    // Never for a synchronous request; otherwise true when a delegate, the queue or a block will
+    // be asked (on the main thread, without waiting).
+    bool willAskDelegateForCredentials();
+    bool willAskDelegateForProxyCredentials();
+    void askDelegateForCredentials();
+    void askDelegateForProxyCredentials();
+    // No dialog exists here: always false.
+    bool showAuthenticationDialog() { return false; }
+    bool showProxyAuthenticationDialog() { return false; }
+    // After a delegate was asked (any thread): try again with the credentials now set, or fail
+    // with code 3.
+    void retryUsingSuppliedCredentials();
+    void cancelAuthentication();
+    // Sets "Authorization" to Basic credentials and the scheme to Basic.
+    void addBasicAuthenticationHeaderWithUsername(const QString& username,
+                                                  const QString& password);
+
+    // ---- Session credential stores and credential storage (any thread) ----
+    static QList<NXHTTPSessionCredentials> sessionCredentialsStore();
+    static QList<NXHTTPSessionCredentials> sessionProxyCredentialsStore();
+    // Storing first removes an entry holding the very same credentials object.
+    static void storeAuthenticationCredentialsInSessionStore(const NXHTTPSessionCredentials& entry);
+    static void storeProxyAuthenticationCredentialsInSessionStore(
+        const NXHTTPSessionCredentials& entry);
+    // Removes the first entry holding that very credentials object.
+    static void removeAuthenticationCredentialsFromSessionStore(const NXHTTPCredentials& credentials);
+    static void removeProxyAuthenticationCredentialsFromSessionStore(
+        const NXHTTPCredentials& credentials);
+    // Empties the server store (the proxy store stays) and the session cookies, and has the
+    // default cache drop its responses kept for the session.
+    static void clearSession();
+    // Tests: empties both stores.
+    static void resetSessionStoresForTesting();
+    static void saveCredentials(const NXHTTPCredentials& credentials, const QString& host,
+                                int32_t port, const QString& protocol, const QString& realm);
+    static void saveCredentialsForProxy(const NXHTTPCredentials& credentials, const QString& host,
+                                        int32_t port, const QString& realm);
+    // Null when none is stored.
+    static NXHTTPCredentials savedCredentialsForHost(const QString& host, int32_t port,
+                                                     const QString& protocol,
+                                                     const QString& realm);
+    static NXHTTPCredentials savedCredentialsForProxy(const QString& host, int32_t port,
+                                                      const QString& protocol,
+                                                      const QString& realm);
+    static void removeCredentialsForHost(const QString& host, int32_t port,
+                                         const QString& protocol, const QString& realm);
+    static void removeCredentialsForProxy(const QString& host, int32_t port, const QString& realm);
+    // Standard Base64 (RFC 4648, "=" padding, no line breaks).
+    static QString base64forData(const QByteArray& data);
+
+    // ---- Proxies ----
+    // Chooses the proxy before the run starts: true to start now; false while an
+    // auto-configuration script is fetched (the run starts after it) or when the request failed.
+    bool configureProxies();
+    void fetchPACFile();
+    // Evaluates the script for the request URL and takes the first proxy of its answer.
+    void runPACScript(const QString& script);
+    void finishedDownloadingPACFile(NXHTTPRequest& request);
+
 protected:
     // A new request of this request's class; subclasses that add state override it.
     virtual std::shared_ptr<NXHTTPRequest> newRequestWithURL(const QUrl& url) const;
@@ -491,6 +577,15 @@ protected:
     void buildRequestHeaders();
     void applyCookieHeader();
     void applyAuthorizationHeader();
+    // Puts the session store's credentials for this request (and its proxy) on the message.
+    void applySessionCredentialsToMessage();
+    // The steps after a 401 (`proxy` false) or 407 reply, under the cancelled lock.
+    void resumeAfterChallenge(bool proxy);
+    // The delegate-asking steps, for the server's challenge or the proxy's.
+    bool willAskDelegate(bool proxy);
+    void askDelegate(bool proxy);
+    // A script's bytes as UTF-8, or as ISO Latin-1 when they are not UTF-8.
+    static QString decodeScript(const QByteArray& bytes);
     // Asks the cache for "If-None-Match" and "If-Modified-Since" from its stored response.
     void applyConditionalCacheHeaders(NXCacheDelegate& cache);
     // When the reply's head lets the cache answer (a 304), ends the exchange and answers from
@@ -587,8 +682,8 @@ private:
     NXHTTPHeaders responseHeaders_;
     NXHTTPHeaders requestHeaders_;
     std::shared_ptr<QList<QNetworkCookie>> requestCookies_;
-    QVariantMap requestCredentials_;
-    QVariantMap proxyCredentials_;
+    NXHTTPCredentials requestCredentials_;
+    NXHTTPCredentials proxyCredentials_;
     QByteArray rawResponseData_;
     QByteArray postBody_;
     QVariantMap userInfo_;
@@ -600,6 +695,8 @@ private:
     std::shared_ptr<NXDataDecompressor> dataDecompressor_;
     Blocks blocks_;
     Message message_;
+    std::shared_ptr<NXHTTPAuthentication> requestAuthentication_;
+    std::shared_ptr<NXHTTPAuthentication> proxyAuthentication_;
 
     // Under the cancelled lock.
     QUrl url_;
@@ -621,6 +718,8 @@ private:
     bool didReceiveDataSelectorIsDefault_ = true;
 
     std::weak_ptr<NXHTTPRequest> mainRequest_;
+    // The request fetching the auto-configuration script of an asynchronous run.
+    std::shared_ptr<NXHTTPRequest> PACFileRequest_;
     std::weak_ptr<NXCacheDelegate> downloadCache_;
     std::unique_ptr<QFile> postBodyWriteStream_;
     QUrl redirectURL_;

@@ -28,6 +28,13 @@ public:
     // Asked only when respondsToDidReceiveData() answers true; the request then keeps no body.
     virtual void requestDidReceiveData(NXHTTPRequest& /*request*/, const QByteArray& /*data*/) {}
 
+    // Asked only when the matching responds... answers true: the request then waits for its
+    // retryUsingSuppliedCredentials() or cancelAuthentication().
+    virtual void authenticationNeededForRequest(NXHTTPRequest& /*request*/) {}
+    virtual void proxyAuthenticationNeededForRequest(NXHTTPRequest& /*request*/) {}
+
     virtual bool respondsToWillRedirect() const { return false; }
     virtual bool respondsToDidReceiveData() const { return false; }
+    virtual bool respondsToAuthenticationNeeded() const { return false; }
+    virtual bool respondsToProxyAuthenticationNeeded() const { return false; }
 };

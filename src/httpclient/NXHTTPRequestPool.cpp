@@ -3,6 +3,7 @@
 // socket that the next request to the same server takes over.
 #include "NXHTTPRequest.h"
 
+#include "NXProxySettings.h"
 #include "NXSocketHTTPStream.h"
 
 #include "httpserver/NXAsyncSocket.h"
@@ -16,6 +17,8 @@ struct NXHTTPRequest::ConnectionEntry {
     QString host;
     int port = 0;
     QString scheme;
+    // The proxy the connection goes through ("type host:port"); empty when direct.
+    QString route;
     std::optional<uint64_t> request; // the request using it; none while idle
     std::shared_ptr<NXHTTPStream> stream;
     std::optional<std::chrono::steady_clock::time_point> expires;
@@ -121,6 +124,14 @@ void NXHTTPRequest::pickPersistentConnection(const std::shared_ptr<NXHTTPStream>
     const QString host = url_.host();
     const QString scheme = url_.scheme();
     const int port = url_.port(0);
+    // A tunnel opened for one proxy user is not another's.
+    const QString route
+        = proxyHost().isEmpty()
+              ? QString()
+              : QStringLiteral("%1 %2:%3 %4")
+                    .arg(proxyType(), proxyHost())
+                    .arg(proxyPort_)
+                    .arg(proxyType() == NXProxySettings::SOCKSType ? proxyUsername() : QString());
     if (host.isEmpty() || scheme.isEmpty()) {
         connectionInfo_.reset();
         shouldAttemptPersistentConnection_ = false;
@@ -131,7 +142,8 @@ void NXHTTPRequest::pickPersistentConnection(const std::shared_ptr<NXHTTPStream>
     const auto now = std::chrono::steady_clock::now();
     if (connectionInfo_) {
         const ConnectionEntry& held = *connectionInfo_;
-        if (held.host != host || held.scheme != scheme || held.port != port) {
+        if (held.host != host || held.scheme != scheme || held.port != port
+            || held.route != route) {
             connectionInfo_.reset();
         } else if (held.expires && *held.expires < now) {
             removeEntry(connectionInfo_);
@@ -144,7 +156,7 @@ void NXHTTPRequest::pickPersistentConnection(const std::shared_ptr<NXHTTPStream>
         // Every idle match is looked at: the last one in the pool wins.
         for (const auto& entry : pool()) {
             if (!entry->request && entry->host == host && entry->scheme == scheme
-                && entry->port == port)
+                && entry->port == port && entry->route == route)
                 connectionInfo_ = entry;
         }
     }
@@ -156,6 +168,7 @@ void NXHTTPRequest::pickPersistentConnection(const std::shared_ptr<NXHTTPStream>
         connectionInfo_->host = host;
         connectionInfo_->port = port;
         connectionInfo_->scheme = scheme;
+        connectionInfo_->route = route;
         pool().push_back(connectionInfo_);
     }
     if (!requestID_)

@@ -5,6 +5,7 @@
 
 #include "NXCookieStorage.h"
 #include "NXMainThread.h"
+#include "NXProxySettings.h"
 #include "NXSocketHTTPStream.h"
 
 #include "httpserver/NXAsyncSocket.h"
@@ -42,7 +43,7 @@ bool sameOrigin(const QUrl& a, const QUrl& b)
 
 } // namespace
 
-QByteArray NXHTTPRequest::serializedHead(const Message& message)
+QByteArray NXHTTPRequest::serializedHead(const Message& message, bool absoluteTarget)
 {
     const auto bytes = [](const QString& text) {
         // Latin-1 carries header bytes as they are; other text goes as UTF-8.
@@ -52,11 +53,13 @@ QByteArray NXHTTPRequest::serializedHead(const Message& message)
         }
         return text.toLatin1();
     };
-    QByteArray target = message.url.path(QUrl::FullyEncoded).toLatin1();
-    if (target.isEmpty())
-        target = "/";
-    if (message.url.hasQuery())
-        target += '?' + message.url.query(QUrl::FullyEncoded).toLatin1();
+    QByteArray target = requestTarget(message.url).toLatin1();
+    if (absoluteTarget) {
+        QUrl whole = message.url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveFragment);
+        if (whole.path().isEmpty())
+            whole.setPath(QStringLiteral("/"));
+        target = whole.toString(QUrl::FullyEncoded).toLatin1();
+    }
     QByteArray head = bytes(message.method) + ' ' + target
                       + (message.useHTTPVersionOne ? " HTTP/1.0\r\n" : " HTTP/1.1\r\n");
     if (!message.headers.contains(QStringLiteral("Host"))) {
@@ -92,6 +95,16 @@ std::shared_ptr<NXHTTPStream> NXHTTPRequest::createStream()
             for (const QByteArray& certificate : clientCertificates_)
                 certificates.append(certificate);
             target.tlsSettings.insert(NXTLSSettings::kCertificates, certificates);
+        }
+    }
+    const QString proxy = proxyHost();
+    if (!proxy.isEmpty() && proxyPort_ > 0 && proxyPort_ <= 65535) {
+        target.proxyHost = proxy;
+        target.proxyPort = uint16_t(proxyPort_);
+        target.socks = proxyType() == NXProxySettings::SOCKSType;
+        if (target.socks) {
+            target.proxyUsername = proxyUsername();
+            target.proxyPassword = proxyPassword();
         }
     }
     return std::make_shared<NXSocketHTTPStream>(target);
@@ -151,7 +164,16 @@ void NXHTTPRequest::startRequest()
     readStream_ = stream;
     std::shared_ptr<NXHTTPStream> oldStream;
     pickPersistentConnection(stream, &oldStream);
-    const QByteArray head = serializedHead(requestMessage());
+    // An HTTP proxy sees the whole URL of a plain request, and its own credentials in it; a
+    // tunnel (CONNECT, SOCKS) carries them only to the proxy, never on to the server.
+    Message sent = requestMessage();
+    const bool viaProxy = socketStream && socketStream->usesProxy();
+    const bool tunnel = viaProxy && socketStream->tunnels();
+    if (tunnel)
+        socketStream->setProxyAuthorization(sent.headers.value(QStringLiteral("Proxy-Authorization")));
+    if (!viaProxy || tunnel)
+        sent.headers.remove(QStringLiteral("Proxy-Authorization"));
+    const QByteArray head = serializedHead(sent, viaProxy && !tunnel);
     if (lastBytesSent_ != 0) {
         // A retry sends the body again: what the last run counted is taken back first.
         const uint64_t headLength = messageLength_ - std::min(messageLength_, postLength_);
@@ -403,6 +425,8 @@ void NXHTTPRequest::handleNetworkEvent(NXHTTPStream::Event event)
     if (downloadComplete_ && needsRedirect_) {
         if (!willAskDelegateToConfirmRedirect())
             performRedirect();
+    } else if (downloadComplete_ && authenticationNeeded_ != 0) {
+        attemptToApplyCredentialsAndResume();
     }
 }
 
@@ -415,6 +439,25 @@ void NXHTTPRequest::readResponseHeaders()
     if (answerFromCacheAfterHeaders())
         return;
     authenticationNeeded_ = head.statusCode == 401 ? 1 : head.statusCode == 407 ? 2 : 0;
+    // Credentials sent before any challenge and accepted serve later requests too.
+    if (authenticationNeeded_ == 0 && !requestAuthentication() && useSessionPersistence_
+        && authenticationScheme() == BasicAuthenticationScheme) {
+        const QString user = username();
+        const QString secret = password();
+        const QList<NXHTTPSessionCredentials> held = sessionCredentialsStore();
+        const bool known = std::any_of(held.begin(), held.end(), [&](const auto& entry) {
+            return entry.url == url_ && entry.credentials
+                   && *entry.credentials == *NXHTTPAuthentication::credentials(user, secret);
+        });
+        if (!user.isNull() && !secret.isNull() && !known) {
+            NXHTTPSessionCredentials entry;
+            entry.credentials = NXHTTPAuthentication::credentials(user, secret);
+            entry.url = url_;
+            entry.authenticationScheme = NXHTTPAuthentication::BasicScheme;
+            storeAuthenticationCredentialsInSessionStore(entry);
+        }
+    }
+
     parseStringEncodingFromHeaders(head.headers);
 
     QList<QNetworkCookie> cookies;
@@ -662,13 +705,9 @@ void NXHTTPRequest::handleStreamComplete()
         cache->storeResponseForRequest(*this, secondsToCache_);
     if (needsRedirect_)
         return;
-    if (authenticationNeeded_ != 0) {
-        // No credentials can be found for a challenge: the request fails.
-        static const NXHTTPErrorPtr needed
-            = NXHTTPError::requestError(3, QStringLiteral("Authentication needed"));
-        failWithError(needed);
+    // A challenge waits for attemptToApplyCredentialsAndResume, once the event is handled.
+    if (authenticationNeeded_ != 0)
         return;
-    }
     if (fileError) {
         failWithError(fileError);
         return;

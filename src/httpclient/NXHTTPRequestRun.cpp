@@ -166,20 +166,21 @@ void NXHTTPRequest::runMain()
         applyConditionalCacheHeaders(*cache);
     }
 
-    applyAuthorizationHeader();
     {
         std::lock_guard properties(propertyLock_);
         for (const NXHTTPHeaders::Field& field : requestHeaders_.fields())
             message_.headers.set(field.first, field.second);
-        message = message_;
     }
+    applyAuthorizationHeader();
+    message = requestMessage();
     // A CR, LF or NUL in the method or a header would end the line early and let the rest
     // pass as headers of its own, or as a second request: nothing of such a message is sent.
     if (!messageIsSafe(message)) {
         failWithError(unableToCreateRequestError());
         return;
     }
-    startRequest();
+    if (configureProxies())
+        startRequest();
 }
 
 bool NXHTTPRequest::messageIsSafe(const Message& message)
@@ -424,11 +425,13 @@ void NXHTTPRequest::applyAuthorizationHeader()
     const QString user = username();
     const QString secret = password();
     if (!user.isNull() && !secret.isNull() && authenticationScheme() == BasicAuthenticationScheme) {
-        const QByteArray token = (user + u':' + secret).toUtf8().toBase64();
         std::lock_guard guard(propertyLock_);
         message_.headers.set(QStringLiteral("Authorization"),
-                             QStringLiteral("Basic ") + QString::fromLatin1(token));
+                             QStringLiteral("Basic ")
+                                 + NXHTTPAuthentication::basicToken(user, secret));
+        return;
     }
+    applySessionCredentialsToMessage();
 }
 
 void NXHTTPRequest::updatePartialDownloadSize()

@@ -1,5 +1,7 @@
 // The socket stream of a request run: the socket's callbacks arrive on a serial queue of the
-// stream, where they fill the received bytes and report to the request.
+// stream, where they fill the received bytes and report to the request. A tunnel through a proxy
+// is set up first (SOCKS5 greeting, credentials and connect; or CONNECT), holding the message back
+// until the tunnel stands.
 #include "NXSocketHTTPStream.h"
 
 #include "httpserver/NXAsyncSocket.h"
@@ -31,6 +33,14 @@ NXHTTPErrorPtr errorOf(const platform::Error& error)
                                                       : error.localizedRecoverySuggestion());
 }
 
+NXHTTPErrorPtr proxyError(const QString& text)
+{
+    return std::make_shared<const NXHTTPError>(NXPOSIXErrorDomain, int64_t(ECONNREFUSED), text);
+}
+
+// The longest CONNECT reply head read.
+constexpr qsizetype kMaximumProxyHead = 16384;
+
 } // namespace
 
 struct NXSocketHTTPStream::Core : NXAsyncSocketDelegate,
@@ -53,6 +63,169 @@ struct NXSocketHTTPStream::Core : NXAsyncSocketDelegate,
     std::atomic<uint64_t> written{0};
     uint64_t completed = 0; // bytes of finished writes (stream queue only)
     std::unique_ptr<NXInputStream> body;
+
+    // Setting up a tunnel: the step it waits at, the bytes read so far and the message held back.
+    enum class Phase { Ready, SocksGreeting, SocksCredentials, SocksConnect, ConnectReply, Refused };
+    Phase phase = Phase::Ready;
+    QByteArray handshake;
+    QByteArray heldMessage;
+    Target target;
+    QString proxyAuthorization;
+
+    QByteArray socksConnectRequest() const
+    {
+        const QByteArray host = target.host.toUtf8();
+        QByteArray request("\x05\x01\x00", 3);
+        request += char(3);
+        request += char(host.size());
+        request += host;
+        request += char(target.port >> 8);
+        request += char(target.port & 0xff);
+        return request;
+    }
+
+    QByteArray connectRequest() const
+    {
+        QString authority = target.host;
+        if (authority.contains(u':'))
+            authority = u'[' + authority + u']';
+        authority += u':' + QString::number(target.port);
+        QByteArray request = "CONNECT " + authority.toLatin1() + " HTTP/1.1\r\nHost: "
+                             + authority.toLatin1() + "\r\n";
+        if (!proxyAuthorization.isEmpty())
+            request += "Proxy-Authorization: " + proxyAuthorization.toLatin1() + "\r\n";
+        return request + "\r\n";
+    }
+
+    // Takes the tunnel's next step with the bytes read so far (under the lock). Answers what to
+    // write next; sets `failure` when the proxy refused.
+    QByteArray advanceTunnel(NXHTTPErrorPtr* failure, bool* ready)
+    {
+        const auto byte = [&](qsizetype index) { return uchar(handshake.at(index)); };
+        switch (phase) {
+        case Phase::SocksGreeting: {
+            if (handshake.size() < 2)
+                return QByteArray();
+            const uchar version = byte(0);
+            const uchar method = byte(1);
+            handshake.remove(0, 2);
+            if (version != 5) {
+                *failure = proxyError(QStringLiteral("The proxy does not speak SOCKS5"));
+                return QByteArray();
+            }
+            if (method == 0) {
+                phase = Phase::SocksConnect;
+                return socksConnectRequest();
+            }
+            if (method == 2 && !target.proxyUsername.isNull()) {
+                const QByteArray user = target.proxyUsername.toUtf8().left(255);
+                const QByteArray password = target.proxyPassword.toUtf8().left(255);
+                phase = Phase::SocksCredentials;
+                return QByteArray(1, char(1)) + char(user.size()) + user + char(password.size())
+                       + password;
+            }
+            *failure = proxyError(QStringLiteral("The SOCKS proxy accepts no way of signing in "
+                                                 "that this request offers"));
+            return QByteArray();
+        }
+        case Phase::SocksCredentials:
+            if (handshake.size() < 2)
+                return QByteArray();
+            if (byte(1) != 0) {
+                *failure = proxyError(QStringLiteral("The SOCKS proxy refused the credentials"));
+                return QByteArray();
+            }
+            handshake.remove(0, 2);
+            phase = Phase::SocksConnect;
+            return socksConnectRequest();
+        case Phase::SocksConnect: {
+            if (handshake.size() < 5)
+                return QByteArray();
+            const uchar type = byte(3);
+            const qsizetype address = type == 1 ? 4 : type == 4 ? 16 : type == 3 ? 1 + byte(4) : -1;
+            if (byte(0) != 5 || byte(1) != 0 || address < 0) {
+                *failure = proxyError(
+                    QStringLiteral("The SOCKS proxy could not connect to the server (reply %1)")
+                        .arg(byte(1)));
+                return QByteArray();
+            }
+            if (handshake.size() < 4 + address + 2)
+                return QByteArray();
+            handshake.clear();
+            phase = Phase::Ready;
+            *ready = true;
+            return QByteArray();
+        }
+        case Phase::ConnectReply: {
+            const qsizetype end = handshake.indexOf("\r\n\r\n");
+            if (end < 0) {
+                if (handshake.size() > kMaximumProxyHead)
+                    *failure = proxyError(QStringLiteral("The proxy's reply is too long"));
+                return QByteArray();
+            }
+            const QList<QByteArray> status = handshake.left(handshake.indexOf("\r\n")).split(' ');
+            const bool accepted = status.size() >= 2 && status[0].startsWith("HTTP/1.")
+                                  && status[1].size() == 3 && status[1].startsWith('2');
+            if (accepted) {
+                handshake.clear();
+                phase = Phase::Ready;
+                *ready = true;
+                return QByteArray();
+            }
+            // The proxy's own reply (a 407 asking for credentials, say) is the request's reply;
+            // the connection is not a tunnel and is closed after it.
+            phase = Phase::Refused;
+            pending.append(handshake);
+            received += uint64_t(handshake.size());
+            handshake.clear();
+            return QByteArray();
+        }
+        case Phase::Ready:
+        case Phase::Refused:
+            break;
+        }
+        return QByteArray();
+    }
+
+    // Bytes of a tunnel being set up: the next step, the held message once the tunnel stands, or
+    // the failure.
+    void tunnelBytes(NXAsyncSocket* s, const QByteArray& data)
+    {
+        QByteArray next;
+        QByteArray message;
+        NXHTTPErrorPtr failure;
+        bool ready = false;
+        bool refused = false;
+        {
+            std::lock_guard guard(lock);
+            if (socket.get() != s || ended)
+                return;
+            handshake.append(data);
+            next = advanceTunnel(&failure, &ready);
+            if (failure) {
+                error = failure;
+                ended = true;
+            } else if (ready) {
+                message = std::exchange(heldMessage, QByteArray());
+                if (target.secure)
+                    s->startTLS(target.tlsSettings);
+            }
+            refused = phase == Phase::Refused;
+            if (!failure)
+                s->readDataWithTimeout(-1, 0);
+        }
+        if (failure) {
+            s->disconnect();
+            report(ErrorOccurred);
+            return;
+        }
+        if (!next.isEmpty())
+            s->writeData(next, -1, 0);
+        if (!message.isEmpty())
+            s->writeData(message, -1, long(message.size()));
+        if (refused)
+            report(HasBytesAvailable);
+    }
 
     // The next piece of a streamed body; empty at its end. A failed read ends the stream.
     QByteArray nextBodyPiece()
@@ -116,9 +289,14 @@ struct NXSocketHTTPStream::Core : NXAsyncSocketDelegate,
     void didReadData(NXAsyncSocket* s, const QByteArray& data, long) override
     {
         {
-            std::lock_guard guard(lock);
+            std::unique_lock guard(lock);
             if (socket.get() != s)
                 return;
+            if (phase != Phase::Ready && phase != Phase::Refused) {
+                guard.unlock();
+                tunnelBytes(s, data);
+                return;
+            }
             if (idle) {
                 // An idle connection has nothing to say: a server that speaks now is out of step.
                 ended = true;
@@ -150,7 +328,7 @@ struct NXSocketHTTPStream::Core : NXAsyncSocketDelegate,
             std::lock_guard guard(lock);
             completed += uint64_t(tag);
             written = completed;
-            if (socket.get() != s || ended || !body)
+            if (socket.get() != s || ended || !body || phase != Phase::Ready)
                 return;
             piece = nextBodyPiece();
             if (piece.isEmpty() && error) {
@@ -200,6 +378,13 @@ NXSocketHTTPStream::NXSocketHTTPStream(Target target)
     : target_(std::move(target))
     , core_(std::make_shared<Core>())
 {
+    core_->target = target_;
+}
+
+void NXSocketHTTPStream::setProxyAuthorization(const QString& value)
+{
+    std::lock_guard guard(core_->lock);
+    core_->proxyAuthorization = value;
 }
 
 NXSocketHTTPStream::~NXSocketHTTPStream() { close(); }
@@ -249,6 +434,16 @@ void NXSocketHTTPStream::setBodyStream(std::unique_ptr<NXInputStream> body)
 
 void NXSocketHTTPStream::keepIdle()
 {
+    bool refused;
+    {
+        std::lock_guard guard(core_->lock);
+        refused = core_->phase == Core::Phase::Refused;
+    }
+    // A proxy's refusal of a tunnel leaves a connection that leads nowhere.
+    if (refused) {
+        close();
+        return;
+    }
     setPaused(false);
     std::lock_guard guard(core_->lock);
     core_->client = nullptr;
@@ -281,6 +476,7 @@ bool NXSocketHTTPStream::open(const QByteArray& head, const QByteArray& body, Cl
     std::shared_ptr<NXAsyncSocket> socket;
     bool queueRead = false;
     QByteArray message = head + body;
+    QByteArray handshake;
     {
         std::lock_guard guard(core_->lock);
         core_->client = std::move(client);
@@ -291,16 +487,32 @@ bool NXSocketHTTPStream::open(const QByteArray& head, const QByteArray& body, Cl
         message += core_->nextBodyPiece();
         if (!core_->socket) {
             core_->socket = NXAsyncSocket::create(core_, core_->queue);
-            if (!core_->socket->connectToHost(target_.host, target_.port))
+            const bool proxied = usesProxy();
+            if (!core_->socket->connectToHost(proxied ? target_.proxyHost : target_.host,
+                                              proxied ? target_.proxyPort : target_.port))
                 return false;
             ++openedConnections;
-            if (target_.secure)
+            if (tunnels()) {
+                // The message waits until the tunnel stands (TLS starts inside it then).
+                if (target_.socks) {
+                    core_->phase = Core::Phase::SocksGreeting;
+                    handshake = target_.proxyUsername.isNull() ? QByteArray("\x05\x01\x00", 3)
+                                                               : QByteArray("\x05\x02\x00\x02", 4);
+                } else {
+                    core_->phase = Core::Phase::ConnectReply;
+                    handshake = core_->connectRequest();
+                }
+                core_->heldMessage = message;
+            } else if (target_.secure) {
                 core_->socket->startTLS(target_.tlsSettings);
+            }
         }
         socket = core_->socket;
         queueRead = !std::exchange(core_->readQueued, true);
+        if (!handshake.isEmpty())
+            message = handshake;
     }
-    socket->writeData(message, -1, long(message.size()));
+    socket->writeData(message, -1, handshake.isEmpty() ? long(message.size()) : 0);
     if (queueRead)
         socket->readDataWithTimeout(-1, 0);
     return true;

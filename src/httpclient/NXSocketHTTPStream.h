@@ -1,6 +1,6 @@
 // NXSocketHTTPStream: the stream of one request run over an NXAsyncSocket: it connects (with TLS
-// for https), sends the message in one write with TCP_NODELAY, and hands the reply's bytes to the
-// request. An idle stream keeps its connection open so that the next request to the same server
+// for https; through an HTTP proxy, a CONNECT tunnel or a SOCKS5 proxy when one is set), sends the
+// message in one write with TCP_NODELAY, and hands the reply's bytes to the request. An idle stream keeps its connection open so that the next request to the same server
 // can take it over (the persistent-connection pool holds such streams).
 #pragma once
 
@@ -19,6 +19,14 @@ public:
         uint16_t port = 0;
         bool secure = false;
         QVariantMap tlsSettings; // for startTLS, client role
+        // The proxy to go through; none when empty. An HTTP proxy forwards plain requests and
+        // tunnels secure ones (CONNECT); a SOCKS5 one tunnels every request.
+        QString proxyHost;
+        uint16_t proxyPort = 0;
+        bool socks = false;
+        // For a SOCKS5 proxy that asks for them; null when none.
+        QString proxyUsername;
+        QString proxyPassword;
     };
 
     explicit NXSocketHTTPStream(Target target);
@@ -47,6 +55,12 @@ public:
     NXHTTPErrorPtr streamError() const override;
     void close() override;
     void setPaused(bool paused) override;
+
+    bool usesProxy() const { return !target_.proxyHost.isEmpty(); }
+    // True when the connection is a tunnel through the proxy to the server.
+    bool tunnels() const { return usesProxy() && (target_.socks || target_.secure); }
+    // Before open(): the "Proxy-Authorization" value a CONNECT request carries; empty for none.
+    void setProxyAuthorization(const QString& value);
 
     // Connections opened by streams so far in this process (tests, benchmarks).
     static uint64_t connectionsOpened();

@@ -117,7 +117,9 @@ TEST(SocketRunTest, FailuresDropTheirConnectionExceptAuthenticationAndPostsNever
 {
     auto server = LoopbackHTTPServer::start([](const Request& request) {
         if (request.head.startsWith("GET /login"))
-            return Reply{LoopbackHTTPServer::reply("401 Unauthorized", "", "who?")};
+            return Reply{LoopbackHTTPServer::reply("401 Unauthorized",
+                                                   "WWW-Authenticate: Basic realm=\"x\"\r\n",
+                                                   "who?")};
         if (request.head.startsWith("GET /broken"))
             return Reply{"HTTP/1.1 200 OK\r\nContent-Length: 0x10\r\n\r\n0123456789abcdef"};
         return hello(request);

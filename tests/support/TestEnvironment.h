@@ -9,7 +9,8 @@
 #include <cstdlib>
 #include <ctime>
 
-// Points HOME and the XDG variables into `home`, which must be valid, and fixes zone and locale.
+// Points HOME and the XDG variables into `home`, which must be valid, fixes zone and locale, and
+// clears the proxy variables.
 // Tests that depend on zone or language set their own.
 inline void setUpTestEnvironment(const QTemporaryDir& home)
 {
@@ -23,6 +24,10 @@ inline void setUpTestEnvironment(const QTemporaryDir& home)
     setenv("TZ", "Europe/Berlin", 1);
     setenv("LANG", "en_US.UTF-8", 1);
     setenv("LC_ALL", "en_US.UTF-8", 1);
+    // The machine's proxies are not the tests': each test that wants one sets its own.
+    for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "no_proxy", "HTTP_PROXY",
+                             "HTTPS_PROXY", "ALL_PROXY", "NO_PROXY"})
+        unsetenv(name);
     tzset();
 }
 
