@@ -1,6 +1,7 @@
 // A task list of 100,000 rows in two sections, each row a label and an icon: the time to load
 // it, and the time per frame while it scrolls to the end one screen at a time, every frame
-// painted into an image as the screen would be. Also the cells alive at the end.
+// painted into an image as the screen would be (also the cells alive at the end); and the time
+// to insert or delete one row, and one section of 20 rows, in view.
 #include "platform/Image.h"
 #include "platform/Log.h"
 #include "platform/ScrollView.h"
@@ -10,6 +11,7 @@
 #include "toolkit/BVMacTextField.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 
@@ -53,12 +55,16 @@ public:
                                        .arg(path.section()));
         return row;
     }
-    int64_t numberOfSectionsInTableView(BVMacTableView*) override { return 2; }
+    int64_t numberOfSectionsInTableView(BVMacTableView*) override { return int64_t(rows.size()); }
     QString titleForHeaderInSection(BVMacTableView*, int64_t section) override
     {
         return section == 0 ? QStringLiteral("Today") : QStringLiteral("Later");
     }
-    int64_t numberOfRowsInSection(BVMacTableView*, int64_t) override { return kRowsPerSection; }
+    int64_t numberOfRowsInSection(BVMacTableView*, int64_t section) override
+    {
+        return rows[size_t(section)];
+    }
+    std::vector<int64_t> rows{kRowsPerSection, kRowsPerSection};
 };
 
 struct List {
@@ -110,6 +116,80 @@ void BM_ScrollFrame(benchmark::State& state)
 }
 // About 100,000 rows of 45 points, 800 points a screen: one pass from the top to the end.
 BENCHMARK(BM_ScrollFrame)->Unit(benchmark::kMillisecond)->Iterations(5700);
+
+// One change and its undoing per iteration; only the change is timed. The table is scrolled to
+// the middle of the first section, where rows change; the undoing runs once first when it
+// makes what the change takes away.
+template <class Change, class Undo>
+void timeChange(benchmark::State& state, Change change, Undo undo, bool undoFirst)
+{
+    List list;
+    list.table->reloadData();
+    list.scrollView->scrollToPoint(QPointF(0, 45.0 * kRowsPerSection / 2));
+    if (undoFirst)
+        undo(list);
+    QElapsedTimer timer;
+    for (auto _ : state) {
+        timer.start();
+        change(list);
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        undo(list);
+    }
+    int64_t rows = 0;
+    for (int64_t s = 0; s < list.table->numberOfSections(); ++s)
+        rows += list.table->numberOfRowsInSection(s);
+    state.counters["rows"] = double(rows);
+}
+
+const BVIndexPath kMiddle(0, kRowsPerSection / 2 + 3);
+
+void insertRow(List& list)
+{
+    ++list.source.rows[0];
+    list.table->insertRowsAtIndexPaths({kMiddle});
+}
+
+void deleteRow(List& list)
+{
+    --list.source.rows[0];
+    list.table->deleteRowsAtIndexPaths({kMiddle});
+}
+
+void insertSection(List& list)
+{
+    list.source.rows.insert(list.source.rows.begin() + 1, 20);
+    list.table->insertSections({1});
+}
+
+void deleteSection(List& list)
+{
+    list.source.rows.erase(list.source.rows.begin() + 1);
+    list.table->deleteSections({1});
+}
+
+void BM_InsertRow(benchmark::State& state)
+{
+    timeChange(state, insertRow, deleteRow, false);
+}
+BENCHMARK(BM_InsertRow)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_DeleteRow(benchmark::State& state)
+{
+    timeChange(state, deleteRow, insertRow, true);
+}
+BENCHMARK(BM_DeleteRow)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_InsertSection(benchmark::State& state)
+{
+    timeChange(state, insertSection, deleteSection, false);
+}
+BENCHMARK(BM_InsertSection)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_DeleteSection(benchmark::State& state)
+{
+    timeChange(state, deleteSection, insertSection, true);
+}
+BENCHMARK(BM_DeleteSection)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -47,6 +47,7 @@
 #include "storage/EXPersistenceManagerDelegate.h"
 #include "storage/NXSessionFactory.h"
 #include "sync/BVBrivantaService.h"
+#include "sync/BVClientSyncBackgroundHandler.h"
 #include "sync/BVClientSyncManager.h"
 #include "sync/EXRESTServiceManager.h"
 #include "toolkit/BVMacBorderView.h"
@@ -119,10 +120,16 @@ BVBrivantaApplicationDelegate::BVBrivantaApplicationDelegate(QObject* parent) : 
     buildWindow();
     buildMainMenu();
     seams_.setAlwaysShowNotes = &BVMacTaskOverviewCell::setAlwaysShowNotes;
+    seams_.syncInProgress = &BVClientSyncManager::syncInProgress;
+    seams_.startBackgroundSync = [] {
+        BVClientSyncManager::backgroundHandler().startSyncingWithProgressHandler(nullptr);
+    };
+    BVClientSyncManager::backgroundHandler().setApplicationDelegate(this);
 }
 
 BVBrivantaApplicationDelegate::~BVBrivantaApplicationDelegate()
 {
+    BVClientSyncManager::backgroundHandler().setApplicationDelegate(nullptr);
     // The tools own their views: take the shown one out of the window before the window goes,
     // and let every view go while the application object still exists.
     if (toolHolder_)
@@ -461,6 +468,18 @@ void BVBrivantaApplicationDelegate::syncingDidFinish(bool)
 {
     if (terminating_ && terminateAfterSynchronization_)
         quitNow(exitCode_);
+}
+
+void BVBrivantaApplicationDelegate::syncingDidStartOnMainThread(bool)
+{
+    // Nothing shows the start of a background run yet.
+}
+
+void BVBrivantaApplicationDelegate::syncingDidFinishOnMainThread(bool success)
+{
+    // Queued on this object: dropped if the delegate is gone by then.
+    QMetaObject::invokeMethod(
+        this, [this, success] { syncingDidFinish(success); }, Qt::QueuedConnection);
 }
 
 void BVBrivantaApplicationDelegate::quitNow(int exitCode)

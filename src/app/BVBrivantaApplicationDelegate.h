@@ -7,6 +7,7 @@
 #include "app/BVMacSourceListControllerDelegate.h"
 #include "overview/BVApplicationDelegate.h"
 #include "platform/Menu.h"
+#include "sync/BVClientSyncApplicationDelegate.h"
 
 #include <QHash>
 #include <QObject>
@@ -33,6 +34,7 @@ class View;
 class BVBrivantaApplicationDelegate : public QObject,
                                       public BVApplicationDelegate,
                                       public BVMacSourceListControllerDelegate,
+                                      public BVClientSyncApplicationDelegate,
                                       public platform::MenuItemValidation {
     Q_OBJECT
 
@@ -65,9 +67,10 @@ public:
         // Whether the desktop shows Brivanta's status-area icon: closing the main window then
         // hides it; without one, closing it quits.
         std::function<bool()> hasStatusArea;
-        // Whether a client sync run is in progress; none: never.
+        // Whether a client sync run is in progress; none: never. Made: the sync manager's flag.
         std::function<bool()> syncInProgress;
-        // Starts a background client sync run without progress display.
+        // Starts a background client sync run without progress display. Made: the sync
+        // background handler's start without a progress handler.
         std::function<void()> startBackgroundSync;
         // A final sync with progress on the controller's screen before quitting; true when it
         // started (termination then waits for syncingDidFinish).
@@ -99,6 +102,10 @@ public:
     void terminate(int exitCode = 0);
     // The sync run that a later termination waits for ended.
     void syncingDidFinish(bool success);
+    // A background run's start and end, from its worker thread; the end reaches
+    // syncingDidFinish on the main thread.
+    void syncingDidStartOnMainThread(bool withProgress) override;
+    void syncingDidFinishOnMainThread(bool success) override;
 
     // Outlets.
     BVMainWindow* window() const { return window_; }

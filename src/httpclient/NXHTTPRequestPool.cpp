@@ -6,6 +6,7 @@
 #include "NXSocketHTTPStream.h"
 
 #include "httpserver/NXAsyncSocket.h"
+#include "platform/Queue.h"
 
 #include <chrono>
 #include <list>
@@ -53,6 +54,9 @@ Pool& pool()
 {
     static Pool* entries = [] {
         (void)NXAsyncSocket::connectionClosedError();
+        // The I/O pool is made first so that it goes after the closer below: closing a socket
+        // at exit still needs it.
+        (void)platform::ioContext();
         return new Pool;
     }();
     static PoolCloser closer(entries);

@@ -3,6 +3,7 @@
 #include "sync/BVClientSyncManager.h"
 
 #include "sync/BVBrivantaClient.h"
+#include "sync/BVClientSyncBackgroundHandler.h"
 #include "sync/BVCloudClient.h"
 #include "sync/EXProgressHandler.h"
 #include "sync/EXRESTConnection.h"
@@ -272,6 +273,67 @@ void BVClientSyncManager::resetForTesting()
     setErrorStatus(0);
     setSyncInProgress(false);
     setSyncCancelled(false);
+}
+
+BVClientSyncBackgroundHandler& BVClientSyncManager::backgroundHandler()
+{
+    // Kept until the process ends, never destroyed: at exit the event loop and the service
+    // discovery it answers through are already gone.
+    static BVClientSyncBackgroundHandler* const handler
+        = std::make_unique<BVClientSyncBackgroundHandler>().release();
+    return *handler;
+}
+
+// ---- Cloud account ----
+
+std::shared_ptr<BVCloudClient>
+BVClientSyncManager::createCloudClientForServerDevice(const std::shared_ptr<EXSyncedDevice>&)
+{
+    return BVCloudClient::createForService();
+}
+
+QString BVClientSyncManager::verifyUserLogin(BVCloudClient* client, const QString& login,
+                                             const QString& password)
+{
+    return client ? client->bvUsersAuthenticate(login, password) : QString();
+}
+
+QString BVClientSyncManager::createUserLogin(BVCloudClient* client, const QString& login,
+                                             const QString& password,
+                                             const QString& confirmPassword, const QString& email,
+                                             BVError* error)
+{
+    if (!client)
+        return QString();
+    return client->bvUsersCreateUser(login, password, confirmPassword, email, error);
+}
+
+bool BVClientSyncManager::verifyTrustedToken(BVCloudClient* client, const QString& token)
+{
+    return client && client->bvUsersCheckToken(token);
+}
+
+QString BVClientSyncManager::getUserLoginForCloudClient(const BVCloudClient* client)
+{
+    return client ? client->login() : QString();
+}
+
+std::optional<std::vector<BVCloudDevice>>
+BVClientSyncManager::listSyncedDevicesForCloudClient(BVCloudClient* client)
+{
+    if (!client)
+        return std::nullopt;
+    return client->bvDevicesList();
+}
+
+bool BVClientSyncManager::setSyncedDeviceToPrimary(BVCloudClient* client, int64_t deviceId)
+{
+    return client && client->bvDevicesUpdate(deviceId, true);
+}
+
+bool BVClientSyncManager::deleteSyncedDevice(BVCloudClient* client, int64_t deviceId)
+{
+    return client && client->bvDevicesDestroy(deviceId);
 }
 
 // ---- Server calls ----

@@ -8,9 +8,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class BVClient;
+class BVClientSyncBackgroundHandler;
+class BVCloudClient;
+class BVCloudDevice;
 class BVError;
 class EXBroker;
 class EXProgressHandler;
@@ -110,6 +114,36 @@ public:
     static void fillBulkArray(IdList& bulk, const IdList& ids, size_t start);
     // A new syncing broker; null while another exists.
     static std::shared_ptr<EXBroker> createSyncingBroker();
+
+    // The one handler through which every run starts, made on first use and kept for the
+    // process's lifetime. Main thread.
+    static BVClientSyncBackgroundHandler& backgroundHandler();
+
+    // ---- Cloud account (the set-up wizard and the preferences) --------------------------------
+    // Each is one blocking call on the client (never on the main thread during a run's work);
+    // a null client fails.
+    // A client over a new secure connection to the cloud service; the device is not used. Null
+    // when the service's location is refused.
+    static std::shared_ptr<BVCloudClient>
+    createCloudClientForServerDevice(const std::shared_ptr<EXSyncedDevice>& device);
+    // The account's token, which the client then holds; null when the login is refused.
+    static QString
+    verifyUserLogin(BVCloudClient* client, const QString& login, const QString& password);
+    // A new account's token; null on failure, with *error (when given) saying why.
+    static QString createUserLogin(BVCloudClient* client, const QString& login,
+                                   const QString& password, const QString& confirmPassword,
+                                   const QString& email, BVError* error);
+    // Whether the service accepts the token; on success the client holds it and learns the login.
+    static bool verifyTrustedToken(BVCloudClient* client, const QString& token);
+    // The login the client learned from a token check; null before one.
+    static QString getUserLoginForCloudClient(const BVCloudClient* client);
+    // The account's devices; none on failure.
+    static std::optional<std::vector<BVCloudDevice>>
+    listSyncedDevicesForCloudClient(BVCloudClient* client);
+    // Makes the device of that service id the account's primary one.
+    static bool setSyncedDeviceToPrimary(BVCloudClient* client, int64_t deviceId);
+    // Removes the device of that service id from the account.
+    static bool deleteSyncedDevice(BVCloudClient* client, int64_t deviceId);
 
     // ---- Server calls ------------------------------------------------------------------------
     // *primaryDevice (when not null) is whether this device is the account's primary one; `error`

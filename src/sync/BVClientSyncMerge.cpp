@@ -258,7 +258,13 @@ public:
     using T = Traits<Entity>;
     using List = typename T::List;
 
-    explicit Merge(const Arguments& a) : a_(a), client_(*a.client), broker_(*a.syncingBroker) { }
+    explicit Merge(const Arguments& a)
+        : a_(a),
+          client_(*a.client),
+          broker_(*a.syncingBroker),
+          cloud_(dynamic_cast<BVCloudClient*>(a.client))
+    {
+    }
 
     bool run()
     {
@@ -411,29 +417,11 @@ private:
             (localSet.count(id) ? both : serverOnly).push_back(id);
 
         // Both edited: the later change wins, paired by master id.
-        for (size_t start = 0; start < both.size(); start += kBatch) {
-            IdList batch;
-            BVClientSyncManager::fillBulkArray(batch, both, start);
-            const auto objects = (client_.*T::serverUpdated())(batch);
-            if (!objects)
-                return failServer(name("ERROR: Could not fetch server-updated %1 from server."));
-            if (!broker_.beginTransaction())
-                return fail(BVClientSyncManager::StatusPersistence);
-            for (const auto& received : *objects) {
-                if (!received)
-                    continue;
-                auto object = T::loadWithMasterId(broker_, received->masterId());
-                if (!object)
-                    continue;
-                T::incoming(*received, references_);
-                object->mergeValuesWithObject(*received);
-                if (!broker_.saveObject(*object))
-                    return failLocal();
-                touch(*object);
-            }
-            if (!commit())
-                return false;
-        }
+        if (!pullServerUpdated(both, name("ERROR: Could not fetch server-updated %1 from server."),
+                               [](Entity& object, const Entity& received) {
+                                   object.mergeValuesWithObject(received);
+                               }))
+            return false;
         logCount("Merged %1 client and server-edited %2.", both.size(), T::plural);
 
         // Every local change goes up, the merged ones included.
@@ -461,14 +449,29 @@ private:
         logCount("Synced %1 client-edited %2.", pushed, T::plural);
 
         // Server-only edits come down.
-        for (size_t start = 0; start < serverOnly.size(); start += kBatch) {
+        if (!pullServerUpdated(
+                serverOnly,
+                name(isTask ? "ERROR: Could not sync server-updated %1 from server."
+                            : "ERROR: Could not fetch server-updated %1 from server."),
+                [](Entity& object, const Entity& received) {
+                    object.copySyncedValuesFromObject(received);
+                }))
+            return false;
+        logCount("Synced %1 server-only edited %2.", serverOnly.size(), T::plural);
+        return true;
+    }
+
+    // Fetches the server's objects of `ids` in batches and applies each to the local object of
+    // its master id, one transaction per batch; objects not held here are skipped.
+    template <typename Apply>
+    bool pullServerUpdated(const IdList& ids, const QString& error, Apply apply)
+    {
+        for (size_t start = 0; start < ids.size(); start += kBatch) {
             IdList batch;
-            BVClientSyncManager::fillBulkArray(batch, serverOnly, start);
+            BVClientSyncManager::fillBulkArray(batch, ids, start);
             const auto objects = (client_.*T::serverUpdated())(batch);
             if (!objects)
-                return failServer(
-                    name(isTask ? "ERROR: Could not sync server-updated %1 from server."
-                                : "ERROR: Could not fetch server-updated %1 from server."));
+                return failServer(error);
             if (!broker_.beginTransaction())
                 return fail(BVClientSyncManager::StatusPersistence);
             for (const auto& received : *objects) {
@@ -478,7 +481,7 @@ private:
                 if (!object)
                     continue;
                 T::incoming(*received, references_);
-                object->copySyncedValuesFromObject(*received);
+                apply(*object, *received);
                 if (!broker_.saveObject(*object))
                     return failLocal();
                 touch(*object);
@@ -486,7 +489,6 @@ private:
             if (!commit())
                 return false;
         }
-        logCount("Synced %1 server-only edited %2.", serverOnly.size(), T::plural);
         return true;
     }
 
@@ -784,7 +786,7 @@ private:
     BVClient& client_;
     EXBroker& broker_;
     // The cloud client, for the primary device's order; null for a peer.
-    BVCloudClient* cloud_;
+    BVCloudClient* const cloud_;
     References references_;
     bool changed_ = false;
     std::unordered_set<int64_t> touchedProjects_;

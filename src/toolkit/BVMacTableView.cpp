@@ -409,11 +409,22 @@ QRectF BVMacTableView::rectForRowAtIndexPath(const BVIndexPath& path) const
 
 QList<BVMacTableViewCell*> BVMacTableView::visibleCells() const
 {
+    // Through the subviews, which hold only the cells of about two screens, not through the
+    // rows, which may be a hundred thousand: a built cell is a subview that its row's place
+    // holds (pooled cells are subviews too, but no row holds them).
     QList<BVMacTableViewCell*> cells;
-    for (const Section& section : sections_)
-        for (BVMacTableViewCell* cell : section.cells)
-            if (cell)
-                cells.append(cell);
+    for (platform::View* view : subviews()) {
+        auto* cell = qobject_cast<BVMacTableViewCell*>(view);
+        if (!cell)
+            continue;
+        const BVIndexPath& path = cell->indexPath();
+        if (validPath(path) && sections_[size_t(path.section())].cells[size_t(path.row())] == cell)
+            cells.append(cell);
+    }
+    std::sort(cells.begin(), cells.end(),
+              [](const BVMacTableViewCell* a, const BVMacTableViewCell* b) {
+                  return a->indexPath() < b->indexPath();
+              });
     return cells;
 }
 
@@ -705,10 +716,9 @@ void BVMacTableView::tileRows()
             section.header->setFrame(QRectF(section.origin,
                                             QSizeF(std::max(0.0, cellWidth_),
                                                    headerHeightForSection(s))));
-        for (size_t r = 0; r < section.cells.size(); ++r)
-            if (BVMacTableViewCell* cell = section.cells[r])
-                placeCell(cell, BVIndexPath(s, int64_t(r)));
     }
+    for (BVMacTableViewCell* cell : visibleCells())
+        placeCell(cell, cell->indexPath());
     while (pool_.size() > MaximumPooledCells) {
         BVMacTableViewCell* cell = pool_.takeFirst();
         cell->removeFromSuperview();
@@ -719,22 +729,19 @@ void BVMacTableView::tileRows()
 
 void BVMacTableView::recycleCellsOutside(const QRectF& area)
 {
-    for (int64_t s = 0; s < numberOfSections(); ++s) {
-        Section& section = sections_[size_t(s)];
-        for (size_t r = 0; r < section.cells.size(); ++r) {
-            BVMacTableViewCell* cell = section.cells[r];
-            if (!cell || cell->isPlaceholderCell() || isProtectedCell(cell))
-                continue;
-            const QRectF rect = rectForRowAtIndexPath(BVIndexPath(s, int64_t(r)));
-            if (rect.bottom() >= area.top() && rect.top() <= area.bottom())
-                continue;
-            section.cells[r] = nullptr;
-            if (autoReuseCells_) {
-                poolCell(cell);
-            } else {
-                cell->removeFromSuperview();
-                cell->deleteLater();
-            }
+    for (BVMacTableViewCell* cell : visibleCells()) {
+        if (cell->isPlaceholderCell() || isProtectedCell(cell))
+            continue;
+        const BVIndexPath path = cell->indexPath();
+        const QRectF rect = rectForRowAtIndexPath(path);
+        if (rect.bottom() >= area.top() && rect.top() <= area.bottom())
+            continue;
+        sections_[size_t(path.section())].cells[size_t(path.row())] = nullptr;
+        if (autoReuseCells_) {
+            poolCell(cell);
+        } else {
+            cell->removeFromSuperview();
+            cell->deleteLater();
         }
     }
 }

@@ -1,6 +1,8 @@
 // The application shell headless: tool registration, switching, badges, the menu's enabling and
 // checklists, the status bar, quitting, and a database it must not work on.
 #include "ApplicationFixture.h"
+#include "EventLoop.h"
+#include "LogCapture.h"
 
 #include "app/BVMacBadgeManager.h"
 #include "app/BVMacSourceListCell.h"
@@ -17,6 +19,8 @@
 #include "platform/ImageView.h"
 #include "platform/TextField.h"
 #include "storage/NXSessionFactory.h"
+#include "storage/EXSyncedDevice.h"
+#include "sync/BVClientSyncManager.h"
 #include "toolkit/BVMacBadgeLabel.h"
 #include "toolkit/BVMacImage.h"
 #include "toolkit/BVMacTableView.h"
@@ -30,6 +34,8 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
+
+#include <thread>
 
 namespace {
 
@@ -190,6 +196,28 @@ TEST_F(ApplicationFixture, LaunchShowsTodayInACentredWindowAndQuitKeepsItsFrame)
     EXPECT_EQ(BVPreferences::mainWindowHeight(), 500);
     EXPECT_EQ(BVPreferences::mainWindowX(), 40);
     EXPECT_FALSE(BVSchemaManager::schemaBroker());
+}
+
+TEST_F(ApplicationFixture, QuittingDuringABackgroundSyncWaitsForTheRunToEnd)
+{
+    ASSERT_TRUE(awake());
+    BVClientSyncManager::setDeviceBroker(BVSchemaManager::schemaBroker());
+    auto device = BVClientSyncManager::createServerDevice(BVClientSyncManager::kPeerDeviceType);
+    ASSERT_TRUE(BVClientSyncManager::updateServerDevice(device, "token", "Desk"));
+    BVPreferences::setAutoSyncing(true);
+    BVClientSyncManager::setSyncInProgress(true);
+    LogCapture log;
+    delegate->terminate(0);
+    EXPECT_TRUE(delegate->terminateAfterSynchronization());
+    EXPECT_FALSE(log.contains("DEBUG: Application will terminate"));
+    // The run ends on its worker thread, which tells the delegate from there.
+    std::thread worker([&] {
+        BVClientSyncManager::setSyncInProgress(false);
+        delegate->syncingDidFinishOnMainThread(false);
+    });
+    worker.join();
+    EXPECT_TRUE(runEventLoopUntil([&] { return log.contains("DEBUG: Application will terminate"); }));
+    started = false;
 }
 
 TEST_F(ApplicationFixture, BadgesCountAndAnUpdateKeepsTheSidebarsSelectionAndHiddenRows)

@@ -9,16 +9,6 @@
 
 namespace {
 
-// The X window the host named "window NAME ID"; empty when it named none.
-QString windowOf(HostProgram& host, const QString& name)
-{
-    const QString prefix = "window " + name + " ";
-    for (const QString& line : host.lines())
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size());
-    return QString();
-}
-
 // A click that gives the window under it the keyboard, as the desktop's window manager does
 // (the test's X server runs none).
 bool clickIntoWindow(const VirtualDisplay& display, const QPoint& point, const QString& window)
@@ -74,12 +64,12 @@ TEST(DetailJourney, FillTheSheetThenEditTheNotesInTheInfoPanel)
 
     // The same task in the info panel: new notes, then a click into the main window.
     ASSERT_TRUE(host.waitForLine("info ready")) << qPrintable(host.lines().join('\n'));
-    ASSERT_TRUE(clickIntoWindow(display, host.pointOf("notes"), windowOf(host, "info")))
+    ASSERT_TRUE(clickIntoWindow(display, host.pointOf("notes"), host.windowNamed("info")))
         << qPrintable(display.error());
     ASSERT_TRUE(host.waitForLine("info active")) << qPrintable(host.lines().join('\n'));
     ASSERT_TRUE(display.key({"ctrl+a"}));
     ASSERT_TRUE(display.type("Call Bob"));
-    ASSERT_TRUE(clickIntoWindow(display, host.pointOf("main"), windowOf(host, "main")))
+    ASSERT_TRUE(clickIntoWindow(display, host.pointOf("main"), host.windowNamed("main")))
         << qPrintable(display.error());
     ASSERT_TRUE(host.waitForLine("heard changed 0,1 Call Bob"))
         << qPrintable(host.lines().join('\n'));

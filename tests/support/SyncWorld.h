@@ -80,6 +80,9 @@ inline bool fill(EXBroker& broker, int categories, int projects, int tasks)
 //   tasks COUNT PREFIX PROJECT CATEGORY      (COUNT tasks PREFIX0, PREFIX1, ...)
 //   rename KIND OLD NEW | note KIND NAME TEXT (projects and tasks) | delete KIND NAME
 //   move KIND NAME AFTER                      (AFTER empty: first; tasks within their project)
+//   age KIND NAME SECONDS                     (the object's modification time goes back by
+//                                              SECONDS; it still counts as changed here since
+//                                              the last run)
 //   fill CATEGORIES PROJECTS TASKS            (C0.., P0.. in them, T0.. spread over them; one
 //                                              transaction, for large data sets)
 inline QString execute(EXBroker& broker, const QString& line)
@@ -159,6 +162,30 @@ inline QString execute(EXBroker& broker, const QString& line)
         }
         auto object = task(broker, f.value(2));
         return object && BVObjectManager::deleteTask(*object) ? QString() : fail("not deleted");
+    }
+    if (verb == "age") {
+        std::shared_ptr<BVBrivantaObject> object;
+        if (kind == "category")
+            object = category(broker, f.value(2));
+        else if (kind == "project")
+            object = project(broker, f.value(2));
+        else
+            object = task(broker, f.value(2));
+        if (!object)
+            return fail("no such object");
+        // Only the value's time moves: the row's local change time stays now.
+        const bool maintained = broker.autoMaintainModified();
+        broker.setAutoMaintainModified(false);
+        object->setModified(object->modified().addSecs(-f.value(3).toLongLong()));
+        bool saved = false;
+        if (broker.beginTransaction()) {
+            saved = broker.saveObject(*object) && broker.commitTransaction();
+            if (!saved)
+                broker.rollbackTransaction();
+        }
+        broker.setAutoMaintainModified(maintained);
+        BVObjectManager::clearAllCaches();
+        return saved ? QString() : fail("not saved");
     }
     if (verb == "move") {
         const QString after = f.value(3);

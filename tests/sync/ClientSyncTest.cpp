@@ -3,6 +3,7 @@
 // both sides are dumped and compared: every object on both, with equal values and references.
 #include "EventLoop.h"
 #include "FakeCloudServer.h"
+#include "FakeServiceDiscovery.h"
 #include "LogCapture.h"
 #include "LoopbackHTTPServer.h"
 #include "SyncWorld.h"
@@ -12,10 +13,13 @@
 #include "storage/EXPersistenceManager.h"
 #include "storage/EXSyncedDevice.h"
 #include "sync/BVBrivantaClient.h"
+#include "sync/BVClientSyncApplicationDelegate.h"
+#include "sync/BVClientSyncBackgroundHandler.h"
 #include "sync/BVClientSyncManager.h"
 #include "sync/BVCloudClient.h"
 #include "sync/EXProgressHandler.h"
 #include "sync/EXRESTConnection.h"
+#include "sync/EXRESTServiceBroker.h"
 #include "values/EXDevice.h"
 #include "values/NXEnvironment.h"
 
@@ -24,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <mutex>
 
 namespace {
 
@@ -119,20 +124,35 @@ private:
 
 class RecordingHandler : public EXProgressHandler {
 public:
-    void progressDidStart() override { calls << QStringLiteral("start"); }
+    void progressDidStart() override { add(QStringLiteral("start")); }
     void progressDidChange(float value) override { last = value; }
     void progressDidChange(float value, const QString&, const QString&) override { last = value; }
     void progressDidStop(bool success) override
     {
-        calls << QStringLiteral("stop %1").arg(success ? "YES" : "NO");
+        add(QStringLiteral("stop %1").arg(success ? "YES" : "NO"));
+    }
+    // The calls so far, also while a worker thread runs.
+    QStringList seen() const
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return calls;
     }
     QStringList calls;
-    float last = 0;
+    std::atomic<float> last {0};
+
+private:
+    void add(const QString& call)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        calls << call;
+    }
+    mutable std::mutex mutex;
 };
 
 } // namespace
 
-class ClientSyncTest : public ::testing::Test {
+// This process's database, the client's, open from SetUp to TearDown.
+class ClientDatabaseTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -146,15 +166,37 @@ protected:
                                                 folder));
         broker = BVSchemaManager::schemaBroker();
         Manager::setDeviceBroker(broker);
+    }
+    void TearDown() override
+    {
+        Manager::resetForTesting();
+        broker.reset();
+        BVSchemaManager::closeSchema();
+        BVSchemaManager::resetForTesting();
+    }
+
+    void local(const QString& command) { ASSERT_EQ(syncworld::execute(*broker, command), ""); }
+    QStringList localDump()
+    {
+        BVObjectManager::clearAllCaches();
+        return syncworld::dump(*broker);
+    }
+
+    std::shared_ptr<EXBroker> broker;
+    std::shared_ptr<EXSyncedDevice> device;
+};
+
+class ClientSyncTest : public ClientDatabaseTest {
+protected:
+    void SetUp() override
+    {
+        ClientDatabaseTest::SetUp();
         ASSERT_TRUE(peer.start(QStringLiteral(BRIVANTA_SYNC_TEST_PEER), peerHome.path()));
     }
     void TearDown() override
     {
         peer.stop();
-        Manager::resetForTesting();
-        broker.reset();
-        BVSchemaManager::closeSchema();
-        BVSchemaManager::resetForTesting();
+        ClientDatabaseTest::TearDown();
     }
 
     std::unique_ptr<WatchedClient> newClient()
@@ -190,13 +232,7 @@ protected:
         return Manager::syncRepositoryWithClient(client, &handler);
     }
 
-    void local(const QString& command) { ASSERT_EQ(syncworld::execute(*broker, command), ""); }
     void remote(const QString& command) { ASSERT_EQ(peer.command(command), QStringList()); }
-    QStringList localDump()
-    {
-        BVObjectManager::clearAllCaches();
-        return syncworld::dump(*broker);
-    }
     // Both sides hold the same objects, each once.
     void expectSame()
     {
@@ -208,8 +244,6 @@ protected:
 
     QTemporaryDir peerHome;
     TestPeer peer;
-    std::shared_ptr<EXBroker> broker;
-    std::shared_ptr<EXSyncedDevice> device;
     RecordingHandler handler;
 };
 
@@ -229,10 +263,13 @@ TEST_F(ClientSyncTest, TwoDatabasesStayTheSameThroughEditsDeletionsAndMoves)
     EXPECT_EQ(localDump().filter(QRegularExpression("^category\t")).size(),
               peer.dump().filter(QRegularExpression("^category\t")).size());
     EXPECT_EQ(handler.calls, QStringList({"start", "stop YES"}));
-    EXPECT_FLOAT_EQ(handler.last, 1.0f);
+    EXPECT_FLOAT_EQ(handler.last.load(), 1.0f);
 
-    // Edits on both sides; the same task on both: the later change wins.
+    // Edits on both sides; the same task on both: the later change wins. The two processes'
+    // times compare only up to the clock offset the server estimates from the run's begin
+    // request, so the client's edit is made clearly older than the server's.
     local("note\ttask\tPaint\tfrom the client");
+    local("age\ttask\tPaint\t3600");
     remote("note\ttask\tPaint\tfrom the server");
     local("rename\ttask\tClean\tScrub");
     remote("rename\ttask\tReport\tSummary");
@@ -469,8 +506,9 @@ TEST(ClientSyncProtocolTest, AnotherProtocolVersionStopsBeforeSignOn)
         ASSERT_TRUE(BVSchemaManager::openSchema(BVSchemaManager::schemaPathUsingBaseFolder(folder),
                                                 folder));
         Manager::setDeviceBroker(BVSchemaManager::schemaBroker());
-        if (!Manager::loadServerDevice())
+        if (!Manager::loadServerDevice()) {
             ASSERT_TRUE(Manager::createServerDevice(Manager::kPeerDeviceType));
+        }
         LogCapture log;
         BVBrivantaClient client(std::make_shared<EXRESTConnection>("127.0.0.1", server->port()));
         EXPECT_FALSE(Manager::syncRepositoryWithClient(&client, nullptr));
@@ -519,48 +557,402 @@ TEST_F(ClientSyncTest, DownloadUploadAndPromptModes)
     EXPECT_TRUE(peer.dump().filter("Gnu").isEmpty());
 }
 
-TEST(ClientSyncCloudTest, AnUploadThenADefaultRunWithoutChangesListsNothing)
-{
-    FakeCloudServer server;
-    ASSERT_TRUE(server.start());
-    ASSERT_TRUE(server.trustAuthority());
-    const QString token = server.cloud().addUser(QStringLiteral("anna"), QStringLiteral("pw"),
-                                                 QStringLiteral("anna@example.org"));
-    qputenv("BRIVANTA_CLOUD_URL", server.url().toUtf8());
-    NXEnvironment::setDesktop(true);
-    EXPersistenceManager::resetForTesting();
-    BVSchemaManager::resetForTesting();
-    int32_t folder = BVSchemaManager::standardBaseFolder();
-    ASSERT_TRUE(
-        BVSchemaManager::openSchema(BVSchemaManager::schemaPathUsingBaseFolder(folder), folder));
-    auto broker = BVSchemaManager::schemaBroker();
-    Manager::setDeviceBroker(broker);
-    ASSERT_EQ(syncworld::execute(*broker, "category\tZebra"), "");
-    auto device = Manager::createServerDevice(Manager::kCloudDeviceType);
-    ASSERT_TRUE(Manager::updateServerDevice(device, token, QStringLiteral("Brivanta Cloud")));
-    ASSERT_TRUE(Manager::updateServerDevice(device, 2));
+// ---- Runs started by the background handler ----
 
-    auto client = BVCloudClient::createForService();
-    ASSERT_TRUE(client);
-    ASSERT_TRUE(Manager::syncRepositoryWithClient(client.get(), nullptr)) << Manager::errorStatus();
-    bool inserted = false;
-    for (const auto& request : server.cloud().requests())
-        inserted = inserted || request.method == QStringLiteral("bv.categories.insert");
-    EXPECT_TRUE(inserted);
+namespace {
+
+// What the application hears of background runs; written by the worker, read by the test.
+class RecordingApplication : public BVClientSyncApplicationDelegate {
+public:
+    void syncingDidStartOnMainThread(bool withProgress) override
+    {
+        add(QStringLiteral("start %1").arg(withProgress ? "YES" : "NO"));
+    }
+    void syncingDidFinishOnMainThread(bool success) override
+    {
+        add(QStringLiteral("finish %1").arg(success ? "YES" : "NO"));
+    }
+    QStringList seen() const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return calls_;
+    }
+
+private:
+    void add(const QString& call)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        calls_ << call;
+    }
+    mutable std::mutex mutex_;
+    QStringList calls_;
+};
+
+// Registers itself with the one background handler for the test's length.
+struct ApplicationScope {
+    ApplicationScope() { Manager::backgroundHandler().setApplicationDelegate(&application); }
+    ~ApplicationScope()
+    {
+        runEventLoopUntil([] { return !Manager::backgroundHandler().backgroundTasksRunning(); },
+                          60000);
+        Manager::backgroundHandler().setApplicationDelegate(nullptr);
+    }
+    RecordingApplication application;
+};
+
+} // namespace
+
+TEST_F(ClientSyncTest, TheBackgroundHandlerFindsThePairedDesktopAndRunsOnAWorker)
+{
+    FakeServiceDiscovery::Installed discovery;
+    ApplicationScope scope;
+    auto& background = Manager::backgroundHandler();
+    // No server device: nothing starts and nobody hears anything.
+    auto watcher = std::make_shared<RecordingHandler>();
+    background.startSyncingWithProgressHandler(watcher);
+    EXPECT_TRUE(discovery.network->resolutions.isEmpty());
+    EXPECT_TRUE(watcher->seen().isEmpty());
+
+    pair();
+    local("category\tHome");
+    device->setAliasNames(QStringList({"Peer (2)"}));
+    ASSERT_TRUE(Manager::saveServerDevice(device));
+    discovery.network->answers.insert(
+        "Peer (2)", {0, false, {"peer.local", "127.0.0.1", uint16_t(peer.port())}});
+    background.startSyncingWithProgressHandler(watcher);
+    ASSERT_TRUE(runEventLoopUntil(
+        [&] { return scope.application.seen().contains("finish YES"); }, 60000))
+        << scope.application.seen().join(',').toStdString();
+    EXPECT_EQ(scope.application.seen(), QStringList({"start YES", "finish YES"}));
+    EXPECT_EQ(watcher->seen().first(), "start");
+    EXPECT_EQ(watcher->seen().last(), "stop YES");
+    EXPECT_EQ(discovery.network->resolutions, QStringList({"Peer", "Peer (2)"}));
+    background.waitForBackgroundTasks();
+    EXPECT_EQ(peer.dump().filter("category\tHome").size(), 1);
+
+    // Without a progress handler (auto-sync): the application hears a run without progress.
+    local("category\tGarden");
+    background.startSyncingWithProgressHandler(nullptr);
+    ASSERT_TRUE(runEventLoopUntil([&] { return scope.application.seen().size() == 4; }, 60000));
+    background.waitForBackgroundTasks();
+    EXPECT_EQ(scope.application.seen().mid(2), QStringList({"start NO", "finish YES"}));
+    EXPECT_EQ(peer.dump().filter("category\tGarden").size(), 1);
+}
+
+TEST_F(ClientSyncTest, ALookUpThatFailsOrIsCancelledStartsNoRun)
+{
+    FakeServiceDiscovery::Installed discovery;
+    ApplicationScope scope;
+    auto& background = Manager::backgroundHandler();
+    pair();
+
+    // Nobody answers to the name: status 2, the handler hears the end, no run starts.
+    auto watcher = std::make_shared<RecordingHandler>();
+    background.startSyncingWithProgressHandler(watcher);
+    ASSERT_TRUE(runEventLoopUntil([&] { return !watcher->seen().isEmpty(); }));
+    EXPECT_EQ(watcher->seen(), QStringList({"stop NO"}));
+    EXPECT_EQ(Manager::errorStatus(), Manager::StatusConnection);
+    EXPECT_FALSE(background.bonjourProgressHandler());
+
+    // Cancelled while looking up: the look-up stops, the handler hears the end, the run's
+    // cancel flag stays clear. A second start meanwhile does not restart the look-up.
+    discovery.network->answers.insert(
+        "Peer", {600000, false, {"peer.local", "127.0.0.1", uint16_t(peer.port())}});
+    watcher = std::make_shared<RecordingHandler>();
+    background.startSyncingWithProgressHandler(nullptr);
+    background.startSyncingWithProgressHandler(watcher);
+    EXPECT_EQ(background.bonjourProgressHandler(), watcher);
+    auto second = std::make_shared<RecordingHandler>();
+    background.startSyncingWithProgressHandler(second);
+    EXPECT_EQ(second->seen(), QStringList({"stop NO"}));
+    EXPECT_EQ(discovery.network->resolutions.count("Peer"), 2);
+    background.cancelSyncing();
+    EXPECT_EQ(watcher->seen(), QStringList({"stop NO"}));
+    EXPECT_EQ(Manager::errorStatus(), Manager::StatusNone);
+    EXPECT_FALSE(Manager::syncCancelled());
+    EXPECT_FALSE(background.serviceBroker().isResolving());
+
+    // With no look-up pending, a cancel is for the running merge.
+    background.cancelSyncing();
+    EXPECT_TRUE(Manager::syncCancelled());
+    EXPECT_TRUE(scope.application.seen().isEmpty());
+}
+
+// Runs against the fake cloud service, this computer signed on with a stored token.
+class ClientSyncCloudTest : public ClientDatabaseTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.start());
+        ASSERT_TRUE(server.trustAuthority());
+        token = cloud().addUser(kLogin, QStringLiteral("pw"), QStringLiteral("anna@example.org"));
+        qputenv("BRIVANTA_CLOUD_URL", server.url().toUtf8());
+        ClientDatabaseTest::SetUp();
+        device = Manager::createServerDevice(Manager::kCloudDeviceType);
+        ASSERT_TRUE(Manager::updateServerDevice(device, token, QStringLiteral("Brivanta Cloud")));
+    }
+
+    FakeCloud& cloud() { return server.cloud(); }
+    bool sync()
+    {
+        auto client = Manager::createCloudClientForServerDevice(device);
+        return client && Manager::syncRepositoryWithClient(client.get(), nullptr);
+    }
+    // The names of the service's objects of a kind in its order (tasks: of the project).
+    QStringList cloudNames(int kind, int64_t projectId = 0)
+    {
+        QStringList names;
+        for (const int64_t id : cloud().orderedIds(kLogin, kind, projectId))
+            names << cloud().field(kLogin, kind, id, QStringLiteral("name"));
+        return names;
+    }
+    QStringList methodsSince(size_t first)
+    {
+        QStringList methods;
+        const auto requests = cloud().requests();
+        for (size_t i = first; i < requests.size(); ++i)
+            methods << requests[i].method;
+        return methods;
+    }
+    // Another device of the account, signed on with the same token.
+    std::shared_ptr<BVCloudClient> phone()
+    {
+        auto client = BVCloudClient::createForService();
+        EXPECT_TRUE(client && client->signOnTrustedClientNamed("Phone", token, 1));
+        return client;
+    }
+
+    const QString kLogin = QStringLiteral("anna");
+    FakeCloudServer server;
+    QString token;
+};
+
+TEST_F(ClientSyncCloudTest, AnUploadThenADefaultRunWithoutChangesListsNothing)
+{
+    local("category\tZebra");
+    ASSERT_TRUE(Manager::updateServerDevice(device, 2));
+    ASSERT_TRUE(sync()) << Manager::errorStatus();
+    EXPECT_TRUE(methodsSince(0).contains("bv.categories.insert"));
     EXPECT_EQ(Manager::loadServerDevice()->syncingMode(), 0);
 
     // Nothing changed on the service: its counts of 0 make no list call.
-    const size_t before = server.cloud().requests().size();
-    client = BVCloudClient::createForService();
-    ASSERT_TRUE(Manager::syncRepositoryWithClient(client.get(), nullptr)) << Manager::errorStatus();
-    const auto requests = server.cloud().requests();
-    for (size_t i = before; i < requests.size(); ++i) {
-        const QString& method = requests[i].method;
+    const size_t before = cloud().requests().size();
+    ASSERT_TRUE(sync()) << Manager::errorStatus();
+    for (const QString& method : methodsSince(before)) {
         const bool entityList = !method.startsWith(QStringLiteral("bv.devices"))
             && method.contains(QStringLiteral(".list"));
         EXPECT_FALSE(entityList) << method.toStdString();
     }
-    Manager::resetForTesting();
-    broker.reset();
-    BVSchemaManager::closeSchema();
+}
+
+TEST_F(ClientSyncCloudTest, AServiceOfAnotherProtocolVersionIsNotSignedOnTo)
+{
+    local("category\tZebra");
+    cloud().setFault("bv.reflection.protocol_info", FakeCloud::Fault::OtherVersion);
+    LogCapture log;
+    EXPECT_FALSE(sync());
+    EXPECT_EQ(Manager::errorStatus(), Manager::StatusClientOutdated);
+    EXPECT_TRUE(log.contains("ERROR: Client protocol version is outdated."));
+    EXPECT_EQ(methodsSince(0), QStringList({"bv.reflection.protocol_info"}));
+}
+
+TEST_F(ClientSyncCloudTest, ADownloadReplacesLocalDataAndThePrimaryDeviceSetsTheOrder)
+{
+    // Another device put data on the account first (and is its primary device).
+    {
+        auto other = phone();
+        ASSERT_TRUE(other->beginSyncingIsPrimaryDevice(nullptr, nullptr));
+        const auto categoryIds = other->bvCategoriesInsert(
+            {BVCategory::newCategoryWithType(BVCategory::TypeUser, "Work", 0),
+             BVCategory::newCategoryWithType(BVCategory::TypeUser, "Play", 0)});
+        ASSERT_TRUE(categoryIds && categoryIds->size() == 2);
+        auto office = std::make_shared<BVProject>();
+        office->setName("Office");
+        office->setCategoryRef(categoryIds->front());
+        const auto projectIds = other->bvProjectsInsert({office});
+        ASSERT_TRUE(projectIds && projectIds->size() == 1);
+        BVClient::Tasks tasks;
+        for (const char* name : {"Report", "Memo"}) {
+            auto task = std::make_shared<BVTask>();
+            task->setName(name);
+            task->setProjectRef(projectIds->front());
+            task->setCategoryRef(categoryIds->front());
+            tasks.push_back(task);
+        }
+        ASSERT_TRUE(other->bvTasksInsert(tasks));
+        ASSERT_TRUE(other->commitSyncing());
+    }
+
+    // Download: local data goes without default categories coming back, the account's comes,
+    // and the device's earlier synchronisations on the service are cleared first.
+    local("category\tZebra");
+    ASSERT_TRUE(Manager::updateServerDevice(device, 1));
+    const QStringList seeding = methodsSince(0);
+    ASSERT_TRUE(sync()) << Manager::errorStatus();
+    const QStringList methods = methodsSince(size_t(seeding.size()));
+    ASSERT_TRUE(methods.contains("bv.synchronizations.destroy"));
+    EXPECT_LT(methods.indexOf("bv.synchronizations.destroy"),
+              methods.indexOf("bv.synchronizations.create"));
+    const QStringList dump = localDump();
+    EXPECT_TRUE(dump.filter("Zebra").isEmpty());
+    EXPECT_EQ(dump.filter(QRegularExpression("^category\t(Work|Play)\t")).size(), 2)
+        << dump.join('\n').toStdString();
+    EXPECT_EQ(dump.filter(QRegularExpression("^task\t(Report|Memo)\tOffice\tWork\t")).size(), 2)
+        << dump.join('\n').toStdString();
+    EXPECT_EQ(dump.filter(QRegularExpression("^order categories\tWork,Play,")).size(), 1);
+    EXPECT_EQ(Manager::loadServerDevice()->syncingMode(), 0);
+
+    // This computer becomes the primary device (as the preferences do it): its order is the
+    // account's from then on.
+    auto account = Manager::createCloudClientForServerDevice(device);
+    ASSERT_TRUE(Manager::verifyTrustedToken(account.get(), token));
+    const auto devices = Manager::listSyncedDevicesForCloudClient(account.get());
+    ASSERT_TRUE(devices);
+    int64_t mine = 0;
+    for (const BVCloudDevice& each : *devices)
+        mine = each.name() == EXDevice::deviceName() ? each.masterId() : mine;
+    ASSERT_GT(mine, 0);
+    ASSERT_TRUE(Manager::setSyncedDeviceToPrimary(account.get(), mine));
+
+    local("move\tcategory\tPlay\t");
+    local("move\ttask\tReport\tMemo");
+    ASSERT_TRUE(localDump().contains("order tasks Office\tMemo,Report"))
+        << localDump().join('\n').toStdString();
+    const size_t before = cloud().requests().size();
+    ASSERT_TRUE(sync()) << Manager::errorStatus();
+    EXPECT_TRUE(methodsSince(before).contains("bv.categories.apply_sequence"));
+    EXPECT_TRUE(methodsSince(before).contains("bv.tasks.apply_sequence"));
+    EXPECT_EQ(cloudNames(0), QStringList({"Play", "Work"}));
+    const int64_t officeId = BVProject::loadProjectWithName(*broker, "Office")->masterId();
+    EXPECT_EQ(cloudNames(2, officeId), QStringList({"Memo", "Report"}));
+    EXPECT_TRUE(localDump().contains("order tasks Office\tMemo,Report"))
+        << localDump().join('\n').toStdString();
+}
+
+TEST_F(ClientSyncCloudTest, WrongAnswersOfTheServiceLoseNothingAndMixNothingUp)
+{
+    ASSERT_TRUE(Manager::updateServerDevice(device, 2));
+    local("category\tHome");
+    local("category\tGarden");
+    local("project\tHouse\tHome");
+    ASSERT_TRUE(sync()) << Manager::errorStatus();
+
+    // An insert answered with one id too few, or a 0: status 2, and the next run sends the
+    // tasks the answer left unlinked.
+    const std::pair<FakeCloud::Fault, const char*> faults[] = {
+        {FakeCloud::Fault::FewerIds, "Short"}, {FakeCloud::Fault::ZeroId, "Zero"}};
+    for (const auto& [fault, prefix] : faults) {
+        SCOPED_TRACE(prefix);
+        local(QStringLiteral("tasks\t3\t%1\tHouse\tHome").arg(prefix));
+        cloud().setFault("bv.tasks.insert", fault);
+        EXPECT_FALSE(sync());
+        EXPECT_EQ(Manager::errorStatus(), Manager::StatusConnection);
+        cloud().setFault("bv.tasks.insert", FakeCloud::Fault::None);
+        ASSERT_TRUE(sync()) << Manager::errorStatus();
+        EXPECT_TRUE(BVTask::taskDescriptor()
+                        .listUnsyncedIdsCreatedAfter(*broker, QDateTime(QDate(1, 1, 1), QTime()),
+                                                     QDateTime::currentDateTimeUtc().addDays(1))
+                        ->empty());
+        const int64_t houseId = BVProject::loadProjectWithName(*broker, "House")->masterId();
+        const QStringList names = cloudNames(2, houseId);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_TRUE(names.contains(QStringLiteral("%1%2").arg(prefix).arg(i)))
+                << names.join(',').toStdString();
+    }
+
+    // Both sides rename both categories; the service's answer leaves one out: each category
+    // keeps its own values or takes the service's for itself, never the other's.
+    local("rename\tcategory\tHome\tHome2");
+    local("rename\tcategory\tGarden\tGarden2");
+    {
+        auto other = phone();
+        const auto ids = other->bvCategoriesListIdsWithMode(0);
+        ASSERT_TRUE(ids);
+        BVClient::IdList previous;
+        auto categories = other->bvCategoriesListWithIds(*ids, &previous);
+        ASSERT_TRUE(categories);
+        for (auto& category : *categories)
+            category->setName(category->name() + "3");
+        ASSERT_TRUE(other->bvCategoriesUpdate(*categories));
+    }
+    cloud().setFault("bv.categories.list", FakeCloud::Fault::LeaveIdsOut);
+    ASSERT_TRUE(sync()) << Manager::errorStatus();
+    cloud().setFault("bv.categories.list", FakeCloud::Fault::None);
+    const QStringList names = localDump().filter(QRegularExpression("^category\t(Home|Garden)"));
+    ASSERT_EQ(names.size(), 2) << names.join('\n').toStdString();
+    EXPECT_TRUE(names[0].startsWith("category\tGarden")) << names[0].toStdString();
+    EXPECT_TRUE(names[1].startsWith("category\tHome")) << names[1].toStdString();
+}
+
+TEST_F(ClientSyncCloudTest, TheAccountCallsOfTheWizardAndThePreferences)
+{
+    // The wizard: a new account, then signing in to it.
+    auto client = Manager::createCloudClientForServerDevice(nullptr);
+    ASSERT_TRUE(client);
+    BVError error(0);
+    EXPECT_TRUE(Manager::createUserLogin(client.get(), "ben", "pw", "typo", "ben@example.org",
+                                         &error)
+                    .isNull());
+    EXPECT_NE(error.code(), 0);
+    const QString created
+        = Manager::createUserLogin(client.get(), "ben", "pw", "pw", "ben@example.org", nullptr);
+    ASSERT_FALSE(created.isEmpty());
+    EXPECT_TRUE(Manager::verifyUserLogin(client.get(), "ben", "wrong").isNull());
+    EXPECT_EQ(Manager::verifyUserLogin(client.get(), "ben", "pw"), created);
+
+    // The preferences: the login and devices of the stored account; this computer appears after
+    // its first run, can be made primary and deleted.
+    ASSERT_TRUE(Manager::updateServerDevice(device, 2));
+    ASSERT_TRUE(sync()) << Manager::errorStatus();
+    client = Manager::createCloudClientForServerDevice(device);
+    EXPECT_TRUE(Manager::getUserLoginForCloudClient(client.get()).isNull());
+    EXPECT_FALSE(Manager::verifyTrustedToken(client.get(), created + "x"));
+    ASSERT_TRUE(Manager::verifyTrustedToken(client.get(), token));
+    EXPECT_EQ(Manager::getUserLoginForCloudClient(client.get()), kLogin);
+    auto devices = Manager::listSyncedDevicesForCloudClient(client.get());
+    ASSERT_TRUE(devices && devices->size() == 1);
+    EXPECT_EQ(devices->front().name(), EXDevice::deviceName());
+    EXPECT_TRUE(Manager::setSyncedDeviceToPrimary(client.get(), devices->front().masterId()));
+    EXPECT_FALSE(Manager::setSyncedDeviceToPrimary(client.get(), 999999));
+    EXPECT_TRUE(Manager::listSyncedDevicesForCloudClient(client.get())->front().isPrimary());
+    EXPECT_TRUE(Manager::deleteSyncedDevice(client.get(), devices->front().masterId()));
+    EXPECT_FALSE(Manager::deleteSyncedDevice(client.get(), devices->front().masterId()));
+    devices = Manager::listSyncedDevicesForCloudClient(client.get());
+    ASSERT_TRUE(devices);
+    EXPECT_TRUE(devices->empty());
+
+    // Without a client (the service's location refused) every call fails.
+    EXPECT_TRUE(Manager::verifyUserLogin(nullptr, "ben", "pw").isNull());
+    EXPECT_TRUE(Manager::createUserLogin(nullptr, "x", "p", "p", "x@y", nullptr).isNull());
+    EXPECT_FALSE(Manager::verifyTrustedToken(nullptr, token));
+    EXPECT_TRUE(Manager::getUserLoginForCloudClient(nullptr).isNull());
+    EXPECT_FALSE(Manager::listSyncedDevicesForCloudClient(nullptr));
+    EXPECT_FALSE(Manager::setSyncedDeviceToPrimary(nullptr, 1));
+    EXPECT_FALSE(Manager::deleteSyncedDevice(nullptr, 1));
+    qputenv("BRIVANTA_CLOUD_URL", "http://localhost:1");
+    EXPECT_FALSE(Manager::createCloudClientForServerDevice(device));
+}
+
+TEST_F(ClientSyncCloudTest, TheBackgroundHandlerRunsAgainstTheCloud)
+{
+    ApplicationScope scope;
+    auto& background = Manager::backgroundHandler();
+    ASSERT_TRUE(Manager::updateServerDevice(device, 2));
+    local("category\tZebra");
+    auto watcher = std::make_shared<RecordingHandler>();
+    background.startSyncingWithProgressHandler(watcher);
+    ASSERT_TRUE(runEventLoopUntil(
+        [&] { return scope.application.seen().contains("finish YES"); }, 60000))
+        << scope.application.seen().join(',').toStdString() << Manager::errorStatus();
+    background.waitForBackgroundTasks();
+    EXPECT_EQ(scope.application.seen(), QStringList({"start YES", "finish YES"}));
+    EXPECT_TRUE(cloudNames(0).contains("Zebra"));
+
+    // A service location that is refused: no run, status 2, the handler hears the end.
+    qputenv("BRIVANTA_CLOUD_URL", "http://localhost:1");
+    watcher = std::make_shared<RecordingHandler>();
+    background.startSyncingWithProgressHandler(watcher);
+    EXPECT_EQ(watcher->seen(), QStringList({"stop NO"}));
+    EXPECT_EQ(Manager::errorStatus(), Manager::StatusConnection);
+    EXPECT_EQ(scope.application.seen().size(), 2);
 }

@@ -186,7 +186,8 @@ QByteArray FakeCloud::dispatch(Call& call)
 {
     const QString& method = call.request.method;
     if (method == QLatin1String("bv.reflection.protocol_info"))
-        return ok("<version>1.0</version>");
+        return ok(call.fault == Fault::OtherVersion ? "<version>2.0</version>"
+                                                    : "<version>1.0</version>");
     if (method == QLatin1String("tl.test.echo"))
         return ok("<echo/>");
     if (method == QLatin1String("bv.users.create")) {

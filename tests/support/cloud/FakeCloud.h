@@ -35,6 +35,7 @@ public:
         LeaveCountsOut, // a synchronisation's start answers no task counts
         Redirect, // a redirection to the same call elsewhere
         HugeReply, // a well-formed "ok" reply of hugeReplySize() bytes
+        OtherVersion, // the protocol information names version "2.0"
     };
 
     // One call as it arrived.

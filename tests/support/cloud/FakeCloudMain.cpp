@@ -3,7 +3,8 @@
 // a line of its own, and then reads commands, one a line, until its input ends:
 //   user <login> <password> <email>   adds an account
 //   fault <method|*> <none|fewer-ids|zero-id|leave-ids-out|leave-previous-ids-out|
-//                     leave-counts-out|not-ok|not-xml|no-reply|redirect|huge-reply>
+//                     leave-counts-out|not-ok|not-xml|no-reply|redirect|huge-reply|
+//                     other-version>
 // Each command is answered with "ok" or "error".
 #include "FakeCloudServer.h"
 
@@ -35,6 +36,7 @@ bool runCommand(FakeCloud& cloud, const QStringList& words)
             {QStringLiteral("not-ok"), FakeCloud::Fault::NotOk},
             {QStringLiteral("not-xml"), FakeCloud::Fault::NotXml},
             {QStringLiteral("no-reply"), FakeCloud::Fault::NoReply},
+            {QStringLiteral("other-version"), FakeCloud::Fault::OtherVersion},
         };
         if (!faults.contains(words[2]))
             return false;

@@ -124,6 +124,17 @@ public:
                          timeoutMs);
     }
 
+    // The X window the program named in a line "window NAME ID"; empty when it named none.
+    QString windowNamed(const QString& name)
+    {
+        readLines();
+        const QString prefix = QStringLiteral("window ") + name + QLatin1Char(' ');
+        for (const QString& line : std::as_const(lines_))
+            if (line.startsWith(prefix))
+                return line.mid(prefix.size());
+        return QString();
+    }
+
     // The latest screen point the program reported for `name`; (-1, -1) when none yet.
     QPoint pointOf(const QString& name)
     {
