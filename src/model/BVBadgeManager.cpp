@@ -9,6 +9,8 @@
 
 namespace {
 
+constexpr int64_t kNoPreviousStatus = -1;
+
 std::mutex& instanceMutex()
 {
     static std::mutex mutex;
@@ -60,6 +62,11 @@ void BVBadgeManager::updateBadgeValuesForTask(const BVTask& task, int64_t previo
                                               int64_t previousCategoryRef,
                                               int64_t previousProjectRef)
 {
+    // Callers pass -1 when they know no previous state; it is not the Scratchboard status here.
+    if (previousStatus == kNoPreviousStatus) {
+        updateAllBadgeValues();
+        return;
+    }
     const bool sameDue = task.due().isValid() == previousDue.isValid()
         && (!previousDue.isValid() || task.due() == previousDue);
     if (task.status() != previousStatus || !sameDue || task.categoryRef() != previousCategoryRef

@@ -34,7 +34,9 @@ public:
     void updateAllBadgeValuesOnMainThread();
     // Calls updateAllBadgeValues() when the change of `task` from the previous values can move a
     // count: another status, due date, category or project. Dates are values here: an equal
-    // previous due date is no change, and two absent dates are equal.
+    // previous due date is no change, and two absent dates are equal. A previous status of -1
+    // stands for no previous state (a new, deleted or re-stated task) and always updates, even
+    // for a task whose status is now -1 (Scratchboard).
     void updateBadgeValuesForTask(const BVTask& task, int64_t previousStatus,
                                   const QDateTime& previousDue, int64_t previousCategoryRef,
                                   int64_t previousProjectRef);

@@ -168,6 +168,12 @@ bool EXPersistenceManager::rawSaveObject(EXBroker& broker, EXPersistentObject& o
     object.bindValuesToStatement(*statement);
     statement->bindInteger(object.oid());
     bool saved = statement->execute();
+    // An update that matched no row (never stored, or deleted meanwhile) saved nothing.
+    if (saved && statement->changedRowCount() == 0) {
+        platform::logf("ERROR: Could not save object: no stored row with oid %lld",
+                       static_cast<long long>(object.oid()));
+        saved = false;
+    }
     statement->reset();
     if (saved && hasFullText(descriptor))
         saved = runFullTextStatement(

@@ -104,6 +104,11 @@ int64_t EXStatement::readLastInsertedId() const
     return sqlite3_last_insert_rowid(connection_);
 }
 
+int EXStatement::changedRowCount() const
+{
+    return sqlite3_changes(connection_);
+}
+
 void EXStatement::reset()
 {
     if (!statement_)

@@ -67,6 +67,9 @@ public:
     }
     bool prepareAndExecute(const QString& sql);
     int64_t readLastInsertedId() const;
+    // Rows the connection's most recent INSERT, UPDATE or DELETE changed; read it right after
+    // executing this statement.
+    int changedRowCount() const;
     // Makes the statement bindable again: resets it, clears its bindings, binds from position 1.
     void reset();
     void close();

@@ -92,6 +92,36 @@ TEST_F(BadgeManagerTest, OnlyChangesThatCanMoveACountUpdate)
     EXPECT_EQ(manager.updates, 0) << "two absent dates are the same";
 }
 
+TEST_F(BadgeManagerTest, NoPreviousStateUpdatesEvenForAScratchboardTask)
+{
+    // -1 is also the Scratchboard status: a task that has just become (or was created as) a
+    // Scratchboard note must not look unchanged to a caller that knows no previous state.
+    const QDateTime monday(QDate(2026, 3, 2), QTime(8, 0), Qt::UTC);
+    struct Case {
+        const char* what;
+        QDateTime due;
+        int64_t category;
+        int64_t project;
+        int64_t previousCategory;
+        int64_t previousProject;
+    };
+    const Case cases[] = {
+        {"status button, reported with its own values", monday, 5, 7, 5, 7},
+        {"undated, reported with its own references", QDateTime(), 5, 7, 5, 7},
+        {"new inline task without references", QDateTime(), 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        BVTask task;
+        task.setStatus(-1);
+        task.setDue(c.due);
+        task.setCategoryRef(c.category);
+        task.setProjectRef(c.project);
+        CountingBadgeManager manager;
+        manager.updateBadgeValuesForTask(task, -1, c.due, c.previousCategory, c.previousProject);
+        EXPECT_EQ(manager.updates, 1) << c.what;
+    }
+}
+
 TEST_F(BadgeManagerTest, AnUpdateAskedForOnAWorkerRunsLaterOnTheMainThread)
 {
     auto manager = std::make_shared<CountingBadgeManager>();

@@ -325,3 +325,35 @@ TEST_F(SyncingBrokerTest, PausedSchedulerHoldsTheRequestUntilResumed)
     EXPersistenceManager::scheduleImmediateSynchronization();
     EXPECT_EQ(delegate->syncRequests, 2);
 }
+
+TEST_F(SyncingBrokerTest, SavingAnObjectWithoutAStoredRowFailsAndCountsAsNoChange)
+{
+    auto kept = persistItem("kept");
+    auto deleted = persistItem("deleted meanwhile");
+    auto stale = std::dynamic_pointer_cast<TestItem>(deleted->copy());
+    ASSERT_TRUE(broker->deleteObject(*deleted));
+    TestItem neverStored;
+    neverStored.name = "never stored";
+    runEventLoopFor(150);
+    delegate->syncRequests = 0;
+
+    const std::vector<std::pair<const char*, TestItem*>> missing = {
+        {"never stored", &neverStored}, {"deleted meanwhile", stale.get()}};
+    for (const auto& [label, item] : missing) {
+        SCOPED_TRACE(label);
+        EXPECT_FALSE(broker->saveObject(*item));
+
+        auto syncing = EXPersistenceManager::createSyncingBroker();
+        ASSERT_TRUE(syncing && syncing->beginTransaction());
+        EXPECT_FALSE(syncing->saveObject(*item));
+        EXPECT_TRUE(syncing->updatedObjectsDuringTransaction().empty());
+        syncing->rollbackTransaction();
+    }
+    EXPECT_EQ(scalar("SELECT count(*) FROM bv_item"), 1) << "no row came back";
+    runEventLoopFor(150);
+    EXPECT_EQ(delegate->syncRequests, 0) << "a failed save is no change to sync";
+
+    // A save that rewrites a row with its own values still counts as saved.
+    EXPECT_TRUE(broker->saveObject(*kept));
+    EXPECT_TRUE(broker->saveObject(*kept));
+}
