@@ -575,14 +575,18 @@ void NXHTTPConnection::sendResponseHeadersAndBody()
         asyncSocket_->writeData(headData, kWriteTimeout, kWriteFinal);
         return;
     }
+    // The head and a body small enough to follow it in the same write, as the reply's last.
+    const auto writeHeadWithWholeBody = [&](const QByteArray& body) {
+        responseDataSizes_.push_back(uint64_t(body.size()));
+        asyncSocket_->writeData(headData + body, kWriteTimeout, kWriteFinal);
+    };
     if (ranges_.size() == 1) {
         httpResponse_->setOffset(ranges_[0].location);
         if (ranges_[0].length <= kSmallReply) {
             // A small range goes out with its head in one write, like a small whole reply.
             const QByteArray data = httpResponse_->readDataOfLength(ranges_[0].length);
             if (uint64_t(data.size()) == ranges_[0].length) {
-                responseDataSizes_.push_back(uint64_t(data.size()));
-                asyncSocket_->writeData(headData + data, kWriteTimeout, kWriteFinal);
+                writeHeadWithWholeBody(data);
                 return;
             }
             // A short read: the rest goes piece by piece, as for a large range.
@@ -605,8 +609,7 @@ void NXHTTPConnection::sendResponseHeadersAndBody()
     if (!chunked && !data.isEmpty() && httpResponse_->isDone()
         && uint64_t(data.size()) <= kSmallReply) {
         // A small whole reply goes out in one write.
-        responseDataSizes_.push_back(uint64_t(data.size()));
-        asyncSocket_->writeData(headData + data, kWriteTimeout, kWriteFinal);
+        writeHeadWithWholeBody(data);
         return;
     }
     asyncSocket_->writeData(headData, kWriteTimeout, kWriteHead);
