@@ -70,6 +70,7 @@ void BVOrganizeOverviewController::overviewDidSelectFilterItemAtIndexPath(const 
 BVIndexPath BVOrganizeOverviewController::overviewTargetIndexPathForMoveFromRowAtIndexPath(
     const BVIndexPath& from, const BVIndexPath& proposed)
 {
+    platform::log(QStringLiteral("DRAG: overviewTargetIndexPathForMoveFromRowAtIndexPath"));
     const bool unordered = from.section() == Section::Inbox || from.section() == Section::Today
         || from.section() == Section::Tomorrow;
     if (unordered && proposed.section() == from.section())
