@@ -288,6 +288,8 @@ void BVTestProbe::reportChooserDays()
         if (!window->isVisible())
             continue;
         for (auto* chooser : window->findChildren<BVMacDateChooser*>()) {
+            // The month is worked out when the calendar first draws; the report may come first.
+            chooser->recalculateMonthCalendar();
             const QDateTime start = chooser->startDate();
             if (!start.isValid() || !chooser->isVisible())
                 continue;

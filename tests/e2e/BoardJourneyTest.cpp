@@ -104,11 +104,14 @@ TEST(BoardJourney, RescheduleNotesOnTheBoardAndInTheCalendar)
     ASSERT_TRUE(dragNote(display, app, mail, todayColumn)) << qPrintable(report());
     ASSERT_TRUE(waitForReportLines(app, {"row-section Sort the mail 1"})) << qPrintable(report());
 
-    // Into Due: the calendar opens beside the note; a click on a day dates it.
+    // Into Due, below the bank call: the note takes that date and the calendar opens beside it
+    // on that month; a click on the 20th dates it.
     const QPoint flight = waitForPoint(app, QStringLiteral("row Book the flight"));
     const QPoint dueColumn = waitForPoint(app, QStringLiteral("section 3"));
     ASSERT_TRUE(dragNote(display, app, flight, dueColumn)) << qPrintable(report());
-    const QDateTime chosen = EXDateFactory::dateByAddingDays(calendar, 9, today);
+    EXDateComponents twentieth = next;
+    twentieth.day = 20;
+    const QDateTime chosen = EXDateFactory::standardizedDateFromComponents(twentieth, calendar);
     const QString chosenName = calendar.stringFromDate(chosen, QStringLiteral("yyyy-MM-dd"));
     const QPoint day = waitForPoint(app, QStringLiteral("day ") + chosenName);
     ASSERT_NE(day, QPoint(-1, -1)) << qPrintable(report());

@@ -107,7 +107,10 @@ TEST_F(BoardTest, ColumnsAreAFifthOfTheWidthAndTheTallestColumnSetsTheHeight)
     BVMacOrganizeTitleBar bar;
     platform::View host;
     auto& board = show<BVMacOrganizeView>(host, rows, 1000);
+    // As the Organize screen makes it: no section headers.
+    board.setSectionHeaderHeight(0);
     board.setOrganizeTitleBar(&bar);
+    board.reloadData();
     board.applyLayout();
     EXPECT_EQ(board.cellWidthForTotalWidth(1000), 200);
     EXPECT_EQ(board.cellWidthForTotalWidth(1003), 201);
