@@ -5,6 +5,7 @@
 #include "app/BVMacBadgeManager.h"
 #include "detail/BVMacCalendarChoosers.h"
 #include "detail/BVMacCustomRepeatController.h"
+#include "detail/BVMacDateChooserController.h"
 #include "app/BVMacNamedColor.h"
 #include "app/BVMacSourceListController.h"
 #include "app/BVMacStatusBar.h"
@@ -21,8 +22,10 @@
 #include "overview/BVBaseTasksOverviewController.h"
 #include "overview/BVBrivantaOverviewController.h"
 #include "overview/BVBrivantaTools.h"
+#include "overview/BVCalendarOverviewController.h"
 #include "overview/BVFlaggedTasksOverviewController.h"
 #include "overview/BVInboxTasksOverviewController.h"
+#include "overview/BVOrganizeOverviewController.h"
 #include "overview/BVOverviewModel.h"
 #include "overview/BVPrioritiesOverviewController.h"
 #include "overview/BVScratchTasksOverviewController.h"
@@ -36,7 +39,9 @@
 #include "platform/LauncherEntry.h"
 #include "platform/Log.h"
 #include "screens/BVMacArchivedTasksOverviewDelegate.h"
+#include "screens/BVMacCalendarOverviewDelegate.h"
 #include "screens/BVMacMoreTasksOverviewDelegate.h"
+#include "screens/BVMacOrganizeOverviewDelegate.h"
 #include "screens/BVMacOverview.h"
 #include "screens/BVMacScratchTasksOverviewDelegate.h"
 #include "screens/BVMacTabularOverview.h"
@@ -227,6 +232,7 @@ bool BVBrivantaApplicationDelegate::awakeFromNib(QString* error)
     BVImageManager::setInstance(std::make_shared<BVMacImageManager>());
     // The task form's custom-repeat editor and the date fields' month calendars.
     BVMacCustomRepeatController::installAsFactory();
+    BVMacDateChooserController::installAsFactory();
     BVMacCalendarChoosers::install();
     auto launcher = std::make_shared<platform::LauncherEntry>(QDBusConnection::sessionBus());
     BVBadgeManager::setInstance(std::make_shared<BVMacBadgeManager>(
@@ -732,9 +738,11 @@ void BVBrivantaApplicationDelegate::registerTools()
          "userInterfaceShowProjects", T::groupFocusIdentifier()},
         {T::categoriesIdentifier(), "Categories", "SourceListCategories", false, noController(),
          "userInterfaceShowCategories", T::groupFocusIdentifier()},
-        {T::organizeIdentifier(), "Organize", "SourceListOrganize", false, noController(),
+        {T::organizeIdentifier(), "Organize", "SourceListOrganize", false,
+         controllerOf<BVOrganizeOverviewController>(),
          "userInterfaceShowOrganize", T::groupReviewIdentifier()},
-        {T::calendarIdentifier(), "Calendar", "SourceListCalendar", false, noController(),
+        {T::calendarIdentifier(), "Calendar", "SourceListCalendar", false,
+         controllerOf<BVCalendarOverviewController>(),
          "userInterfaceShowCalendar", T::groupReviewIdentifier()},
         {T::prioritiesIdentifier(), "Priorities", "icon-list-priorities", true,
          controllerOf<BVPrioritiesOverviewController>(), "userInterfaceShowPriorities",
@@ -795,8 +803,7 @@ void BVBrivantaApplicationDelegate::registerOverviewDelegates()
 {
     using T = BVBrivantaTools;
     using F = BVMacToolOverviewDelegateFactory;
-    // One delegate object per tool, in this order; Organize and Calendar have none yet, so their
-    // rows show an empty area.
+    // One delegate object per tool.
     F::registerMacOverviewDelegate(std::make_shared<BVMacTasksOverviewDelegate>(),
                                    T::todayIdentifier());
     F::registerMacOverviewDelegate(std::make_shared<BVMacTasksByProjectOverviewDelegate>(),
@@ -817,6 +824,10 @@ void BVBrivantaApplicationDelegate::registerOverviewDelegates()
                                    T::flaggedIdentifier());
     F::registerMacOverviewDelegate(std::make_shared<BVMacArchivedTasksOverviewDelegate>(),
                                    T::archiveIdentifier());
+    F::registerMacOverviewDelegate(std::make_shared<BVMacOrganizeOverviewDelegate>(),
+                                   T::organizeIdentifier());
+    F::registerMacOverviewDelegate(std::make_shared<BVMacCalendarOverviewDelegate>(),
+                                   T::calendarIdentifier());
     F::registerMacOverviewDelegate(std::make_shared<BVMacMoreTasksOverviewDelegate>(),
                                    T::searchTasksIdentifier());
     if (seams_.registerOverviewDelegates)

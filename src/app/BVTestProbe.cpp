@@ -3,18 +3,24 @@
 #include "app/BVBrivantaApplicationDelegate.h"
 #include "app/BVMacSourceListCell.h"
 #include "app/BVMainWindow.h"
+#include "detail/BVMacDateChooser.h"
 #include "model/BVCategory.h"
 #include "model/BVObjectList.h"
 #include "model/BVProject.h"
 #include "model/BVTask.h"
 #include "overview/BVBaseTasksOverviewController.h"
 #include "overview/BVBrivantaOverviewController.h"
+#include "overview/BVCalendarOverviewController.h"
+#include "overview/BVCalendarTasksOverviewModel.h"
 #include "overview/BVOverviewModel.h"
 #include "overview/BVTasksOverviewModel.h"
 #include "overview/BVTool.h"
 #include "overview/BVToolManager.h"
 #include "platform/Button.h"
 #include "platform/SearchField.h"
+#include "screens/BVMacCalendarTitleBar.h"
+#include "screens/BVMacCalendarView.h"
+#include "screens/BVMacOrganizeView.h"
 #include "screens/BVMacProgress.h"
 #include "screens/BVMacProgressSheet.h"
 #include "screens/BVMacTabularOverview.h"
@@ -23,7 +29,10 @@
 #include "sync/EXRESTService.h"
 #include "toolkit/BVMacTableView.h"
 #include "toolkit/BVMacTableViewCell.h"
+#include "toolkit/BVMacCustomButton.h"
 #include "toolkit/BVMacTextField.h"
+#include "values/EXCalendar.h"
+#include "values/EXDateFactory.h"
 #include "values/EXLocalizable.h"
 
 #include <QApplication>
@@ -190,7 +199,11 @@ void BVTestProbe::report()
                 point(QStringLiteral("status ") + task->name(), cell->accessoryView(),
                       cell->accessoryView()->rect());
             point(QStringLiteral("row ") + task->name(), cell, cell->rect());
+            line(QStringLiteral("probe row-section %1 %2")
+                     .arg(task->name())
+                     .arg(cell->indexPath().section()));
         }
+        reportBoardPoints(view);
     }
     reportPoints();
     if (view && view->controller())
@@ -226,8 +239,75 @@ void BVTestProbe::point(const QString& name, const QWidget* widget, const QRectF
     line(QStringLiteral("probe point %1 %2 %3").arg(name).arg(global.x()).arg(global.y()));
 }
 
+void BVTestProbe::reportBoardPoints(BVMacTabularOverview* view)
+{
+    // Where a note dropped lands at the end of each column or day: below its last note.
+    BVMacTableView* table = view->overviewTableView();
+    auto* board = dynamic_cast<BVMacOrganizeView*>(table);
+    auto* grid = dynamic_cast<BVMacCalendarView*>(table);
+    if (!board && !grid)
+        return;
+    const double c = table->cellWidthForTotalWidth(table->frame().width());
+    auto* calendarController = dynamic_cast<BVCalendarOverviewController*>(view->controller());
+    const BVCalendarTasksOverviewModel* month
+        = calendarController ? calendarController->calendarTasksModel() : nullptr;
+    const EXCalendar calendar = EXCalendar::currentCalendar();
+    for (int64_t s = 0; s < table->numberOfSections(); ++s) {
+        const QPointF origin = table->defaultIndicatorOffsetForDragInSection(s);
+        double below = 30;
+        if (board) {
+            below += 61.0 * double(table->numberOfRowsInSection(s));
+        } else {
+            const auto& weeks = grid->weekSectionHeights();
+            if (size_t(s / 7) >= weeks.size())
+                continue;
+            below = weeks[size_t(s / 7)] - 6;
+        }
+        const QRectF spot(origin.x() + c / 2 - 1, origin.y() + below - 1, 2, 2);
+        point(QStringLiteral("section %1").arg(s), table, spot);
+        if (month && month->startDate().isValid())
+            point(QStringLiteral("day-section ")
+                      + calendar.stringFromDate(
+                          EXDateFactory::dateByAddingDays(calendar, s, month->startDate()),
+                          QStringLiteral("yyyy-MM-dd")),
+                  table, spot);
+    }
+    if (auto* bar = dynamic_cast<BVMacCalendarTitleBar*>(view->overviewTitleBar())) {
+        point(QStringLiteral("calendar previous"), bar->previousButton(),
+              bar->previousButton()->rect());
+        point(QStringLiteral("calendar next"), bar->nextButton(), bar->nextButton()->rect());
+    }
+}
+
+void BVTestProbe::reportChooserDays()
+{
+    // The open date chooser's days, by the chooser's click rule: 22-point columns from x 22,
+    // 20-point rows from y 55.
+    const EXCalendar calendar = EXCalendar::currentCalendar();
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible())
+            continue;
+        for (auto* chooser : window->findChildren<BVMacDateChooser*>()) {
+            // The month is worked out when the calendar first draws; the report may come first.
+            chooser->recalculateMonthCalendar();
+            const QDateTime start = chooser->startDate();
+            if (!start.isValid() || !chooser->isVisible())
+                continue;
+            for (int row = 0; row < 6; ++row)
+                for (int column = 0; column < 7; ++column) {
+                    const QDateTime day
+                        = EXDateFactory::dateByAddingDays(calendar, 7 * row + column, start);
+                    point(QStringLiteral("day ")
+                              + calendar.stringFromDate(day, QStringLiteral("yyyy-MM-dd")),
+                          chooser, QRectF(22 + 22 * column + 6, 55 + 20 * row + 5, 10, 10));
+                }
+        }
+    }
+}
+
 void BVTestProbe::reportPoints()
 {
+    reportChooserDays();
     QWidget* window = delegate_ ? delegate_->window() : nullptr;
     if (!window)
         return;

@@ -23,6 +23,8 @@ class BVMacOverview;
 class QMenu;
 class QWidget;
 
+class BVMacTabularOverview;
+
 class BVTestProbe : public QObject {
     Q_OBJECT
 
@@ -47,6 +49,9 @@ private:
     explicit BVTestProbe(BVBrivantaApplicationDelegate* delegate, QObject* parent);
     void scheduleReport();
     void reportPoints();
+    // The drop points of the board's columns and the Calendar's days, and its month buttons.
+    void reportBoardPoints(BVMacTabularOverview* view);
+    void reportChooserDays();
     void reportNavigationRows(BVMacOverview* view);
     static void line(const QString& text);
     static void point(const QString& name, const QWidget* widget, const QRectF& local);

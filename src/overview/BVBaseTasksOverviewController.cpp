@@ -304,6 +304,16 @@ void BVBaseTasksOverviewController::scheduleDeferredUpdate(int64_t taskId)
     timer->start(int(statusUpdateDelay_ * 1000));
 }
 
+void BVBaseTasksOverviewController::setDueMovingReminder(BVTask& task, const QDateTime& due)
+{
+    task.setDue(due);
+    if (!due.isValid())
+        task.setReminder(QDateTime());
+    else if (task.reminder().isValid())
+        task.setReminder(
+            EXDateFactory::mergeDate(due, task.reminder(), EXCalendar::currentCalendar()));
+}
+
 void BVBaseTasksOverviewController::announceStoredTask(int64_t taskId)
 {
     // The task as stored now: a task trashed, deleted or changed meanwhile shows as it is.

@@ -198,6 +198,11 @@ protected:
     void showStoredTaskAfterFailedWrite(int64_t taskId, const QString& titleKey,
                                         const QString& textKey);
     void showInfoSheet(const QString& titleKey, const QString& textKey);
+    // The row of the task shows it as stored now (nothing when it is gone).
+    void announceStoredTask(int64_t taskId);
+    // The form's rule for a new due date: a reminder rings on the due day, so it moves to the
+    // new day at its time of day, and goes when the due date goes.
+    static void setDueMovingReminder(BVTask& task, const QDateTime& due);
     // Badge update for one task; no-op without a badge manager.
     static void updateBadges(const BVTask& task, int64_t previousStatus,
                              const QDateTime& previousDue, int64_t previousCategory,
@@ -208,7 +213,6 @@ protected:
 private:
     void changeStatusOfTaskAtIndexPath(const BVIndexPath& path, int64_t newStatus);
     void scheduleDeferredUpdate(int64_t taskId);
-    void announceStoredTask(int64_t taskId);
     void commitDelete(const BVIndexPath& path);
     void commitEdit(const BVIndexPath& path);
     void commitInsert(const BVIndexPath& path);

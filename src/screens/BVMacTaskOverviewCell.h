@@ -57,9 +57,9 @@ public:
     bool showStatusChanged() const { return showStatusChanged_; }
 
     // The status icon of a status code; none for a code outside -1 to 6.
-    void setStatus(int64_t status);
+    virtual void setStatus(int64_t status);
     void setFlagged(bool flagged);
-    void enableOverdueOverlayView(bool enable);
+    virtual void enableOverdueOverlayView(bool enable);
     void enableNotesIndicator(bool enable);
     // The width the height rule leaves the title of a content width (whole points).
     int64_t titleWidthForContentWidth(int64_t width) const;
