@@ -18,10 +18,12 @@
 #include "screens/BVMacProgress.h"
 #include "screens/BVMacProgressSheet.h"
 #include "screens/BVMacTabularOverview.h"
+#include "screens/BVMacTaskOverviewCell.h"
 #include "screens/BVMacToggleToolbar.h"
 #include "screens/BVMacToggleToolbarButton.h"
 #include "sync/EXRESTService.h"
 #include "toolkit/BVMacTableView.h"
+#include "toolkit/BVMacDateField.h"
 #include "toolkit/BVMacTableViewCell.h"
 #include "toolkit/BVMacTextField.h"
 #include "values/EXLocalizable.h"
@@ -29,6 +31,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPixmap>
@@ -190,6 +193,8 @@ void BVTestProbe::report()
                 point(QStringLiteral("status ") + task->name(), cell->accessoryView(),
                       cell->accessoryView()->rect());
             point(QStringLiteral("row ") + task->name(), cell, cell->rect());
+            if (auto* row = dynamic_cast<BVMacTaskOverviewCell*>(cell))
+                reportFrames(task->name(), *row);
         }
     }
     reportPoints();
@@ -224,6 +229,28 @@ void BVTestProbe::point(const QString& name, const QWidget* widget, const QRectF
 {
     const QPoint global = widget->mapToGlobal(local.center().toPoint());
     line(QStringLiteral("probe point %1 %2 %3").arg(name).arg(global.x()).arg(global.y()));
+}
+
+void BVTestProbe::reportFrames(const QString& name, BVMacTaskOverviewCell& row)
+{
+    // Widths of what shows, 0 for a hidden control; the date's text width as drawn (2 points
+    // in from each side).
+    const auto width = [](const platform::View* view) {
+        return view->isHidden() ? 0.0 : view->frame().width();
+    };
+    const BVMacDateField* due = row.dueView();
+    const double dueText = due->isHidden() || due->stringValue().isEmpty()
+        ? 0.0
+        : QFontMetricsF(due->font()).horizontalAdvance(due->stringValue()) + 4;
+    line(QStringLiteral("probe frames ") + name
+         + QStringLiteral("|title %1 %2|due %3 %4 %5|assignee %6|cell %7")
+             .arg(row.titleView()->frame().x())
+             .arg(width(row.titleView()))
+             .arg(due->isHidden() ? 0.0 : due->frame().x())
+             .arg(width(due))
+             .arg(dueText, 0, 'f', 1)
+             .arg(width(row.assignedToNameView()))
+             .arg(row.frame().width()));
 }
 
 void BVTestProbe::reportPoints()

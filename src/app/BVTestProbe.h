@@ -9,7 +9,8 @@
 // scope item, `search field`), then "probe end". An opening menu reports "probe point menu TITLE
 // X Y" per item, then "probe menu shown". A later start handing over "--probe-screenshot=PATH"
 // saves a PNG of the whole screen there and answers "probe screenshot PATH".
-// Also "probe title TITLE" of the tool's task list, "probe navigation NAME X Y" per visible row
+// Also "probe frames NAME|title X W|due X W TEXT-WIDTH|assignee W|cell W" per visible task row
+// (the laid-out widths, 0 for a hidden control), "probe title TITLE" of the tool's task list, "probe navigation NAME X Y" per visible row
 // of its navigation pane (the screen point of the row's centre), "probe sync-port PORT" while the
 // sync service listens and "probe progress MESSAGE|DESCRIPTION" after a progress sheet's window.
 #pragma once
@@ -20,6 +21,7 @@
 
 class BVBrivantaApplicationDelegate;
 class BVMacOverview;
+class BVMacTaskOverviewCell;
 class QMenu;
 class QWidget;
 
@@ -47,6 +49,8 @@ private:
     explicit BVTestProbe(BVBrivantaApplicationDelegate* delegate, QObject* parent);
     void scheduleReport();
     void reportPoints();
+    // "probe frames NAME|title X W|due X W TEXT-WIDTH|assignee W|cell W" of a task row.
+    void reportFrames(const QString& name, BVMacTaskOverviewCell& row);
     void reportNavigationRows(BVMacOverview* view);
     static void line(const QString& text);
     static void point(const QString& name, const QWidget* widget, const QRectF& local);

@@ -1,5 +1,9 @@
 // A new user's first hour with the task list of Brivanta itself: Escape throws a rename or a new
-// row away, and what was typed is not in the database after quitting.
+// row away, and what was typed is not in the database after quitting; a next task dragged to
+// another place in its project stays there after a restart; at the window's narrowest, a middle
+// and a wide width, in English and in German, a row with an assignee, a category, a due date and
+// a long title shows the title readable and the date whole (read from the laid-out frames the
+// probe reports, and kept as screenshots).
 #include "SeededTasks.h"
 
 #include "e2e/ApplicationProbe.h"
@@ -17,6 +21,66 @@ namespace {
 QString output(const QString& name)
 {
     return QDir(QStringLiteral(BRIVANTA_TEST_OUTPUT_DIR)).filePath(name);
+}
+
+bool moveTo(const VirtualDisplay& display, const QPoint& point)
+{
+    return display.xdotool({"mousemove", "--sync", QString::number(point.x()),
+                            QString::number(point.y())});
+}
+
+// Presses at `from` and pulls the pointer to `to` in steps, as a hand does; the button stays
+// down until the caller lets go.
+bool pull(const VirtualDisplay& display, const QPoint& from, const QPoint& to)
+{
+    if (!moveTo(display, from) || !display.xdotool({"mousedown", "1"}))
+        return false;
+    constexpr int steps = 8;
+    for (int i = 1; i <= steps; ++i)
+        if (!moveTo(display, from + (to - from) * i / steps + QPoint(0, i == steps ? 0 : 3)))
+            return false;
+    return true;
+}
+
+// Stirs the pointer at `point` until the application logged `line` (a drag loop that started
+// after the pointer arrived has seen no move yet).
+bool hover(const VirtualDisplay& display, HostProgram& app, const QPoint& point,
+           const QString& line)
+{
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        if (app.waitForLine(line, 1000))
+            return true;
+        if (!moveTo(display, point + QPoint(1, 1)) || !moveTo(display, point))
+            return false;
+    }
+    return app.waitForLine(line, 1000);
+}
+
+// The screen point of the navigation row `name` ("probe navigation NAME X Y").
+QPoint waitForNavigationRow(HostProgram& app, const QString& name)
+{
+    QPoint point(-1, -1);
+    const QString prefix = QStringLiteral("navigation ") + name + QLatin1Char(' ');
+    waitForReport(app, [&](const QStringList& report) {
+        for (const QString& line : report)
+            if (line.startsWith(prefix)) {
+                const QStringList xy = line.mid(prefix.size()).split(QLatin1Char(' '));
+                point = QPoint(xy.value(0).toInt(), xy.value(1).toInt());
+                return true;
+            }
+        return false;
+    });
+    return point;
+}
+
+// The environment of a run: the probe, the trace lines (the drag's), and a language.
+QProcessEnvironment runEnvironment(const char* locale = "en_US.UTF-8")
+{
+    QProcessEnvironment extra = environment();
+    extra.insert(QStringLiteral("BRIVANTA_LOG"), QStringLiteral("trace"));
+    extra.insert(QStringLiteral("LANG"), QString::fromLatin1(locale));
+    extra.insert(QStringLiteral("LC_ALL"), QString::fromLatin1(locale));
+    return extra;
 }
 
 } // namespace
@@ -70,4 +134,149 @@ TEST(TaskListJourney, EscapeKeepsTheOldNameAndAddsNoTask)
     EXPECT_EQ(stored.statusOf(QStringLiteral("Call Anna")), 0);
     EXPECT_EQ(stored.statusOf(QStringLiteral("X")), std::nullopt);
     EXPECT_EQ(stored.statusOf(QStringLiteral("Throwaway")), std::nullopt);
+}
+
+TEST(TaskListJourney, ANextTaskDraggedInItsProjectStaysWhereItWasDroppedAfterARestart)
+{
+    {
+        SeededTasks seed;
+        ASSERT_TRUE(seed.isOpen());
+        const int64_t garden = seed.project(QStringLiteral("Garden"));
+        ASSERT_TRUE(garden);
+        for (const char* name : {"Rake leaves", "Plant bulbs", "Mow lawn"})
+            ASSERT_TRUE(seed.task(QString::fromLatin1(name), 2, garden));
+    }
+    VirtualDisplay display;
+    ASSERT_TRUE(display.isRunning()) << qPrintable(display.error());
+    const QString before = QStringLiteral("rows Rake leaves|Plant bulbs|Mow lawn");
+    const QString after = QStringLiteral("rows Plant bulbs|Rake leaves|Mow lawn");
+    const auto openGarden = [&](HostProgram& app, const QString& rows) {
+        const auto report = [&] { return lastReport(app.lines()).join('\n'); };
+        if (!waitForReportLines(app, {"tool FOCUS/Today"}))
+            return false;
+        focusWindow(display, QStringLiteral("^Brivanta$"));
+        const QPoint projects = waitForPoint(app, QStringLiteral("source Projects"));
+        if (projects == QPoint(-1, -1) || !display.clickAt(projects))
+            return false;
+        const QPoint garden = waitForNavigationRow(app, QStringLiteral("Garden"));
+        if (garden == QPoint(-1, -1) || !display.clickAt(garden))
+            return false;
+        const bool shown = waitForReportLines(app, {rows});
+        if (!shown)
+            ADD_FAILURE() << qPrintable(report());
+        return shown;
+    };
+    {
+        HostProgram app(display, QStringLiteral(BRIVANTA_APP), {}, runEnvironment(), true);
+        ASSERT_TRUE(openGarden(app, before));
+        // "Rake leaves" is dragged onto "Mow lawn": it goes in before it.
+        const QPoint from = waitForPoint(app, QStringLiteral("row Rake leaves"));
+        const QPoint to = waitForPoint(app, QStringLiteral("row Mow lawn"));
+        ASSERT_TRUE(pull(display, from, to));
+        ASSERT_TRUE(hover(display, app, to,
+                          QStringLiteral("DEBUG: Next task target for 2-0 proposed 2-2")))
+            << qPrintable(app.lines().join('\n'));
+        EXPECT_TRUE(display.screenshot(output(QStringLiteral("task-list-dragging.png"))));
+        ASSERT_TRUE(display.xdotool({"mouseup", "1"}));
+        EXPECT_TRUE(waitForReportLines(app, {after})) << qPrintable(app.lines().join('\n'));
+        EXPECT_TRUE(display.screenshot(output(QStringLiteral("task-list-dropped.png"))));
+        ASSERT_TRUE(display.key({"ctrl+q"}));
+        int exitCode = -2;
+        ASSERT_TRUE(app.waitForExit(10000, &exitCode));
+        EXPECT_EQ(exitCode, 0);
+    }
+    HostProgram again(display, QStringLiteral(BRIVANTA_APP), {}, runEnvironment(), true);
+    EXPECT_TRUE(openGarden(again, after));
+    ASSERT_TRUE(display.key({"ctrl+q"}));
+    int exitCode = -2;
+    ASSERT_TRUE(again.waitForExit(10000, &exitCode));
+    EXPECT_EQ(exitCode, 0);
+}
+
+namespace {
+
+// The numbers of a "frames" report line of the row `name`: title x and width, due x, width and
+// text width, assignee width, cell width; empty when the report has none.
+QList<double> framesOf(const QStringList& report, const QString& name)
+{
+    const QString prefix = QStringLiteral("frames ") + name + QLatin1Char('|');
+    for (const QString& line : report) {
+        if (!line.startsWith(prefix))
+            continue;
+        QList<double> numbers;
+        for (const QString& part : line.mid(prefix.size()).split(QLatin1Char('|')))
+            for (const QString& word : part.split(QLatin1Char(' ')).mid(1))
+                numbers << word.toDouble();
+        return numbers;
+    }
+    return {};
+}
+
+} // namespace
+
+TEST(TaskListJourney, AFullRowShowsItsTitleAndWholeDateAtEveryWidthInEnglishAndGerman)
+{
+    const QString title = QStringLiteral("Reminder test for the quarterly tax return");
+    {
+        SeededTasks seed;
+        ASSERT_TRUE(seed.isOpen());
+        const int64_t office = seed.project(QStringLiteral("Office"));
+        ASSERT_TRUE(office);
+        // Due on a day of a long month name, weeks ago: overdue, written out in full.
+        const int64_t id = seed.task(title, 2, office, -40);
+        ASSERT_TRUE(id);
+        auto task = BVObjectManager::taskWithId(id);
+        ASSERT_NE(task, nullptr);
+        task->setAssignedToName(QStringLiteral("Annabelle"));
+        task->setCategoryRef(BVObjectManager::categoryWaitingForId());
+        ASSERT_TRUE(BVObjectManager::saveTask(*task));
+    }
+    for (const char* locale : {"en_US.UTF-8", "de_DE.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        VirtualDisplay display(QSize(1400, 800));
+        ASSERT_TRUE(display.isRunning()) << qPrintable(display.error());
+        HostProgram app(display, QStringLiteral(BRIVANTA_APP), {}, runEnvironment(locale), true);
+        ASSERT_TRUE(waitForReport(app, [](const QStringList& report) {
+            return report.contains(QStringLiteral("tool FOCUS/Today"));
+        })) << qPrintable(app.lines().join('\n'));
+        const QPoint projects = waitForPoint(app, QStringLiteral("source Projects"));
+        ASSERT_TRUE(display.clickAt(projects));
+        const QPoint office = waitForNavigationRow(app, QStringLiteral("Office"));
+        ASSERT_NE(office, QPoint(-1, -1));
+        ASSERT_TRUE(display.clickAt(office));
+        for (int width : {800, 960, 1280}) {
+            SCOPED_TRACE(width);
+            ASSERT_TRUE(display.xdotool({"search", "--sync", "--onlyvisible", "--name",
+                                         "^Brivanta$", "windowsize", "--sync",
+                                         QString::number(width), "700"}))
+                << qPrintable(display.error());
+            QList<double> frames;
+            // The row as laid out at this width (the window's own width in the report).
+            ASSERT_TRUE(waitForReport(app, [&](const QStringList& report) {
+                frames = framesOf(report, title);
+                return frames.size() == 7
+                    && std::any_of(report.begin(), report.end(), [&](const QString& line) {
+                           return line.startsWith(QStringLiteral("window main "))
+                               && line.split(QLatin1Char(' ')).value(4) == QString::number(width);
+                       });
+            })) << qPrintable(lastReport(app.lines()).join('\n'));
+            const double titleX = frames[0], titleWidth = frames[1], dueX = frames[2],
+                         dueWidth = frames[3], dueText = frames[4];
+            // The title is readable: at least 150 points, clear of the date.
+            EXPECT_GE(titleWidth, 150) << qPrintable(lastReport(app.lines()).join('\n'));
+            // The date is whole.
+            EXPECT_GT(dueText, 0);
+            EXPECT_GE(dueWidth, dueText);
+            if (dueWidth > 0)
+                EXPECT_LE(titleX + titleWidth, dueX);
+            EXPECT_TRUE(display.screenshot(output(QStringLiteral("task-list-%1-%2.png")
+                                                      .arg(QString::fromLatin1(locale).left(5))
+                                                      .arg(width))));
+        }
+        ASSERT_TRUE(focusWindow(display, QStringLiteral("^Brivanta$")));
+        ASSERT_TRUE(display.key({"ctrl+q"}));
+        int exitCode = -2;
+        ASSERT_TRUE(app.waitForExit(10000, &exitCode));
+        EXPECT_EQ(exitCode, 0);
+    }
 }

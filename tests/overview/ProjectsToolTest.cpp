@@ -87,3 +87,61 @@ TEST_F(ToolsTest, OnlyProjectsNotDoneHaveARow)
     model.didUpdateObject(*idle);
     EXPECT_GE(rowOf(*projects, *idle), 0);
 }
+
+TEST_F(ToolsTest, NextTasksMoveOnlyAmongThemselvesAndKeepTheirNewOrder)
+{
+    auto projects = show<BVTasksByProjectOverviewController>();
+    projects->navigationDidSelectRowAtIndexPath(BVIndexPath(0, rowOf(*projects, *active)));
+    BVProjectTasksOverviewModel& model = *projects->projectTasksModel();
+    const auto names = [&model] {
+        QStringList names;
+        for (int64_t i = 0; i < model.nextTasks()->count(); ++i)
+            names << model.nextTasks()->taskAtIndex(i)->name();
+        return names;
+    };
+    const QStringList before = names();
+    ASSERT_GE(before.size(), 3) << qPrintable(before.join(' '));
+    ASSERT_GT(model.dueTodayTasks()->count(), 0);
+
+    struct Case {
+        const char* name;
+        BVIndexPath from, proposed;
+        bool canMove;
+        BVIndexPath answer;
+    };
+    const BVIndexPath next0(2, 0), next2(2, 2), due0(0, 0);
+    const Case cases[] = {
+        {"within the next tasks", next0, next2, true, next2},
+        {"after the last next task", next0, BVIndexPath(2, before.size()), true,
+         BVIndexPath(2, before.size())},
+        {"from the next tasks into a due section", next0, due0, true, next0},
+        {"within a due section", due0, BVIndexPath(0, 1), false, due0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(projects->overviewCanMoveRowAtIndexPath(c.from), c.canMove);
+        EXPECT_EQ(projects->overviewCanEditRowAtIndexPath(c.from), c.canMove);
+        EXPECT_EQ(projects->overviewTargetIndexPathForMoveFromRowAtIndexPath(c.from, c.proposed),
+                  c.answer);
+    }
+    // The insert row is neither moved nor moved onto.
+    ASSERT_TRUE(model.nextTasks()->insertTaskId(0, 1));
+    EXPECT_FALSE(projects->overviewCanMoveRowAtIndexPath(BVIndexPath(2, 1)));
+    EXPECT_EQ(projects->overviewTargetIndexPathForMoveFromRowAtIndexPath(next0, BVIndexPath(2, 1)),
+              next0);
+    model.nextTasks()->removeTaskIdAtIndex(1);
+
+    // The first next task dragged to the end, as the table reports it: begin, one move in
+    // the list without the moved row, commit.
+    projects->overviewBeginMovingRows();
+    projects->overviewMoveRowAtIndexPath(next0, BVIndexPath(2, before.size() - 1));
+    projects->overviewCommitMovingRows();
+    QStringList expected = before.mid(1);
+    expected << before.first();
+    EXPECT_EQ(names(), expected);
+    EXPECT_TRUE(model.nextTasks()->supportsReordering());
+    // Stored: a reload from the database gives the same order.
+    BVObjectManager::clearTaskCaches();
+    model.reloadData();
+    EXPECT_EQ(names(), expected);
+}
