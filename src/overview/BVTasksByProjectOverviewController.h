@@ -32,21 +32,4 @@ public:
     void configureNavigationCell(BVOverviewCell* cell, const BVIndexPath& path) override;
     // The row's project becomes the shown one.
     void navigationDidSelectRowAtIndexPath(const BVIndexPath& path) override;
-
-    // The next tasks keep the order the person drags them into: only rows of a section whose
-    // list allows reordering can be moved, within that section and never onto the insert row.
-    bool overviewCanEditRowAtIndexPath(const BVIndexPath& path) override;
-    bool overviewCanMoveRowAtIndexPath(const BVIndexPath& path) override;
-    BVIndexPath overviewTargetIndexPathForMoveFromRowAtIndexPath(
-        const BVIndexPath& from, const BVIndexPath& proposed) override;
-    void overviewBeginMovingRows() override;
-    void overviewMoveRowAtIndexPath(const BVIndexPath& from, const BVIndexPath& to) override;
-    // Stores the new order (each task saved in turn with sequence 0, so the stored sequences
-    // follow it) and gives the model a list in that order.
-    void overviewCommitMovingRows() override;
-
-private:
-    // Whether the tasks of `section` may be put in an order by hand.
-    bool isReorderableSection(int64_t section) const;
-    bool movingNextTasks_ = false;
 };

@@ -1,9 +1,8 @@
 // A new user's first hour with the task list of Brivanta itself: Escape throws a rename or a new
-// row away, and what was typed is not in the database after quitting; a next task dragged to
-// another place in its project stays there after a restart; at the window's narrowest, a middle
-// and a wide width, in English and in German, a row with an assignee, a category, a due date and
-// a long title shows the title readable and the date whole (read from the laid-out frames the
-// probe reports, and kept as screenshots).
+// row away, and what was typed is not in the database after quitting; at the window's narrowest,
+// a middle and a wide width, in English and in German, a row with an assignee, a category, a due
+// date and a long title shows the title readable and the date whole (read from the laid-out
+// frames the probe reports, and kept as screenshots).
 #include "SeededTasks.h"
 
 #include "e2e/ApplicationProbe.h"
@@ -23,39 +22,6 @@ QString output(const QString& name)
     return QDir(QStringLiteral(BRIVANTA_TEST_OUTPUT_DIR)).filePath(name);
 }
 
-bool moveTo(const VirtualDisplay& display, const QPoint& point)
-{
-    return display.xdotool({"mousemove", "--sync", QString::number(point.x()),
-                            QString::number(point.y())});
-}
-
-// Presses at `from` and pulls the pointer to `to` in steps, as a hand does; the button stays
-// down until the caller lets go.
-bool pull(const VirtualDisplay& display, const QPoint& from, const QPoint& to)
-{
-    if (!moveTo(display, from) || !display.xdotool({"mousedown", "1"}))
-        return false;
-    constexpr int steps = 8;
-    for (int i = 1; i <= steps; ++i)
-        if (!moveTo(display, from + (to - from) * i / steps + QPoint(0, i == steps ? 0 : 3)))
-            return false;
-    return true;
-}
-
-// Stirs the pointer at `point` until the application logged `line` (a drag loop that started
-// after the pointer arrived has seen no move yet).
-bool hover(const VirtualDisplay& display, HostProgram& app, const QPoint& point,
-           const QString& line)
-{
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        if (app.waitForLine(line, 1000))
-            return true;
-        if (!moveTo(display, point + QPoint(1, 1)) || !moveTo(display, point))
-            return false;
-    }
-    return app.waitForLine(line, 1000);
-}
-
 // The screen point of the navigation row `name` ("probe navigation NAME X Y").
 QPoint waitForNavigationRow(HostProgram& app, const QString& name)
 {
@@ -73,11 +39,10 @@ QPoint waitForNavigationRow(HostProgram& app, const QString& name)
     return point;
 }
 
-// The environment of a run: the probe, the trace lines (the drag's), and a language.
+// The environment of a run: the probe and a language.
 QProcessEnvironment runEnvironment(const char* locale = "en_US.UTF-8")
 {
     QProcessEnvironment extra = environment();
-    extra.insert(QStringLiteral("BRIVANTA_LOG"), QStringLiteral("trace"));
     extra.insert(QStringLiteral("LANG"), QString::fromLatin1(locale));
     extra.insert(QStringLiteral("LC_ALL"), QString::fromLatin1(locale));
     return extra;
@@ -134,63 +99,6 @@ TEST(TaskListJourney, EscapeKeepsTheOldNameAndAddsNoTask)
     EXPECT_EQ(stored.statusOf(QStringLiteral("Call Anna")), 0);
     EXPECT_EQ(stored.statusOf(QStringLiteral("X")), std::nullopt);
     EXPECT_EQ(stored.statusOf(QStringLiteral("Throwaway")), std::nullopt);
-}
-
-TEST(TaskListJourney, ANextTaskDraggedInItsProjectStaysWhereItWasDroppedAfterARestart)
-{
-    {
-        SeededTasks seed;
-        ASSERT_TRUE(seed.isOpen());
-        const int64_t garden = seed.project(QStringLiteral("Garden"));
-        ASSERT_TRUE(garden);
-        for (const char* name : {"Rake leaves", "Plant bulbs", "Mow lawn"})
-            ASSERT_TRUE(seed.task(QString::fromLatin1(name), 2, garden));
-    }
-    VirtualDisplay display;
-    ASSERT_TRUE(display.isRunning()) << qPrintable(display.error());
-    const QString before = QStringLiteral("rows Rake leaves|Plant bulbs|Mow lawn");
-    const QString after = QStringLiteral("rows Plant bulbs|Rake leaves|Mow lawn");
-    const auto openGarden = [&](HostProgram& app, const QString& rows) {
-        const auto report = [&] { return lastReport(app.lines()).join('\n'); };
-        if (!waitForReportLines(app, {"tool FOCUS/Today"}))
-            return false;
-        focusWindow(display, QStringLiteral("^Brivanta$"));
-        const QPoint projects = waitForPoint(app, QStringLiteral("source Projects"));
-        if (projects == QPoint(-1, -1) || !display.clickAt(projects))
-            return false;
-        const QPoint garden = waitForNavigationRow(app, QStringLiteral("Garden"));
-        if (garden == QPoint(-1, -1) || !display.clickAt(garden))
-            return false;
-        const bool shown = waitForReportLines(app, {rows});
-        if (!shown)
-            ADD_FAILURE() << qPrintable(report());
-        return shown;
-    };
-    {
-        HostProgram app(display, QStringLiteral(BRIVANTA_APP), {}, runEnvironment(), true);
-        ASSERT_TRUE(openGarden(app, before));
-        // "Rake leaves" is dragged onto "Mow lawn": it goes in before it.
-        const QPoint from = waitForPoint(app, QStringLiteral("row Rake leaves"));
-        const QPoint to = waitForPoint(app, QStringLiteral("row Mow lawn"));
-        ASSERT_TRUE(pull(display, from, to));
-        ASSERT_TRUE(hover(display, app, to,
-                          QStringLiteral("DEBUG: Next task target for 2-0 proposed 2-2")))
-            << qPrintable(app.lines().join('\n'));
-        EXPECT_TRUE(display.screenshot(output(QStringLiteral("task-list-dragging.png"))));
-        ASSERT_TRUE(display.xdotool({"mouseup", "1"}));
-        EXPECT_TRUE(waitForReportLines(app, {after})) << qPrintable(app.lines().join('\n'));
-        EXPECT_TRUE(display.screenshot(output(QStringLiteral("task-list-dropped.png"))));
-        ASSERT_TRUE(display.key({"ctrl+q"}));
-        int exitCode = -2;
-        ASSERT_TRUE(app.waitForExit(10000, &exitCode));
-        EXPECT_EQ(exitCode, 0);
-    }
-    HostProgram again(display, QStringLiteral(BRIVANTA_APP), {}, runEnvironment(), true);
-    EXPECT_TRUE(openGarden(again, after));
-    ASSERT_TRUE(display.key({"ctrl+q"}));
-    int exitCode = -2;
-    ASSERT_TRUE(again.waitForExit(10000, &exitCode));
-    EXPECT_EQ(exitCode, 0);
 }
 
 namespace {
