@@ -32,6 +32,7 @@
 
 #include <QFontMetricsF>
 #include <QLocale>
+#include <QTimeZone>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -538,10 +539,19 @@ BVMacTaskOverviewCell::Strip BVMacTaskOverviewCell::stripForWidth(double availab
     return strip;
 }
 
+double BVMacTaskOverviewCell::stripRoomForContentWidth(double width, double contentX) const
+{
+    return width - double(leftEdge(contentX)) - (hideCategoryChoiceView_ ? 0 : 32) - 2;
+}
+
 int64_t BVMacTaskOverviewCell::titleWidthForContentWidth(int64_t width) const
 {
+    // The strip is chosen as the layout will choose it: the content starts after the status
+    // button (16 points and a gap of 2) when the row has one.
+    const double contentX = statusAccessoryShown_ ? 18 : 0;
+    const Strip strip = stripForWidth(stripRoomForContentWidth(double(width), contentX));
     const int64_t left = leftEdge(0) + (hideCategoryChoiceView_ ? 0 : 32) + 2;
-    return width - left - int64_t(std::ceil(stripForWidth(double(width - left)).width()));
+    return width - left - int64_t(std::ceil(strip.width()));
 }
 
 double BVMacTaskOverviewCell::titleHeightForWidth(double width) const
@@ -576,8 +586,8 @@ QRectF BVMacTaskOverviewCell::rectForAccessoryViewWithCellWidth(double)
 void BVMacTaskOverviewCell::layoutContentView(const QRectF& contentRect)
 {
     BVMacTableViewCell::layoutContentView(contentRect);
-    const double left = double(leftEdge(contentRect.x())) + (hideCategoryChoiceView_ ? 0 : 32) + 2;
-    const Strip strip = stripForWidth(contentRect.width() - left);
+    const Strip strip
+        = stripForWidth(stripRoomForContentWidth(contentRect.width(), contentRect.x()));
     double r = contentRect.width() - 12;
     if (!strip.flag) {
         flagView_->setHidden(true);

@@ -89,6 +89,8 @@ public:
     };
     // The strip for a row whose title and strip share `available` points.
     Strip stripForWidth(double available) const;
+    // What title and strip share in a content view `width` wide at x `contentX` of the row.
+    double stripRoomForContentWidth(double width, double contentX) const;
 
     // Controls.
     BVMacTextField* titleView() const { return titleView_; }
