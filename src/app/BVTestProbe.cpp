@@ -181,6 +181,17 @@ void BVTestProbe::report()
         }
     }
     line(QStringLiteral("probe rows ") + titles.join(QLatin1Char('|')));
+    QStringList selected;
+    if (controller && controller->tasksModel()) {
+        QList<BVIndexPath> paths
+            = view->overviewTableView()->allIndexPathsForSelectedRows().values();
+        std::sort(paths.begin(), paths.end());
+        for (const BVIndexPath& path : std::as_const(paths))
+            if (!controller->tasksModel()->taskAtIndexPathIsPlaceholder(path))
+                if (const auto task = controller->tasksModel()->taskAtIndexPath(path))
+                    selected << task->name();
+    }
+    line(QStringLiteral("probe selected ") + selected.join(QLatin1Char('|')));
     if (controller && controller->tasksModel()) {
         for (BVMacTableViewCell* cell : view->overviewTableView()->visibleCells()) {
             const auto task

@@ -9,7 +9,8 @@
 // scope item, `search field`), then "probe end". An opening menu reports "probe point menu TITLE
 // X Y" per item, then "probe menu shown". A later start handing over "--probe-screenshot=PATH"
 // saves a PNG of the whole screen there and answers "probe screenshot PATH".
-// Also "probe frames NAME|title X W|due X W TEXT-WIDTH|assignee W|cell W" per visible task row
+// Also "probe selected TITLE|TITLE|..." of the task list's selected rows, "probe frames
+// NAME|title X W|due X W TEXT-WIDTH|assignee W|cell W" per visible task row
 // (the laid-out widths, 0 for a hidden control), "probe title TITLE" of the tool's task list, "probe navigation NAME X Y" per visible row
 // of its navigation pane (the screen point of the row's centre), "probe sync-port PORT" while the
 // sync service listens and "probe progress MESSAGE|DESCRIPTION" after a progress sheet's window.

@@ -188,3 +188,71 @@ TEST(TaskListJourney, AFullRowShowsItsTitleAndWholeDateAtEveryWidthInEnglishAndG
         EXPECT_EQ(exitCode, 0);
     }
 }
+
+TEST(TaskListJourney, AfterMenusPopoversAndDragsAClickStillSelectsARow)
+{
+    {
+        SeededTasks seed;
+        ASSERT_TRUE(seed.isOpen());
+        ASSERT_TRUE(seed.task(QStringLiteral("Alpha"), 0, 0, 3));
+        ASSERT_TRUE(seed.task(QStringLiteral("Bravo"), 0, 0, 4));
+        ASSERT_TRUE(seed.task(QStringLiteral("Charlie"), 0, 0, 5));
+    }
+    VirtualDisplay display;
+    ASSERT_TRUE(display.isRunning()) << qPrintable(display.error());
+    HostProgram app(display, QStringLiteral(BRIVANTA_APP), {}, runEnvironment(), true);
+    const auto report = [&] { return lastReport(app.lines()).join('\n'); };
+    ASSERT_TRUE(waitForReportLines(app, {"tool FOCUS/Today"})) << qPrintable(report());
+    ASSERT_TRUE(focusWindow(display, QStringLiteral("^Brivanta$")));
+    ASSERT_TRUE(display.key({"ctrl+1"}));
+    ASSERT_TRUE(waitForRows(app, {"Alpha", "Bravo", "Charlie"})) << qPrintable(report());
+    const QPoint alpha = waitForPoint(app, QStringLiteral("row Alpha"));
+    const QPoint bravo = waitForPoint(app, QStringLiteral("row Bravo"));
+    const QPoint charlie = waitForPoint(app, QStringLiteral("row Charlie"));
+    QList<double> frames;
+    ASSERT_TRUE(waitForReport(app, [&](const QStringList& r) {
+        frames = framesOf(r, QStringLiteral("Bravo"));
+        return frames.size() == 7;
+    })) << qPrintable(report());
+    // Bravo's category icon and due date, from its centre and laid-out frames (a one-line row
+    // of 44 points; the content starts 18 points in, after the status button).
+    const QPoint topLeft = bravo - QPoint(int(frames[6] / 2), 22);
+    const QPoint category = topLeft + QPoint(18 + 43 + 16, 21);
+    const QPoint due = topLeft + QPoint(18 + int(frames[2] + frames[3] / 2), 23);
+
+    ASSERT_TRUE(display.clickAt(alpha));
+    ASSERT_TRUE(waitForReportLines(app, {"selected Alpha"})) << qPrintable(report());
+
+    // The category menu of another row, left with Escape.
+    ASSERT_TRUE(display.clickAt(category));
+    ASSERT_NE(waitForMenuItem(app, QStringLiteral("Waiting For")), QPoint(-1, -1))
+        << qPrintable(app.lines().join('\n'));
+    ASSERT_TRUE(display.key({"Escape"}));
+    // The calendar of its date, opened with a double click and left with Escape.
+    ASSERT_TRUE(clickTimes(display, due, 2));
+    ASSERT_TRUE(display.key({"Escape"}));
+    // A row dragged onto another in a list that keeps its own order: nothing moves.
+    ASSERT_TRUE(display.xdotool({"mousemove", "--sync", QString::number(alpha.x()),
+                                 QString::number(alpha.y()), "mousedown", "1"}));
+    for (int step = 1; step <= 8; ++step) {
+        const QPoint at = alpha + (charlie - alpha) * step / 8 + QPoint(step % 2, 0);
+        ASSERT_TRUE(display.xdotool({"mousemove", "--sync", QString::number(at.x()),
+                                     QString::number(at.y())}));
+    }
+    ASSERT_TRUE(display.xdotool({"mouseup", "1"}));
+    ASSERT_TRUE(waitForRows(app, {"Alpha", "Bravo", "Charlie"})) << qPrintable(report());
+
+    // Clicks select as before: each click the row clicked, every time.
+    for (const auto& [point, name] : {std::pair {charlie, "Charlie"}, std::pair {bravo, "Bravo"},
+                                      std::pair {alpha, "Alpha"}}) {
+        ASSERT_TRUE(display.clickAt(point));
+        EXPECT_TRUE(waitForReportLines(app, {QStringLiteral("selected ") + name}, 10000))
+            << qPrintable(report());
+    }
+    EXPECT_TRUE(display.screenshot(output(QStringLiteral("task-list-clicks-after-drags.png"))));
+    ASSERT_TRUE(focusWindow(display, QStringLiteral("^Brivanta$")));
+    ASSERT_TRUE(display.key({"ctrl+q"}));
+    int exitCode = -2;
+    ASSERT_TRUE(app.waitForExit(10000, &exitCode)) << qPrintable(report());
+    EXPECT_EQ(exitCode, 0);
+}
