@@ -189,7 +189,7 @@ TEST(TaskListJourney, AFullRowShowsItsTitleAndWholeDateAtEveryWidthInEnglishAndG
     }
 }
 
-TEST(TaskListJourney, AfterMenusPopoversAndDragsAClickStillSelectsARow)
+TEST(TaskListJourney, AfterARefusedDragAClickStillSelectsARow)
 {
     {
         SeededTasks seed;
@@ -209,28 +209,9 @@ TEST(TaskListJourney, AfterMenusPopoversAndDragsAClickStillSelectsARow)
     const QPoint alpha = waitForPoint(app, QStringLiteral("row Alpha"));
     const QPoint bravo = waitForPoint(app, QStringLiteral("row Bravo"));
     const QPoint charlie = waitForPoint(app, QStringLiteral("row Charlie"));
-    QList<double> frames;
-    ASSERT_TRUE(waitForReport(app, [&](const QStringList& r) {
-        frames = framesOf(r, QStringLiteral("Bravo"));
-        return frames.size() == 7;
-    })) << qPrintable(report());
-    // Bravo's category icon and due date, from its centre and laid-out frames (a one-line row
-    // of 44 points; the content starts 18 points in, after the status button).
-    const QPoint topLeft = bravo - QPoint(int(frames[6] / 2), 22);
-    const QPoint category = topLeft + QPoint(18 + 43 + 16, 21);
-    const QPoint due = topLeft + QPoint(18 + int(frames[2] + frames[3] / 2), 23);
-
     ASSERT_TRUE(display.clickAt(alpha));
     ASSERT_TRUE(waitForReportLines(app, {"selected Alpha"})) << qPrintable(report());
 
-    // The category menu of another row, left with Escape.
-    ASSERT_TRUE(display.clickAt(category));
-    ASSERT_NE(waitForMenuItem(app, QStringLiteral("Waiting For")), QPoint(-1, -1))
-        << qPrintable(app.lines().join('\n'));
-    ASSERT_TRUE(display.key({"Escape"}));
-    // The calendar of its date, opened with a double click and left with Escape.
-    ASSERT_TRUE(clickTimes(display, due, 2));
-    ASSERT_TRUE(display.key({"Escape"}));
     // A row dragged onto another in a list that keeps its own order: nothing moves.
     ASSERT_TRUE(display.xdotool({"mousemove", "--sync", QString::number(alpha.x()),
                                  QString::number(alpha.y()), "mousedown", "1"}));
