@@ -63,7 +63,10 @@ def star_path(cx, cy, outer, inner):
 GLYPHS = {
     "waiting": lambda c: stroke("M4.5 6.5h5.5v2.8a2.6 2.6 0 0 1-2.6 2.6h-.3a2.6 2.6 0 0 1-2.6-2.6z"
                                 "M10 7.3h.6a1.3 1.3 0 0 1 0 2.6H10M6.2 3.8v1.2M8.4 3.8v1.2", c),
-    "task": lambda c: stroke("M4.3 8.4l2.4 2.4 5-5.2", c),
+    # A clipboard with two lines: a to-do list, never a tick, which would read as a task done.
+    "task": lambda c: stroke("M6.1 4.7h-.9a.8.8 0 0 0-.8.8v6.1a.8.8 0 0 0 .8.8h5.6a.8.8 0 0 0 "
+                             ".8-.8V5.5a.8.8 0 0 0-.8-.8h-.9M6.6 3.7h2.8v1.7H6.6zM6.3 8.3h3.4M6.3 "
+                             "10.4h2.2", c),
     "phone": lambda c: fill("M5.3 4h1.5l.9 2.2-1.1 1a6 6 0 0 0 2.3 2.3l1-1.1 2.2.9v1.5a1.2 1.2 0 "
                             "0 1-1.3 1.2A7.6 7.6 0 0 1 4.1 5.3 1.2 1.2 0 0 1 5.3 4z", c),
     "email": lambda c: stroke("M4.8 5.3h6.4a.8.8 0 0 1 .8.8v4.3a.8.8 0 0 1-.8.8H4.8a.8.8 0 0 "

@@ -478,6 +478,9 @@ bool BVBrivantaApplicationDelegate::applicationShouldHandleReopen(bool hasVisibl
 {
     if (hasVisibleWindows)
         return true;
+    // A minimised window is still "shown" to Qt: showing it again would leave it iconified.
+    if (window_->windowState() & Qt::WindowMinimized)
+        window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
     window_->show();
     window_->raise();
     window_->activateWindow();

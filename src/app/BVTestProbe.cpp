@@ -24,10 +24,12 @@
 #include "screens/BVMacProgress.h"
 #include "screens/BVMacProgressSheet.h"
 #include "screens/BVMacTabularOverview.h"
+#include "screens/BVMacTaskOverviewCell.h"
 #include "screens/BVMacToggleToolbar.h"
 #include "screens/BVMacToggleToolbarButton.h"
 #include "sync/EXRESTService.h"
 #include "toolkit/BVMacTableView.h"
+#include "toolkit/BVMacDateField.h"
 #include "toolkit/BVMacTableViewCell.h"
 #include "toolkit/BVMacCustomButton.h"
 #include "toolkit/BVMacTextField.h"
@@ -38,6 +40,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPixmap>
@@ -187,6 +190,17 @@ void BVTestProbe::report()
         }
     }
     line(QStringLiteral("probe rows ") + titles.join(QLatin1Char('|')));
+    QStringList selected;
+    if (controller && controller->tasksModel()) {
+        QList<BVIndexPath> paths
+            = view->overviewTableView()->allIndexPathsForSelectedRows().values();
+        std::sort(paths.begin(), paths.end());
+        for (const BVIndexPath& path : std::as_const(paths))
+            if (!controller->tasksModel()->taskAtIndexPathIsPlaceholder(path))
+                if (const auto task = controller->tasksModel()->taskAtIndexPath(path))
+                    selected << task->name();
+    }
+    line(QStringLiteral("probe selected ") + selected.join(QLatin1Char('|')));
     if (controller && controller->tasksModel()) {
         for (BVMacTableViewCell* cell : view->overviewTableView()->visibleCells()) {
             const auto task
@@ -202,6 +216,8 @@ void BVTestProbe::report()
             line(QStringLiteral("probe row-section %1 %2")
                      .arg(task->name())
                      .arg(cell->indexPath().section()));
+            if (auto* row = dynamic_cast<BVMacTaskOverviewCell*>(cell))
+                reportFrames(task->name(), *row);
         }
         reportBoardPoints(view);
     }
@@ -303,6 +319,26 @@ void BVTestProbe::reportChooserDays()
                 }
         }
     }
+void BVTestProbe::reportFrames(const QString& name, BVMacTaskOverviewCell& row)
+{
+    // Widths of what shows, 0 for a hidden control; the date's text width as drawn (2 points
+    // in from each side).
+    const auto width = [](const platform::View* view) {
+        return view->isHidden() ? 0.0 : view->frame().width();
+    };
+    const BVMacDateField* due = row.dueView();
+    const double dueText = due->isHidden() || due->stringValue().isEmpty()
+        ? 0.0
+        : QFontMetricsF(due->font()).horizontalAdvance(due->stringValue()) + 4;
+    line(QStringLiteral("probe frames ") + name
+         + QStringLiteral("|title %1 %2|due %3 %4 %5|assignee %6|cell %7")
+             .arg(row.titleView()->frame().x())
+             .arg(width(row.titleView()))
+             .arg(due->isHidden() ? 0.0 : due->frame().x())
+             .arg(width(due))
+             .arg(dueText, 0, 'f', 1)
+             .arg(width(row.assignedToNameView()))
+             .arg(row.frame().width()));
 }
 
 void BVTestProbe::reportPoints()

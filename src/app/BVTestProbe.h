@@ -9,7 +9,9 @@
 // scope item, `search field`), then "probe end". An opening menu reports "probe point menu TITLE
 // X Y" per item, then "probe menu shown". A later start handing over "--probe-screenshot=PATH"
 // saves a PNG of the whole screen there and answers "probe screenshot PATH".
-// Also "probe title TITLE" of the tool's task list, "probe navigation NAME X Y" per visible row
+// Also "probe selected TITLE|TITLE|..." of the task list's selected rows, "probe frames
+// NAME|title X W|due X W TEXT-WIDTH|assignee W|cell W" per visible task row
+// (the laid-out widths, 0 for a hidden control), "probe title TITLE" of the tool's task list, "probe navigation NAME X Y" per visible row
 // of its navigation pane (the screen point of the row's centre), "probe sync-port PORT" while the
 // sync service listens and "probe progress MESSAGE|DESCRIPTION" after a progress sheet's window.
 #pragma once
@@ -20,6 +22,7 @@
 
 class BVBrivantaApplicationDelegate;
 class BVMacOverview;
+class BVMacTaskOverviewCell;
 class QMenu;
 class QWidget;
 
@@ -52,6 +55,8 @@ private:
     // The drop points of the board's columns and the Calendar's days, and its month buttons.
     void reportBoardPoints(BVMacTabularOverview* view);
     void reportChooserDays();
+    // "probe frames NAME|title X W|due X W TEXT-WIDTH|assignee W|cell W" of a task row.
+    void reportFrames(const QString& name, BVMacTaskOverviewCell& row);
     void reportNavigationRows(BVMacOverview* view);
     static void line(const QString& text);
     static void point(const QString& name, const QWidget* widget, const QRectF& local);

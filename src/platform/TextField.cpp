@@ -203,6 +203,16 @@ bool TextField::resignFirstResponder()
     return true;
 }
 
+bool TextField::discardEditing()
+{
+    FieldEditor* editor = currentEditor();
+    if (!editor)
+        return false;
+    editor->replaceText(stringValue_);
+    editChanged_ = false;
+    return true;
+}
+
 bool TextField::finishEditing()
 {
     FieldEditor* editor = currentEditor();

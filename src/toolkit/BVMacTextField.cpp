@@ -157,6 +157,14 @@ void BVMacTextField::autoHandBackFirstResponder()
     ignoreTextDidEndEditing_ = false;
 }
 
+bool BVMacTextField::discardEditing()
+{
+    if (!TextField::discardEditing())
+        return false;
+    previousStringValue_ = stringValue();
+    return true;
+}
+
 void BVMacTextField::textDidEndEditing()
 {
     if (!ignoreTextDidEndEditing_ && sendActionOnEndEditing_) {

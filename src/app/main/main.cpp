@@ -1,6 +1,7 @@
 // Brivanta's entry point: settles the single instance before anything else, then runs the
 // application delegate's start-up stages and the event loop.
 #include "app/BVBrivantaApplicationDelegate.h"
+#include "app/BVCommandLine.h"
 #include "app/BVDesktopEntry.h"
 #include "app/BVMainWindow.h"
 #include "app/BVSingleInstance.h"
@@ -17,9 +18,38 @@
 
 #include <cstdio>
 
+namespace {
+
+void print(std::FILE* stream, const QString& text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stream);
+    std::fputc('\n', stream);
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     BVTestProbe::mark("main");
+    // Answered before Qt starts: no display, lock, socket or database is touched.
+    QStringList words;
+    for (int i = 1; i < argc; ++i)
+        words << QString::fromLocal8Bit(argv[i]);
+    const BVCommandLine commandLine = BVCommandLine::parse(words);
+    switch (commandLine.action()) {
+    case BVCommandLine::Action::Help:
+        print(stdout, BVCommandLine::usage());
+        return 0;
+    case BVCommandLine::Action::Version:
+        print(stdout, BVCommandLine::versionLine());
+        return 0;
+    case BVCommandLine::Action::UnknownOption:
+        print(stderr, commandLine.errorLine());
+        print(stderr, BVCommandLine::usage());
+        return BVCommandLine::UsageExitCode;
+    case BVCommandLine::Action::Run:
+        break;
+    }
     QApplication application(argc, argv);
     BVTestProbe::mark("application");
     QApplication::setApplicationName(QStringLiteral("Brivanta"));
