@@ -319,6 +319,8 @@ void BVTestProbe::reportChooserDays()
                 }
         }
     }
+}
+
 void BVTestProbe::reportFrames(const QString& name, BVMacTaskOverviewCell& row)
 {
     // Widths of what shows, 0 for a hidden control; the date's text width as drawn (2 points
