@@ -21,6 +21,7 @@
 class BVCategoryDetailController;
 class BVChecklistDetailController;
 class BVDateFormatter;
+class EXChoiceList;
 class BVImage;
 class BVProject;
 class BVQuickEntryDetailController;
@@ -209,6 +210,10 @@ protected:
                              int64_t previousProject);
     static void updateAllBadges();
     static void reloadActiveOverview();
+    // The project a project-filter item names; null for "every project" (a value that is not a
+    // positive number).
+    static std::shared_ptr<BVProject> projectOfFilterItem(const EXChoiceList& list,
+                                                          const BVIndexPath& path);
 
 private:
     void changeStatusOfTaskAtIndexPath(const BVIndexPath& path, int64_t newStatus);
