@@ -281,7 +281,7 @@ bool BVTestProbe::handleArgument(const QString& argument)
         const int64_t requests = platform::displayRequestsWhileDrawing();
         QElapsedTimer wall;
         wall.start();
-        QTimer::singleShot(milliseconds, this, [=, this] {
+        QTimer::singleShot(milliseconds, Qt::PreciseTimer, this, [=, this] {
             line(QStringLiteral("probe idle %1 %2 %3 %4 %5")
                      .arg(repaintPasses_ - passes)
                      .arg(paintEvents_ - paints)

@@ -20,8 +20,10 @@ using namespace ApplicationProbe;
 namespace {
 
 constexpr int kWatchMs = 5000;
-// A handful: a window may finish a repaint it had queued when the watch began.
-constexpr int64_t kMostRepaintPasses = 3;
+// A handful: a window may finish a repaint it had queued when the watch began. (Repaint passes
+// are not bounded: a focused field's caret blinks, which asks the window to look for work twice
+// a second without painting anything while the window is not active.)
+constexpr int64_t kMostPaintEvents = 5;
 
 struct Idle {
     int64_t passes = 0;
@@ -127,15 +129,15 @@ protected:
                      fields.at(3).toDouble(), fields.at(4).toLongLong()};
     }
 
-    // The application sat still over the watch: under a handful of repaints, no paint asking for
-    // the next, and under 2% of the wall time in CPU.
+    // The application sat still over the watch: a handful of paint events at most, no paint
+    // asking for the next, and under 2% of the wall time in CPU.
     void expectIdle(const QString& where)
     {
         const std::optional<Idle> idle = watch();
         ASSERT_TRUE(idle) << qPrintable(where) << "\n" << qPrintable(app->lines().join('\n'));
         SCOPED_TRACE(qPrintable(where));
         EXPECT_GE(idle->wallMs, kWatchMs) << *idle;
-        EXPECT_LE(idle->passes, kMostRepaintPasses) << *idle;
+        EXPECT_LE(idle->paints, kMostPaintEvents) << *idle;
         EXPECT_EQ(idle->requestsWhileDrawing, 0) << *idle;
         EXPECT_LT(idle->cpuMs, 0.02 * idle->wallMs) << *idle;
     }

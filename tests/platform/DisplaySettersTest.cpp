@@ -50,11 +50,9 @@ TEST(DisplaySetters, TextFieldRedrawsOnlyForAChange)
     field.setPlaceholderString(QStringLiteral("Title"));
     expectRedrawOnlyOnChange({
         {"text", [&] { field.setStringValue(QStringLiteral("Pay the rent")); },
-         [&] { field.setStringValue(QStringLiteral("Pay the bills")); }},
-        {"empty text for none", [&] {
-             field.setStringValue(QString());
-             field.setStringValue(QString());
-         },
+         [&] { field.setStringValue(QString(QLatin1String(""))); }},
+        // No text is the empty text.
+        {"no text", [&] { field.setStringValue(QString()); },
          [&] { field.setStringValue(QStringLiteral("x")); }},
         {"text colour", [&] { field.setTextColor(QColor(57, 56, 56)); },
          [&] { field.setTextColor(Qt::white); }},
