@@ -17,6 +17,7 @@
 #include "overview/BVTool.h"
 #include "overview/BVToolManager.h"
 #include "platform/Button.h"
+#include "platform/DisplayRequests.h"
 #include "platform/SearchField.h"
 #include "screens/BVMacCalendarTitleBar.h"
 #include "screens/BVMacCalendarView.h"
@@ -38,6 +39,7 @@
 #include "values/EXLocalizable.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
 #include <QFontMetricsF>
@@ -86,6 +88,20 @@ double BVTestProbe::millisecondsSinceProcessStart()
     return uptimeMs - ticks * 1000.0 / double(sysconf(_SC_CLK_TCK));
 }
 
+double BVTestProbe::processCpuMilliseconds()
+{
+    // Fields 14 and 15 of /proc/self/stat: user and system time in clock ticks.
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    const double ticks = fields.at(11).toDouble() + fields.at(12).toDouble();
+    return ticks * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
+
 void BVTestProbe::mark(const char* stage)
 {
     if (!qEnvironmentVariableIsEmpty("BRIVANTA_PROBE"))
@@ -120,7 +136,12 @@ bool BVTestProbe::eventFilter(QObject* watched, QEvent* event)
         });
     }
     switch (event->type()) {
+    case QEvent::UpdateRequest:
+        if (widget->isWindow())
+            ++repaintPasses_;
+        break;
     case QEvent::Paint:
+        ++paintEvents_;
         if (!firstPaintReported_ && widget->window() == delegate_->window()) {
             firstPaintReported_ = true;
             // After this paint reached the screen: the next turn of the event loop.
@@ -369,6 +390,25 @@ void BVTestProbe::reportPoints()
 
 bool BVTestProbe::handleArgument(const QString& argument)
 {
+    static const QString idle = QStringLiteral("--probe-idle=");
+    if (argument.startsWith(idle)) {
+        const int milliseconds = std::clamp(argument.mid(idle.size()).toInt(), 0, 600000);
+        const int64_t passes = repaintPasses_;
+        const int64_t paints = paintEvents_;
+        const double cpu = processCpuMilliseconds();
+        const int64_t requests = platform::displayRequestsWhileDrawing();
+        QElapsedTimer wall;
+        wall.start();
+        QTimer::singleShot(milliseconds, Qt::PreciseTimer, this, [=, this] {
+            line(QStringLiteral("probe idle %1 %2 %3 %4 %5")
+                     .arg(repaintPasses_ - passes)
+                     .arg(paintEvents_ - paints)
+                     .arg(processCpuMilliseconds() - cpu, 0, 'f', 0)
+                     .arg(wall.elapsed())
+                     .arg(platform::displayRequestsWhileDrawing() - requests));
+        });
+        return true;
+    }
     static const QString prefix = QStringLiteral("--probe-screenshot=");
     if (!argument.startsWith(prefix))
         return false;

@@ -8,10 +8,15 @@
 // by its title, `source` of each sidebar item, `button` of each titled button, `scope I` of each
 // scope item, `search field`), then "probe end". An opening menu reports "probe point menu TITLE
 // X Y" per item, then "probe menu shown". A later start handing over "--probe-screenshot=PATH"
-// saves a PNG of the whole screen there and answers "probe screenshot PATH".
+// saves a PNG of the whole screen there and answers "probe screenshot PATH"; one handing over
+// "--probe-idle=MS" has the probe watch the application for MS milliseconds and answer
+// "probe idle PASSES PAINTS CPU_MS WALL_MS REQUESTS": the windows' repaint passes and the widgets'
+// paint events in that time, the process's CPU time (user and system, from /proc/self/stat), the
+// wall time, and the views' requests for display made while drawing (a paint asking for the next).
 // Also "probe selected TITLE|TITLE|..." of the task list's selected rows, "probe frames
 // NAME|title X W|due X W TEXT-WIDTH|assignee W|cell W" per visible task row
-// (the laid-out widths, 0 for a hidden control), "probe title TITLE" of the tool's task list, "probe navigation NAME X Y" per visible row
+// (the laid-out widths, 0 for a hidden control), "probe title TITLE" of the tool's task list,
+// "probe navigation NAME X Y" per visible row
 // of its navigation pane (the screen point of the row's centre), "probe sync-port PORT" while the
 // sync service listens and "probe progress MESSAGE|DESCRIPTION" after a progress sheet's window.
 #pragma once
@@ -44,6 +49,9 @@ public:
     static void mark(const char* stage);
     // Milliseconds since the process began, from the kernel's record of its start.
     static double millisecondsSinceProcessStart();
+    // The CPU time the process has used (user and system, all threads) in milliseconds, from
+    // /proc/self/stat; -1 when it cannot be read.
+    static double processCpuMilliseconds();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -65,4 +73,6 @@ private:
     bool firstPaintReported_ = false;
     bool reportScheduled_ = false;
     QSet<QMenu*> reportedMenus_; // open menus whose items were reported
+    int64_t paintEvents_ = 0;   // Paint events of any widget, since the start
+    int64_t repaintPasses_ = 0; // update requests of windows (one repaint of a window each)
 };
