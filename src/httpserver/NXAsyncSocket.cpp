@@ -1137,9 +1137,19 @@ void NXAsyncSocket::disconnect()
             closeWithError(platform::Error());
         return;
     }
-    // Never waits for the socket queue: owners disconnect from their destructors and from their
-    // own queues, and a wait there could hold every pool thread while the queues waited for run
-    // only on those threads. Operations asked for afterwards queue behind the close.
+    const auto close = [this] {
+        if (flags_ & kSocketStarted)
+            closeWithError(platform::Error());
+    };
+    if (!platform::Queue::current()) {
+        // A thread outside the pool may wait: the close is done when this returns.
+        socketQueue_->sync(close);
+        return;
+    }
+    // A block of a queue never waits for the socket queue: owners disconnect from their
+    // destructors and from their own queues, and a wait there could hold every pool thread while
+    // the queues waited for run only on those threads. What is asked for afterwards queues
+    // behind the close.
     auto self = shared_from_this();
     socketQueue_->async([self] {
         if (self->flags_ & kSocketStarted)

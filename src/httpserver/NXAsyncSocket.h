@@ -218,8 +218,9 @@ public:
     // TLS: queued on both sides after the reads and writes before it.
     void startTLS(const QVariantMap& settings);
 
-    // Closes (no error) when started: at once on the socket queue, else as the next block queued
-    // there. Never waits.
+    // Closes (no error) when started: at once on the socket queue or from a thread outside the
+    // I/O pool; from another queue's block as the next block queued on the socket queue, without
+    // waiting for it.
     void disconnect();
     // Ends the sending direction of a plain connection once no write is pending (the peer reads
     // the end of the stream); reads go on. Does nothing on a TLS connection.

@@ -53,7 +53,8 @@ struct NXHTTPServer::PeerTable {
             }
             ++count;
         }
-        return std::shared_ptr<void>(nullptr, [table, peer](void*) {
+        // Not null, so that a place reads as taken; the table outlives every place.
+        return std::shared_ptr<void>(table.get(), [table, peer](void*) {
             std::lock_guard<std::mutex> lock(table->mutex);
             auto found = table->counts.find(peer);
             if (found != table->counts.end() && --found->second == 0)
