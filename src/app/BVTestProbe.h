@@ -9,6 +9,10 @@
 // scope item, `search field`), then "probe end". An opening menu reports "probe point menu TITLE
 // X Y" per item, then "probe menu shown". A later start handing over "--probe-screenshot=PATH"
 // saves a PNG of the whole screen there and answers "probe screenshot PATH".
+// An opening menu also reports "probe menu enabled|disabled TITLE" per item (titles without their
+// shortcut); the report gives "probe point menubar TITLE X Y" per menu of the main window,
+// "probe window-id NAME ID" (the X window) after each window line and, for a detail panel, the
+// points and texts of its form's fields ("probe point field LABEL X Y", "probe field LABEL=TEXT").
 // Also "probe title TITLE" of the tool's task list, "probe navigation NAME X Y" per visible row
 // of its navigation pane (the screen point of the row's centre), "probe sync-port PORT" while the
 // sync service listens and "probe progress MESSAGE|DESCRIPTION" after a progress sheet's window.
@@ -19,6 +23,7 @@
 #include <QSet>
 
 class BVBrivantaApplicationDelegate;
+class BVMacDetail;
 class BVMacOverview;
 class QMenu;
 class QWidget;
@@ -48,6 +53,9 @@ private:
     void scheduleReport();
     void reportPoints();
     void reportNavigationRows(BVMacOverview* view);
+    // "probe point field LABEL X Y" per shown field of the form, and "probe field LABEL=TEXT"
+    // for its text fields.
+    void reportDetail(BVMacDetail* detail);
     static void line(const QString& text);
     static void point(const QString& name, const QWidget* widget, const QRectF& local);
 

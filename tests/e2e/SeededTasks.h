@@ -67,14 +67,20 @@ public:
             task->setDue(EXDateFactory::today(EXCalendar::currentCalendar()).addDays(*dueInDays));
         return BVObjectManager::addTask(*task) ? task->oid() : 0;
     }
-    // The stored status of the task named `name`; nullopt when there is none.
-    std::optional<int64_t> statusOf(const QString& name)
+    // The stored task named `name`; null when there is none.
+    std::shared_ptr<BVTask> taskNamed(const QString& name)
     {
         const auto ids = BVTask::listAllWithBroker(*BVSchemaManager::schemaBroker());
         for (int64_t id : ids.value_or(BVTask::IdList()))
-            if (const auto task = BVObjectManager::taskWithId(id); task && task->name() == name)
-                return task->status();
-        return std::nullopt;
+            if (auto task = BVObjectManager::taskWithId(id); task && task->name() == name)
+                return task;
+        return nullptr;
+    }
+    // The stored status of the task named `name`; nullopt when there is none.
+    std::optional<int64_t> statusOf(const QString& name)
+    {
+        const auto task = taskNamed(name);
+        return task ? std::optional<int64_t>(task->status()) : std::nullopt;
     }
 
 private:
