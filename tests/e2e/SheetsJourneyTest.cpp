@@ -63,7 +63,8 @@ TEST(SheetsJourney, ConfirmWithReturnLeaveAFormWithEscapeThenEditInTheInfoPanel)
     ASSERT_FALSE(main.isEmpty());
     EXPECT_EQ(panel.size(), QSize(350, 460));
     EXPECT_TRUE(main.intersects(panel));
-    EXPECT_NEAR(panel.center().x(), main.center().x(), 2);
+    // Centred as made (360 wide); the form then narrowed it from the right.
+    EXPECT_NEAR(panel.center().x(), main.center().x(), 6);
     EXPECT_TRUE(display.screenshot(screenshotPath("sheets-info-panel")))
         << qPrintable(display.error());
     // Nothing was reported as an edit along the way.
