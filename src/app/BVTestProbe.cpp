@@ -19,8 +19,11 @@
 #include "platform/Button.h"
 #include "platform/DisplayRequests.h"
 #include "platform/SearchField.h"
+#include "platform/TextField.h"
 #include "screens/BVMacCalendarTitleBar.h"
 #include "screens/BVMacCalendarView.h"
+#include "screens/BVMacDetail.h"
+#include "screens/BVMacDetailPanel.h"
 #include "screens/BVMacOrganizeView.h"
 #include "screens/BVMacProgress.h"
 #include "screens/BVMacProgressSheet.h"
@@ -45,6 +48,7 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
@@ -128,10 +132,17 @@ bool BVTestProbe::eventFilter(QObject* watched, QEvent* event)
         reportedMenus_.insert(menu);
         connect(menu, &QMenu::aboutToHide, this, [this, menu] { reportedMenus_.remove(menu); });
         QTimer::singleShot(0, menu, [menu] {
-            for (QAction* action : menu->actions())
-                if (!action->isSeparator())
-                    point(QStringLiteral("menu ") + action->text(), menu,
-                          menu->actionGeometry(action));
+            for (QAction* action : menu->actions()) {
+                if (action->isSeparator())
+                    continue;
+                // The title without the shortcut shown after a tab.
+                const QString title = action->text().section(QLatin1Char('\t'), 0, 0);
+                point(QStringLiteral("menu ") + title, menu, menu->actionGeometry(action));
+                line(QStringLiteral("probe menu %1 %2")
+                         .arg(action->isEnabled() ? QStringLiteral("enabled")
+                                                  : QStringLiteral("disabled"),
+                              title));
+            }
             line(QStringLiteral("probe menu shown"));
         });
     }
@@ -153,9 +164,10 @@ bool BVTestProbe::eventFilter(QObject* watched, QEvent* event)
         break;
     case QEvent::KeyRelease:
     case QEvent::MouseButtonRelease:
-        // What a key or a click did in the main window (a row typed and entered, a status
-        // changed) shows in the next report.
-        if (widget->window() == delegate_->window())
+        // What a key or a click did in the main window or a panel (a row typed and entered, a
+        // status changed, a field filled in) shows in the next report.
+        if (widget->window() == delegate_->window()
+            || qobject_cast<BVMacDetailPanel*>(widget->window()))
             scheduleReport();
         break;
     case QEvent::Show:
@@ -262,6 +274,9 @@ void BVTestProbe::report()
                  .arg(frame.y())
                  .arg(frame.width())
                  .arg(frame.height()));
+        line(QStringLiteral("probe window-id %1 %2").arg(name).arg(window->winId()));
+        if (auto* panel = qobject_cast<BVMacDetailPanel*>(window))
+            reportDetail(panel->detail());
         if (auto* sheet = qobject_cast<BVMacProgressSheet*>(window); sheet && sheet->progress())
             line(QStringLiteral("probe progress %1|%2")
                      .arg(sheet->progress()->messageLabel()->stringValue(),
@@ -364,12 +379,32 @@ void BVTestProbe::reportFrames(const QString& name, BVMacTaskOverviewCell& row)
              .arg(row.frame().width()));
 }
 
+void BVTestProbe::reportDetail(BVMacDetail* detail)
+{
+    if (!detail)
+        return;
+    BVMacDetailForm* form = detail->form();
+    for (int64_t i = 0; i < form->countFields(); ++i) {
+        BVMacDetailField* row = form->fieldAtIndex(i);
+        platform::View* control = row ? row->valueView() : nullptr;
+        if (!control || !control->isVisibleTo(detail))
+            continue;
+        const QString& label = row->label();
+        point(QStringLiteral("field ") + label, control, control->rect());
+        if (auto* field = qobject_cast<platform::TextField*>(control))
+            line(QStringLiteral("probe field %1=%2").arg(label, field->stringValue()));
+    }
+}
+
 void BVTestProbe::reportPoints()
 {
     reportChooserDays();
     QWidget* window = delegate_ ? delegate_->window() : nullptr;
     if (!window)
         return;
+    if (auto* bar = window->findChild<QMenuBar*>())
+        for (QAction* action : bar->actions())
+            point(QStringLiteral("menubar ") + action->text(), bar, bar->actionGeometry(action));
     for (QWidget* widget : window->findChildren<QWidget*>()) {
         if (!widget->isVisibleTo(window))
             continue;

@@ -13,6 +13,10 @@
 // "probe idle PASSES PAINTS CPU_MS WALL_MS REQUESTS": the windows' repaint passes and the widgets'
 // paint events in that time, the process's CPU time (user and system, from /proc/self/stat), the
 // wall time, and the views' requests for display made while drawing (a paint asking for the next).
+// An opening menu also reports "probe menu enabled|disabled TITLE" per item (titles without their
+// shortcut); the report gives "probe point menubar TITLE X Y" per menu of the main window,
+// "probe window-id NAME ID" (the X window) after each window line and, for a detail panel, the
+// points and texts of its form's fields ("probe point field LABEL X Y", "probe field LABEL=TEXT").
 // Also "probe selected TITLE|TITLE|..." of the task list's selected rows, "probe frames
 // NAME|title X W|due X W TEXT-WIDTH|assignee W|cell W" per visible task row
 // (the laid-out widths, 0 for a hidden control), "probe title TITLE" of the tool's task list,
@@ -26,6 +30,7 @@
 #include <QSet>
 
 class BVBrivantaApplicationDelegate;
+class BVMacDetail;
 class BVMacOverview;
 class BVMacTaskOverviewCell;
 class QMenu;
@@ -66,6 +71,9 @@ private:
     // "probe frames NAME|title X W|due X W TEXT-WIDTH|assignee W|cell W" of a task row.
     void reportFrames(const QString& name, BVMacTaskOverviewCell& row);
     void reportNavigationRows(BVMacOverview* view);
+    // "probe point field LABEL X Y" per shown field of the form, and "probe field LABEL=TEXT"
+    // for its text fields.
+    void reportDetail(BVMacDetail* detail);
     static void line(const QString& text);
     static void point(const QString& name, const QWidget* widget, const QRectF& local);
 
