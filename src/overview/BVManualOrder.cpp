@@ -9,6 +9,7 @@
 #include "model/BVTask.h"
 #include "platform/Log.h"
 
+#include <algorithm>
 #include <numeric>
 
 namespace BVManualOrder {

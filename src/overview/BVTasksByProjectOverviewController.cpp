@@ -307,44 +307,39 @@ void BVTasksByProjectOverviewController::overviewCommitMovingRows()
     if (order.empty() || !old)
         return;
     platform::log(QStringLiteral("Projects: storing the order of %1 next tasks").arg(order.size()));
-    // The stored tasks in their new order; the inline-insert row (id 0) is no stored task and
-    // keeps the place it has in the list.
+    // The ids in their new order. The inline-insert row (id 0) stays where the moves put it,
+    // but holds no stored task: it is not saved.
     std::vector<int64_t> ids;
     std::vector<std::shared_ptr<BVTask>> ordered;
     for (int64_t former : order) {
+        if (former < 0 || former >= old->count())
+            continue;
         const int64_t id = old->taskIdAtIndex(former);
+        ids.push_back(id);
         if (id == 0)
             continue;
-        if (auto task = old->taskAtIndex(former)) {
-            ids.push_back(id);
+        if (auto task = old->taskAtIndex(former))
             ordered.push_back(std::move(task));
-        }
     }
-    const int64_t placeholder = old->indexForTaskId(0);
-    int64_t formerFirst = 0;
-    for (int64_t id : old->taskIds())
-        if (id != 0) {
-            formerFirst = id;
-            break;
-        }
+    const auto firstStored = [](const std::vector<int64_t>& list) {
+        const auto it = std::find_if(list.begin(), list.end(), [](int64_t id) { return id != 0; });
+        return it == list.end() ? int64_t(0) : *it;
+    };
+    const int64_t formerFirst = firstStored(old->taskIds());
     for (const auto& task : ordered) {
         task->setSequence(0);
         BVObjectManager::saveTask(*task);
     }
     // A copy keeps the list's title, order, reordering flag and the unsaved task of the insert
-    // row; its ids are then put in the new order around that row.
+    // row; its ids are then put in the new order.
     auto list = std::make_shared<BVTaskList>(*old);
-    int64_t position = 0;
-    for (int64_t id : ids) {
-        if (position == placeholder)
-            ++position;
-        const int64_t at = list->indexForTaskId(id);
+    for (int64_t position = 0; position < int64_t(ids.size()); ++position) {
+        const int64_t at = list->indexForTaskId(ids[size_t(position)]);
         if (at >= 0 && at != position)
             list->moveTaskIdAtIndex(at, position);
-        ++position;
     }
     model->updateNextTasks(list);
-    if (!ids.empty() && ids.front() != formerFirst)
+    if (firstStored(ids) != formerFirst)
         updateAllBadges();
 }
 

@@ -20,11 +20,12 @@ public:
         calls = addCategory("Calls");
         errands = addCategory("Errands");
         const QDateTime today = EXDateFactory::today(EXCalendar::currentCalendar());
-        // Calls: one next task and one due today; Errands: two next tasks, none due.
+        // Calls: one next task and one due today; Errands: two next tasks, none due. (Only
+        // tasks of active projects count.)
         inCategory(add("call mum", 2, active), calls);
         inCategory(add("call bank", 2, active, today), calls);
-        inCategory(add("buy milk", 2, idle), errands);
-        inCategory(add("buy bread", 2, idle), errands)->setAssignedToName("Ann");
+        inCategory(add("buy milk", 2, active), errands);
+        inCategory(add("buy bread", 2, active), errands)->setAssignedToName("Ann");
         ASSERT_TRUE(BVObjectManager::saveTask(*tasks["buy bread"]));
     }
 
@@ -188,16 +189,18 @@ TEST_F(CategoriesTest, DropsOfRowsAndTexts)
     const auto moved = storedTask("buy bread");
     EXPECT_EQ(moved->categoryRef(), calls->oid());
     EXPECT_EQ(moved->assignedToName(), "Ann");
-    EXPECT_EQ(moved->projectRef(), idle->oid());
+    EXPECT_EQ(moved->projectRef(), active->oid());
     EXPECT_FALSE(
         categories->categoryTasksModel()->indexPathForObjectWithId(tasks["buy bread"]->oid()));
 
     EXPECT_FALSE(categories->navigationDidDropTexts({"Nowhere"}, BVIndexPath(0, 99)));
     EXPECT_TRUE(categories->navigationDidDropTexts({"Call the plumber"}, callsRow));
-    bool found = false;
-    for (int64_t id : BVObjectManager::nextTasksWithCategoryId(calls->oid()).taskIds())
-        found = found || BVObjectManager::taskWithId(id)->name() == "Call the plumber";
-    EXPECT_TRUE(found);
+    QStringList inCalls;
+    for (int64_t id : BVTask::listAllWithBroker(*db.broker).value_or(BVTask::IdList()))
+        if (const auto task = BVObjectManager::taskWithId(id); task->categoryRef() == calls->oid())
+            inCalls << task->name();
+    EXPECT_TRUE(inCalls.contains("Call the plumber")) << qPrintable(inCalls.join(','));
+    EXPECT_FALSE(inCalls.contains("Nowhere"));
 }
 
 TEST_F(CategoriesTest, SelectingAndDoubleSelectingShowTheCategoryInTheInfoPanel)

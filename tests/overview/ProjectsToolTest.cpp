@@ -9,6 +9,8 @@
 
 #include "model/BVProjectList.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 // The navigation rows as the pane shows them: "title (next task)".
@@ -253,9 +255,9 @@ TEST_F(ToolsTest, ProjectsNextTasksKeepTheOrderGivenAndTheInsertRowIsNeverStored
     EXPECT_EQ(nextTaskNames(*projects), QStringList({"flagged", "first", "second"}));
     EXPECT_EQ(badges->updates, badgeUpdates + 1);
 
-    // With the insert row open in the middle (something typed into it), two rows change
-    // places around it: the row stays where it is, nothing of it is stored, and the first next
-    // task did not change.
+    // With the insert row open in the middle (something typed into it), the last row is
+    // dragged above it: the insert row moves down with the rows, nothing of it is stored, and
+    // the first next task did not change.
     projects->overviewInsertPlaceholderRowAtIndexPath(BVIndexPath(2, 2));
     auto placeholder = projects->projectTasksModel()->taskAtIndexPath(BVIndexPath(2, 2));
     ASSERT_NE(placeholder, nullptr);
@@ -263,13 +265,17 @@ TEST_F(ToolsTest, ProjectsNextTasksKeepTheOrderGivenAndTheInsertRowIsNeverStored
     ASSERT_EQ(nextTaskNames(*projects),
               QStringList({"flagged", "first", "<insert>", "second"}));
     badgeUpdates = badges->updates;
+    LogCapture log;
     projects->overviewBeginMovingRows();
     projects->overviewMoveRowAtIndexPath(BVIndexPath(2, 3), BVIndexPath(2, 1));
     projects->overviewCommitMovingRows();
+    // No write of it was even tried.
+    EXPECT_TRUE(log.lines().filter(QRegularExpression("^ERROR")).isEmpty())
+        << qPrintable(log.lines().join('\n'));
     EXPECT_EQ(namesInOrder(active->oid()), QStringList({"flagged", "second", "first"}));
     EXPECT_EQ(nextTaskNames(*projects),
-              QStringList({"flagged", "second", "<insert>", "first"}));
-    EXPECT_EQ(projects->projectTasksModel()->taskAtIndexPath(BVIndexPath(2, 2)), placeholder);
+              QStringList({"flagged", "second", "first", "<insert>"}));
+    EXPECT_EQ(projects->projectTasksModel()->taskAtIndexPath(BVIndexPath(2, 3)), placeholder);
     EXPECT_EQ(placeholder->oid(), 0);
     EXPECT_EQ(BVObjectManager::countAllTasks(), storedTasks);
     EXPECT_EQ(badges->updates, badgeUpdates);
