@@ -9,7 +9,9 @@
 #include "e2e/VirtualDisplay.h"
 
 #include "model/BVCategory.h"
+#include "model/BVCategoryList.h"
 #include "model/BVProjectList.h"
+#include "model/BVTaskList.h"
 
 #include <QDir>
 
@@ -91,11 +93,14 @@ QString screenshotPath(const char* name)
     return QDir(QStringLiteral(BRIVANTA_TEST_OUTPUT_DIR)).filePath(QString::fromLatin1(name));
 }
 
-int64_t addCategory(const QString& name)
+// The id of the category shown as `title` (the built-in ones are stored as "${Key}").
+int64_t categoryNamed(const QString& title)
 {
-    auto category = BVObjectManager::newCategory();
-    category->setName(name);
-    return BVObjectManager::addCategory(*category) ? category->oid() : 0;
+    const BVCategoryList& list = BVObjectManager::categoriesAndNextTasks();
+    for (int64_t i = 0; i < list.count(); ++i)
+        if (BVObjectManager::displayTitle(list.categoryAtIndex(i)->name()) == title)
+            return list.categoryIdAtIndex(i);
+    return 0;
 }
 
 } // namespace
@@ -106,14 +111,15 @@ TEST(NavigationToolsJourney, OrderAProjectsTasksAndMoveATaskToAnotherCategory)
     {
         SeededTasks seed;
         ASSERT_TRUE(seed.isOpen());
-        ASSERT_TRUE(seed.project(QStringLiteral("Work")));
+        const int64_t work = seed.project(QStringLiteral("Work"));
+        ASSERT_TRUE(work);
         // The project the person starts: made before the application starts, as the New Project
         // command is not there yet.
         ASSERT_TRUE(seed.project(QStringLiteral("Garden")));
-        const int64_t calls = addCategory(QStringLiteral("Calls"));
-        errands = addCategory(QStringLiteral("Errands"));
+        const int64_t calls = categoryNamed(QStringLiteral("Calls"));
+        errands = categoryNamed(QStringLiteral("Errands"));
         ASSERT_TRUE(calls && errands);
-        const int64_t bank = seed.task(QStringLiteral("Call the bank"), 2, 0);
+        const int64_t bank = seed.task(QStringLiteral("Call the bank"), 2, work);
         ASSERT_TRUE(bank);
         auto task = BVObjectManager::taskWithId(bank);
         task->setCategoryRef(calls);
@@ -128,7 +134,7 @@ TEST(NavigationToolsJourney, OrderAProjectsTasksAndMoveATaskToAnotherCategory)
 
     // Projects: the garden is chosen and gets two tasks typed in place.
     ASSERT_TRUE(display.key({"ctrl+4"}));
-    ASSERT_TRUE(waitForReportLines(app, {"tool FOCUS/Projects"})) << qPrintable(report());
+    ASSERT_TRUE(waitForReportLines(app, {"tool FOCUS/ByProject"})) << qPrintable(report());
     const QPoint garden = waitForNavigationRow(app, QStringLiteral("Garden"));
     ASSERT_NE(garden, QPoint(-1, -1)) << qPrintable(report());
     ASSERT_TRUE(display.clickAt(garden));
@@ -157,7 +163,7 @@ TEST(NavigationToolsJourney, OrderAProjectsTasksAndMoveATaskToAnotherCategory)
 
     // Categories: the bank call moves from Calls to Errands.
     ASSERT_TRUE(display.key({"ctrl+5"}));
-    ASSERT_TRUE(waitForReportLines(app, {"tool FOCUS/Categories"})) << qPrintable(report());
+    ASSERT_TRUE(waitForReportLines(app, {"tool FOCUS/ByCategory"})) << qPrintable(report());
     const QPoint calls = waitForNavigationRow(app, QStringLiteral("Calls"));
     ASSERT_NE(calls, QPoint(-1, -1)) << qPrintable(report());
     ASSERT_TRUE(display.clickAt(calls));
@@ -180,19 +186,19 @@ TEST(NavigationToolsJourney, OrderAProjectsTasksAndMoveATaskToAnotherCategory)
     SeededTasks stored;
     ASSERT_TRUE(stored.isOpen());
     QStringList order;
-    for (const auto& project : {QStringLiteral("Garden")}) {
-        const BVProjectList& projects = BVObjectManager::projectsAndNextTasks();
-        for (int64_t i = 0; i < projects.count(); ++i)
-            if (projects.projectAtIndex(i)->name() == project)
-                for (int64_t id :
-                     BVObjectManager::nextTasksWithProjectId(projects.projectIdAtIndex(i))
-                         .taskIds())
-                    order << BVObjectManager::taskWithId(id)->name();
+    const BVProjectList& projects = BVObjectManager::projectsAndNextTasks();
+    for (int64_t i = 0; i < projects.count(); ++i) {
+        if (projects.projectAtIndex(i)->name() != QLatin1String("Garden"))
+            continue;
+        const BVTaskList next = BVObjectManager::nextTasksWithProjectId(projects.projectIdAtIndex(i));
+        for (int64_t id : next.taskIds())
+            order << BVObjectManager::taskWithId(id)->name();
     }
     EXPECT_EQ(order, QStringList({"Plant the roses", "Dig the beds"}));
     int64_t bankCategory = -1;
-    for (int64_t id : BVObjectManager::nextTasksWithCategoryId(errands).taskIds())
-        if (BVObjectManager::taskWithId(id)->name() == "Call the bank")
+    const BVTaskList errandTasks = BVObjectManager::nextTasksWithCategoryId(errands);
+    for (int64_t id : errandTasks.taskIds())
+        if (BVObjectManager::taskWithId(id)->name() == QLatin1String("Call the bank"))
             bankCategory = errands;
     EXPECT_EQ(bankCategory, errands);
 }
