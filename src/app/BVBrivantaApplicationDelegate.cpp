@@ -32,6 +32,7 @@
 #include "overview/BVScratchTasksOverviewController.h"
 #include "overview/BVSearchTasksOverviewController.h"
 #include "overview/BVSomedayTasksOverviewController.h"
+#include "overview/BVTasksByCategoryOverviewController.h"
 #include "overview/BVTasksByProjectOverviewController.h"
 #include "overview/BVTasksTodayOverviewController.h"
 #include "overview/BVTool.h"
@@ -648,6 +649,11 @@ void BVBrivantaApplicationDelegate::switchToTool(const QString& identifier,
     emit screenChanged();
 }
 
+void BVBrivantaApplicationDelegate::updateStatusBar()
+{
+    BVMacStatusBarManager::updateStatusBar();
+}
+
 BVOverviewController* BVBrivantaApplicationDelegate::activeOverviewController() const
 {
     const auto tool = BVToolManager::activeTool();
@@ -743,7 +749,8 @@ void BVBrivantaApplicationDelegate::registerTools()
         {T::projectsIdentifier(), "Projects", "SourceListProjects", false,
          controllerOf<BVTasksByProjectOverviewController>(),
          "userInterfaceShowProjects", T::groupFocusIdentifier()},
-        {T::categoriesIdentifier(), "Categories", "SourceListCategories", false, noController(),
+        {T::categoriesIdentifier(), "Categories", "SourceListCategories", false,
+         controllerOf<BVTasksByCategoryOverviewController>(),
          "userInterfaceShowCategories", T::groupFocusIdentifier()},
         {T::organizeIdentifier(), "Organize", "SourceListOrganize", false,
          controllerOf<BVOrganizeOverviewController>(),

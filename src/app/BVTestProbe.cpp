@@ -42,6 +42,7 @@
 #include "values/EXLocalizable.h"
 
 #include <QApplication>
+#include <QDragMoveEvent>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
@@ -160,6 +161,15 @@ bool BVTestProbe::eventFilter(QObject* watched, QEvent* event)
                 line(QStringLiteral("probe first-paint %1")
                          .arg(millisecondsSinceProcessStart(), 0, 'f', 1));
             });
+        }
+        break;
+    case QEvent::DragMove:
+        // Where a drag is over the main window: a journey drops only once the drag has seen the
+        // pointer at its target.
+        if (widget->window() == delegate_->window()) {
+            const QPoint at = widget->mapToGlobal(
+                static_cast<QDragMoveEvent*>(event)->position().toPoint());
+            line(QStringLiteral("probe drag-over %1 %2").arg(at.x()).arg(at.y()));
         }
         break;
     case QEvent::KeyRelease:
