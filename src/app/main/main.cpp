@@ -11,6 +11,7 @@
 #include "platform/Log.h"
 #include "platform/LogLevel.h"
 #include "platform/StartupNotification.h"
+#include "values/EXICU.h"
 #include "values/EXLocalizable.h"
 
 #include <QApplication>
@@ -73,6 +74,7 @@ int main(int argc, char** argv)
     qInstallMessageHandler(qtMessage);
     const platform::LaunchTokens launch = platform::LaunchTokens::fromEnvironment();
     QApplication application(argc, argv);
+    EXICU::adoptTimeLocaleOfEnvironment();
     const QStringList arguments = takeVerbose(application.arguments().mid(1));
     BVTestProbe::mark("application");
     QApplication::setApplicationName(QStringLiteral("Brivanta"));
