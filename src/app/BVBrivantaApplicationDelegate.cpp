@@ -3,7 +3,17 @@
 #include "app/BVBrivantaApplicationDelegate.h"
 
 #include "app/BVMacBadgeManager.h"
+#include "app/BVMacGlobalConvertAction.h"
+#include "app/BVMacGlobalDeleteAction.h"
+#include "app/BVMacGlobalEmailTaskAction.h"
 #include "app/BVMacGlobalInfoAction.h"
+#include "app/BVMacGlobalNewCategoryAction.h"
+#include "app/BVMacGlobalNewProjectAction.h"
+#include "app/BVMacGlobalQuickEntryAction.h"
+#include "app/BVMacGlobalSearchAction.h"
+#include "app/BVMacGlobalSyncAction.h"
+#include "app/BVMacToolbar.h"
+#include "app/BVMacToolbarController.h"
 #include "detail/BVMacCalendarChoosers.h"
 #include "detail/BVMacCustomRepeatController.h"
 #include "detail/BVMacDateChooserController.h"
@@ -150,6 +160,10 @@ BVBrivantaApplicationDelegate::BVBrivantaApplicationDelegate(QObject* parent) : 
         BVClientSyncManager::backgroundHandler().startSyncingWithProgressHandler(nullptr);
     };
     BVClientSyncManager::backgroundHandler().setApplicationDelegate(this);
+    connect(this, &BVBrivantaApplicationDelegate::screenChanged, this,
+            &BVBrivantaApplicationDelegate::setNeedsToolbarValidation);
+    if (QCoreApplication* application = QCoreApplication::instance())
+        application->installEventFilter(this);
 }
 
 BVBrivantaApplicationDelegate::~BVBrivantaApplicationDelegate()
@@ -176,6 +190,17 @@ BVBrivantaApplicationDelegate::~BVBrivantaApplicationDelegate()
         sourceList_->setDataSource(nullptr);
     }
     delete window_;
+    // Views of the actions that no toolbar holds go while the application object exists.
+    for (int64_t i = 0; i < BVToolManager::countGlobalActions(); ++i) {
+        const auto action = BVToolManager::globalActionAtIndex(i);
+        std::vector<std::shared_ptr<BVAction>> actions = action->subActions();
+        actions.push_back(action);
+        for (const auto& each : actions) {
+            QObject* view = each ? each->customView() : nullptr;
+            if (view && !view->parent())
+                delete view;
+        }
+    }
     if (sharedDelegate == this)
         sharedDelegate = nullptr;
 }
@@ -311,8 +336,7 @@ bool BVBrivantaApplicationDelegate::awakeFromNib(QString* error)
 
     registerTools();
     registerGlobalActions();
-    if (seams_.installToolbar)
-        seams_.installToolbar(window_);
+    buildToolbar();
     localizeMainMenu();
     window_->rebuildMenuBar();
     updateMenuItemsForAllChecklists();
@@ -341,6 +365,53 @@ void BVBrivantaApplicationDelegate::applyWindowChrome()
     sourceListSplitView_->setDividerColor(BVMacNamedColor(QStringLiteral("SidebarDivider")));
 }
 
+void BVBrivantaApplicationDelegate::buildToolbar()
+{
+    toolbarController_ = std::make_unique<BVMacToolbarController>();
+    toolbar_ = new BVMacToolbar(QStringLiteral("BrivantaToolbar37"));
+    toolbar_->setAllowsUserCustomization(true);
+    toolbar_->setAutosavesConfiguration(true);
+    toolbar_->setDelegate(toolbarController_.get());
+    window_->setToolbar(toolbar_);
+}
+
+std::shared_ptr<BVMacGlobalSyncAction> BVBrivantaApplicationDelegate::syncAction() const
+{
+    return std::dynamic_pointer_cast<BVMacGlobalSyncAction>(
+        BVToolManager::globalActionWithIdentifier(QStringLiteral("Sync")));
+}
+
+void BVBrivantaApplicationDelegate::validateToolbarItems()
+{
+    toolbarValidationPending_ = false;
+    if (!toolbar_)
+        return;
+    toolbar_->validateVisibleItems();
+    emit toolbarValidated();
+}
+
+void BVBrivantaApplicationDelegate::setNeedsToolbarValidation()
+{
+    if (toolbarValidationPending_ || !toolbar_)
+        return;
+    toolbarValidationPending_ = true;
+    QMetaObject::invokeMethod(this, &BVBrivantaApplicationDelegate::validateToolbarItems,
+                              Qt::QueuedConnection);
+}
+
+bool BVBrivantaApplicationDelegate::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (toolbar_ && watched->isWidgetType()
+        && (type == QEvent::MouseButtonRelease || type == QEvent::KeyRelease
+            || type == QEvent::Drop)) {
+        // A selection, an edit or a drop in any of the application's windows (the info panel
+        // edits tasks too).
+        setNeedsToolbarValidation();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 void BVBrivantaApplicationDelegate::buildSourceList()
 {
     const QRectF frame(QPointF(0, 0), sourceListHolder_->frame().size());
@@ -367,7 +438,7 @@ void BVBrivantaApplicationDelegate::buildSourceList()
 void BVBrivantaApplicationDelegate::applicationDidFinishLaunching()
 {
     platform::log(QStringLiteral("DEBUG: Application did finish launching"));
-    window_->setMinimumSize(800, 200 + window_->menuBarHeight());
+    window_->setMinimumSize(800, 200 + window_->chromeHeight());
 
     QList<QRect> areas;
     const QList<QScreen*> screens = QGuiApplication::screens();
@@ -800,18 +871,33 @@ void BVBrivantaApplicationDelegate::registerTools()
 
 void BVBrivantaApplicationDelegate::registerGlobalActions()
 {
-    // The toolbar's actions come with the main toolbar; until then each group is registered in
-    // its place, between the flexible spaces, holding the actions that already exist.
-    const char* const order[] = {"quickEntryActionGroup", "", "newActionGroup",    "",
-                                 "editActionGroup",       "", "searchActionGroup", ""};
-    for (const char* identifier : order) {
-        const QString id = *identifier ? QLatin1String(identifier)
-                                       : QStringLiteral("NSToolbarFlexibleSpaceItem");
-        auto group = std::make_shared<BVAction>(id, -1);
-        if (id == QLatin1String("editActionGroup"))
-            group->setSubActions({std::make_shared<BVMacGlobalInfoAction>()});
-        BVToolManager::addGlobalAction(group);
-    }
+    using Actions = std::vector<std::shared_ptr<BVAction>>;
+    const auto group = [](const char* identifier, Actions actions) {
+        auto action = std::make_shared<BVAction>(QLatin1String(identifier), -1);
+        action->setSubActions(std::move(actions));
+        BVToolManager::addGlobalAction(action);
+    };
+    const auto flexibleSpace = [] {
+        BVToolManager::addGlobalAction(
+            std::make_shared<BVAction>(BVMacToolbarController::flexibleSpaceIdentifier(), -1));
+    };
+    group("quickEntryActionGroup", {std::make_shared<BVMacGlobalQuickEntryAction>()});
+    flexibleSpace();
+    group("newActionGroup", {std::make_shared<BVMacGlobalNewProjectAction>(),
+                             std::make_shared<BVMacGlobalNewCategoryAction>()});
+    flexibleSpace();
+    group("editActionGroup",
+          {std::make_shared<BVMacGlobalEmailTaskAction>(),
+           std::make_shared<BVMacGlobalConvertAction>(), std::make_shared<BVMacGlobalInfoAction>(),
+           std::make_shared<BVMacGlobalDeleteAction>()});
+    flexibleSpace();
+    group("searchActionGroup",
+          {std::make_shared<BVMacGlobalSearchAction>([] {
+              if (BVBrivantaApplicationDelegate* delegate = shared())
+                  delegate->switchToSearchTasksTool();
+          })});
+    flexibleSpace();
+    BVToolManager::addGlobalAction(std::make_shared<BVMacGlobalSyncAction>());
     if (seams_.registerGlobalActions)
         seams_.registerGlobalActions();
 }

@@ -122,12 +122,41 @@ int BVMainWindow::menuBarHeight() const
     return menuBar_->actions().isEmpty() ? 0 : menuBar_->sizeHint().height();
 }
 
+void BVMainWindow::setToolbar(QWidget* toolbar)
+{
+    if (toolbar_ && toolbar_ != toolbar)
+        delete toolbar_.data();
+    toolbar_ = toolbar;
+    if (toolbar_) {
+        toolbar_->setParent(this);
+        // A toolbar whose items were remade asks for a new layout: its height may differ.
+        toolbar_->installEventFilter(this);
+        toolbar_->show();
+    }
+    layoutViews();
+}
+
+int BVMainWindow::chromeHeight() const
+{
+    return menuBarHeight() + (toolbar_ ? toolbar_->sizeHint().height() : 0);
+}
+
 void BVMainWindow::layoutViews()
 {
     const int top = menuBarHeight();
     menuBar_->setGeometry(0, 0, width(), top);
     menuBar_->setVisible(top > 0);
-    frameView()->setFrame(QRectF(0, top, width(), std::max(0, height() - top)));
+    const int bar = toolbar_ ? toolbar_->sizeHint().height() : 0;
+    if (toolbar_)
+        toolbar_->setGeometry(0, top, width(), bar);
+    frameView()->setFrame(QRectF(0, top + bar, width(), std::max(0, height() - top - bar)));
+}
+
+bool BVMainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == toolbar_ && event->type() == QEvent::LayoutRequest)
+        layoutViews();
+    return platform::Window::eventFilter(watched, event);
 }
 
 void BVMainWindow::resizeEvent(QResizeEvent* event)

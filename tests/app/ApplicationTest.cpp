@@ -15,6 +15,7 @@
 #include "model/BVProject.h"
 #include "model/BVSchemaManager.h"
 #include "model/BVTask.h"
+#include "overview/BVBaseTasksOverviewController.h"
 #include "overview/BVToolGroup.h"
 #include "platform/ImageView.h"
 #include "platform/TextField.h"
@@ -260,11 +261,13 @@ TEST_F(ApplicationFixture, NewTaskIsEnabledOnlyInAnEditableTaskList)
     ASSERT_TRUE(newTask && goToInsertRow);
     delegate->switchToTool(T::inboxIdentifier());
     EXPECT_TRUE(delegate->validateMenuItem(newTask.get()));
-    delegate->switchToTool(T::categoriesIdentifier()); // no task list behind it yet
+    auto* inbox = dynamic_cast<BVBaseTasksOverviewController*>(delegate->activeOverviewController());
+    ASSERT_NE(inbox, nullptr);
+    inbox->setEditable(false);
     EXPECT_FALSE(delegate->validateMenuItem(newTask.get()));
     EXPECT_FALSE(delegate->validateMenuItem(goToInsertRow.get()));
+    inbox->setEditable(true);
     // A selected-task command needs a selected task.
-    delegate->switchToTool(T::inboxIdentifier());
     EXPECT_FALSE(delegate->validateMenuItem(
         delegate->menuItem(QStringLiteral("markAsFlaggedMenuItem")).get()));
 }
