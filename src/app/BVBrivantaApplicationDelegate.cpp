@@ -284,6 +284,12 @@ bool BVBrivantaApplicationDelegate::awakeFromNib(QString* error)
             BVServerSyncManager::setDeviceBroker(std::move(broker));
         },
         [] { return BVClientSyncManager::autoSyncingEnabledAndConfigured(); },
+        // A wipe (the Clear repository sheet, or a peer's through the sync service) leaves
+        // no checklist behind for the submenu to offer.
+        [] {
+            if (BVBrivantaApplicationDelegate* delegate = shared())
+                delegate->updateMenuItemsForAllChecklists();
+        },
     });
     BVSchemaManager::migrateDatabaseToStandardLocation();
     EXPersistenceManager::setFullTextIndexingEnabled(true);

@@ -64,6 +64,9 @@ public:
         std::function<void()> saveQuickEntryPanelFrame;
         // Launch: drops on the main window, the Services entry and the link handler.
         std::function<void(BVMainWindow*)> registerOutsideEntryPoints;
+        // Shows the preferences window at the front (it resumes the auto-sync scheduler when it
+        // closes). None: the Preferences item is disabled.
+        std::function<void()> showPreferences;
         // The task rows' always-show-notes flag.
         std::function<void(bool)> setAlwaysShowNotes;
         // Whether the desktop shows Brivanta's status-area icon: closing the main window then
@@ -201,6 +204,8 @@ public:
     void menuItemMarkAsUnflagged(QObject* sender);
     void menuItemIncreasePriority(QObject* sender);
     void menuItemDecreasePriority(QObject* sender);
+    void menuItemShowProjectChooser(QObject* sender);
+    void menuItemShowCategoryChooser(QObject* sender);
     void submenuItemOfPasteFromChecklistSelected(QObject* sender);
     void menuItemMigrateRepositorySelected(QObject* sender);
 

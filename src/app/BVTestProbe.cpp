@@ -419,7 +419,8 @@ void BVTestProbe::reportPoints()
         return;
     if (auto* bar = window->findChild<QMenuBar*>())
         for (QAction* action : bar->actions())
-            point(QStringLiteral("menubar ") + action->text(), bar, bar->actionGeometry(action));
+            point(QStringLiteral("menubar ") + QString(action->text()).remove(QLatin1Char('&')),
+                  bar, bar->actionGeometry(action));
     if (BVMacToolbar* toolbar = delegate_->toolbar())
         reportToolbar(*toolbar);
     for (QWidget* widget : window->findChildren<QWidget*>()) {
