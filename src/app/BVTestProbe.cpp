@@ -35,6 +35,7 @@
 #include "screens/BVMacToggleToolbar.h"
 #include "screens/BVMacToggleToolbarButton.h"
 #include "sync/EXRESTService.h"
+#include "toolkit/BVMacBadgeLabel.h"
 #include "toolkit/BVMacTableView.h"
 #include "toolkit/BVMacDateField.h"
 #include "toolkit/BVMacTableViewCell.h"
@@ -428,6 +429,10 @@ void BVTestProbe::reportPoints()
             continue;
         if (auto* cell = dynamic_cast<BVMacSourceListCell*>(widget)) {
             point(QStringLiteral("source ") + cell->titleView()->stringValue(), cell, cell->rect());
+            if (!cell->badgeLabelView()->isHidden())
+                line(QStringLiteral("probe badge %1 %2")
+                         .arg(cell->titleView()->stringValue(),
+                              cell->badgeLabelView()->stringValue()));
         } else if (auto* toolbar = dynamic_cast<BVMacToggleToolbar*>(widget)) {
             int index = 0;
             for (auto* button : toolbar->findChildren<BVMacToggleToolbarButton*>())

@@ -23,7 +23,8 @@
 // "probe navigation NAME X Y" per visible row
 // of its navigation pane (the screen point of the row's centre), "probe sync-port PORT" while the
 // sync service listens, "probe progress MESSAGE|DESCRIPTION" after a progress sheet's window, and
-// for the main toolbar "probe point toolbar ID X Y" and "probe toolbar ID enabled|disabled" per
+// "probe badge TOOL COUNT" per sidebar row showing a badge, for the main toolbar
+// "probe point toolbar ID X Y" and "probe toolbar ID enabled|disabled" per
 // action.
 #pragma once
 
