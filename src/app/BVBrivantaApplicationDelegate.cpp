@@ -463,7 +463,9 @@ void BVBrivantaApplicationDelegate::applicationDidFinishLaunching()
     const QRect frame = stored.width() <= 0 || stored.height() <= 0
         ? QRect()
         : BVWindowPlacement::fromStored(stored, primaryGeometry);
-    window_->setGeometry(BVWindowPlacement::placedFrame(frame, QSize(960, 600), areas, primary));
+    // The toolbar comes on top of the window's 600 points: the lists keep their room.
+    const QSize defaultSize(960, 600 + window_->chromeHeight() - window_->menuBarHeight());
+    window_->setGeometry(BVWindowPlacement::placedFrame(frame, defaultSize, areas, primary));
     window_->show();
     window_->raise();
     window_->activateWindow();

@@ -183,10 +183,13 @@ TEST_F(ApplicationFixture, LaunchShowsTodayInACentredWindowAndQuitKeepsItsFrame)
     delegate->applicationDidFinishLaunching();
     EXPECT_EQ(BVToolManager::activeToolIdentifier(), T::todayIdentifier());
     EXPECT_EQ(delegate->sourceList()->indexPathForSelectedRow(), BVIndexPath(1, 0));
-    // Nothing stored: 960 x 600 (shrunk to a smaller screen), centred on the screen.
+    // Nothing stored: 960 x 600 and the toolbar (shrunk to a smaller screen), centred on the
+    // screen.
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     const QRect frame = delegate->window()->geometry();
-    EXPECT_EQ(frame.size(), QSize(960, 600).boundedTo(screen.size()));
+    const int toolbar = delegate->window()->chromeHeight() - delegate->window()->menuBarHeight();
+    EXPECT_GT(toolbar, 0);
+    EXPECT_EQ(frame.size(), QSize(960, 600 + toolbar).boundedTo(screen.size()));
     EXPECT_LE((frame.center() - screen.center()).manhattanLength(), 2);
     delegate->window()->setGeometry(QRect(40, 50, 900, 500));
     EXPECT_EQ(delegate->applicationShouldTerminate(),
