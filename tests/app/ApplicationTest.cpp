@@ -270,6 +270,13 @@ TEST_F(ApplicationFixture, NewTaskIsEnabledOnlyInAnEditableTaskList)
     EXPECT_FALSE(delegate->validateMenuItem(newTask.get()));
     EXPECT_FALSE(delegate->validateMenuItem(goToInsertRow.get()));
     inbox->setEditable(true);
+    EXPECT_TRUE(delegate->validateMenuItem(newTask.get()));
+    // A tool whose screen holds no task list.
+    BVToolManager::toolWithIdentifier(T::calendarIdentifier())
+        ->setOverviewController(std::make_shared<RecordingController>());
+    delegate->switchToTool(T::calendarIdentifier());
+    EXPECT_FALSE(delegate->validateMenuItem(newTask.get()));
+    EXPECT_FALSE(delegate->validateMenuItem(goToInsertRow.get()));
     // A selected-task command needs a selected task.
     EXPECT_FALSE(delegate->validateMenuItem(
         delegate->menuItem(QStringLiteral("markAsFlaggedMenuItem")).get()));
