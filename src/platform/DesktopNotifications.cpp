@@ -27,6 +27,19 @@ QString interface()
     return QString::fromLatin1(DesktopNotifications::kInterface);
 }
 
+// A bubble shows a few lines: text far longer (a peer's notes can be megabytes) only burdens the
+// bus and the server. Cut without splitting a surrogate pair.
+QString shortened(const QString& text)
+{
+    const qsizetype limit = DesktopNotifications::kMaximumTextLength;
+    if (text.size() <= limit)
+        return text;
+    qsizetype cut = limit;
+    if (text.at(cut - 1).isHighSurrogate())
+        --cut;
+    return text.left(cut) + QChar(0x2026);
+}
+
 } // namespace
 
 DesktopNotifications::DesktopNotifications(const QDBusConnection& connection, QObject* parent)
@@ -107,7 +120,8 @@ bool DesktopNotifications::notify(const Notification& notification)
     // in a peer's notes would otherwise change what the bubble says.
     const bool markup = bodyMarkup_.value_or(true);
     call << wireText(notification.applicationName, false) << uint(0) << notification.icon
-         << wireText(notification.summary, false) << wireText(notification.body, markup)
+         << wireText(shortened(notification.summary), false)
+         << wireText(shortened(notification.body), markup)
          << notification.actions << hints << notification.expireTimeout;
     // No reply is waited for; a server that never answers costs one pending call until the
     // bus's time-out.

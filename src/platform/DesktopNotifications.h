@@ -29,6 +29,9 @@ public:
     static constexpr const char* kPath = "/org/freedesktop/Notifications";
     static constexpr const char* kInterface = "org.freedesktop.Notifications";
 
+    // Summaries and bodies longer than this many UTF-16 units are cut there, with an ellipsis.
+    static constexpr qsizetype kMaximumTextLength = 1000;
+
     enum class Urgency : uint8_t { Low = 0, Normal = 1, Critical = 2 };
 
     struct Notification {

@@ -75,13 +75,18 @@ TEST(DesktopNotificationsTest, TheServerReceivesTheBubbleWithItsBodyMadeSafe)
         {QString::fromUtf8("\xf0\x9f\xa6\xb7 dentist"), QString::fromUtf8("\xf0\x9f\xa6\xb7 dentist")},
         {QStringLiteral("a") + QChar(0xd800) + QStringLiteral("b"),
          QStringLiteral("a") + QChar(0xfffd) + QStringLiteral("b")},
+        // Megabytes of notes from a peer are cut to what a bubble shows, markup escaped after.
+        {QString(2'000'000, QLatin1Char('<')),
+         QString(DesktopNotifications::kMaximumTextLength, QLatin1Char('<'))
+                 .toHtmlEscaped()
+             + QChar(0x2026)},
     };
     qsizetype sent = 0;
     for (const Case& c : cases) {
         ASSERT_TRUE(notifications.notify(bubbleWithBody(c.body)));
-        ASSERT_TRUE(server.waitForBubbles(++sent)) << qPrintable(c.body);
+        ASSERT_TRUE(server.waitForBubbles(++sent)) << qPrintable(c.body.left(40));
         const auto bubble = server.bubbles().last();
-        EXPECT_EQ(bubble.body, c.received) << qPrintable(c.body);
+        EXPECT_EQ(bubble.body, c.received) << qPrintable(c.body.left(40));
         EXPECT_EQ(bubble.summary, QStringLiteral("Call the dentist"));
     }
     const auto bubble = server.bubbles().first();
