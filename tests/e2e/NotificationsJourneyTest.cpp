@@ -1,6 +1,6 @@
-// Brivanta left running: a task's reminder comes due and the desktop shows it as a notification,
-// once; a repeating task completed yesterday comes back to Today by itself. The desktop's
-// notification server is the test's own, on the message bus Brivanta is given.
+// Brivanta left running: a repeating task completed yesterday comes back to Today by itself, and
+// a task's reminder comes due and the desktop shows it as a notification, once. The desktop's
+// notification server is the test's own, on the private message bus Brivanta is given.
 #include "FakeNotificationService.h"
 #include "SeededTasks.h"
 
@@ -16,19 +16,11 @@ using namespace ApplicationProbe;
 
 TEST(NotificationsJourney, AReminderPopsUpOnceAndARepeatingTaskComesBack)
 {
-    const QDateTime launch = QDateTime::currentDateTimeUtc();
     {
         SeededTasks seed;
         ASSERT_TRUE(seed.isOpen());
         const int64_t home = seed.project(QStringLiteral("Home"));
         ASSERT_TRUE(home);
-        auto dentist = BVObjectManager::newTask();
-        dentist->setName(QStringLiteral("Call the dentist"));
-        dentist->setNotes(QStringLiteral("Bring the card"));
-        dentist->setStatus(BVTask::StatusActionable);
-        dentist->setProjectRef(home);
-        dentist->setReminder(launch.addSecs(3));
-        ASSERT_TRUE(BVObjectManager::addTask(*dentist));
         // Watered yesterday, every day.
         auto plants = BVObjectManager::newTask();
         plants->setName(QStringLiteral("Water the plants"));
@@ -51,6 +43,31 @@ TEST(NotificationsJourney, AReminderPopsUpOnceAndARepeatingTaskComesBack)
 
     ASSERT_TRUE(waitForReportLines(app, {"tool FOCUS/Today"})) << qPrintable(report());
     // The completed repeating task comes back, due today, at the first roll-over.
+    EXPECT_TRUE(waitForRows(app, {"Water the plants"})) << qPrintable(report());
+
+    // Brivanta is up: a task with a reminder three seconds from now joins its database (as a
+    // sync would bring it). Reminders from before a start are never raised, so the task waits
+    // for the start, however long a loaded machine takes for it.
+    {
+        SeededTasks seed;
+        ASSERT_TRUE(seed.isOpen());
+        const auto addDentist = [] {
+            auto dentist = BVObjectManager::newTask();
+            dentist->setName(QStringLiteral("Call the dentist"));
+            dentist->setNotes(QStringLiteral("Bring the card"));
+            dentist->setStatus(BVTask::StatusActionable);
+            dentist->setReminder(QDateTime::currentDateTimeUtc().addSecs(3));
+            return BVObjectManager::addTask(*dentist);
+        };
+        // Brivanta may be reading just then (no busy wait is set): again after its next line.
+        bool added = addDentist();
+        for (int attempt = 0; !added && attempt < 20; ++attempt) {
+            const qsizetype seen = app.lines().size();
+            app.waitUntil([seen](const QStringList& lines) { return lines.size() > seen; }, 2000);
+            added = addDentist();
+        }
+        ASSERT_TRUE(added);
+    }
     EXPECT_TRUE(waitForRows(app, {"Call the dentist", "Water the plants"})) << qPrintable(report());
 
     // The reminder pops up: Brivanta's bubble with the task's name and notes, kept until closed.
