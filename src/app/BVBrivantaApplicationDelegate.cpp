@@ -194,6 +194,10 @@ BVBrivantaApplicationDelegate::BVBrivantaApplicationDelegate(QObject* parent) : 
         BVMacNotificationManager::defaultNotificationManager()->stop();
     };
     BVClientSyncManager::backgroundHandler().setApplicationDelegate(this);
+    // The Sync item turns its own frames while a run lasts and shows its error image after a
+    // failed one.
+    seams_.syncingAnimationIcons = &BVMacGlobalSyncAction::syncingAnimationIcons;
+    seams_.syncingErrorAnimationIcons = &BVMacGlobalSyncAction::syncingErrorAnimationIcons;
     connect(this, &BVBrivantaApplicationDelegate::screenChanged, this,
             &BVBrivantaApplicationDelegate::setNeedsToolbarValidation);
     if (QCoreApplication* application = QCoreApplication::instance())
