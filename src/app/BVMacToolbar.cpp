@@ -103,6 +103,15 @@ public:
             control_->setGeometry(controlFrame.toRect());
         control_->show();
         setToolTip(group ? QString() : item->toolTip());
+        // A screen reader names the item by what it shows: the labels of its segments.
+        QStringList names;
+        if (group)
+            for (const BVMacToolbarItem* sub : group->subitems())
+                names << sub->label();
+        else
+            names << item->label();
+        control_->setAccessibleName(names.join(QStringLiteral(", ")));
+        setAccessibleName(control_->accessibleName());
     }
 
     BVMacToolbarItem* item() const { return item_; }

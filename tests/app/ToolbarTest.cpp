@@ -170,6 +170,8 @@ TEST_F(ToolbarTest, GroupsTakeTheirActionsWidthsOrTheDefaultWidthInEveryMode)
         segments << item->itemIdentifier() + QLatin1Char('=') + item->label();
     EXPECT_EQ(segments,
               QStringList({"EmailTask=E-Mail", "Convert=Convert", "Info=Info", "Delete=Delete"}));
+    // Read aloud by the labels it shows.
+    EXPECT_EQ(edit->control()->accessibleName(), "E-Mail, Convert, Info, Delete");
 }
 
 TEST_F(ToolbarTest, AViewOfNoSizeOfItsOwnTakesTheToolbarsSize)
