@@ -139,11 +139,13 @@ int main(int argc, char** argv)
                                  return;
                          if (!message.activationToken.isEmpty())
                              qputenv("XDG_ACTIVATION_TOKEN", message.activationToken);
-                         // Starting Brivanta again shows its window.
-                         delegate.applicationShouldHandleReopen(false);
+                         // Starting Brivanta again shows its window, unless it asks for
+                         // something else (quick entry, a link, text).
+                         delegate.handleArguments(message.arguments, true);
                      });
 
     delegate.applicationDidFinishLaunching();
+    delegate.handleArguments(arguments, false);
     BVTestProbe::mark("launched");
     return application.exec();
 }
