@@ -2,7 +2,7 @@
 // certificate authority, takes commands on its input, and serves the cloud client.
 #include "sync/BVCloudClient.h"
 
-#include "httpserver/NXAsyncSocket.h"
+#include "network/NXAsyncSocket.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

@@ -3,7 +3,7 @@
 #include "SocketTestSupport.h"
 #include "TestCertificates.h"
 
-#include "httpserver/NXAsyncSocket.h"
+#include "network/NXAsyncSocket.h"
 
 #include "platform/ReadinessSource.h"
 

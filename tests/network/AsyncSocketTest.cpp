@@ -1,7 +1,7 @@
 // NXAsyncSocket over loopback: listening, accepting, the read forms, time-outs, closing.
 #include "SocketTestSupport.h"
 
-#include "httpserver/NXAsyncSocket.h"
+#include "network/NXAsyncSocket.h"
 
 #include <gtest/gtest.h>
 

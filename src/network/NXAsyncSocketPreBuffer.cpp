@@ -1,5 +1,5 @@
 // The pre-buffer's storage grows to exactly what a write needs and never shrinks.
-#include "httpserver/NXAsyncSocketPreBuffer.h"
+#include "network/NXAsyncSocketPreBuffer.h"
 
 NXAsyncSocketPreBuffer::NXAsyncSocketPreBuffer(size_t capacity)
     : storage_(capacity)

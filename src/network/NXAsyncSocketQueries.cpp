@@ -1,8 +1,8 @@
 // The accessors of NXAsyncSocket, its error values, and the class operations on socket addresses
 // and interfaces.
-#include "httpserver/NXAsyncReadPacket.h"
-#include "httpserver/NXAsyncSocket.h"
-#include "httpserver/NXAsyncWritePacket.h"
+#include "network/NXAsyncReadPacket.h"
+#include "network/NXAsyncSocket.h"
+#include "network/NXAsyncWritePacket.h"
 
 #include "values/EXLocalizable.h"
 

@@ -1,7 +1,7 @@
 // Connecting an NXAsyncSocket outward: resolving a host on the global queue, then a non-blocking
 // connect whose outcome is read from write readiness on the socket queue. Only the socket queue
 // ever touches the descriptor, so closing it during a connect cannot hit a number reused since.
-#include "httpserver/NXAsyncSocket.h"
+#include "network/NXAsyncSocket.h"
 
 #include "platform/GlobalQueue.h"
 #include "platform/ReadinessSource.h"

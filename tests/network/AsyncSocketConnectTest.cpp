@@ -2,7 +2,7 @@
 // disconnect during a connect.
 #include "SocketTestSupport.h"
 
-#include "httpserver/NXAsyncSocket.h"
+#include "network/NXAsyncSocket.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // A recording socket delegate and blocking loopback clients for the socket and server tests.
 #pragma once
 
-#include "httpserver/NXAsyncSocket.h"
+#include "network/NXAsyncSocket.h"
 
 #include "platform/SerialQueue.h"
 

@@ -1,9 +1,9 @@
 // The TLS steps of NXAsyncSocket over OpenSSL: one SSL object per socket in the client or server
 // role, whose raw input and output go through a BIO that calls the socket's engine read and write
 // functions, so the socket's own queues, sources and pre-buffers carry the encrypted bytes.
-#include "httpserver/NXAsyncSocket.h"
+#include "network/NXAsyncSocket.h"
 
-#include "httpserver/NXAsyncSpecialPacket.h"
+#include "network/NXAsyncSpecialPacket.h"
 
 #include <QFile>
 

@@ -1,11 +1,11 @@
 // Creation, listening and accepting, the read and write queues, time-outs and closing of
 // NXAsyncSocket. Every member is touched only on the socket queue; sources and timers deliver
 // there, and delegate calls are dispatched asynchronously onto the delegate queue.
-#include "httpserver/NXAsyncSocket.h"
+#include "network/NXAsyncSocket.h"
 
-#include "httpserver/NXAsyncReadPacket.h"
-#include "httpserver/NXAsyncSpecialPacket.h"
-#include "httpserver/NXAsyncWritePacket.h"
+#include "network/NXAsyncReadPacket.h"
+#include "network/NXAsyncSpecialPacket.h"
+#include "network/NXAsyncWritePacket.h"
 
 #include "platform/ReadinessSource.h"
 #include "platform/SerialQueue.h"

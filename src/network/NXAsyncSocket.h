@@ -3,8 +3,8 @@
 // results reach the delegate on its queue. All socket work runs on one serial queue per socket.
 #pragma once
 
-#include "httpserver/NXAsyncSocketDelegate.h"
-#include "httpserver/NXAsyncSocketPreBuffer.h"
+#include "network/NXAsyncSocketDelegate.h"
+#include "network/NXAsyncSocketPreBuffer.h"
 
 #include "platform/Error.h"
 #include "platform/Queue.h"

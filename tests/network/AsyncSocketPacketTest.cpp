@@ -1,6 +1,6 @@
 // The read packet's arithmetic and the pre-buffer, as tables of cases.
-#include "httpserver/NXAsyncReadPacket.h"
-#include "httpserver/NXAsyncSocketPreBuffer.h"
+#include "network/NXAsyncReadPacket.h"
+#include "network/NXAsyncSocketPreBuffer.h"
 
 #include <gtest/gtest.h>
 

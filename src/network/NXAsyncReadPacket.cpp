@@ -1,7 +1,7 @@
 // Read sizes never wrap: every difference is taken only after its operands are compared.
-#include "httpserver/NXAsyncReadPacket.h"
+#include "network/NXAsyncReadPacket.h"
 
-#include "httpserver/NXAsyncSocketPreBuffer.h"
+#include "network/NXAsyncSocketPreBuffer.h"
 
 #include <QtGlobal>
 
