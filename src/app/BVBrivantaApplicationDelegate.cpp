@@ -3,15 +3,16 @@
 #include "app/BVBrivantaApplicationDelegate.h"
 
 #include "app/BVMacBadgeManager.h"
-#include "detail/BVMacCalendarChoosers.h"
-#include "detail/BVMacCustomRepeatController.h"
 #include "app/BVMacNamedColor.h"
 #include "app/BVMacSourceListController.h"
 #include "app/BVMacStatusBar.h"
 #include "app/BVMacStatusBarManager.h"
 #include "app/BVMacToolOverviewDelegateFactory.h"
 #include "app/BVMainWindow.h"
+#include "app/BVSyncProgressSheet.h"
 #include "app/BVWindowPlacement.h"
+#include "detail/BVMacCalendarChoosers.h"
+#include "detail/BVMacCustomRepeatController.h"
 #include "model/BVPreferences.h"
 #include "model/BVRepository.h"
 #include "model/BVSchemaManager.h"
@@ -35,6 +36,7 @@
 #include "overview/BVToolManager.h"
 #include "platform/LauncherEntry.h"
 #include "platform/Log.h"
+#include "restservice/EXRESTServiceManager.h"
 #include "screens/BVMacArchivedTasksOverviewDelegate.h"
 #include "screens/BVMacMoreTasksOverviewDelegate.h"
 #include "screens/BVMacOverview.h"
@@ -47,11 +49,10 @@
 #include "storage/EXPersistenceManager.h"
 #include "storage/EXPersistenceManagerDelegate.h"
 #include "storage/NXSessionFactory.h"
-#include "sync/BVBrivantaService.h"
-#include "sync/BVClientSyncBackgroundHandler.h"
-#include "sync/BVClientSyncManager.h"
-#include "sync/BVServerSyncManager.h"
-#include "sync/EXRESTServiceManager.h"
+#include "syncclient/BVClientSyncBackgroundHandler.h"
+#include "syncclient/BVClientSyncManager.h"
+#include "syncserver/BVBrivantaService.h"
+#include "syncserver/BVServerSyncManager.h"
 #include "toolkit/BVMacBorderView.h"
 #include "toolkit/BVMacBrivantaColorManager.h"
 #include "toolkit/BVMacImage.h"
@@ -249,6 +250,8 @@ bool BVBrivantaApplicationDelegate::awakeFromNib(QString* error)
         },
         [] { return BVClientSyncManager::autoSyncingEnabledAndConfigured(); },
     });
+    // The sync server shows its pairings and runs in a progress sheet on the main window.
+    BVServerSyncManager::setObserver(std::make_shared<BVSyncProgressSheet>());
     BVSchemaManager::migrateDatabaseToStandardLocation();
     EXPersistenceManager::setFullTextIndexingEnabled(true);
 

@@ -7,7 +7,7 @@
 #include "app/BVMacSourceListControllerDelegate.h"
 #include "overview/BVApplicationDelegate.h"
 #include "platform/Menu.h"
-#include "sync/BVClientSyncApplicationDelegate.h"
+#include "syncclient/BVClientSyncApplicationDelegate.h"
 
 #include <QHash>
 #include <QObject>

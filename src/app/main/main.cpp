@@ -6,9 +6,13 @@
 #include "app/BVSingleInstance.h"
 #include "app/BVStatusAreaIcon.h"
 #include "app/BVTerminationSignals.h"
-#include "app/BVTestProbe.h"
 #include "platform/Log.h"
 #include "values/EXLocalizable.h"
+#ifdef BRIVANTA_TEST_PROBE
+#include "app/main/BVTestProbe.h"
+#else
+#include "app/main/BVTestProbeOff.h"
+#endif
 
 #include <QApplication>
 #include <QDir>
