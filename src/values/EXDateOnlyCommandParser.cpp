@@ -1,4 +1,4 @@
-#include "model/EXDateOnlyCommandParser.h"
+#include "values/EXDateOnlyCommandParser.h"
 
 #include "values/EXBimap.h"
 #include "values/EXCalendar.h"

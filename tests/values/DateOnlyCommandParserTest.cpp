@@ -1,7 +1,7 @@
 #include "PinnedNow.h"
 #include "ZoneAndLocale.h"
 
-#include "model/EXDateOnlyCommandParser.h"
+#include "values/EXDateOnlyCommandParser.h"
 
 #include <gtest/gtest.h>
 
