@@ -9,6 +9,7 @@
 #include "rest/EXRESTNode.h"
 #include "rest/EXRESTRequest.h"
 #include "syncclient/EXRESTConnection.h"
+#include "values/EXCalendar.h"
 
 #include <QDateTime>
 
@@ -223,7 +224,7 @@ bool BVBrivantaClient::beginSyncingIsPrimaryDevice(bool* primaryDevice)
     if (primaryDevice)
         *primaryDevice = false;
     EXRESTRequest request;
-    request.addArgumentDateValue(QStringLiteral("clientTime"), QDateTime::currentDateTimeUtc());
+    request.addArgumentDateValue(QStringLiteral("clientTime"), EXCalendar::now());
     return booleanAt(exchange("beginSyncing", request, "beginSyncingIsPrimaryDevice:"), "result");
 }
 

@@ -21,6 +21,7 @@
 #include "storage/EXSyncedDevice.h"
 #include "values/BVError.h"
 #include "values/EXApplication.h"
+#include "values/EXCalendar.h"
 #include "values/EXDevice.h"
 #include "values/EXLocalizable.h"
 
@@ -423,7 +424,7 @@ bool BVClientSyncManager::doSyncRepositoryWithClient(BVClient* client, EXBroker&
     const QDateTime lastSynced = device->synced().isValid()
         ? device->synced()
         : QDateTime(QDate(1, 1, 1), QTime(0, 0), QTimeZone::utc());
-    const QDateTime syncStarted = QDateTime::currentDateTimeUtc();
+    const QDateTime syncStarted = EXCalendar::now();
 
     auto* peer = dynamic_cast<BVBrivantaClient*>(client);
     auto* cloud = dynamic_cast<BVCloudClient*>(client);
@@ -580,7 +581,7 @@ bool BVClientSyncManager::doSyncRepositoryWithClient(BVClient* client, EXBroker&
     reportProgress(handler, progress, "SyncingComplete", "SyncingCompleteDescription");
     platform::log(QStringLiteral("INFO: Committing synchronization"));
     if (!commitSyncingWithClient(*client)
-        || !updateServerDevice(broker, device, 0, QDateTime::currentDateTimeUtc()))
+        || !updateServerDevice(broker, device, 0, EXCalendar::now()))
         return false;
     const qint64 elapsed = timer.elapsed();
     platform::logf("INFO: Syncing completed successfully in %d.%d seconds", int(elapsed / 1000),

@@ -7,6 +7,7 @@
 
 #include "platform/Log.h"
 #include "rest/EXRESTContent.h"
+#include "values/EXCalendar.h"
 
 #include <QDateTime>
 
@@ -205,7 +206,7 @@ bool BVCloudClient::bvSynchronizationsCreate(const QString& deviceName, int32_t 
     request.addArgumentStringValue(QStringLiteral("device_name"), deviceName);
     request.addArgumentIntegerValue(QStringLiteral("device_type"), deviceType);
     request.addArgumentDateValue(QStringLiteral("started_at_client_time"),
-                                 QDateTime::currentDateTimeUtc());
+                                 EXCalendar::now());
     const auto root = call(request, BVCloudEnvelope::Digest::SHA1);
     int64_t code = 0;
     if (!bvResponseIsValidAndOk(root.get(), &code)) {

@@ -1,5 +1,6 @@
 // BVBrivantaServerAdaptor: dates shifted by the clock offset on their way to and from a client.
 #include "syncserver/BVBrivantaServerAdaptor.h"
+#include "values/EXCalendar.h"
 
 #include <cmath>
 
@@ -17,7 +18,7 @@ QDateTime shifted(const QDateTime& date, double seconds)
 void BVBrivantaServerAdaptor::calculateServerOffsetFromClientTime(const QDateTime& clientTime)
 {
     serverOffset_ = clientTime.isValid()
-        ? double(QDateTime::currentDateTimeUtc().toMSecsSinceEpoch()
+        ? double(EXCalendar::now().toMSecsSinceEpoch()
                  - clientTime.toMSecsSinceEpoch())
             / 1000.0
         : 0.0;

@@ -11,6 +11,7 @@
 #include "platform/Log.h"
 #include "storage/EXPersistenceManager.h"
 #include "storage/EXSyncedDevice.h"
+#include "values/EXCalendar.h"
 #include "values/EXLocalizable.h"
 #include "values/EXRandomGenerator.h"
 
@@ -306,7 +307,7 @@ bool BVServerSyncManager::beginSyncing(BVBrivantaSession& session, const QDateTi
         return false;
     state.syncingBroker = std::move(syncing);
     state.setSyncInProgress(true);
-    state.syncStarted = QDateTime::currentDateTimeUtc();
+    state.syncStarted = EXCalendar::now();
     if (!device->synced().isValid())
         device->setSynced(QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC));
     state.runDevice = device;
@@ -357,7 +358,7 @@ bool BVServerSyncManager::commitSyncing()
     // The last sync time is saved before the syncing broker goes: its replay re-stamps the user's
     // changes made during the run later than this time, so the next run hands them out.
     auto device = std::static_pointer_cast<EXSyncedDevice>(state.runDevice->copy());
-    device->setSynced(QDateTime::currentDateTimeUtc());
+    device->setSynced(EXCalendar::now());
     if (!inTransaction(*broker, [&] { return broker->saveObject(*device); }))
         return false;
     state.endRun();
