@@ -3,11 +3,13 @@
 
 # Precompiled headers. Two small host targets precompile the Qt and standard headers nearly every
 # source reads (and GoogleTest for the suites); every library and test executable reuses them, so
-# each header set is parsed once per build. The hosts carry the same definitions as the libraries
-# (brivanta_platform's Qt modules and Asio settings), which the reuse requires.
+# each header set is parsed once per build. GCC uses a precompiled file only when the source is
+# compiled with the same definitions that the headers test, so the hosts carry what every consumer
+# carries: the Qt modules, the Asio settings and -pthread (set for the whole build). A mismatch is
+# an error, not a silent slowdown (-Werror=invalid-pch), so a clean build proves the files are used.
 # A compiler cache would hash the large precompiled file for every source, which makes its hits
-# slow, so the headers are precompiled only in builds without one (such as CI's clean build, whose
-# compile time they cut by about a quarter).
+# slow, so the headers are precompiled only in builds without one (such as a fresh machine's).
+# Both ways build the same code: CI builds once each way.
 if(CCACHE_PROGRAM)
     set(brivanta_pch_default OFF)
 else()
@@ -26,8 +28,23 @@ function(brivanta_pch_host name)
     target_precompile_headers(${name} PRIVATE ${BRIVANTA_PCH_HEADERS})
 endfunction()
 
-# brivanta_use_pch(<target> LIBRARY|TEST)
-function(brivanta_use_pch target kind)
+# A source that includes a C library whose names clash with Qt's keywords (GLib's GDBus has a
+# member named "signals") must see that library before any Qt header; the forced include of the
+# precompiled Qt headers would come first, so such sources are compiled without it.
+function(brivanta_skip_pch_for_c_headers sources)
+    foreach(source IN LISTS sources)
+        if(source MATCHES "\\.cpp$")
+            file(STRINGS ${source} clashing
+                 REGEX "^[ \t]*#[ \t]*include[ \t]*<(glib|gio|gobject|libsecret|gtk|gdk)[-/.0-9a-z]*")
+            if(clashing)
+                set_source_files_properties(${source} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+            endif()
+        endif()
+    endforeach()
+endfunction()
+
+# brivanta_use_pch(<target> LIBRARY|TEST <sources>)
+function(brivanta_use_pch target kind sources)
     if(NOT BRIVANTA_PCH OR BRIVANTA_FUZZ)
         return()
     endif()
@@ -43,6 +60,8 @@ function(brivanta_use_pch target kind)
         endif()
         target_precompile_headers(${target} REUSE_FROM brivanta_pch_test)
     endif()
+    target_compile_options(${target} PRIVATE -Werror=invalid-pch)
+    brivanta_skip_pch_for_c_headers("${sources}")
 endfunction()
 
 # brivanta_library(<folder> [DEPS <targets>...])
@@ -54,7 +73,7 @@ function(brivanta_library folder)
     add_library(brivanta_${folder} STATIC ${sources})
     target_include_directories(brivanta_${folder} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(brivanta_${folder} PUBLIC ${ARG_DEPS})
-    brivanta_use_pch(brivanta_${folder} LIBRARY)
+    brivanta_use_pch(brivanta_${folder} LIBRARY "${sources}")
 endfunction()
 
 # brivanta_test(<folder> [GUI] [DEPS <targets>...])
@@ -70,7 +89,7 @@ function(brivanta_test folder)
     else()
         target_link_libraries(test_${folder} PRIVATE brivanta_testsupport ${ARG_DEPS})
     endif()
-    brivanta_use_pch(test_${folder} TEST)
+    brivanta_use_pch(test_${folder} TEST "${sources}")
     # Listing the tests of a sanitizer build can take seconds on a busy machine.
     gtest_discover_tests(test_${folder}
         DISCOVERY_MODE PRE_TEST
