@@ -2,7 +2,8 @@
 // (the roll-over check, the model's reload and the first 30 rows configured), a change reaching
 // Today's largest section, a row typed in place and committed (at the top of a 1,000-row Inbox,
 // in the middle of a 1,000-row project's next tasks), and one keystroke of the search inside a
-// 5,000-row list.
+// 5,000-row list. The board tools: switching to Organize, stepping the Calendar a month, and
+// one drag onto Organize's Due column or onto another day, with its save and row updates.
 #include "BenchRatio.h"
 #include "TaskWorld.h"
 
@@ -13,8 +14,12 @@
 #include "overview/BVArchiveTasksOverviewController.h"
 #include "overview/BVAssignedOverviewController.h"
 #include "overview/BVBaseTasksOverviewController.h"
+#include "overview/BVCalendarOverviewController.h"
+#include "overview/BVCalendarTasksOverviewModel.h"
 #include "overview/BVFlaggedTasksOverviewController.h"
 #include "overview/BVInboxTasksOverviewController.h"
+#include "overview/BVOrganizeOverviewController.h"
+#include "overview/BVOrganizeTasksOverviewModel.h"
 #include "overview/BVPrioritiesOverviewController.h"
 #include "overview/BVScratchTasksOverviewController.h"
 #include "overview/BVSearchTasksOverviewController.h"
@@ -186,6 +191,10 @@ struct Shown {
     {
         controller->overviewWillAppear();
         controller->overviewDidAppear();
+        configureVisibleRows();
+    }
+    void configureVisibleRows()
+    {
         int64_t configured = 0;
         for (int64_t section = 0; section < controller->numberOfSectionsInOverview(); ++section)
             for (int64_t row = 0; row < controller->numberOfRowsInOverviewSection(section)
@@ -236,6 +245,82 @@ SWITCH_BENCHMARK(Flagged, BVFlaggedTasksOverviewController, nullptr);
 SWITCH_BENCHMARK(Someday, BVSomedayTasksOverviewController, nullptr);
 SWITCH_BENCHMARK(Search, BVSearchTasksOverviewController, nullptr);
 SWITCH_BENCHMARK(Archive, BVArchiveTasksOverviewController, nullptr);
+SWITCH_BENCHMARK(Organize, BVOrganizeOverviewController, nullptr);
+
+// One drag of one row, as the board reports it.
+void dragRow(BVBaseTasksOverviewController& controller, const BVIndexPath& from,
+             const BVIndexPath& to)
+{
+    controller.overviewBeginMovingRows();
+    controller.overviewMoveRowAtIndexPath(from, to);
+    controller.overviewCommitMovingRows();
+}
+
+void BM_CalendarStepsAMonth(benchmark::State& state)
+{
+    Shown<BVCalendarOverviewController> calendar(nullptr);
+    calendar.appear();
+    bool forward = true;
+    for (auto _ : state) {
+        // Back and forth, so that every step shows a month full of the world's dated tasks.
+        if (forward)
+            calendar.controller->calendarOverviewDidSelectNextButton();
+        else
+            calendar.controller->calendarOverviewDidSelectPreviousButton();
+        forward = !forward;
+        calendar.configureVisibleRows();
+        state.PauseTiming();
+        calendar.view.calls.clear();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = double(calendar.controller->overviewModel()->countAllObjects());
+}
+BENCHMARK(BM_CalendarStepsAMonth)->Unit(benchmark::kMillisecond);
+
+void BM_OrganizeDropIntoDue(benchmark::State& state)
+{
+    Shown<BVOrganizeOverviewController> organize(nullptr);
+    organize.appear();
+    BVOrganizeTasksOverviewModel* model = organize.controller->organizeTasksModel();
+    for (auto _ : state) {
+        const int64_t taskId = model->inTrayTasks()->taskIdAtIndex(0);
+        dragRow(*organize.controller, BVIndexPath(0, 0), BVIndexPath(3, 0));
+        state.PauseTiming();
+        // Back to the Inbox for the next round.
+        if (const auto at = model->indexPathForObjectWithId(taskId))
+            dragRow(*organize.controller, *at, BVIndexPath(0, 0));
+        if (auto task = BVObjectManager::taskWithId(taskId)) {
+            task->setDue(QDateTime());
+            BVObjectManager::saveTask(*task);
+        }
+        organize.view.calls.clear();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = double(model->countAllObjects());
+}
+BENCHMARK(BM_OrganizeDropIntoDue)->Unit(benchmark::kMillisecond);
+
+void BM_CalendarDropOntoADay(benchmark::State& state)
+{
+    Shown<BVCalendarOverviewController> calendar(nullptr);
+    calendar.appear();
+    BVCalendarTasksOverviewModel* model = calendar.controller->calendarTasksModel();
+    int64_t from = 0;
+    while (from < model->countSections() && model->taskListForSection(from)->count() == 0)
+        ++from;
+    const int64_t to = from == 10 ? 11 : 10;
+    for (auto _ : state) {
+        const int64_t taskId = model->taskListForSection(from)->taskIdAtIndex(0);
+        dragRow(*calendar.controller, BVIndexPath(from, 0), BVIndexPath(to, 0));
+        state.PauseTiming();
+        if (const auto at = model->indexPathForObjectWithId(taskId))
+            dragRow(*calendar.controller, *at, BVIndexPath(from, 0));
+        calendar.view.calls.clear();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = double(model->countAllObjects());
+}
+BENCHMARK(BM_CalendarDropOntoADay)->Unit(benchmark::kMillisecond);
 
 void BM_ChangeInTodaysLargestSection(benchmark::State& state)
 {

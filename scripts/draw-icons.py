@@ -63,7 +63,10 @@ def star_path(cx, cy, outer, inner):
 GLYPHS = {
     "waiting": lambda c: stroke("M4.5 6.5h5.5v2.8a2.6 2.6 0 0 1-2.6 2.6h-.3a2.6 2.6 0 0 1-2.6-2.6z"
                                 "M10 7.3h.6a1.3 1.3 0 0 1 0 2.6H10M6.2 3.8v1.2M8.4 3.8v1.2", c),
-    "task": lambda c: stroke("M4.3 8.4l2.4 2.4 5-5.2", c),
+    # A clipboard with two lines: a to-do list, never a tick, which would read as a task done.
+    "task": lambda c: stroke("M6.1 4.7h-.9a.8.8 0 0 0-.8.8v6.1a.8.8 0 0 0 .8.8h5.6a.8.8 0 0 0 "
+                             ".8-.8V5.5a.8.8 0 0 0-.8-.8h-.9M6.6 3.7h2.8v1.7H6.6zM6.3 8.3h3.4M6.3 "
+                             "10.4h2.2", c),
     "phone": lambda c: fill("M5.3 4h1.5l.9 2.2-1.1 1a6 6 0 0 0 2.3 2.3l1-1.1 2.2.9v1.5a1.2 1.2 0 "
                             "0 1-1.3 1.2A7.6 7.6 0 0 1 4.1 5.3 1.2 1.2 0 0 1 5.3 4z", c),
     "email": lambda c: stroke("M4.8 5.3h6.4a.8.8 0 0 1 .8.8v4.3a.8.8 0 0 1-.8.8H4.8a.8.8 0 0 "
@@ -399,6 +402,52 @@ def calendar_images():
                 f'viewBox="0 0 30 23">{face}{stroke(chevron, WHITE, 2)}</svg>\n')
 
 
+# The Organize board's and the Calendar's sticky notes: 512 x 60 points, stretched through the
+# centre rectangle (30, 25, 452, 2) so that the rounded corners, the shadow and the sidebar stay
+# their size. The colour follows the priority, critical red to trivial blue; the alternate set
+# carries a darker strip at the right edge for the flag and the category.
+NOTE_COLOURS = {
+    "postit-red": ("#ffd9d4", "#f7b9b1", "#d9897f"),
+    "postit-orange": ("#ffe6c7", "#fbd09c", "#d9a261"),
+    "postit": ("#fff6c4", "#fbe98f", "#d8c55a"),
+    "postit-green": ("#ddf3d5", "#bfe6b0", "#86b874"),
+    "postit-blue": ("#d9eafc", "#b7d5f6", "#7fa7d3"),
+    "postit-selected": ("#5fa2e0", "#3f86cc", "#2f6aa6"),
+}
+
+
+def note(name, alternate):
+    top, bottom, edge = NOTE_COLOURS[name]
+    strip = (f'<path d="M482 3H506.5A3 3 0 0 1 509.5 6V53A3 3 0 0 1 506.5 56H482Z" '
+             f'fill="{edge}" fill-opacity="0.35"/>' if alternate else "")
+    return ('<svg xmlns="http://www.w3.org/2000/svg" width="512" height="60" '
+            'viewBox="0 0 512 60"><defs><linearGradient id="g" x1="0" y1="0" x2="0" y2="1">'
+            f'<stop offset="0" stop-color="{top}"/><stop offset="1" stop-color="{bottom}"/>'
+            '</linearGradient></defs>'
+            '<rect x="3" y="4.5" width="508" height="54" rx="3" fill="#000000" '
+            'fill-opacity="0.12"/>'
+            '<rect x="2.5" y="2.5" width="507" height="54" rx="3" fill="url(#g)" '
+            f'stroke="{edge}" stroke-width="1"/>{strip}</svg>\n')
+
+
+def board_images():
+    for name in NOTE_COLOURS:
+        plain_name = name if name != "postit-selected" else "postit-selected"
+        yield plain_name, note(name, False)
+        alternate = ("postit-alternate-selected" if name == "postit-selected"
+                     else name + "-alternate")
+        yield alternate, note(name, True)
+    # The Calendar's previous / Today / next buttons: one rounded strip in three parts.
+    for part, width, left, right in (("left", 31, True, False), ("center", 80, False, False),
+                                     ("right", 31, False, True)):
+        yield f"combo-button-{part}", skin(width, 26, left, right, "normal")
+        yield f"combo-button-{part}-pressed", skin(width, 26, left, right, "pressed")
+    yield "arrow-left", svg(16, stroke("M9.6 4.4L6 8l3.6 3.6", SLATE))
+    yield "arrow-right", svg(16, stroke("M6.4 4.4L10 8l-3.6 3.6", SLATE))
+    yield "overdue-small", svg(16, dot(11.5, 4.5, 3.4, RED) + stroke("M11.5 2.9v1.9", WHITE, 1.1)
+                               + dot(11.5, 6.3, 0.55, WHITE))
+
+
 # The sync sheet's icon, 64 points: two arrows chasing each other on the badge, and the same
 # badge in red with an exclamation mark when a sync failed.
 SYNC_ARROWS = ("M11.6 6.6a3.9 3.9 0 0 0-7-.9M4.4 9.4a3.9 3.9 0 0 0 7 .9M4.3 3.6v2.4h2.4"
@@ -417,7 +466,7 @@ def main():
     os.makedirs(out, exist_ok=True)
     names = []
     for name, text in (list(images()) + list(rows()) + list(skins()) + list(sidebar())
-                       + list(calendar_images()) + list(sync_images())):
+                       + list(calendar_images()) + list(sync_images()) + list(board_images())):
         with open(os.path.join(out, name + ".svg"), "w", encoding="utf-8") as f:
             f.write(text)
         names.append(name)

@@ -3,6 +3,10 @@
 #include "app/BVBrivantaApplicationDelegate.h"
 
 #include "app/BVMacBadgeManager.h"
+#include "app/BVMacGlobalInfoAction.h"
+#include "detail/BVMacCalendarChoosers.h"
+#include "detail/BVMacCustomRepeatController.h"
+#include "detail/BVMacDateChooserController.h"
 #include "app/BVMacNamedColor.h"
 #include "app/BVMacSourceListController.h"
 #include "app/BVMacStatusBar.h"
@@ -22,13 +26,16 @@
 #include "overview/BVBaseTasksOverviewController.h"
 #include "overview/BVBrivantaOverviewController.h"
 #include "overview/BVBrivantaTools.h"
+#include "overview/BVCalendarOverviewController.h"
 #include "overview/BVFlaggedTasksOverviewController.h"
 #include "overview/BVInboxTasksOverviewController.h"
+#include "overview/BVOrganizeOverviewController.h"
 #include "overview/BVOverviewModel.h"
 #include "overview/BVPrioritiesOverviewController.h"
 #include "overview/BVScratchTasksOverviewController.h"
 #include "overview/BVSearchTasksOverviewController.h"
 #include "overview/BVSomedayTasksOverviewController.h"
+#include "overview/BVTasksByCategoryOverviewController.h"
 #include "overview/BVTasksByProjectOverviewController.h"
 #include "overview/BVTasksTodayOverviewController.h"
 #include "overview/BVTool.h"
@@ -38,8 +45,11 @@
 #include "platform/Log.h"
 #include "restservice/EXRESTServiceManager.h"
 #include "screens/BVMacArchivedTasksOverviewDelegate.h"
+#include "screens/BVMacCalendarOverviewDelegate.h"
 #include "screens/BVMacMoreTasksOverviewDelegate.h"
+#include "screens/BVMacOrganizeOverviewDelegate.h"
 #include "screens/BVMacOverview.h"
+#include "screens/BVMacPanelManager.h"
 #include "screens/BVMacScratchTasksOverviewDelegate.h"
 #include "screens/BVMacTabularOverview.h"
 #include "screens/BVMacTaskOverviewCell.h"
@@ -185,6 +195,8 @@ void BVBrivantaApplicationDelegate::buildWindow()
     window_ = new BVMainWindow(QSizeF(960, 600));
     window_->setWindowTitle(QStringLiteral("Brivanta"));
     window_->setObjectName(QStringLiteral("main"));
+    // The info and quick-entry panels open over it.
+    BVMacPanelManager::setMainWindow(window_);
     platform::View* content = window_->contentView();
     content->setAutoresizesSubviews(true);
     const QSizeF size = content->frame().size();
@@ -228,6 +240,7 @@ bool BVBrivantaApplicationDelegate::awakeFromNib(QString* error)
     BVImageManager::setInstance(std::make_shared<BVMacImageManager>());
     // The task form's custom-repeat editor and the date fields' month calendars.
     BVMacCustomRepeatController::installAsFactory();
+    BVMacDateChooserController::installAsFactory();
     BVMacCalendarChoosers::install();
     auto launcher = std::make_shared<platform::LauncherEntry>(QDBusConnection::sessionBus());
     BVBadgeManager::setInstance(std::make_shared<BVMacBadgeManager>(
@@ -475,6 +488,9 @@ bool BVBrivantaApplicationDelegate::applicationShouldHandleReopen(bool hasVisibl
 {
     if (hasVisibleWindows)
         return true;
+    // A minimised window is still "shown" to Qt: showing it again would leave it iconified.
+    if (window_->windowState() & Qt::WindowMinimized)
+        window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
     window_->show();
     window_->raise();
     window_->activateWindow();
@@ -638,6 +654,11 @@ void BVBrivantaApplicationDelegate::switchToTool(const QString& identifier,
     emit screenChanged();
 }
 
+void BVBrivantaApplicationDelegate::updateStatusBar()
+{
+    BVMacStatusBarManager::updateStatusBar();
+}
+
 BVOverviewController* BVBrivantaApplicationDelegate::activeOverviewController() const
 {
     const auto tool = BVToolManager::activeTool();
@@ -733,11 +754,14 @@ void BVBrivantaApplicationDelegate::registerTools()
         {T::projectsIdentifier(), "Projects", "SourceListProjects", false,
          controllerOf<BVTasksByProjectOverviewController>(),
          "userInterfaceShowProjects", T::groupFocusIdentifier()},
-        {T::categoriesIdentifier(), "Categories", "SourceListCategories", false, noController(),
+        {T::categoriesIdentifier(), "Categories", "SourceListCategories", false,
+         controllerOf<BVTasksByCategoryOverviewController>(),
          "userInterfaceShowCategories", T::groupFocusIdentifier()},
-        {T::organizeIdentifier(), "Organize", "SourceListOrganize", false, noController(),
+        {T::organizeIdentifier(), "Organize", "SourceListOrganize", false,
+         controllerOf<BVOrganizeOverviewController>(),
          "userInterfaceShowOrganize", T::groupReviewIdentifier()},
-        {T::calendarIdentifier(), "Calendar", "SourceListCalendar", false, noController(),
+        {T::calendarIdentifier(), "Calendar", "SourceListCalendar", false,
+         controllerOf<BVCalendarOverviewController>(),
          "userInterfaceShowCalendar", T::groupReviewIdentifier()},
         {T::prioritiesIdentifier(), "Priorities", "icon-list-priorities", true,
          controllerOf<BVPrioritiesOverviewController>(), "userInterfaceShowPriorities",
@@ -781,14 +805,17 @@ void BVBrivantaApplicationDelegate::registerTools()
 
 void BVBrivantaApplicationDelegate::registerGlobalActions()
 {
-    // The toolbar's actions come with the main toolbar; until then each group is registered
-    // empty, in its place, between the flexible spaces.
+    // The toolbar's actions come with the main toolbar; until then each group is registered in
+    // its place, between the flexible spaces, holding the actions that already exist.
     const char* const order[] = {"quickEntryActionGroup", "", "newActionGroup",    "",
                                  "editActionGroup",       "", "searchActionGroup", ""};
     for (const char* identifier : order) {
         const QString id = *identifier ? QLatin1String(identifier)
                                        : QStringLiteral("NSToolbarFlexibleSpaceItem");
-        BVToolManager::addGlobalAction(std::make_shared<BVAction>(id, -1));
+        auto group = std::make_shared<BVAction>(id, -1);
+        if (id == QLatin1String("editActionGroup"))
+            group->setSubActions({std::make_shared<BVMacGlobalInfoAction>()});
+        BVToolManager::addGlobalAction(group);
     }
     if (seams_.registerGlobalActions)
         seams_.registerGlobalActions();
@@ -798,8 +825,7 @@ void BVBrivantaApplicationDelegate::registerOverviewDelegates()
 {
     using T = BVBrivantaTools;
     using F = BVMacToolOverviewDelegateFactory;
-    // One delegate object per tool, in this order; Organize and Calendar have none yet, so their
-    // rows show an empty area.
+    // One delegate object per tool.
     F::registerMacOverviewDelegate(std::make_shared<BVMacTasksOverviewDelegate>(),
                                    T::todayIdentifier());
     F::registerMacOverviewDelegate(std::make_shared<BVMacTasksByProjectOverviewDelegate>(),
@@ -820,6 +846,10 @@ void BVBrivantaApplicationDelegate::registerOverviewDelegates()
                                    T::flaggedIdentifier());
     F::registerMacOverviewDelegate(std::make_shared<BVMacArchivedTasksOverviewDelegate>(),
                                    T::archiveIdentifier());
+    F::registerMacOverviewDelegate(std::make_shared<BVMacOrganizeOverviewDelegate>(),
+                                   T::organizeIdentifier());
+    F::registerMacOverviewDelegate(std::make_shared<BVMacCalendarOverviewDelegate>(),
+                                   T::calendarIdentifier());
     F::registerMacOverviewDelegate(std::make_shared<BVMacMoreTasksOverviewDelegate>(),
                                    T::searchTasksIdentifier());
     if (seams_.registerOverviewDelegates)

@@ -3,11 +3,17 @@
 #include "detail/BVMacCalendarChoosers.h"
 #include "detail/BVMacDateChooser.h"
 
+void BVMacDateChooserController::installAsFactory()
+{
+    BVDateChooserPopover::setFactory([] { return std::make_unique<BVMacDateChooserController>(); });
+}
+
 void BVMacDateChooserController::showDateChooserPopoverRelativeToRect(const QRectF& rect,
-                                                                      platform::View* view)
+                                                                      QObject* anchor)
 {
     if (popover())
         return;
+    auto* view = qobject_cast<platform::View*>(anchor);
     auto* chooser = new BVMacDateChooser();
     chooser->setDateValue(dateValue_);
     chooser->setDelegate(this);

@@ -172,14 +172,19 @@ QDateTime nextYearlyDate(const QDateTime& due, int64_t interval, int64_t mask,
     return QDateTime();
 }
 
-// Stores the rolled task and the occurrence's copy in one transaction: both or neither.
+// Stores the rolled task and the occurrence's copy in one transaction: both or neither. An
+// occurrence that already has its record (it came from a synced device that rolled the same
+// task over first) gets no second one.
 bool storeRollOver(BVTask& task, BVTask& copy)
 {
     EXBroker& b = broker();
     if (!b.beginTransaction())
         return false;
+    const auto recorded = BVTask::listOccurrenceRecords(b, copy.name(), copy.projectRef(),
+                                                        copy.due());
+    const bool needsRecord = !recorded || recorded->empty();
     // The nested writes log their own failures; an inner rollback undoes nothing by itself.
-    if (!BVObjectManager::saveTask(task) || !BVObjectManager::addTask(copy)) {
+    if (!BVObjectManager::saveTask(task) || (needsRecord && !BVObjectManager::addTask(copy))) {
         b.rollbackTransaction();
         return false;
     }

@@ -142,6 +142,11 @@ public:
     static int64_t countAllWithBroker(EXBroker& broker);
     static std::optional<IdList> listAllWithBroker(EXBroker& broker);
     static std::optional<IdList> listAllWithProject(EXBroker& broker, int64_t projectId);
+    // The completed, non-repeating records of one occurrence of a repeating task: tasks of that
+    // name and project completed with that due date (to within a second), in id order. Empty
+    // without a due date.
+    static std::optional<IdList> listOccurrenceRecords(EXBroker& broker, const QString& name,
+                                                       int64_t projectId, const QDateTime& due);
     // Open tasks whose reminder lies after `after` (exclusive) and until `until` (inclusive).
     static std::optional<IdList> listOpenWithReminderAfter(EXBroker& broker,
                                                            const QDateTime& after,

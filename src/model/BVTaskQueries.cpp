@@ -51,6 +51,7 @@ enum Key {
     KeyNextMatching = 74,
     KeyExternalReminders = 78,
     KeyMyFirstNextPerProject = 82,
+    KeyOccurrenceRecords = 90,
 };
 
 using Bind = std::function<void(EXStatement&)>;
@@ -522,6 +523,30 @@ int64_t BVTask::countAllWithBroker(EXBroker& broker)
 std::optional<BVTask::IdList> BVTask::listAllWithBroker(EXBroker& broker)
 {
     return ids(broker, KeyAll, "SELECT bv_oid FROM bv_task ORDER BY bv_sequence");
+}
+
+std::optional<BVTask::IdList> BVTask::listOccurrenceRecords(EXBroker& broker, const QString& name,
+                                                            int64_t projectId,
+                                                            const QDateTime& due)
+{
+    const auto candidates = ids(broker, KeyOccurrenceRecords,
+                                "SELECT bv_oid FROM bv_task WHERE bv_repeat = 0 AND bv_status = ? "
+                                "AND bv_project_ref = ? AND bv_name = ? ORDER BY bv_oid",
+                                [&](EXStatement& s) {
+                                    s.bindInteger(StatusCompleted);
+                                    s.bindInteger(projectId);
+                                    s.bindString(name);
+                                });
+    if (!candidates || !due.isValid())
+        return candidates ? std::optional<IdList>(IdList()) : std::nullopt;
+    IdList found;
+    for (const int64_t id : *candidates) {
+        const auto task = loadTask(broker, id);
+        // Stored and travelled times agree to within the sub-second rounding of the wire.
+        if (task && task->due().isValid() && std::llabs(task->due().msecsTo(due)) < 1000)
+            found.push_back(id);
+    }
+    return found;
 }
 
 std::optional<BVTask::IdList> BVTask::listAllWithProject(EXBroker& broker, int64_t projectId)

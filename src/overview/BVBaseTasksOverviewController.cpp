@@ -21,6 +21,7 @@
 #include "storage/EXBroker.h"
 #include "values/BVImageManager.h"
 #include "values/EXCalendar.h"
+#include "values/EXChoiceList.h"
 #include "values/EXDateFactory.h"
 #include "values/EXLocalizable.h"
 
@@ -302,6 +303,16 @@ void BVBaseTasksOverviewController::scheduleDeferredUpdate(int64_t taskId)
         });
     }
     timer->start(int(statusUpdateDelay_ * 1000));
+}
+
+void BVBaseTasksOverviewController::setDueMovingReminder(BVTask& task, const QDateTime& due)
+{
+    task.setDue(due);
+    if (!due.isValid())
+        task.setReminder(QDateTime());
+    else if (task.reminder().isValid())
+        task.setReminder(
+            EXDateFactory::mergeDate(due, task.reminder(), EXCalendar::currentCalendar()));
 }
 
 void BVBaseTasksOverviewController::announceStoredTask(int64_t taskId)
@@ -799,4 +810,13 @@ BVBaseTasksOverviewController::checklistDetailController()
     if (!checklistDetailController_)
         checklistDetailController_ = std::make_shared<BVChecklistDetailController>();
     return checklistDetailController_;
+}
+
+std::shared_ptr<BVProject>
+BVBaseTasksOverviewController::projectOfFilterItem(const EXChoiceList& list, const BVIndexPath& path)
+{
+    bool isNumber = false;
+    const int64_t projectId
+        = list.valueForItemAtIndexPath(path).toString().trimmed().toLongLong(&isNumber);
+    return isNumber && projectId > 0 ? BVObjectManager::projectWithId(projectId) : nullptr;
 }

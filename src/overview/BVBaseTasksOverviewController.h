@@ -21,6 +21,7 @@
 class BVCategoryDetailController;
 class BVChecklistDetailController;
 class BVDateFormatter;
+class EXChoiceList;
 class BVImage;
 class BVProject;
 class BVQuickEntryDetailController;
@@ -198,17 +199,28 @@ protected:
     void showStoredTaskAfterFailedWrite(int64_t taskId, const QString& titleKey,
                                         const QString& textKey);
     void showInfoSheet(const QString& titleKey, const QString& textKey);
+    // The row of the task shows it as stored now (nothing when it is gone).
+    void announceStoredTask(int64_t taskId);
+    // The form's rule for a new due date: a reminder rings on the due day, so it moves to the
+    // new day at its time of day, and goes when the due date goes.
+    static void setDueMovingReminder(BVTask& task, const QDateTime& due);
     // Badge update for one task; no-op without a badge manager.
     static void updateBadges(const BVTask& task, int64_t previousStatus,
                              const QDateTime& previousDue, int64_t previousCategory,
                              int64_t previousProject);
     static void updateAllBadges();
+    // A confirmation sheet with the keys' texts and Cancel as the alternate button.
+    void showSheet(BVConfirmationSheet sheet, const char* title, const char* description,
+                   const char* defaultButton);
     static void reloadActiveOverview();
+    // The project a project-filter item names; null for "every project" (a value that is not a
+    // positive number).
+    static std::shared_ptr<BVProject> projectOfFilterItem(const EXChoiceList& list,
+                                                          const BVIndexPath& path);
 
 private:
     void changeStatusOfTaskAtIndexPath(const BVIndexPath& path, int64_t newStatus);
     void scheduleDeferredUpdate(int64_t taskId);
-    void announceStoredTask(int64_t taskId);
     void commitDelete(const BVIndexPath& path);
     void commitEdit(const BVIndexPath& path);
     void commitInsert(const BVIndexPath& path);
@@ -219,8 +231,6 @@ private:
     void changePriorityOfSelectedTasks(int64_t step);
     // Saves a row's task and announces it, or applies the failure rule; true when saved.
     bool saveAndAnnounce(BVTask& task);
-    void showSheet(BVConfirmationSheet sheet, const char* title, const char* description,
-                   const char* defaultButton);
     void openMailLink(const QString& subject, const QString& body);
 
     std::shared_ptr<BVTaskDetailController> taskDetailController_;

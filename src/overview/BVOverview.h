@@ -6,7 +6,9 @@
 #include "values/BVImage.h"
 #include "values/BVIndexPath.h"
 
+#include <QDateTime>
 #include <QList>
+#include <QRectF>
 #include <QSet>
 #include <QSizeF>
 #include <QString>
@@ -21,6 +23,14 @@ class BVOverviewCell;
 class BVOverviewController;
 class BVProgressController;
 class EXChoiceList;
+class QObject;
+
+// Where a row shows on screen: a rectangle in the coordinates of a view of the screens, for
+// placing a popover next to it.
+struct BVOverviewAnchor {
+    QRectF rect;
+    QObject* view = nullptr;
+};
 
 // Section numbers, ascending.
 using BVIndexSet = std::set<int64_t>;
@@ -143,6 +153,21 @@ public:
     virtual void setNavigationSectionHeaderHeight(int64_t height) = 0;
     virtual int64_t overviewSectionHeaderHeight() const = 0;
     virtual void setOverviewSectionHeaderHeight(int64_t height) = 0;
+    // Optional operations of the screens that need more than a table (the Organize board and the
+    // Calendar); other views keep these neutral answers.
+    //
+    // The on-screen place of the row's cell; the view may scroll the row into view first.
+    // Nothing when the row has no cell on screen.
+    virtual std::optional<BVOverviewAnchor> overviewAnchorForRowAtIndexPath(const BVIndexPath&)
+    {
+        return std::nullopt;
+    }
+    // The first day of the shown grid, from which the title bar's weekday captions start.
+    virtual void setOverviewTitleBarStartDate(const QDateTime&) {}
+    // The section an inline insert opens in when none is given; -1 leaves the choice to the
+    // table.
+    virtual void setOverviewDefaultInsertionSection(int64_t) {}
+
     // The controller the view shows; it stores itself in the controller (setOverview).
     virtual BVOverviewController* controller() const = 0;
     virtual void setController(const std::shared_ptr<BVOverviewController>& controller) = 0;

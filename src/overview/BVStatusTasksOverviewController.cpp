@@ -36,10 +36,6 @@ void BVStatusTasksOverviewController::overviewDidSelectFilterItemAtIndexPath(
     const auto list = projectFilterChoiceList();
     if (!model || !list)
         return;
-    bool isNumber = false;
-    const int64_t projectId
-        = list->valueForItemAtIndexPath(path).toString().trimmed().toLongLong(&isNumber);
-    model->setProject(isNumber && projectId > 0 ? BVObjectManager::projectWithId(projectId)
-                                                : nullptr);
+    model->setProject(projectOfFilterItem(*list, path));
     model->reloadDataDroppingPlaceholder();
 }

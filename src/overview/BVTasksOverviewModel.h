@@ -47,8 +47,8 @@ public:
     }
     // Where a new row is appended: the end of the last section, or with the reverse direction
     // row 0 of section 0; nothing without sections in the normal direction. The section
-    // argument is not used.
-    std::optional<BVIndexPath> indexPathForAppendPositionInSection(int64_t section) const;
+    // argument is not used here; tools that place rows by section override.
+    virtual std::optional<BVIndexPath> indexPathForAppendPositionInSection(int64_t section) const;
     // A new unsaved task (actionable); tools add their defaults.
     virtual std::shared_ptr<BVTask> createTaskForIndexPath(const BVIndexPath& path);
     // The section the task belongs in; -1 for none (always here).

@@ -124,6 +124,10 @@ public:
     bool resignFirstResponder() override;
     // The editor while this field is being edited, else null.
     FieldEditor* currentEditor() const;
+    // Throws the edit under way away: the editor shows the text the edit began with again and
+    // the edit counts as unchanged, so that its end (which the caller brings about) sends no
+    // action. False when no edit is under way.
+    virtual bool discardEditing();
     // Inserts a line break at the caret of an edit under way (Return in a multi-line field).
     void insertNewlineIgnoringFieldEditor();
     // A click on an editable field takes focus and puts the caret at the click; on any other

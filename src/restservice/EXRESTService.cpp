@@ -77,19 +77,25 @@ std::shared_ptr<EXRESTSession> EXRESTService::createSessionWithId(int64_t sessio
     return std::make_shared<EXRESTSession>(sessionId, cookie);
 }
 
-std::shared_ptr<EXRESTSession> EXRESTService::sessionForCookie(const QString& cookieHeader)
+std::shared_ptr<EXRESTSession> EXRESTService::sessionForCookie(const QString& cookieHeader,
+                                                               const QString& peerAddress)
 {
     const QString value = sessionCookieValue(cookieHeader);
     if (value.isEmpty())
         return nullptr;
     std::lock_guard<std::recursive_mutex> lock(sessionsMutex_);
-    return sessionsByCookieValue_.value(value);
+    auto session = sessionsByCookieValue_.value(value);
+    // A cookie taken to another address opens nothing there.
+    if (!session || session->isEnded() || session->peerAddress() != peerAddress)
+        return nullptr;
+    return session;
 }
 
-std::shared_ptr<EXRESTSession> EXRESTService::createSession()
+std::shared_ptr<EXRESTSession> EXRESTService::createSession(const QString& peerAddress)
 {
     std::lock_guard<std::recursive_mutex> lock(sessionsMutex_);
     dropStaleSessions();
+    makeRoomForUnauthenticated(peerAddress);
     QString value = randomCookieValue();
     while (sessionsByCookieValue_.contains(value))
         value = randomCookieValue();
@@ -97,6 +103,7 @@ std::shared_ptr<EXRESTSession> EXRESTService::createSession()
     auto session = createSessionWithId(sessionId, kCookieName + QLatin1Char('=') + value);
     if (!session)
         return nullptr;
+    session->setPeerAddress(peerAddress);
     sessions_[sessionId] = session;
     sessionsByCookieValue_.insert(value, session);
     return session;
@@ -108,35 +115,92 @@ int EXRESTService::countSessions() const
     return int(sessions_.size());
 }
 
+bool EXRESTService::reserveBodyBytes(qsizetype bytes)
+{
+    qsizetype held = bodyBytesInFlight_.load();
+    do {
+        if (bytes < 0 || bytes > kMaximumBodyBytesInFlight - held)
+            return false;
+    } while (!bodyBytesInFlight_.compare_exchange_weak(held, held + bytes));
+    return true;
+}
+
+void EXRESTService::releaseBodyBytes(qsizetype bytes)
+{
+    bodyBytesInFlight_ -= bytes;
+}
+
+void EXRESTService::dropSession(int64_t sessionId)
+{
+    const auto found = sessions_.find(sessionId);
+    if (found == sessions_.end())
+        return;
+    const auto existing = sessionsByCookieValue_.constFind(found->second->cookieValue());
+    if (existing != sessionsByCookieValue_.constEnd() && existing.value() == found->second)
+        sessionsByCookieValue_.erase(existing);
+    sessions_.erase(found);
+}
+
 void EXRESTService::dropStaleSessions()
 {
-    // Drops sessions idle past the limit, then the longest idle ones until one more fits; a
-    // connection still holding a dropped session keeps it until it closes.
+    // Drops ended sessions and those idle past the limit, then the longest idle ones until one
+    // more fits; a connection still holding a dropped session keeps it until it closes.
     const int64_t now = EXRESTSession::monotonicNow();
     std::vector<std::pair<int64_t, int64_t>> idleOrder; // (last activity, id), unpinned only
-    for (auto it = sessions_.begin(); it != sessions_.end();) {
-        const EXRESTSession& session = *it->second;
-        if (sessionIsPinned(session)) {
-            ++it;
+    std::vector<int64_t> gone;
+    for (const auto& [sessionId, session] : sessions_) {
+        if (session->isEnded()) {
+            gone.push_back(sessionId);
             continue;
         }
-        if (now - session.lastActivity() >= kSessionIdleLimitMs) {
-            sessionsByCookieValue_.remove(session.cookieValue());
-            it = sessions_.erase(it);
+        if (sessionIsPinned(*session))
             continue;
-        }
-        idleOrder.emplace_back(session.lastActivity(), it->first);
-        ++it;
+        if (now - session->lastActivity() >= kSessionIdleLimitMs)
+            gone.push_back(sessionId);
+        else
+            idleOrder.emplace_back(session->lastActivity(), sessionId);
     }
+    for (const int64_t sessionId : gone)
+        dropSession(sessionId);
     if (sessions_.size() < size_t(kMaximumSessions))
         return;
     std::sort(idleOrder.begin(), idleOrder.end());
     for (const auto& [activity, sessionId] : idleOrder) {
         if (sessions_.size() < size_t(kMaximumSessions))
             break;
-        const auto found = sessions_.find(sessionId);
-        sessionsByCookieValue_.remove(found->second->cookieValue());
-        sessions_.erase(found);
+        dropSession(sessionId);
+    }
+}
+
+void EXRESTService::makeRoomForUnauthenticated(const QString& peerAddress)
+{
+    // Per address: the unauthenticated sessions in idle order (oldest first).
+    std::map<QString, std::vector<std::pair<int64_t, int64_t>>> byAddress;
+    size_t total = 0;
+    for (const auto& [sessionId, session] : sessions_) {
+        if (sessionIsAuthenticated(*session) || sessionIsPinned(*session))
+            continue;
+        byAddress[session->peerAddress()].emplace_back(session->lastActivity(), sessionId);
+        ++total;
+    }
+    for (auto& [address, list] : byAddress)
+        std::sort(list.begin(), list.end());
+    auto& own = byAddress[peerAddress];
+    while (own.size() >= size_t(kMaximumUnauthenticatedSessionsPerAddress)) {
+        dropSession(own.front().second);
+        own.erase(own.begin());
+        --total;
+    }
+    while (total >= size_t(kMaximumUnauthenticatedSessions)) {
+        auto largest = std::max_element(byAddress.begin(), byAddress.end(),
+                                        [](const auto& a, const auto& b) {
+                                            return a.second.size() < b.second.size();
+                                        });
+        if (largest == byAddress.end() || largest->second.empty())
+            break;
+        dropSession(largest->second.front().second);
+        largest->second.erase(largest->second.begin());
+        --total;
     }
 }
 
@@ -154,16 +218,20 @@ std::unique_ptr<EXRESTResponse> EXRESTService::processRequest(const EXRESTReques
 
 std::shared_ptr<EXRESTServiceResponse> EXRESTService::responseForRequest(
     const QString& method, const QString& uri, const std::optional<QString>& cookieHeader,
-    const QByteArray& body, std::shared_ptr<EXRESTSession>& linkedSession)
+    const QByteArray& body, std::shared_ptr<EXRESTSession>& linkedSession,
+    const QString& peerAddress)
 {
+    // A session ended meanwhile (its device signed on anew) serves this connection no longer.
+    if (linkedSession && linkedSession->isEnded())
+        linkedSession.reset();
     // Whether this request found its session by the cookie it carried.
     bool boundByCookie = false;
     if (!linkedSession) {
         if (cookieHeader)
-            linkedSession = sessionForCookie(*cookieHeader);
+            linkedSession = sessionForCookie(*cookieHeader, peerAddress);
         boundByCookie = bool(linkedSession);
         if (!linkedSession)
-            linkedSession = createSession();
+            linkedSession = createSession(peerAddress);
     }
     std::unique_ptr<EXRESTResponse> restResponse;
     if (linkedSession) {

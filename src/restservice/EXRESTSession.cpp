@@ -19,8 +19,20 @@ void EXRESTSession::touch()
     lastActivity_.store(monotonicNow());
 }
 
+namespace {
+
+std::atomic<int64_t> clockAdvance {0};
+
+} // namespace
+
 int64_t EXRESTSession::monotonicNow()
 {
     using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count()
+        + clockAdvance.load();
+}
+
+void EXRESTSession::advanceClockForTesting(int64_t milliseconds)
+{
+    clockAdvance += milliseconds;
 }

@@ -27,14 +27,20 @@
 #include "values/BVImageManager.h"
 #include "values/EXCalendar.h"
 #include "values/EXDateFactory.h"
+#include "values/EXDateStyleFormat.h"
 #include "values/EXLocalizable.h"
 
+#include <QFontMetricsF>
 #include <QLocale>
+#include <QTimeZone>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 
 #include <cmath>
+#include <functional>
+
+#include <unicode/locid.h>
 
 namespace {
 
@@ -461,12 +467,91 @@ int64_t BVMacTaskOverviewCell::leftEdge(double contentX) const
     return statusAccessoryShown_ ? 18 : 11;
 }
 
+double BVMacTaskOverviewCell::Strip::width() const
+{
+    return 12 + (flag ? 20 : 0) + (priority ? priorityWidth : 0)
+        + (due ? dueWidth + (dueIndicators ? 40 : 0) : 0) + (notes ? 30 : 0)
+        + (assigned ? assignedWidth : 0);
+}
+
+double BVMacTaskOverviewCell::dueColumnWidth() const
+{
+    // Measured once per font, locale and style: every row of a list asks.
+    struct Measured {
+        QString key;
+        double width = 0;
+    };
+    static Measured last;
+    const QString key = dueView_->font().key() + u'|' + QLocale().name() + u'|'
+        + QString::fromLatin1(icu::Locale::getDefault().getName()) + u'|'
+        + QString::number(dueView_->dateStyle());
+    if (last.key == key)
+        return last.width;
+    const EXCalendar calendar = EXCalendar::currentCalendar();
+    const QDateTime today = EXDateFactory::today(calendar);
+    QStringList texts {EXLocalizable::localize(QStringLiteral("DateToday")),
+                       EXLocalizable::localize(QStringLiteral("DateTomorrow"))};
+    // Every weekday name of the coming week and the 28th of every month, two-digit days and a
+    // four-digit year: the widest a day can be written.
+    for (int day = 0; day < 7; ++day)
+        texts << calendar.stringFromDate(today.addDays(day), QStringLiteral("EEEE"));
+    const QDate base = today.date();
+    const EXDateStyleFormat format(dueView_->dateStyle());
+    for (int month = 1; month <= 12; ++month)
+        texts << format.stringFromDate(
+            QDateTime(QDate(base.year() + 1, month, 28), QTime(12, 0), today.timeZone()));
+    const QFontMetricsF metrics(dueView_->font());
+    double widest = 0;
+    for (const QString& text : texts)
+        widest = std::max(widest, metrics.horizontalAdvance(text));
+    // The field draws its text 2 points in from each side.
+    last = {key, std::max(80.0, std::ceil(widest) + 6)};
+    return last.width;
+}
+
+BVMacTaskOverviewCell::Strip BVMacTaskOverviewCell::stripForWidth(double available) const
+{
+    Strip strip;
+    strip.flag = !hideFlagView_;
+    strip.priority = !hidePriorityView_;
+    strip.due = !hideDueView_;
+    strip.dueIndicators = strip.due;
+    strip.notes = true;
+    strip.assigned = !hideAssignedToNameView_ && !assignedToNameView_->stringValue().isEmpty();
+    if (strip.due)
+        strip.dueWidth = dueColumnWidth();
+    // Each step takes a little more room from the controls, in the order a person misses least.
+    const std::function<void(Strip&)> steps[] = {
+        [](Strip& s) { s.priorityWidth = 24; },
+        [](Strip& s) { s.assignedWidth = 60; },
+        [](Strip& s) { s.assigned = false; },
+        [](Strip& s) { s.notes = false; },
+        [](Strip& s) { s.priority = false; },
+        [](Strip& s) { s.dueIndicators = false; },
+        [](Strip& s) { s.flag = false; },
+        [](Strip& s) { s.due = false; },
+    };
+    for (const auto& step : steps) {
+        if (available - strip.width() >= MinimumTitleWidth)
+            break;
+        step(strip);
+    }
+    return strip;
+}
+
+double BVMacTaskOverviewCell::stripRoomForContentWidth(double width, double contentX) const
+{
+    return width - double(leftEdge(contentX)) - (hideCategoryChoiceView_ ? 0 : 32) - 2;
+}
+
 int64_t BVMacTaskOverviewCell::titleWidthForContentWidth(int64_t width) const
 {
-    const bool assigned = !hideAssignedToNameView_ && !assignedToNameView_->stringValue().isEmpty();
-    return width - (hideFlagView_ ? 12 : 32) - (hidePriorityView_ ? 0 : 80)
-        - (hideDueView_ ? 0 : 120) - (assigned ? 130 : 30) - leftEdge(0)
-        - (hideCategoryChoiceView_ ? 0 : 32) - 2;
+    // The strip is chosen as the layout will choose it: the content starts after the status
+    // button (16 points and a gap of 2) when the row has one.
+    const double contentX = statusAccessoryShown_ ? 18 : 0;
+    const Strip strip = stripForWidth(stripRoomForContentWidth(double(width), contentX));
+    const int64_t left = leftEdge(0) + (hideCategoryChoiceView_ ? 0 : 32) + 2;
+    return width - left - int64_t(std::ceil(strip.width()));
 }
 
 double BVMacTaskOverviewCell::titleHeightForWidth(double width) const
@@ -501,44 +586,58 @@ QRectF BVMacTaskOverviewCell::rectForAccessoryViewWithCellWidth(double)
 void BVMacTaskOverviewCell::layoutContentView(const QRectF& contentRect)
 {
     BVMacTableViewCell::layoutContentView(contentRect);
+    const Strip strip
+        = stripForWidth(stripRoomForContentWidth(contentRect.width(), contentRect.x()));
     double r = contentRect.width() - 12;
-    if (hideFlagView_) {
+    if (!strip.flag) {
         flagView_->setHidden(true);
     } else {
         r -= 20;
         flagView_->setFrame(QRectF(r + 1, 12, 18, 18));
         flagView_->setHidden(isPlaceholderCell());
     }
-    if (hidePriorityView_) {
+    if (!strip.priority) {
         priorityView_->setHidden(true);
     } else {
-        r -= 80;
-        priorityView_->setFrame(QRectF(r + 32, 14, 16, 16));
+        r -= strip.priorityWidth;
+        // The icon keeps its place in a full column and is centred in a narrowed one.
+        const double x = strip.priorityWidth >= 80 ? r + 32 : r + (strip.priorityWidth - 16) / 2;
+        priorityView_->setFrame(QRectF(x, 14, 16, 16));
         priorityView_->setHidden(isPlaceholderCell());
     }
-    if (hideDueView_) {
+    if (!strip.due) {
         reminderIndicatorView_->setHidden(true);
         dueView_->setHidden(true);
         repeatIndicatorView_->setHidden(true);
     } else {
         const bool noDue = !dueView_->dateValue().isValid();
-        r -= 20;
-        reminderIndicatorView_->setFrame(QRectF(r, 14, 20, 16));
-        reminderIndicatorView_->setHidden(noDue || showStatusChanged_);
-        r -= 80;
-        dueView_->setFrame(QRectF(r, 14, 80, 18));
+        const bool indicators = strip.dueIndicators && !noDue && !showStatusChanged_;
+        if (strip.dueIndicators) {
+            r -= 20;
+            reminderIndicatorView_->setFrame(QRectF(r, 14, 20, 16));
+        }
+        reminderIndicatorView_->setHidden(!indicators);
+        r -= strip.dueWidth;
+        dueView_->setFrame(QRectF(r, 14, strip.dueWidth, 18));
         dueView_->setHidden(isPlaceholderCell());
-        r -= 20;
-        repeatIndicatorView_->setFrame(QRectF(r, 14, 20, 16));
-        repeatIndicatorView_->setHidden(noDue || showStatusChanged_);
+        if (strip.dueIndicators) {
+            r -= 20;
+            repeatIndicatorView_->setFrame(QRectF(r, 14, 20, 16));
+        }
+        repeatIndicatorView_->setHidden(!indicators);
     }
-    r -= 30;
-    indicatorNotesView_->setFrame(QRectF(r, 14, 30, 16));
-    if (hideAssignedToNameView_ || assignedToNameView_->stringValue().isEmpty()) {
+    if (strip.notes) {
+        r -= 30;
+        indicatorNotesView_->setFrame(QRectF(r, 14, 30, 16));
+    } else {
+        // Out of sight without touching what enableNotesIndicator() decided.
+        indicatorNotesView_->setFrame(QRectF(r, 14, 0, 16));
+    }
+    if (!strip.assigned) {
         assignedToNameView_->setHidden(true);
     } else {
-        r -= 100;
-        assignedToNameView_->setFrame(QRectF(r, 14, 100, 18));
+        r -= strip.assignedWidth;
+        assignedToNameView_->setFrame(QRectF(r, 14, strip.assignedWidth, 18));
         assignedToNameView_->setHidden(false);
     }
     double l = double(leftEdge(contentRect.x()));

@@ -57,12 +57,40 @@ public:
     bool showStatusChanged() const { return showStatusChanged_; }
 
     // The status icon of a status code; none for a code outside -1 to 6.
-    void setStatus(int64_t status);
+    virtual void setStatus(int64_t status);
     void setFlagged(bool flagged);
-    void enableOverdueOverlayView(bool enable);
+    virtual void enableOverdueOverlayView(bool enable);
     void enableNotesIndicator(bool enable);
     // The width the height rule leaves the title of a content width (whole points).
     int64_t titleWidthForContentWidth(int64_t width) const;
+    // The title keeps at least this width while the controls at its right can give way.
+    static constexpr double MinimumTitleWidth = 150;
+    // The due column's width: the longest day text of the locale's format in the field's font
+    // ("Wednesday", "Sep 28, 2026", "28.09.2026"), at least 80 points.
+    double dueColumnWidth() const;
+
+    // The controls at the right of the title, from the right edge: flag, priority, due date with
+    // its repeat and reminder indicators, notes indicator, assignee. With room to spare they take
+    // their full columns; in a narrow row the priority and assignee columns narrow first, then
+    // the assignee, notes indicator, priority, date indicators, flag and date hide in that order
+    // until the title has MinimumTitleWidth.
+    struct Strip {
+        bool flag = false;
+        bool priority = false;
+        bool due = false;
+        bool dueIndicators = false;
+        bool notes = false;
+        bool assigned = false;
+        double priorityWidth = 80;
+        double dueWidth = 80;
+        double assignedWidth = 100;
+        // The whole strip with the 12-point right margin.
+        double width() const;
+    };
+    // The strip for a row whose title and strip share `available` points.
+    Strip stripForWidth(double available) const;
+    // What title and strip share in a content view `width` wide at x `contentX` of the row.
+    double stripRoomForContentWidth(double width, double contentX) const;
 
     // Controls.
     BVMacTextField* titleView() const { return titleView_; }

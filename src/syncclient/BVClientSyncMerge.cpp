@@ -379,8 +379,10 @@ private:
             return fail(BVClientSyncManager::StatusPersistence);
         for (const int64_t id : *server) {
             auto object = T::loadWithMasterId(broker_, id);
-            // No deletion record: the deletion is not sent back.
-            if (object && !broker_.deleteObject(*object, false))
+            // No deletion record: the deletion is not sent back. What refers to the object
+            // here goes where the server puts what refers to nothing.
+            if (object
+                && (!releaseReferences(*object) || !broker_.deleteObject(*object, false)))
                 return failLocal();
         }
         if (!commit())
@@ -389,6 +391,55 @@ private:
             logCount("Synced %1 server-deleted %2.", server->size(), T::plural);
         return true;
     }
+
+    // Moves what refers to a category or project about to go to the required ToDos category or
+    // Miscellaneous project, as the server maps a reference it does not know.
+    bool releaseReferences(const BVCategory& category)
+    {
+        const int64_t toDos = BVCategory::lookUpToDosIdWithBroker(broker_);
+        if (toDos <= 0 || toDos == category.oid())
+            return toDos > 0;
+        const auto projects = BVProject::listWithCategory(broker_, category.oid());
+        const auto tasks = BVTask::listWithCategory(broker_, category.oid());
+        if (!projects || !tasks)
+            return false;
+        for (const int64_t id : *projects) {
+            auto project = BVProject::loadProject(broker_, id);
+            if (project) {
+                project->setCategoryRef(toDos);
+                if (!broker_.saveObject(*project))
+                    return false;
+            }
+        }
+        for (const int64_t id : *tasks) {
+            auto task = BVTask::loadTask(broker_, id);
+            if (task) {
+                task->setCategoryRef(toDos);
+                if (!broker_.saveObject(*task))
+                    return false;
+            }
+        }
+        return true;
+    }
+    bool releaseReferences(const BVProject& project)
+    {
+        const int64_t miscellaneous = BVProject::lookUpMiscellaneousIdWithBroker(broker_);
+        if (miscellaneous <= 0 || miscellaneous == project.oid())
+            return miscellaneous > 0;
+        const auto tasks = BVTask::listAllWithProject(broker_, project.oid());
+        if (!tasks)
+            return false;
+        for (const int64_t id : *tasks) {
+            auto task = BVTask::loadTask(broker_, id);
+            if (task) {
+                task->setProjectRef(miscellaneous);
+                if (!broker_.saveObject(*task))
+                    return false;
+            }
+        }
+        return true;
+    }
+    bool releaseReferences(const BVTask&) { return true; }
 
     // ---- Edited ----
     bool edited()

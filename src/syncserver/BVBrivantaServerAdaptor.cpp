@@ -15,13 +15,20 @@ QDateTime shifted(const QDateTime& date, double seconds)
 
 } // namespace
 
+double BVBrivantaServerAdaptor::offsetBetween(const QDateTime& now, const QDateTime& clientTime)
+{
+    if (!clientTime.isValid() || !now.isValid())
+        return 0;
+    const double seconds
+        = double(now.toMSecsSinceEpoch() - clientTime.toMSecsSinceEpoch()) / 1000.0;
+    if (std::fabs(seconds) < kClockTolerance)
+        return 0;
+    return std::round(seconds);
+}
+
 void BVBrivantaServerAdaptor::calculateServerOffsetFromClientTime(const QDateTime& clientTime)
 {
-    serverOffset_ = clientTime.isValid()
-        ? double(EXCalendar::now().toMSecsSinceEpoch()
-                 - clientTime.toMSecsSinceEpoch())
-            / 1000.0
-        : 0.0;
+    serverOffset_ = offsetBetween(EXCalendar::now(), clientTime);
 }
 
 QDateTime BVBrivantaServerAdaptor::adjustDateForClient(const QDateTime& date) const

@@ -18,6 +18,12 @@ std::shared_ptr<EXRESTSession> BVBrivantaService::createSessionWithId(int64_t se
     return std::make_shared<BVBrivantaSession>(sessionId, cookie);
 }
 
+bool BVBrivantaService::sessionIsAuthenticated(const EXRESTSession& session) const
+{
+    const auto* brivantaSession = dynamic_cast<const BVBrivantaSession*>(&session);
+    return brivantaSession && !session.isEnded() && brivantaSession->clientDevice();
+}
+
 bool BVBrivantaService::sessionIsPinned(const EXRESTSession& session) const
 {
     const auto* brivantaSession = dynamic_cast<const BVBrivantaSession*>(&session);

@@ -9,6 +9,9 @@ class BVBrivantaService : public EXRESTService {
 public:
     BVBrivantaService();
 
+    // Signed on as a paired device.
+    bool sessionIsAuthenticated(const EXRESTSession& session) const override;
+
 protected:
     std::shared_ptr<EXRESTSession> createSessionWithId(int64_t sessionId,
                                                        const QString& cookie) override;

@@ -2,7 +2,9 @@
 // operations of a run are in BVServerSyncManagerEntities.cpp.
 #include "syncserver/BVServerSyncManager.h"
 
+#include "syncserver/BVBrivantaServerAdaptor.h"
 #include "syncserver/BVBrivantaSession.h"
+#include "syncserver/BVServerInsertLedger.h"
 #include "syncserver/BVServerSyncObserver.h"
 #include "syncserver/BVServerSyncState.h"
 
@@ -112,6 +114,86 @@ void BVServerSyncState::endPairing()
     BVServerSyncManager::hideProgressControllerOnMainThread();
 }
 
+namespace {
+
+constexpr size_t kMaximumPenalisedAddresses = 1024;
+
+bool lockedNow(const BVServerSyncState::Penalty& penalty, int64_t now)
+{
+    return now < penalty.lockedUntil;
+}
+
+// One more wrong code: past `limit` the penalty locks out, each time twice as long.
+void countWrongCode(BVServerSyncState::Penalty& penalty, int limit, double cooldown, int64_t now)
+{
+    // A long quiet spell forgets earlier lock-outs.
+    const int64_t forget = int64_t(BVServerSyncManager::kMaximumPairingLockout * 2000.0);
+    if (penalty.lastWrong > 0 && now - penalty.lastWrong > forget && !lockedNow(penalty, now))
+        penalty.lockouts = 0;
+    penalty.lastWrong = now;
+    if (++penalty.wrongCodes < limit)
+        return;
+    penalty.wrongCodes = 0;
+    double seconds = cooldown;
+    for (int i = 0; i < penalty.lockouts && seconds < BVServerSyncManager::kMaximumPairingLockout;
+         ++i)
+        seconds *= 2;
+    seconds = std::min(seconds, BVServerSyncManager::kMaximumPairingLockout);
+    ++penalty.lockouts;
+    penalty.lockedUntil = now + int64_t(seconds * 1000.0);
+    platform::log(QStringLiteral("WARNING: Pairing locked for %1 s after too many wrong codes.")
+                      .arg(qint64(seconds)));
+}
+
+} // namespace
+
+bool BVServerSyncState::pairingLockedOut(const QString& address) const
+{
+    const int64_t now = EXRESTSession::monotonicNow();
+    if (lockedNow(totalPenalty, now))
+        return true;
+    const auto found = addressPenalties.find(address);
+    return found != addressPenalties.end() && lockedNow(found->second, now);
+}
+
+void BVServerSyncState::countWrongPairingCode(const QString& address)
+{
+    const int64_t now = EXRESTSession::monotonicNow();
+    if (addressPenalties.size() >= kMaximumPenalisedAddresses && !addressPenalties.count(address)) {
+        // Forget the address whose last wrong code is oldest and which is not locked out; the
+        // total count still holds what it sent.
+        auto oldest = addressPenalties.end();
+        for (auto it = addressPenalties.begin(); it != addressPenalties.end(); ++it) {
+            if (!lockedNow(it->second, now)
+                && (oldest == addressPenalties.end()
+                    || it->second.lastWrong < oldest->second.lastWrong))
+                oldest = it;
+        }
+        if (oldest != addressPenalties.end())
+            addressPenalties.erase(oldest);
+    }
+    if (addressPenalties.size() < kMaximumPenalisedAddresses || addressPenalties.count(address))
+        countWrongCode(addressPenalties[address], BVServerSyncManager::kMaximumPairingTries,
+                       pairingCooldown, now);
+    countWrongCode(totalPenalty, BVServerSyncManager::kMaximumPairingTriesInTotal,
+                   pairingCooldown, now);
+}
+
+void BVServerSyncState::endSignedOnSessions(int64_t deviceId, const BVBrivantaSession* keep)
+{
+    const auto found = signedOnSessions.find(deviceId);
+    if (found == signedOnSessions.end())
+        return;
+    auto session = found->second.lock();
+    if (session.get() == keep)
+        return;
+    signedOnSessions.erase(found);
+    if (session) {
+        session->setClientDevice(nullptr);
+        session->end();
+    }
+}
+
 bool BVServerSyncState::pairingExpired() const
 {
     return pairing && EXRESTSession::monotonicNow() >= pairing->deadline;
@@ -170,6 +252,11 @@ int64_t BVServerSyncManager::beginBindingForClientNamed(BVBrivantaSession& sessi
                       .arg(name));
     auto& state = BVServerSyncState::instance();
     Lock lock(state.mutex);
+    // No new code while locked out: a new pairing does not end a lock-out.
+    if (state.pairingLockedOut(session.peerAddress())) {
+        platform::log(QStringLiteral("WARNING: Pairing refused: too many wrong codes."));
+        return 0;
+    }
     EXRandomGenerator random;
     const int64_t code = int64_t(std::lround(random.randomValue() * 8999.0)) + 1000;
     // The code itself is a secret: whoever reads the log must not pair with it.
@@ -222,8 +309,15 @@ QString BVServerSyncManager::commitBindingForClient(BVBrivantaSession& session, 
     if (!state.pairing || state.pairing->session.lock().get() != &session
         || state.pairing->deviceId != clientId)
         return QString();
+    // During a lock-out even the right code pairs nothing, so trying codes tells nothing.
+    if (state.pairingLockedOut(session.peerAddress())) {
+        state.endPairing();
+        return QString();
+    }
     if (authorizationCode != state.pairing->code) {
-        if (++state.pairing->wrongTries >= kMaximumPairingTries)
+        state.countWrongPairingCode(session.peerAddress());
+        if (++state.pairing->wrongTries >= kMaximumPairingTries
+            || state.pairingLockedOut(session.peerAddress()))
             state.endPairing();
         return QString();
     }
@@ -243,9 +337,17 @@ QString BVServerSyncManager::commitBindingForClient(BVBrivantaSession& session, 
     if (!pairing.reconnect)
         device->setSynced(QDateTime()); // the next run is a first sync
     device->setTrustedToken(token);
-    if (!inTransaction(*broker, [&] { return broker->saveObject(*device); }))
+    // A first sync starts from nothing remembered.
+    if (!inTransaction(*broker, [&] {
+            return broker->saveObject(*device)
+                && (pairing.reconnect || BVServerInsertLedger::forget(*broker, device->oid()));
+        }))
         return QString();
     state.endPairing();
+    state.addressPenalties.erase(session.peerAddress());
+    state.totalPenalty.wrongCodes = 0;
+    // The device paired anew: whoever was signed on as it is so no longer.
+    state.endSignedOnSessions(clientId, nullptr);
     return token;
 }
 
@@ -273,7 +375,13 @@ std::shared_ptr<EXSyncedDevice> BVServerSyncManager::signOnTrustedClientNamed(
         return nullptr;
     const bool codeMatches = device->authorizationCode() == authorizationCode;
     const bool tokenMatches = constantTimeEquals(device->trustedToken(), trustedToken);
-    return codeMatches && tokenMatches ? device : nullptr;
+    if (!codeMatches || !tokenMatches)
+        return nullptr;
+    // One session per device: the one signed on before (a cookie taken elsewhere, or the
+    // device's own before it restarted) ends.
+    state.endSignedOnSessions(device->oid(), &session);
+    state.signedOnSessions[device->oid()] = session.weak_from_this();
+    return device;
 }
 
 int64_t BVServerSyncManager::negotiateProtocolVersion(BVBrivantaSession& session, int64_t)
@@ -312,9 +420,7 @@ bool BVServerSyncManager::beginSyncing(BVBrivantaSession& session, const QDateTi
         device->setSynced(QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC));
     state.runDevice = device;
     state.runSession = session.weak_from_this();
-    state.serverOffset = clientTime.isValid()
-        ? double(state.syncStarted.toMSecsSinceEpoch() - clientTime.toMSecsSinceEpoch()) / 1000.0
-        : 0.0;
+    state.serverOffset = BVBrivantaServerAdaptor::offsetBetween(state.syncStarted, clientTime);
     showProgressControllerOnMainThreadIndeterminate(true);
     updateProgressControllerOnMainThreadWithMessage(
         EXLocalizable::localize(QStringLiteral("ServerSyncingMessage")),
@@ -326,7 +432,7 @@ bool BVServerSyncManager::sessionOwnsRun(const BVBrivantaSession& session)
 {
     auto& state = BVServerSyncState::instance();
     Lock lock(state.mutex);
-    return state.runDevice && state.runSession.lock().get() == &session;
+    return state.runDevice && !session.isEnded() && state.runSession.lock().get() == &session;
 }
 
 bool BVServerSyncManager::canCancelSyncing(const BVBrivantaSession& session)
@@ -359,7 +465,12 @@ bool BVServerSyncManager::commitSyncing()
     // changes made during the run later than this time, so the next run hands them out.
     auto device = std::static_pointer_cast<EXSyncedDevice>(state.runDevice->copy());
     device->setSynced(EXCalendar::now());
-    if (!inTransaction(*broker, [&] { return broker->saveObject(*device); }))
+    // The device holds every id it was given now: what was inserted for it is forgotten with
+    // the same commit.
+    if (!inTransaction(*broker, [&] {
+            return broker->saveObject(*device)
+                && BVServerInsertLedger::forget(*broker, device->oid());
+        }))
         return false;
     state.endRun();
     return true;
@@ -381,7 +492,8 @@ bool BVServerSyncManager::clearRepository(BVBrivantaSession& session)
     auto broker = sessionOwnsRun(session) ? state.syncingBroker : state.serverBroker();
     // One transaction: a wipe that fails half-way leaves the data as it was.
     if (!broker || !inTransaction(*broker, [&] {
-            return BVSchemaManager::clearRepositoryDataWithBroker(*broker, false);
+            return BVSchemaManager::clearRepositoryDataWithBroker(*broker, false)
+                && BVServerInsertLedger::forget(*broker, 0);
         }))
         return false;
     updateBadges();
@@ -430,6 +542,20 @@ void BVServerSyncManager::setPairingTimeout(double seconds)
     auto& state = BVServerSyncState::instance();
     Lock lock(state.mutex);
     state.pairingTimeout = seconds;
+}
+
+void BVServerSyncManager::setPairingCooldown(double seconds)
+{
+    auto& state = BVServerSyncState::instance();
+    Lock lock(state.mutex);
+    state.pairingCooldown = seconds;
+}
+
+bool BVServerSyncManager::isPairingLockedOut(const QString& peerAddress)
+{
+    auto& state = BVServerSyncState::instance();
+    Lock lock(state.mutex);
+    return state.pairingLockedOut(peerAddress);
 }
 
 bool BVServerSyncManager::isSyncInProgress()
@@ -484,6 +610,10 @@ void BVServerSyncManager::resetForTesting()
         state.deviceBroker.reset();
         state.watchdogTimeout = 300;
         state.pairingTimeout = 300;
+        state.pairingCooldown = 30;
+        state.addressPenalties.clear();
+        state.totalPenalty = {};
+        state.signedOnSessions.clear();
     }
     state.setSyncInProgress(false);
     observer().reset();

@@ -32,8 +32,14 @@ public:
     using IdList = std::vector<int64_t>;
     static constexpr int64_t kProtocolVersion = 3;
     static constexpr int32_t kClientDeviceMode = 1;
-    // Wrong codes a pending pairing allows before it ends.
+    // Wrong codes a pending pairing allows before it ends; also the wrong codes one address may
+    // send, across any number of pairings, before it is locked out of pairing.
     static constexpr int kMaximumPairingTries = 5;
+    // Wrong codes from all addresses together before pairing is locked out for everyone.
+    static constexpr int kMaximumPairingTriesInTotal = 10;
+    // The longest lock-out; each lock-out doubles the one before, from the cool-down (30 s
+    // unless set) up to this.
+    static constexpr double kMaximumPairingLockout = 3600;
 
     BVServerSyncManager() = delete;
 
@@ -52,19 +58,23 @@ public:
     // ---- Pairing, sign-on, negotiation -------------------------------------------------------
     // Starts a pairing owned by `session`: draws a code from 1000 to 9999 and shows it with the
     // name on the main window. A new name gets a device record (no token yet); a known device
-    // keeps its code, token and last sync until the pairing commits. `deviceType` -1 means 1.
-    // Answers the device id, 0 on failure.
+    // keeps its code, token and last sync, and stays signed on, until the pairing commits.
+    // `deviceType` -1 means 1. Answers the device id, 0 on failure and while the session's
+    // address (or every address) is locked out for wrong codes.
     static int64_t beginBindingForClientNamed(BVBrivantaSession& session, const QString& name,
                                               int64_t deviceType, bool reconnect);
     // Ends the session's own pending pairing and hides its sheet.
     static void cancelBinding(BVBrivantaSession& session);
     // Completes the session's pending pairing when the device and code match, within its time
     // and tries: answers the new trusted token (16 of A-Z and 0-9), a null string otherwise.
+    // Sessions signed on as that device before end. A wrong code counts against the session's
+    // address and against all; during a lock-out no code, not even the right one, pairs.
     static QString commitBindingForClient(BVBrivantaSession& session, int64_t clientId,
                                           int64_t authorizationCode);
     // The paired device of that name when code and token match and the session negotiated;
     // null otherwise (the sheet then shows the protocol error when it did not negotiate).
-    // During a run only the run's own device can sign on.
+    // During a run only the run's own device can sign on. A sign-on ends the device's sessions
+    // signed on before.
     static std::shared_ptr<EXSyncedDevice> signOnTrustedClientNamed(BVBrivantaSession& session,
                                                                     const QString& name,
                                                                     int64_t authorizationCode,
@@ -99,6 +109,10 @@ public:
     static void setSyncingWatchdogTimeout(double seconds);
     static double syncingWatchdogTimeout();
     static void setPairingTimeout(double seconds);
+    // The first lock-out after too many wrong codes (30 s unless set).
+    static void setPairingCooldown(double seconds);
+    // Whether pairing from `peerAddress` is locked out now.
+    static bool isPairingLockedOut(const QString& peerAddress);
 
     static bool isSyncInProgress();
     // The run's device and start; null and invalid when no run.

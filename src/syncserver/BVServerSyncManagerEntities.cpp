@@ -3,6 +3,7 @@
 // bounded by the device's last sync and the run's start.
 #include "syncserver/BVServerSyncManager.h"
 
+#include "syncserver/BVServerInsertLedger.h"
 #include "syncserver/BVServerSyncState.h"
 
 #include "model/BVCategory.h"
@@ -11,6 +12,9 @@
 #include "storage/EXBroker.h"
 #include "storage/EXSyncedDevice.h"
 
+#include <cmath>
+#include <map>
+#include <set>
 #include <unordered_map>
 
 namespace {
@@ -23,6 +27,8 @@ struct Run {
     std::shared_ptr<EXBroker> broker;
     QDateTime lastSync;
     QDateTime started;
+    int64_t deviceId = 0;
+    double offset = 0; // server clock minus the client's
 };
 
 Run currentRun()
@@ -31,7 +37,8 @@ Run currentRun()
     Lock lock(state.mutex);
     if (!state.runDevice || !state.syncingBroker)
         return {};
-    return {state.syncingBroker, state.runDevice->synced(), state.syncStarted};
+    return {state.syncingBroker, state.runDevice->synced(), state.syncStarted,
+            state.runDevice->oid(), state.serverOffset};
 }
 
 // References from a client that name no object of their kind are mapped to the required ToDos
@@ -83,6 +90,7 @@ struct Traits;
 
 template<>
 struct Traits<BVCategory> {
+    static constexpr auto kind = BVServerInsertLedger::KindCategory;
     static const BVCategoryDescriptor& descriptor() { return BVCategory::categoryDescriptor(); }
     static std::shared_ptr<BVCategory> load(EXBroker& broker, int64_t id)
     {
@@ -98,6 +106,12 @@ struct Traits<BVCategory> {
             return ids && !ids->empty() ? load(broker, ids->front()) : nullptr;
         }
         return BVCategory::loadCategoryWithName(broker, category.name());
+    }
+    static std::shared_ptr<BVCategory> counterpart(EXBroker& broker, const BVCategory& category,
+                                                   int64_t, const QDateTime&,
+                                                   const std::set<int64_t>&)
+    {
+        return counterpart(broker, category);
     }
     static bool insert(EXBroker& broker, BVCategory& category)
     {
@@ -118,6 +132,7 @@ struct Traits<BVCategory> {
 
 template<>
 struct Traits<BVProject> {
+    static constexpr auto kind = BVServerInsertLedger::KindProject;
     static const BVProjectDescriptor& descriptor() { return BVProject::projectDescriptor(); }
     static std::shared_ptr<BVProject> load(EXBroker& broker, int64_t id)
     {
@@ -130,6 +145,12 @@ struct Traits<BVProject> {
             return ids && !ids->empty() ? load(broker, ids->front()) : nullptr;
         }
         return BVProject::loadProjectWithName(broker, project.name());
+    }
+    static std::shared_ptr<BVProject> counterpart(EXBroker& broker, const BVProject& project,
+                                                  int64_t, const QDateTime&,
+                                                  const std::set<int64_t>&)
+    {
+        return counterpart(broker, project);
     }
     static bool insert(EXBroker& broker, BVProject& project)
     {
@@ -153,13 +174,31 @@ struct Traits<BVProject> {
 
 template<>
 struct Traits<BVTask> {
+    static constexpr auto kind = BVServerInsertLedger::KindTask;
     static const BVTaskDescriptor& descriptor() { return BVTask::taskDescriptor(); }
     static std::shared_ptr<BVTask> load(EXBroker& broker, int64_t id)
     {
         return BVTask::loadTask(broker, id);
     }
-    // Every task a client inserts is new here, whatever its name.
-    static std::shared_ptr<BVTask> counterpart(EXBroker&, const BVTask&) { return nullptr; }
+    // A task a client inserts is new here, whatever its name, except the record of a repeating
+    // task's occurrence that this side recorded too since the device's last sync (both rolled
+    // the same task over): the occurrence keeps one record.
+    static std::shared_ptr<BVTask> counterpart(EXBroker& broker, const BVTask& task,
+                                               int64_t projectId, const QDateTime& lastSync,
+                                               const std::set<int64_t>& claimed)
+    {
+        if (task.status() != BVTask::StatusCompleted || task.repeat() != 0
+            || !task.due().isValid())
+            return nullptr;
+        const auto records = BVTask::listOccurrenceRecords(broker, task.name(), projectId,
+                                                           task.due());
+        for (const int64_t id : records.value_or(BVTask::IdList())) {
+            auto record = load(broker, id);
+            if (record && !claimed.count(id) && record->created() > lastSync)
+                return record;
+        }
+        return nullptr;
+    }
     static bool insert(EXBroker& broker, BVTask& task)
     {
         return task.makePersistentAfterTaskWithId(broker, -1);
@@ -184,6 +223,61 @@ struct Traits<BVTask> {
 
 template<typename Entity>
 using Objects = std::vector<std::shared_ptr<Entity>>;
+
+// Before a project or category goes, what refers to it moves to the required Miscellaneous
+// project or ToDos category, as the client maps a reference it does not know: no object is left
+// pointing at nothing, and both sides agree where it went.
+bool releaseReferences(EXBroker& broker, const BVCategory& category)
+{
+    const int64_t toDos = BVCategory::lookUpToDosIdWithBroker(broker);
+    if (toDos <= 0 || toDos == category.oid())
+        return toDos > 0;
+    const auto projects = BVProject::listWithCategory(broker, category.oid());
+    const auto tasks = BVTask::listWithCategory(broker, category.oid());
+    if (!projects || !tasks)
+        return false;
+    for (const int64_t id : *projects) {
+        auto project = BVProject::loadProject(broker, id);
+        if (!project)
+            continue;
+        project->setCategoryRef(toDos);
+        if (!broker.saveObject(*project))
+            return false;
+    }
+    for (const int64_t id : *tasks) {
+        auto task = BVTask::loadTask(broker, id);
+        if (!task)
+            continue;
+        task->setCategoryRef(toDos);
+        if (!broker.saveObject(*task))
+            return false;
+    }
+    return true;
+}
+
+bool releaseReferences(EXBroker& broker, const BVProject& project)
+{
+    const int64_t miscellaneous = BVProject::lookUpMiscellaneousIdWithBroker(broker);
+    if (miscellaneous <= 0 || miscellaneous == project.oid())
+        return miscellaneous > 0;
+    const auto tasks = BVTask::listAllWithProject(broker, project.oid());
+    if (!tasks)
+        return false;
+    for (const int64_t id : *tasks) {
+        auto task = BVTask::loadTask(broker, id);
+        if (!task)
+            continue;
+        task->setProjectRef(miscellaneous);
+        if (!broker.saveObject(*task))
+            return false;
+    }
+    return true;
+}
+
+bool releaseReferences(EXBroker&, const BVTask&)
+{
+    return true;
+}
 
 // Applies `write(i)` to items 0 to count - 1. A batch goes first in one transaction (one commit
 // instead of one per item); when an item fails there, the batch is rolled back, `reset()` runs,
@@ -224,15 +318,33 @@ IdList clientInserted(const Objects<Entity>& objects)
     if (!run.broker)
         return ids;
     EXBroker& broker = *run.broker;
+    // Objects this device sent before in a run it did not complete: they keep the ids they got
+    // then (the reply may never have arrived), also when sent with the same name and time twice.
+    const auto remembered
+        = BVServerInsertLedger::remembered(broker, run.deviceId, Traits<Entity>::kind);
+    if (!remembered)
+        return ids;
+    std::vector<QString> fingerprints;
+    for (const auto& object : objects) {
+        fingerprints.push_back(
+            object ? BVServerInsertLedger::fingerprint(
+                         object->created().addMSecs(-std::llround(run.offset * 1000.0)),
+                         object->name())
+                   : QString());
+    }
     // Each pass works on fresh copies, so that a rolled-back pass leaves no ids behind.
     Objects<Entity> working;
     std::optional<ReferenceMap> references;
+    std::map<QString, size_t> used;
+    std::set<int64_t> claimed; // server objects already answered for in this request
     auto reset = [&] {
         working.clear();
         for (const auto& object : objects)
             working.push_back(object ? std::dynamic_pointer_cast<Entity>(object->copy()) : nullptr);
         ids.assign(objects.size(), 0);
         references.emplace(broker);
+        used.clear();
+        claimed.clear();
     };
     reset();
     writeBatch(
@@ -241,7 +353,27 @@ IdList clientInserted(const Objects<Entity>& objects)
             const auto& object = working[i];
             if (!object)
                 return true;
-            auto target = Traits<Entity>::counterpart(broker, *object);
+            const QString& print = fingerprints[i];
+            if (!print.isNull()) {
+                const auto found = remembered->find(print);
+                size_t& next = used[print];
+                if (found != remembered->end() && next < found->second.size()) {
+                    const int64_t id = found->second[next++];
+                    // Only while the object is still here: one deleted meanwhile (or wiped with
+                    // the repository) is inserted anew rather than lost.
+                    if (Traits<Entity>::load(broker, id)) {
+                        ids[i] = id;
+                        return true;
+                    }
+                }
+            }
+            int64_t projectId = 0;
+            if constexpr (std::is_same_v<Entity, BVTask>)
+                projectId = references->project(object->projectRef());
+            auto target = Traits<Entity>::counterpart(broker, *object, projectId, run.lastSync,
+                                                      claimed);
+            if (target)
+                claimed.insert(target->oid());
             if (!target) {
                 Traits<Entity>::mapReferences(*object, *references);
                 if (!Traits<Entity>::insert(broker, *object))
@@ -251,6 +383,10 @@ IdList clientInserted(const Objects<Entity>& objects)
             // A matched object keeps every value of its own; it only learns its master id.
             target->setMasterId(target->oid());
             if (!broker.saveObject(*target))
+                return false;
+            if (!print.isNull()
+                && !BVServerInsertLedger::remember(broker, run.deviceId, Traits<Entity>::kind,
+                                                   print, target->oid()))
                 return false;
             ids[i] = target->oid();
             return true;
@@ -360,7 +496,7 @@ bool clientDeleted(const IdList& ids)
         broker, ids.size(), false,
         [&](size_t i) {
             auto object = Traits<Entity>::load(broker, ids[i]);
-            return object && broker.deleteObject(*object);
+            return object && releaseReferences(broker, *object) && broker.deleteObject(*object);
         },
         [] {});
     return true;

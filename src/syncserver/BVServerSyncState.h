@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -40,6 +41,14 @@ struct BVServerSyncState {
         int64_t deadline = 0; // monotonic milliseconds
     };
 
+    // Wrong pairing codes counted against one address, or against all addresses together.
+    struct Penalty {
+        int wrongCodes = 0;
+        int lockouts = 0;
+        int64_t lockedUntil = 0; // monotonic milliseconds
+        int64_t lastWrong = 0;
+    };
+
     static BVServerSyncState& instance();
 
     // The manager's own broker for device records, made on first need while a database is open.
@@ -49,6 +58,11 @@ struct BVServerSyncState {
     void endRun();
     void endPairing();
     bool pairingExpired() const;
+    // Whether pairing from `address` is locked out now (its own lock-out or everyone's).
+    bool pairingLockedOut(const QString& address) const;
+    void countWrongPairingCode(const QString& address);
+    // Ends the session the device signed on in, unless it is `keep`.
+    void endSignedOnSessions(int64_t deviceId, const BVBrivantaSession* keep);
 
     // Guards everything below but the in-progress flag.
     std::recursive_mutex mutex;
@@ -62,6 +76,11 @@ struct BVServerSyncState {
     std::optional<Pairing> pairing;
     double watchdogTimeout = 300;
     double pairingTimeout = 300;
+    double pairingCooldown = 30;
+    std::map<QString, Penalty> addressPenalties;
+    Penalty totalPenalty;
+    // The session each device signed on in last; an older one ends when a newer signs on.
+    std::map<int64_t, std::weak_ptr<BVBrivantaSession>> signedOnSessions;
 
     std::mutex progressMutex;
     bool syncInProgress = false;

@@ -48,7 +48,9 @@ const Entry kColors[] = {
     {"TasksCellDue", 115, 130, 147, 255},
     {"TasksCellSelectedBackgroundLight", 95, 162, 224, 255},
     {"TasksCellSelectedBackgroundDark", 0, 100, 189, 255},
-    {"TasksCellSelectedBackgroundEditable", 242, 245, 247, 255},
+    // A clear blue tint: the selected row must stand out from the white rows and from the
+    // green of a done task's status at a glance.
+    {"TasksCellSelectedBackgroundEditable", 206, 225, 250, 255},
     {"TasksCellSelectedTitle", 255, 255, 255, 255},
     {"TasksCellSelectedDescription", 255, 255, 255, 255},
     {"TasksCellSelectedDue", 255, 255, 255, 255},

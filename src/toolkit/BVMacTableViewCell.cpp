@@ -792,6 +792,10 @@ bool BVMacTableViewCell::doCommandBySelector(platform::TextField* control,
         return true;
     }
     if (command == QLatin1String("cancelOperation:")) {
+        // Escape throws the edit away: the field keeps its old text and reports no change, so a
+        // renamed row keeps its name and an untouched insert row is removed as it is left.
+        if (control)
+            control->discardEditing();
         if (w)
             w->makeFirstResponder(this);
         return true;

@@ -157,6 +157,14 @@ void BVMacTextField::autoHandBackFirstResponder()
     ignoreTextDidEndEditing_ = false;
 }
 
+bool BVMacTextField::discardEditing()
+{
+    if (!TextField::discardEditing())
+        return false;
+    previousStringValue_ = stringValue();
+    return true;
+}
+
 void BVMacTextField::textDidEndEditing()
 {
     if (!ignoreTextDidEndEditing_ && sendActionOnEndEditing_) {
@@ -205,6 +213,8 @@ bool BVMacTextField::doCommandBySelector(platform::TextField*, const QString& co
 
 void BVMacTextField::setAutoDetectLinks1(bool flag)
 {
+    if (autoDetectLinks1_ == flag)
+        return;
     autoDetectLinks1_ = flag;
     setNeedsDisplay();
 }

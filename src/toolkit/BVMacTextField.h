@@ -33,6 +33,8 @@ public:
     void setAllowEnterForNewLine(bool flag) { allowEnterForNewLine_ = flag; }
     // The text at the last report; null before the first (so the first end always reports).
     QString previousStringValue() const { return previousStringValue_; }
+    // Also counts the text put back as reported, so that the end of the edit sends nothing.
+    bool discardEditing() override;
 
     // The activation mode (off at first): a single click on the field hands the keyboard back
     // to its owner (a view) after the double-click interval instead of editing, and only a

@@ -260,7 +260,7 @@ TEST_F(ApplicationFixture, NewTaskIsEnabledOnlyInAnEditableTaskList)
     ASSERT_TRUE(newTask && goToInsertRow);
     delegate->switchToTool(T::inboxIdentifier());
     EXPECT_TRUE(delegate->validateMenuItem(newTask.get()));
-    delegate->switchToTool(T::organizeIdentifier()); // no task list behind it yet
+    delegate->switchToTool(T::categoriesIdentifier()); // no task list behind it yet
     EXPECT_FALSE(delegate->validateMenuItem(newTask.get()));
     EXPECT_FALSE(delegate->validateMenuItem(goToInsertRow.get()));
     // A selected-task command needs a selected task.

@@ -66,11 +66,11 @@ const QColor Band(242, 244, 245);
 
 class Dates : public BVMacDateChooserControllerDelegate {
 public:
-    void dateChooserControllerDidChooseDate(BVMacDateChooserController* c) override
+    void dateChooserControllerDidChooseDate(BVDateChooserPopover* c) override
     {
         log.append(QStringLiteral("chose ") + c->dateValue().toString(Qt::ISODate));
     }
-    void dateChooserControllerDidClose(BVMacDateChooserController*) override
+    void dateChooserControllerDidClose(BVDateChooserPopover*) override
     {
         log.append(QStringLiteral("closed"));
     }

@@ -6,11 +6,14 @@
 #include "e2e/ApplicationProbe.h"
 #include "e2e/HostProgram.h"
 #include "e2e/VirtualDisplay.h"
+#include "e2e/WindowManagerStandIn.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QElapsedTimer>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -36,6 +39,20 @@ QString databasePath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
         + QStringLiteral("/Brivanta/brivanta.sql");
+}
+
+// Polls `condition` until it holds or `timeoutMs` pass.
+template<typename Condition>
+bool eventually(Condition condition, int timeoutMs = 20000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.hasExpired(timeoutMs))
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
 }
 
 } // namespace
@@ -181,5 +198,41 @@ TEST(ApplicationJourney, ATaskTypedIntoTheInboxIsThereAfterARestart)
     ASSERT_TRUE(display.key({"ctrl+q"}));
     int exitCode = -2;
     ASSERT_TRUE(again.waitForExit(5000, &exitCode));
+    EXPECT_EQ(exitCode, 0);
+}
+
+TEST(ApplicationJourney, AMinimisedWindowComesBackWhenBrivantaIsStartedAgain)
+{
+    VirtualDisplay display;
+    ASSERT_TRUE(display.isRunning()) << qPrintable(display.error());
+    HostProgram app(display, QStringLiteral(BRIVANTA_APP), {}, environment(), true);
+    ASSERT_TRUE(waitForReportLines(app, {"tool FOCUS/Today"})) << qPrintable(app.lines().join('\n'));
+    QByteArray found;
+    ASSERT_TRUE(display.xdotool({"search", "--sync", "--onlyvisible", "--name", "^Brivanta$"},
+                                &found))
+        << qPrintable(display.error());
+    const uint32_t window = found.split('\n').first().trimmed().toUInt();
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(eventually([&] { return WindowManagerStandIn::isViewable(display.name(), window); }));
+
+    // The person minimises the window: it leaves the screen.
+    ASSERT_TRUE(WindowManagerStandIn::iconify(display.name(), window));
+    ASSERT_TRUE(eventually([&] { return !WindowManagerStandIn::isViewable(display.name(), window); }));
+
+    // Starting Brivanta again brings the running one's window back instead of a second window.
+    QProcess second;
+    second.setProcessEnvironment(app.environment());
+    second.start(QStringLiteral(BRIVANTA_APP), {});
+    ASSERT_TRUE(second.waitForFinished(20000));
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(eventually([&] { return WindowManagerStandIn::isViewable(display.name(), window); }))
+        << qPrintable(lastReport(app.lines()).join('\n'));
+    EXPECT_TRUE(display.screenshot(output("application-restored-from-minimised.png")))
+        << qPrintable(display.error());
+
+    ASSERT_TRUE(focusWindow(display, QStringLiteral("^Brivanta$")));
+    ASSERT_TRUE(display.key({"ctrl+q"}));
+    int exitCode = -2;
+    ASSERT_TRUE(app.waitForExit(5000, &exitCode));
     EXPECT_EQ(exitCode, 0);
 }

@@ -37,12 +37,11 @@ TEST(RowCellsJourney, DoubleClickTypeTabOnAndEscape)
     ASSERT_TRUE(display.screenshot(screenshot)) << qPrintable(display.error());
     EXPECT_EQ(QImage(screenshot).size(), display.size());
     ASSERT_TRUE(display.key({"Escape"}));
+    // Escape throws the unfinished edit away: the second row's title is never reported.
     ASSERT_TRUE(host.waitForLine("heard focus (0,1) row")) << log();
-    ASSERT_TRUE(host.waitForLine("heard changed (0,1) title Rye bread")) << log();
 
     EXPECT_EQ(host.heard("changed"),
-              (QStringList {"changed (0,0) title Buy milk", "changed (0,0) notes Two litres",
-                            "changed (0,1) title Rye bread"}))
+              (QStringList {"changed (0,0) title Buy milk", "changed (0,0) notes Two litres"}))
         << log();
     EXPECT_EQ(host.heard("next key view"), QStringList {"next key view (0,0)"}) << log();
 }

@@ -67,14 +67,42 @@ public:
             task->setDue(EXDateFactory::today(EXCalendar::currentCalendar()).addDays(*dueInDays));
         return BVObjectManager::addTask(*task) ? task->oid() : 0;
     }
-    // The stored status of the task named `name`; nullopt when there is none.
-    std::optional<int64_t> statusOf(const QString& name)
+    // An actionable task in `projectId` due at 08:00 of the day; its id, 0 on failure.
+    int64_t taskOn(const QString& name, int64_t projectId, int year, int month, int day)
+    {
+        auto task = BVObjectManager::newTask();
+        task->setName(name);
+        task->setStatus(2);
+        task->setProjectRef(projectId);
+        EXDateComponents date;
+        date.year = year;
+        date.month = month;
+        date.day = day;
+        task->setDue(EXDateFactory::standardizedDateFromComponents(
+            date, EXCalendar::currentCalendar()));
+        return BVObjectManager::addTask(*task) ? task->oid() : 0;
+    }
+    // The stored due date of the task named `name` (invalid: none); nullopt when there is no
+    // such task.
+    std::optional<QDateTime> dueOf(const QString& name)
+    {
+        const auto task = taskNamed(name);
+        return task ? std::optional<QDateTime>(task->due()) : std::nullopt;
+    }
+    // The stored task named `name`; null when there is none.
+    std::shared_ptr<BVTask> taskNamed(const QString& name)
     {
         const auto ids = BVTask::listAllWithBroker(*BVSchemaManager::schemaBroker());
         for (int64_t id : ids.value_or(BVTask::IdList()))
-            if (const auto task = BVObjectManager::taskWithId(id); task && task->name() == name)
-                return task->status();
-        return std::nullopt;
+            if (auto task = BVObjectManager::taskWithId(id); task && task->name() == name)
+                return task;
+        return nullptr;
+    }
+    // The stored status of the task named `name`; nullopt when there is none.
+    std::optional<int64_t> statusOf(const QString& name)
+    {
+        const auto task = taskNamed(name);
+        return task ? std::optional<int64_t>(task->status()) : std::nullopt;
     }
 
 private:

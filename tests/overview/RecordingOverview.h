@@ -6,6 +6,7 @@
 #include "overview/BVOverviewController.h"
 
 #include <QHash>
+#include <QObject>
 #include <QStringList>
 
 #include <functional>
@@ -274,6 +275,22 @@ public:
     {
         overviewHeaderHeight = height;
     }
+    std::optional<BVOverviewAnchor> overviewAnchorForRowAtIndexPath(
+        const BVIndexPath& path) override
+    {
+        record("overviewAnchorForRow", describePath(path));
+        if (!anchors.contains(path))
+            return std::nullopt;
+        return BVOverviewAnchor{anchors.value(path), &anchorView};
+    }
+    void setOverviewTitleBarStartDate(const QDateTime& date) override
+    {
+        record("setOverviewTitleBarStartDate", date.toString(Qt::ISODate));
+    }
+    void setOverviewDefaultInsertionSection(int64_t section) override
+    {
+        record("setOverviewDefaultInsertionSection", QString::number(section));
+    }
     BVOverviewController* controller() const override { return controller_.get(); }
     void setController(const std::shared_ptr<BVOverviewController>& controller) override
     {
@@ -290,6 +307,9 @@ public:
     QStringList calls;
     std::function<void()> onReloadOverviewData;
     QHash<BVIndexPath, BVOverviewCell*> cells;
+    // The rows shown on screen, at these rectangles of anchorView.
+    QHash<BVIndexPath, QRectF> anchors;
+    QObject anchorView;
     std::optional<BVIndexPath> selectedRow;
     QSet<BVIndexPath> selectedRows;
     std::optional<BVIndexPath> selectedNavigation;

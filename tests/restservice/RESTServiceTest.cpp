@@ -139,6 +139,79 @@ TEST(RESTService, AnEmptyPostIsAGetAndABodyTravelsWithAPost)
     EXPECT_EQ(request(service, connection, uri, std::nullopt, "GET", "<ids/>").body, get);
 }
 
+namespace {
+
+// Sessions named in `authenticated` count as signed on.
+class GuardedService : public EchoService {
+public:
+    bool sessionIsAuthenticated(const EXRESTSession& session) const override
+    {
+        return authenticated.contains(session.sessionId());
+    }
+    QSet<int64_t> authenticated;
+};
+
+} // namespace
+
+TEST(RESTService, SessionCookiesAreBoundToTheirAddressAndFloodsPushOutOnlyTheirOwn)
+{
+    using Service = EXRESTService;
+    struct Case {
+        const char* what;
+        int floodRequests; // cookie-less requests, each on a new connection
+        int floodAddresses; // spread over this many addresses
+        bool signedOn; // the kept session has authenticated
+        const char* cookieFrom; // the address the kept session's cookie comes back from
+        bool kept; // the cookie still finds the kept session
+        int sessionsAtMost;
+    };
+    const Case cases[] = {
+        {"the cookie from its own address", 0, 1, false, "10.0.0.1", true, 1},
+        {"the cookie from another address", 0, 1, false, "10.0.0.2", false, 2},
+        {"1,100 cookie-less requests from one address", 1100, 1, false, "10.0.0.1", true,
+         1 + Service::kMaximumUnauthenticatedSessionsPerAddress},
+        {"1,100 from 100 addresses keep a session not yet signed on", 1100, 100, false,
+         "10.0.0.1", true, Service::kMaximumUnauthenticatedSessions},
+        {"2,000 from 500 addresses keep a signed-on session", 2000, 500, true, "10.0.0.1", true,
+         1 + Service::kMaximumUnauthenticatedSessions},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GuardedService service;
+        std::shared_ptr<EXRESTSession> phone;
+        service.responseForRequest("GET", "/sync.negotiate", std::nullopt, {}, phone, "10.0.0.1");
+        ASSERT_TRUE(phone);
+        if (c.signedOn)
+            service.authenticated.insert(phone->sessionId());
+        for (int i = 0; i < c.floodRequests; ++i) {
+            std::shared_ptr<EXRESTSession> connection;
+            const QString address = QStringLiteral("10.1.%1.%2")
+                                        .arg((i % c.floodAddresses) / 200)
+                                        .arg((i % c.floodAddresses) % 200);
+            service.responseForRequest("GET", "/sync.ping", std::nullopt, {}, connection, address);
+        }
+        EXPECT_LE(service.countSessions(), c.sessionsAtMost);
+        std::shared_ptr<EXRESTSession> again;
+        service.responseForRequest("GET", "/sync.ping", phone->cookie(), {}, again,
+                                   QString::fromLatin1(c.cookieFrom));
+        EXPECT_EQ(again == phone, c.kept);
+    }
+}
+
+TEST(RESTService, AnEndedSessionIsFoundByNoCookieAndItsConnectionGetsANewOne)
+{
+    EchoService service;
+    std::shared_ptr<EXRESTSession> connection;
+    request(service, connection, "/sync.ping");
+    const auto first = connection;
+    first->end();
+    EXPECT_EQ(service.sessionForCookie(first->cookie()), nullptr);
+    const Exchange next = request(service, connection, "/sync.ping");
+    ASSERT_TRUE(connection);
+    EXPECT_NE(connection, first);
+    EXPECT_EQ(next.setCookie, connection->cookie());
+}
+
 TEST(RESTService, SessionsAreBoundedAndTheirCookiesUnrelated)
 {
     EchoService service;
@@ -146,13 +219,14 @@ TEST(RESTService, SessionsAreBoundedAndTheirCookiesUnrelated)
     std::shared_ptr<EXRESTSession> oldest;
     for (int i = 0; i < EXRESTService::kMaximumSessions + 5; ++i) {
         std::shared_ptr<EXRESTSession> connection;
-        request(service, connection, "/sync.ping");
+        service.responseForRequest("GET", "/sync.ping", std::nullopt, {}, connection,
+                                   QStringLiteral("10.2.%1.%2").arg(i / 200).arg(i % 200));
         if (!oldest)
             oldest = connection;
         cookies.insert(connection->cookieValue());
     }
     EXPECT_EQ(cookies.size(), EXRESTService::kMaximumSessions + 5) << "no cookie repeats";
-    EXPECT_EQ(service.countSessions(), EXRESTService::kMaximumSessions);
+    EXPECT_EQ(service.countSessions(), EXRESTService::kMaximumUnauthenticatedSessions);
     // The longest idle sessions made room: the first cookie is no longer known.
-    EXPECT_EQ(service.sessionForCookie(oldest->cookie()), nullptr);
+    EXPECT_EQ(service.sessionForCookie(oldest->cookie(), oldest->peerAddress()), nullptr);
 }

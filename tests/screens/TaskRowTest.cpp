@@ -3,6 +3,7 @@
 #include "TaskRowFixture.h"
 
 #include "LogCapture.h"
+#include "ZoneAndLocale.h"
 
 #include "detail/BVMacImageChoiceView.h"
 #include "detail/BVMacIndicatorChoiceView.h"
@@ -17,6 +18,7 @@
 #include "toolkit/BVMacTextChoiceField.h"
 #include "toolkit/BVMacTextField.h"
 
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 
@@ -169,7 +171,10 @@ TEST_F(TaskRowTest, WithoutADueDateOnlyTheEmptyDueFieldShows)
     EXPECT_EQ(undated->dueView()->stringValue(), QString());
     EXPECT_TRUE(undated->repeatIndicatorView()->isHidden());
     EXPECT_TRUE(undated->reminderIndicatorView()->isHidden());
-    EXPECT_EQ(undated->dueView()->frame(), QRectF(800 - 18 - 12 - 20 - 80 - 20 - 80, 14, 80, 18));
+    // The date column is as wide as the longest date of the locale needs, at least 80 points.
+    const double due = undated->dueColumnWidth();
+    EXPECT_GE(due, 80);
+    EXPECT_EQ(undated->dueView()->frame(), QRectF(800 - 18 - 12 - 20 - 80 - 20 - due, 14, due, 18));
 
     auto dated = row(stored(QStringLiteral("Soon"), today));
     EXPECT_EQ(dated->dueView()->stringValue(), QStringLiteral("Today"));
@@ -196,11 +201,14 @@ TEST_F(TaskRowTest, RowHeights)
     auto plain = row(stored(QStringLiteral("Short")));
     EXPECT_EQ(plain->frame().height(), 44);
 
-    // The height rule leaves a fully equipped row 457 points less than its content.
+    // With room to spare, the height rule leaves a fully equipped row 457 points less than its
+    // content, plus what the due column needs beyond 80 points to show a date whole.
     auto assigned = stored(QStringLiteral("Call"));
     assigned->setAssignedToName(QStringLiteral("Ann"));
     auto equipped = row(assigned);
-    EXPECT_EQ(equipped->titleWidthForContentWidth(1000), 1000 - 457);
+    EXPECT_GE(equipped->dueColumnWidth(), 80);
+    EXPECT_EQ(equipped->titleWidthForContentWidth(1000),
+              1000 - 457 - int64_t(std::ceil(equipped->dueColumnWidth() - 80)));
 
     auto wrapped = row(stored(QString(QStringLiteral("A long title that wraps ")).repeated(8)));
     EXPECT_GT(wrapped->frame().height(), 44);
@@ -218,6 +226,64 @@ TEST_F(TaskRowTest, RowHeights)
     EXPECT_EQ(shown->descriptionView()->frame().y(),
               shown->projectChoiceView()->frame().bottom() + 2);
     EXPECT_EQ(row(noNotes)->frame().height(), hidden);
+}
+
+TEST_F(TaskRowTest, NarrowRowsKeepTheTitleReadableAndTheDateWhole)
+{
+    for (const char* locale : {"en_US", "de_DE"}) {
+        ZoneAndLocale zone("Europe/Berlin", locale);
+        // A long title, an assignee, a category and a date that is neither near nor short.
+        auto task = stored(QStringLiteral("Reminder test for the quarterly tax return"),
+                           today.addDays(-40));
+        task->setAssignedToName(QStringLiteral("Annabelle"));
+        for (double width : {330.0, 400.0, 480.0, 560.0, 640.0, 800.0, 1100.0}) {
+            SCOPED_TRACE(std::string(locale) + " " + std::to_string(int(width)));
+            auto cell = row(task);
+            layOut(*cell, width);
+            const QRectF title = cell->titleView()->frame();
+            EXPECT_GE(title.width(), BVMacTaskOverviewCell::MinimumTitleWidth);
+            // The date is shown whole, or not at all.
+            BVMacDateField* due = cell->dueView();
+            const double needed
+                = QFontMetricsF(due->font()).horizontalAdvance(due->stringValue()) + 4;
+            if (!due->isHidden()) {
+                EXPECT_GE(due->frame().width(), needed) << qPrintable(due->stringValue());
+                EXPECT_LE(title.right(), due->frame().left());
+            }
+            // No control at the right covers the title.
+            for (platform::View* control :
+                 {static_cast<platform::View*>(cell->assignedToNameView()),
+                  static_cast<platform::View*>(cell->flagView()),
+                  static_cast<platform::View*>(cell->repeatIndicatorView())}) {
+                if (!control->isHidden())
+                    EXPECT_LE(title.right(), control->frame().left());
+            }
+            // The height rule measured the title at no more than the width it was given.
+            EXPECT_LE(double(cell->titleWidthForContentWidth(
+                          int64_t(cell->rectForContentView().width()))),
+                      title.width());
+        }
+        // With room to spare nothing gives way.
+        auto wide = row(task);
+        layOut(*wide, 1100);
+        EXPECT_FALSE(wide->assignedToNameView()->isHidden());
+        EXPECT_EQ(wide->assignedToNameView()->frame().width(), 100);
+    }
+}
+
+TEST_F(TaskRowTest, ASelectedRowStandsOutFromTheRowsAroundIt)
+{
+    auto task = stored(QStringLiteral("Pay rent"));
+    auto plain = row(task);
+    auto selected = row(task);
+    selected->setSelected(true);
+    // A spot of bare background under the title.
+    const QPoint spot(int(plain->frame().width()) / 2, int(plain->frame().height()) - 4);
+    const QColor before = plain->grab().toImage().pixelColor(spot);
+    const QColor after = selected->grab().toImage().pixelColor(spot);
+    const int difference = std::abs(before.red() - after.red())
+        + std::abs(before.green() - after.green()) + std::abs(before.blue() - after.blue());
+    EXPECT_GE(difference, 60) << qPrintable(before.name()) << " " << qPrintable(after.name());
 }
 
 TEST_F(TaskRowTest, CustomRepeatWithoutADueDateStartsToday)

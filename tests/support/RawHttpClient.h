@@ -35,10 +35,22 @@ public:
         }
     };
 
-    // Connects at once; isConnected() says whether it worked.
-    explicit RawHttpClient(uint16_t port, int timeoutMs = 10000) : timeoutMs_(timeoutMs)
+    // Connects at once; isConnected() says whether it worked. `sourceAddress` (a loopback
+    // address such as "127.0.0.7") makes the connection come from there.
+    explicit RawHttpClient(uint16_t port, int timeoutMs = 10000,
+                           const char* sourceAddress = nullptr)
+        : timeoutMs_(timeoutMs)
     {
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (fd_ >= 0 && sourceAddress) {
+            sockaddr_in source {};
+            source.sin_family = AF_INET;
+            if (::inet_pton(AF_INET, sourceAddress, &source.sin_addr) != 1
+                || ::bind(fd_, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0) {
+                ::close(fd_);
+                fd_ = -1;
+            }
+        }
         sockaddr_in address {};
         address.sin_family = AF_INET;
         address.sin_port = htons(port);

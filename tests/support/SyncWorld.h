@@ -85,6 +85,9 @@ inline bool fill(EXBroker& broker, int categories, int projects, int tasks)
 //                                              the last run)
 //   fill CATEGORIES PROJECTS TASKS            (C0.., P0.. in them, T0.. spread over them; one
 //                                              transaction, for large data sets)
+//   due NAME ISO-DATE                         (a task's due date, UTC with milliseconds)
+//   repeat NAME CODE | complete NAME          (a task's repeat code; a task completed)
+//   rollover                                  (the repeating tasks' roll-over pass)
 inline QString execute(EXBroker& broker, const QString& line)
 {
     const QStringList f = line.split(QLatin1Char('\t'));
@@ -121,6 +124,23 @@ inline QString execute(EXBroker& broker, const QString& line)
         }
         return BVObjectManager::insertTasksAfterTask(tasks, nullptr) ? QString()
                                                                      : fail("not added");
+    }
+    if (verb == "due" || verb == "repeat" || verb == "complete") {
+        auto object = task(broker, f.value(1));
+        if (!object)
+            return fail("no such task");
+        if (verb == "due")
+            object->setDue(QDateTime::fromString(f.value(2), Qt::ISODateWithMs));
+        else if (verb == "repeat")
+            object->setRepeat(f.value(2).toLongLong());
+        else
+            object->setStatus(BVTask::StatusCompleted);
+        return BVObjectManager::saveTask(*object) ? QString() : fail("not saved");
+    }
+    if (verb == "rollover") {
+        BVObjectManager::updateRepeatingTasks();
+        BVObjectManager::clearAllCaches();
+        return QString();
     }
     if (verb == "fill")
         return fill(broker, f.value(1).toInt(), f.value(2).toInt(), f.value(3).toInt())
@@ -248,10 +268,17 @@ inline QStringList dump(EXBroker& broker)
     for (const int64_t id : BVTask::listAllWithBroker(broker).value_or(std::vector<int64_t>())) {
         const auto t = BVTask::loadTask(broker, id);
         const QString owner = projectNames.value(t->projectRef(), QStringLiteral("?"));
+        // A due date, when set, ends the line (with the repeat code): the records of a repeating
+        // task's occurrences differ by it.
         objects << QStringLiteral("task\t%1\t%2\t%3\t%4\t%5")
-                       .arg(t->name(), owner,
-                            categoryNames.value(t->categoryRef(), QStringLiteral("?")), t->notes())
-                       .arg(t->status());
+                           .arg(t->name(), owner,
+                                categoryNames.value(t->categoryRef(), QStringLiteral("?")),
+                                t->notes())
+                           .arg(t->status())
+                + (t->due().isValid() ? QStringLiteral("\t%1\t%2")
+                                            .arg(t->due().toUTC().toString(Qt::ISODateWithMs))
+                                            .arg(t->repeat())
+                                      : QString());
         if (t->sequence() > 0)
             taskOrder[owner].append({t->sequence(), t->name()});
     }

@@ -46,6 +46,10 @@ public:
     int sequenceCalls = 0;
     int beginFailures = 0; // begins to refuse before asking the server
     bool dropInsertedCategoryIds = false; // the answer to inserted categories comes back empty
+    // The reply to this insert call ("syncClientInsertedTasks", ...) is lost once: the server
+    // did the work, the run hears nothing. `afterAnswer` runs then (a test kills the server).
+    QString loseReplyOf;
+    std::function<void()> afterAnswer;
     bool shuffleUpdatedCategories = false; // reversed, the first one left out
     bool failDeletedProjects = false;
     bool failProjectSequence = false;
@@ -70,7 +74,13 @@ public:
         auto ids = BVBrivantaClient::syncClientInsertedCategories(objects);
         if (ids && dropInsertedCategoryIds)
             ids->clear();
-        return ids;
+        return lose("syncClientInsertedCategories", std::move(ids));
+    }
+    std::optional<IdList> syncClientInsertedProjects(const Projects& objects) override
+    {
+        note("syncClientInsertedProjects");
+        return lose("syncClientInsertedProjects",
+                    BVBrivantaClient::syncClientInsertedProjects(objects));
     }
     std::optional<Categories> syncServerUpdatedCategoriesWithIds(const IdList& ids) override
     {
@@ -103,7 +113,7 @@ public:
     {
         note("syncClientInsertedTasks");
         insertedTaskBatches.push_back(tasks.size());
-        return BVBrivantaClient::syncClientInsertedTasks(tasks);
+        return lose("syncClientInsertedTasks", BVBrivantaClient::syncClientInsertedTasks(tasks));
     }
     bool syncClientSequenceForTaskIds(const EXResultSet& rows) override
     {
@@ -114,6 +124,15 @@ public:
     QStringList calls;
 
 private:
+    std::optional<IdList> lose(const QString& call, std::optional<IdList> ids)
+    {
+        if (call != loseReplyOf)
+            return ids;
+        loseReplyOf.clear();
+        if (afterAnswer)
+            afterAnswer();
+        return std::nullopt;
+    }
     void note(const QString& name)
     {
         calls << name;
@@ -239,7 +258,7 @@ protected:
         QStringList mine = localDump();
         const QStringList theirs = peer.dump();
         EXPECT_EQ(mine.join('\n').toStdString(), theirs.join('\n').toStdString());
-        EXPECT_EQ(mine.removeDuplicates(), 0);
+        EXPECT_EQ(mine.removeDuplicates(), 0) << mine.join('\n').toStdString();
     }
 
     QTemporaryDir peerHome;
@@ -299,6 +318,152 @@ TEST_F(ClientSyncTest, TwoDatabasesStayTheSameThroughEditsDeletionsAndMoves)
     expectSame();
     EXPECT_TRUE(localDump().filter(QRegularExpression("^order categories\tWork,")).size() == 1)
         << localDump().join('\n').toStdString();
+}
+
+// How many lines of a dump start with `prefix`.
+static int countLines(const QStringList& dump, const QString& prefix)
+{
+    int count = 0;
+    for (const QString& line : dump)
+        count += line.startsWith(prefix) ? 1 : 0;
+    return count;
+}
+
+TEST_F(ClientSyncTest, ALostInsertReplyOrAServerKilledAfterAnsweringDoublesNothing)
+{
+    pair();
+    ASSERT_TRUE(sync());
+    struct Case {
+        const char* call;
+        bool killServer;
+    };
+    const Case cases[] = {
+        {"syncClientInsertedCategories", false}, {"syncClientInsertedProjects", false},
+        {"syncClientInsertedTasks", false},      {"syncClientInsertedCategories", true},
+        {"syncClientInsertedProjects", true},    {"syncClientInsertedTasks", true},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.call) + (c.killServer ? " killed" : ""));
+        const QString tag = QString::number(++round);
+        local("category\tC" + tag);
+        local("project\tP" + tag + "\tC" + tag);
+        local("tasks\t120\tT" + tag + "-\tP" + tag + "\tC" + tag);
+        auto client = newClient();
+        client->loseReplyOf = QString::fromLatin1(c.call);
+        if (c.killServer)
+            client->afterAnswer = [&] { peer.kill(); };
+        EXPECT_FALSE(sync(client.get()));
+        if (c.killServer) {
+            ASSERT_TRUE(peer.start(QStringLiteral(BRIVANTA_SYNC_TEST_PEER), peerHome.path()));
+        }
+        ASSERT_TRUE(sync()) << Manager::errorStatus();
+        ASSERT_TRUE(sync()) << Manager::errorStatus();
+        expectSame();
+        const QStringList theirs = peer.dump();
+        EXPECT_EQ(countLines(theirs, "category\tC" + tag + "\t"), 1);
+        EXPECT_EQ(countLines(theirs, "project\tP" + tag + "\t"), 1);
+        EXPECT_EQ(countLines(theirs, "task\tT" + tag + "-"), 120);
+    }
+}
+
+TEST_F(ClientSyncTest, NoTaskIsLeftInAProjectOrCategoryTheOtherSideDeleted)
+{
+    pair();
+    local("category\tHome");
+    local("project\tHouse\tHome");
+    local("project\tGarden\tHome");
+    local("category\tWork");
+    ASSERT_TRUE(sync());
+    // The server deletes House while the client adds to it, and the other way round for
+    // Garden; the server deletes the category Work while the client files new work in it.
+    remote("delete\tproject\tHouse");
+    local("task\tPaint\tHouse\tHome");
+    local("delete\tproject\tGarden");
+    remote("task\tMow\tGarden\tHome");
+    remote("delete\tcategory\tWork");
+    local("project\tOffice\tWork");
+    local("task\tReport\tOffice\tWork");
+    ASSERT_TRUE(sync()) << Manager::errorStatus();
+    ASSERT_TRUE(sync()) << Manager::errorStatus();
+    expectSame();
+    // Nothing refers to an object that is gone (the required project has no category of its
+    // own on either side).
+    const QStringList mine = localDump();
+    const QRegularExpression dangling(
+        "^(task|project\t(?!\\$\\{Miscellaneous\\}))[^\n]*\t\\?\t");
+    EXPECT_TRUE(mine.filter(dangling).isEmpty())
+        << mine.join('\n').toStdString();
+    EXPECT_EQ(mine.filter(QRegularExpression("^task\t(Paint|Mow|Report)\t")).size(), 3)
+        << mine.join('\n').toStdString();
+}
+
+TEST_F(ClientSyncTest, DatesKeepTheirValueRunAfterRun)
+{
+    pair();
+    remote("category\tWork");
+    remote("project\tOffice\tWork");
+    remote("task\tReport\tOffice\tWork");
+    remote("due\tReport\t2024-05-01T00:00:00.000Z");
+    local("category\tHome");
+    local("project\tHouse\tHome");
+    local("task\tPaint\tHouse\tHome");
+    local("due\tPaint\t2024-06-30T23:59:59.999Z");
+    for (int run = 0; run < 4; ++run) {
+        ASSERT_TRUE(sync()) << Manager::errorStatus();
+        // Edits send the dates back and forth.
+        local(QStringLiteral("note\ttask\tReport\tclient %1").arg(run));
+        remote(QStringLiteral("note\ttask\tPaint\tserver %1").arg(run));
+    }
+    ASSERT_TRUE(sync());
+    expectSame();
+    EXPECT_EQ(localDump()
+                  .filter(QRegularExpression("^task\tReport\t.*\t2024-05-01T00:00:00.000Z\t0$"))
+                  .size(),
+              1)
+        << localDump().join('\n').toStdString();
+    EXPECT_EQ(peer.dump()
+                  .filter(QRegularExpression("^task\tPaint\t.*\t2024-06-30T23:59:59.999Z\t0$"))
+                  .size(),
+              1)
+        << peer.dump().join('\n').toStdString();
+}
+
+TEST_F(ClientSyncTest, ARepeatingTaskCompletedOnBothSidesKeepsOneRecordPerOccurrence)
+{
+    pair();
+    local("category\tHome");
+    local("project\tHouse\tHome");
+    local("task\tBins\tHouse\tHome");
+    local("due\tBins\t2024-05-01T08:00:00.000Z");
+    local("repeat\tBins\t2");
+    ASSERT_TRUE(sync());
+    for (int week = 1; week <= 2; ++week) {
+        SCOPED_TRACE(week);
+        local("complete\tBins");
+        remote("complete\tBins");
+        local("rollover");
+        remote("rollover");
+        qWarning() << "DBG local" << localDump().filter("Bins");
+        qWarning() << "DBG remote" << peer.dump().filter("Bins");
+        ASSERT_TRUE(sync()) << Manager::errorStatus();
+        qWarning() << "DBG local1" << localDump().filter("Bins");
+        qWarning() << "DBG remote1" << peer.dump().filter("Bins");
+        ASSERT_TRUE(sync()) << Manager::errorStatus();
+        expectSame();
+        // The repeating task and one completed record for each week done.
+        EXPECT_EQ(countLines(localDump(), "task\tBins\t"), 1 + week)
+            << localDump().join('\n').toStdString();
+    }
+    // Only one side completes the next week, and the other rolls over after the sync: still
+    // one record.
+    local("complete\tBins");
+    local("rollover");
+    ASSERT_TRUE(sync());
+    remote("rollover");
+    ASSERT_TRUE(sync());
+    expectSame();
+    EXPECT_EQ(countLines(localDump(), "task\tBins\t"), 4) << localDump().join('\n').toStdString();
 }
 
 TEST_F(ClientSyncTest, ManyNewTasksGoInBatchesAndAMidRunEditComesNextTime)

@@ -92,6 +92,9 @@ TEST_F(SyncServerTest, APendingPairingResistsGuessingAndBelongsToItsSession)
         EXPECT_EQ(!token.isEmpty(), c.pairs) << c.what;
         // The device type defaults to 1.
         EXPECT_EQ(EXSyncedDevice::loadSyncedDevice(*broker, id)->type(), 1) << c.what;
+        // Past any lock-out the wrong codes caused.
+        EXRESTSession::advanceClockForTesting(
+            int64_t(BVServerSyncManager::kMaximumPairingLockout * 1000) + 1000);
     }
 }
 

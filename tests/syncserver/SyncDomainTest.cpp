@@ -2,6 +2,7 @@
 #include "SyncServerFixture.h"
 
 #include "rest/EXRESTContent.h"
+#include "syncserver/BVBrivantaServerAdaptor.h"
 #include "syncserver/BVBrivantaSyncServiceDomain.h"
 
 namespace {
@@ -424,4 +425,28 @@ TEST_F(SyncDomainTest, AWipeTellsTheApplicationARefusedOneDoesNot)
                               Qt::QueuedConnection);
     ASSERT_TRUE(runEventLoopUntil([&] { return settled; }));
     EXPECT_EQ(sheet->clears, 1);
+}
+
+TEST(SyncClockTolerance, TheClockToleranceTable)
+{
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(1714521600000, Qt::UTC);
+    struct Case {
+        const char* what;
+        qint64 clientBehindMs; // how far the client's clock is behind the server's
+        double offset;
+    };
+    const Case cases[] = {
+        {"request travel time", 2, 0},
+        {"just under the tolerance, either way", 1999, 0},
+        {"just under the tolerance, ahead", -1999, 0},
+        {"at the tolerance", 2000, 2},
+        {"an hour and some travel time", 3600003, 3600},
+        {"an hour ahead and some travel time", -3600600, -3601},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(BVBrivantaServerAdaptor::offsetBetween(now, now.addMSecs(-c.clientBehindMs)),
+                  c.offset)
+            << c.what;
+    }
+    EXPECT_EQ(BVBrivantaServerAdaptor::offsetBetween(now, QDateTime()), 0) << "no client time";
 }

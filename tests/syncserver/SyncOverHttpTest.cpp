@@ -150,7 +150,8 @@ TEST_F(SyncOverHttpTest, AThousandClientsEachGetTheirOwnSession)
         cookies.insert(reply.header("Set-Cookie"));
     }
     EXPECT_EQ(cookies.size(), 1000);
-    EXPECT_EQ(service->countSessions(), 1000);
+    // From one address only the latest sessions that have not signed on are kept.
+    EXPECT_EQ(service->countSessions(), EXRESTService::kMaximumUnauthenticatedSessionsPerAddress);
 }
 
 TEST_F(SyncOverHttpTest, ARestartedServiceTakesTheNextIdAndIsReached)
@@ -235,4 +236,181 @@ TEST_F(SyncOverHttpTest, CurlPairsSignsOnAndListsTheNewCategories)
                   .arg(travel->oid())
                   .toUtf8());
     EXPECT_FALSE(cookie.isEmpty());
+}
+
+namespace {
+
+// Waits (without sleeping) until `condition` holds; false after ten seconds.
+template<typename Condition>
+bool waitFor(Condition&& condition)
+{
+    return runEventLoopUntil(std::forward<Condition>(condition), 10000);
+}
+
+} // namespace
+
+TEST_F(SyncOverHttpTest, GuessingPairingCodesStaysLockedOutFromOneAddressAndFromMany)
+{
+    struct Case {
+        const char* what;
+        int addresses;
+    };
+    const Case cases[] = {{"one address", 1}, {"eight addresses", 8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::unique_ptr<RawHttpClient>> attackers;
+        std::vector<QByteArray> cookies;
+        std::vector<QByteArray> sources;
+        for (int i = 0; i < c.addresses; ++i) {
+            sources.push_back("127.0.0." + QByteArray::number(10 + i));
+            attackers.push_back(std::make_unique<RawHttpClient>(port, 10000, sources.back()));
+            ASSERT_TRUE(attackers.back()->isConnected());
+            cookies.push_back({});
+        }
+        // 10,000 codes, each in a new pairing with the name of the device: while the address is
+        // not locked out, codes known to be wrong; while it is, every code in turn, the right
+        // one among them.
+        int evaluated = 0;
+        int64_t clientId = 0;
+        int64_t rightCode = 0;
+        for (int attempt = 0; attempt < 10000; ++attempt) {
+            const size_t who = size_t(attempt % c.addresses);
+            RawHttpClient& attacker = *attackers[who];
+            QList<QByteArray> headers;
+            if (!cookies[who].isEmpty())
+                headers << "Cookie: " + cookies[who];
+            const QString address = QString::fromLatin1(sources[who]);
+            const bool locked = BVServerSyncManager::isPairingLockedOut(address);
+            if (!locked || clientId == 0) {
+                // A new pairing, with the name of a paired device, draws a new code.
+                ASSERT_TRUE(attacker.sendRequest("GET", "/sync.beginBinding?clientName=Phone",
+                                                 headers));
+                const auto reply = attacker.readReply();
+                ASSERT_TRUE(reply);
+                if (cookies[who].isEmpty())
+                    cookies[who] = reply->header("Set-Cookie").toUtf8();
+                headers = {"Cookie: " + cookies[who]};
+                clientId = EXRESTResponse(reply->body).parseData()->subNodes().front()
+                               ->integerValueFromContent();
+                rightCode = shownCode();
+            }
+            int64_t code = 1000 + attempt % 9000;
+            if (!locked) {
+                code = rightCode == 9999 ? 1000 : rightCode + 1;
+                ++evaluated;
+            } else if (attempt % 100 == 0) {
+                code = rightCode;
+            }
+            ASSERT_TRUE(attacker.sendRequest(
+                "GET",
+                QStringLiteral("/sync.commitBinding?clientId=%1&authorizationCode=%2")
+                    .arg(clientId)
+                    .arg(code),
+                headers));
+            const auto reply = attacker.readReply();
+            ASSERT_TRUE(reply);
+            ASSERT_FALSE(reply->body.contains("<trustedToken><![CDATA[")) << attempt;
+        }
+        EXPECT_LE(evaluated, BVServerSyncManager::kMaximumPairingTriesInTotal);
+
+        // After the cool-down the phone's owner pairs with the code the desktop shows.
+        EXRESTSession::advanceClockForTesting(31000);
+        SyncClient owner;
+        owner.address = "127.0.0.99";
+        QString token;
+        EXPECT_GT(pair(owner, "Phone", &token), 0);
+        EXPECT_EQ(token.size(), 16);
+        EXRESTSession::advanceClockForTesting(
+            int64_t(BVServerSyncManager::kMaximumPairingLockout * 1000) + 1000);
+    }
+}
+
+TEST_F(SyncOverHttpTest, BodySizesAndTheInFlightBudget)
+{
+    // A paired device signed on over a connection of its own.
+    RawHttpClient phone(port);
+    ASSERT_TRUE(phone.sendRequest("GET", "/sync.beginBinding?clientName=Phone"));
+    const auto opened = phone.readReply();
+    ASSERT_TRUE(opened);
+    const QByteArray cookie = "Cookie: " + opened->header("Set-Cookie").toUtf8();
+    const int64_t id = EXRESTResponse(opened->body).parseData()->subNodes().front()
+                           ->integerValueFromContent();
+    const int64_t code = shownCode();
+    ASSERT_TRUE(phone.sendRequest(
+        "GET",
+        QStringLiteral("/sync.commitBinding?clientId=%1&authorizationCode=%2").arg(id).arg(code),
+        {cookie}));
+    const auto committed = phone.readReply();
+    ASSERT_TRUE(committed);
+    const QString token
+        = EXRESTResponse(committed->body).parseData()->subNodes().front()->content();
+    ASSERT_TRUE(
+        phone.sendRequest("GET", "/sync.negotiateProtocolVersion?clientVersion=3", {cookie}));
+    ASSERT_TRUE(phone.readReply());
+    ASSERT_TRUE(phone.sendRequest(
+        "GET",
+        QStringLiteral("/sync.signOnTrusted?clientName=Phone&authorizationCode=%1&trustedToken=%2")
+            .arg(code)
+            .arg(token),
+        {cookie}));
+    ASSERT_TRUE(phone.readReply());
+
+    constexpr qsizetype kMiB = 1024 * 1024;
+    // Sends the head and the body (or only the head, when the server must refuse before it).
+    auto post = [&](bool signedOn, qsizetype size, bool sendBody) {
+        RawHttpClient client(port, 20000);
+        QByteArray head = "POST /sync.syncClientUpdatedTasks HTTP/1.1\r\nHost: x\r\n"
+                          "Content-Length: "
+            + QByteArray::number(size) + "\r\n";
+        if (signedOn)
+            head += cookie + "\r\n";
+        client.send(head + "\r\n");
+        if (sendBody)
+            client.send(QByteArray(size, 'x'));
+        return client.readReply().value_or(RawHttpClient::Reply()).status;
+    };
+    struct Case {
+        const char* what;
+        bool signedOn;
+        qsizetype size;
+        bool sendBody;
+        int status;
+    };
+    const Case cases[] = {
+        {"a small body before sign-on", false, EXRESTService::kMaximumUnauthenticatedBodySize,
+         true, 200},
+        {"one byte more before sign-on", false, EXRESTService::kMaximumUnauthenticatedBodySize + 1,
+         false, 413},
+        {"30 MiB before sign-on", false, 30 * kMiB, false, 413},
+        {"1 MiB signed on", true, kMiB, true, 200},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(post(c.signedOn, c.size, c.sendBody), c.status) << c.what;
+
+    // Sixty unauthenticated 30 MiB bodies at once hold nothing.
+    std::vector<std::unique_ptr<RawHttpClient>> crowd;
+    for (int i = 0; i < 60; ++i) {
+        crowd.push_back(std::make_unique<RawHttpClient>(port));
+        crowd.back()->send("POST /sync.syncClientInsertedTasks HTTP/1.1\r\nHost: x\r\n"
+                           "Content-Length: 31457280\r\n\r\n");
+    }
+    for (auto& client : crowd)
+        EXPECT_EQ(client->readReply().value_or(RawHttpClient::Reply()).status, 413);
+    EXPECT_EQ(service->bodyBytesInFlight(), 0);
+
+    // Bodies being received hold the budget; one more than it allows is refused with 503.
+    const qsizetype large = 30 * kMiB;
+    std::vector<std::unique_ptr<RawHttpClient>> slow;
+    for (qsizetype held = 0; held + large <= EXRESTService::kMaximumBodyBytesInFlight;
+         held += large) {
+        slow.push_back(std::make_unique<RawHttpClient>(port));
+        slow.back()->send("POST /sync.syncClientUpdatedTasks HTTP/1.1\r\nHost: x\r\n" + cookie
+                          + "\r\nContent-Length: " + QByteArray::number(large) + "\r\n\r\nx");
+        const qsizetype expected = held + large;
+        ASSERT_TRUE(waitFor([&] { return service->bodyBytesInFlight() == expected; }));
+    }
+    EXPECT_EQ(post(true, large, true), 503);
+    slow.clear();
+    ASSERT_TRUE(waitFor([&] { return service->bodyBytesInFlight() == 0; }));
+    EXPECT_EQ(post(true, large, true), 200);
 }

@@ -62,6 +62,7 @@ public:
 // One client's connection: its session once the first request bound one.
 struct SyncClient {
     std::shared_ptr<EXRESTSession> session;
+    QString address; // the address its requests come from
     BVBrivantaSession& brivantaSession() { return static_cast<BVBrivantaSession&>(*session); }
 };
 
@@ -97,7 +98,7 @@ protected:
     {
         const QString method = body.isEmpty() ? QStringLiteral("GET") : QStringLiteral("POST");
         auto response = service->responseForRequest(method, "/sync." + pathAndQuery, std::nullopt,
-                                                    body, client.session);
+                                                    body, client.session, client.address);
         return response->body();
     }
     // The same, parsed; null for an empty reply.

@@ -311,6 +311,51 @@ TEST(TableViewEditing, ReturnAtASectionsEndOpensANewRowBelowThatGoesUntouched)
     ASSERT_TRUE(runEventLoopUntil([&gone] { return gone.isNull(); }));
 }
 
+TEST(TableViewEditing, EscapeThrowsTheEditAwayInARowAndInTheNewRow)
+{
+    struct Case {
+        const char* name;
+        bool newRow;
+    };
+    for (const Case c : {Case {"rename", false}, Case {"new row", true}}) {
+        SCOPED_TRACE(c.name);
+        TableFixture fixture({3});
+        fixture.source.optional = kInline;
+        fixture.load();
+        BVMacTableView& table = *fixture.table;
+        BVMacTextField* label = nullptr;
+        QString before;
+        if (c.newRow) {
+            table.startInlineEditingRowAtIndexPath(std::nullopt);
+            ASSERT_NE(table.placeholderCell(), nullptr);
+            label = static_cast<LabelCell*>(table.placeholderCell())->label;
+        } else {
+            editRow(fixture, BVIndexPath(0, 1));
+            label = static_cast<LabelCell*>(table.builtCellForRowAtIndexPath(BVIndexPath(0, 1)))
+                        ->label;
+        }
+        before = label->stringValue();
+        fixture.source.log.clear();
+        fixture.window.fieldEditor(false)->selectAll();
+        typeInEditor(fixture, Qt::Key_X, QStringLiteral("X"));
+        ASSERT_EQ(label->stringValue(), QStringLiteral("X"));
+        typeInEditor(fixture, Qt::Key_Escape);
+        QApplication::processEvents();
+        // Nothing typed is kept: no edit or insertion reaches the owner of the rows, and a new
+        // row goes as if it had never been typed into.
+        EXPECT_EQ(label->stringValue(), before);
+        EXPECT_FALSE(fixture.source.log.contains(QStringLiteral("commit 3 (0,1)")));
+        EXPECT_TRUE(fixture.source.log.filter("commit 2").isEmpty());
+        if (c.newRow) {
+            ASSERT_TRUE(runEventLoopUntil(
+                [&fixture] { return !fixture.source.log.filter("commit 1").isEmpty(); }));
+            EXPECT_EQ(fixture.source.log.filter("commit"), QStringList {"commit 1 (0,3)"});
+        } else {
+            EXPECT_TRUE(fixture.source.log.filter("commit").isEmpty());
+        }
+    }
+}
+
 TEST(TableViewEditing, TypingIntoTheNewRowCommitsAnInsertion)
 {
     TableFixture fixture({3});

@@ -1,12 +1,14 @@
 // Brivanta's entry point: settles the single instance before anything else, then runs the
 // application delegate's start-up stages and the event loop.
 #include "app/BVBrivantaApplicationDelegate.h"
+#include "app/BVCommandLine.h"
 #include "app/BVDesktopEntry.h"
 #include "app/BVMainWindow.h"
 #include "app/BVSingleInstance.h"
 #include "app/BVStatusAreaIcon.h"
 #include "app/BVTerminationSignals.h"
 #include "platform/Log.h"
+#include "platform/LogLevel.h"
 #include "values/EXLocalizable.h"
 #ifdef BRIVANTA_TEST_PROBE
 #include "app/main/BVTestProbe.h"
@@ -21,10 +23,59 @@
 
 #include <cstdio>
 
+namespace {
+
+void print(std::FILE* stream, const QString& text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stream);
+    std::fputc('\n', stream);
+}
+
+// Qt's own messages go to standard error only, never to the system journal: their text is not
+// ours to vouch for. Its debug and information messages only when trace was asked for.
+void qtMessage(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if ((type == QtDebugMsg || type == QtInfoMsg)
+        && platform::verbosity() != platform::LogLevel::Trace)
+        return;
+    std::fprintf(stderr, "%s\n", message.toUtf8().constData());
+}
+
+// "--verbose" asks for every line of the log on standard error; answers the other arguments.
+QStringList takeVerbose(QStringList arguments)
+{
+    if (arguments.removeAll(QStringLiteral("--verbose")) > 0)
+        platform::setVerbosity(platform::LogLevel::Trace);
+    return arguments;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     BVTestProbe::mark("main");
+    // Answered before Qt starts: no display, lock, socket or database is touched.
+    QStringList words;
+    for (int i = 1; i < argc; ++i)
+        words << QString::fromLocal8Bit(argv[i]);
+    const BVCommandLine commandLine = BVCommandLine::parse(words);
+    switch (commandLine.action()) {
+    case BVCommandLine::Action::Help:
+        print(stdout, BVCommandLine::usage());
+        return 0;
+    case BVCommandLine::Action::Version:
+        print(stdout, BVCommandLine::versionLine());
+        return 0;
+    case BVCommandLine::Action::UnknownOption:
+        print(stderr, commandLine.errorLine());
+        print(stderr, BVCommandLine::usage());
+        return BVCommandLine::UsageExitCode;
+    case BVCommandLine::Action::Run:
+        break;
+    }
+    qInstallMessageHandler(qtMessage);
     QApplication application(argc, argv);
+    const QStringList arguments = takeVerbose(application.arguments().mid(1));
     BVTestProbe::mark("application");
     QApplication::setApplicationName(QStringLiteral("Brivanta"));
     QApplication::setOrganizationName(QStringLiteral("Brivanta"));
@@ -34,7 +85,7 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
 
     BVSingleInstance instance;
-    const BVInstanceMessage handover {application.arguments().mid(1), QDir::currentPath(),
+    const BVInstanceMessage handover {arguments, QDir::currentPath(),
                                       qgetenv("XDG_ACTIVATION_TOKEN")};
     QString error;
     switch (instance.claim(handover, &error)) {

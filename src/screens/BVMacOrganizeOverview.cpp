@@ -1,0 +1,38 @@
+// BVMacOrganizeOverview: the board, its title bar and the anchor of a note.
+#include "screens/BVMacOrganizeOverview.h"
+
+#include "screens/BVMacOrganizeTitleBar.h"
+#include "screens/BVMacOrganizeView.h"
+#include "toolkit/BVMacTableViewCell.h"
+
+BVMacTitleBar* BVMacOrganizeOverview::createOverviewTitleBar()
+{
+    auto* bar = new BVMacOrganizeTitleBar(QRectF());
+    bar->setHeight(92);
+    return bar;
+}
+
+BVMacTableView* BVMacOrganizeOverview::createOverviewTableViewWithFrame(const QRectF& frame,
+                                                                        BVMacTitleBar* titleBar)
+{
+    auto* board = new BVMacOrganizeView(frame);
+    board->setAllowsMultipleSelections(true);
+    board->setSectionHeaderHeight(0);
+    board->setOrganizeTitleBar(dynamic_cast<BVMacOrganizeTitleBar*>(titleBar));
+    return board;
+}
+
+std::optional<BVOverviewAnchor> BVMacOrganizeOverview::overviewAnchorForRowAtIndexPath(
+    const BVIndexPath& path)
+{
+    BVMacTableView* board = overviewTableView();
+    if (!board || path.section() < 0 || path.section() >= board->numberOfSections()
+        || path.row() < 0 || path.row() >= board->numberOfRowsInSection(path.section())
+        || !board->window())
+        return std::nullopt;
+    board->scrollRowToVisible(path);
+    BVMacTableViewCell* cell = board->cellForRowAtIndexPath(path);
+    if (!cell || !cell->superview() || cell->isHidden() || cell->frame().isEmpty())
+        return std::nullopt;
+    return BVOverviewAnchor{cell->frame(), cell->superview()};
+}

@@ -1,0 +1,195 @@
+// BVMacOrganizeTaskOverviewCell: the note's images and the layout of its few controls.
+#include "screens/BVMacOrganizeTaskOverviewCell.h"
+
+#include "detail/BVMacIndicatorChoiceView.h"
+#include "detail/BVMacIndicatorTimeView.h"
+#include "model/BVTask.h"
+#include "platform/Image.h"
+#include "toolkit/BVMacDateField.h"
+#include "toolkit/BVMacImage.h"
+#include "detail/BVMacImageChoiceView.h"
+#include "toolkit/BVMacImageToggleView.h"
+#include "toolkit/BVMacImageView.h"
+#include "toolkit/BVMacScalableImage.h"
+#include "toolkit/BVMacScalableImageView.h"
+#include "toolkit/BVMacTextChoiceField.h"
+#include "toolkit/BVMacTextField.h"
+
+namespace {
+
+// The note images stretch only through this band, so corners, shadow and strip keep their size.
+const QRectF kCenterRect(30, 25, 452, 2);
+
+std::shared_ptr<BVMacScalableImage> noteImage(const QString& name)
+{
+    return std::make_shared<BVMacScalableImage>(name, platform::Image::named(name), kCenterRect);
+}
+
+std::vector<std::shared_ptr<BVMacScalableImage>> noteImages(const char* suffix)
+{
+    std::vector<std::shared_ptr<BVMacScalableImage>> images;
+    for (const char* colour : {"postit-red", "postit-orange", "postit", "postit-green",
+                               "postit-blue"})
+        images.push_back(noteImage(QLatin1String(colour) + QLatin1String(suffix)));
+    return images;
+}
+
+} // namespace
+
+const std::vector<std::shared_ptr<BVMacScalableImage>>&
+BVMacOrganizeTaskOverviewCell::backgroundImages()
+{
+    static const auto images = noteImages("");
+    return images;
+}
+
+const std::vector<std::shared_ptr<BVMacScalableImage>>&
+BVMacOrganizeTaskOverviewCell::alternateBackgroundImages()
+{
+    static const auto images = noteImages("-alternate");
+    return images;
+}
+
+const std::shared_ptr<BVMacScalableImage>&
+BVMacOrganizeTaskOverviewCell::selectedBackgroundImage(bool alternate)
+{
+    static const auto plain = noteImage(QStringLiteral("postit-selected"));
+    static const auto withSidebar = noteImage(QStringLiteral("postit-alternate-selected"));
+    return alternate ? withSidebar : plain;
+}
+
+BVMacOrganizeTaskOverviewCell::BVMacOrganizeTaskOverviewCell(const BVIndexPath& path,
+                                                             bool statusAccessoryShown, bool)
+    : BVMacTaskOverviewCell(path, statusAccessoryShown, false, true),
+      noteView_(new BVMacScalableImageView())
+{
+    setBackgroundView(noteView_);
+    BVMacOrganizeTaskOverviewCell::applyKindFlags();
+    titleView()->setLineBreakMode(platform::TextField::LineBreakMode::TruncatingTail);
+    titleView()->setNextKeyView(nullptr);
+    hideRowControls();
+    adjustBackgroundViewImage();
+}
+
+void BVMacOrganizeTaskOverviewCell::applyKindFlags()
+{
+    BVMacTaskOverviewCell::applyKindFlags();
+    hideProjectChoiceView_ = false;
+    hideDueView_ = true;
+    hidePriorityView_ = true;
+    hideAssignedToNameView_ = true;
+    hideDescriptionView_ = true;
+}
+
+void BVMacOrganizeTaskOverviewCell::hideRowControls()
+{
+    for (platform::View* control : std::initializer_list<platform::View*>{
+             dueView(), repeatIndicatorView(), reminderIndicatorView(), descriptionView(),
+             priorityView(), assignedToNameView(), indicatorNotesView()}) {
+        control->setHidden(true);
+        control->setFrame(QRectF());
+    }
+}
+
+void BVMacOrganizeTaskOverviewCell::setBackgroundIndex(int64_t index)
+{
+    // Priorities run 0 to 4; anything else is shown as the least urgent.
+    backgroundIndex_ = index >= 0 && index <= 4 ? index : 4;
+}
+
+void BVMacOrganizeTaskOverviewCell::setSidebarEnabled(bool enabled)
+{
+    if (sidebarEnabled_ == enabled)
+        return;
+    sidebarEnabled_ = enabled;
+    adjustBackgroundViewImage();
+    if (!frame().isEmpty())
+        setNeedsApplyLayout();
+}
+
+const std::shared_ptr<BVMacScalableImage>& BVMacOrganizeTaskOverviewCell::backgroundImage() const
+{
+    if (isSelected())
+        return selectedBackgroundImage(sidebarEnabled_);
+    const auto& images = sidebarEnabled_ ? alternateBackgroundImages() : backgroundImages();
+    return images[size_t(backgroundIndex_)];
+}
+
+void BVMacOrganizeTaskOverviewCell::adjustBackgroundViewImage()
+{
+    noteView_->setScalableImage(backgroundImage());
+}
+
+void BVMacOrganizeTaskOverviewCell::prepareForReuse()
+{
+    BVMacTaskOverviewCell::prepareForReuse();
+    projectChoiceView()->setHidden(false);
+    backgroundIndex_ = 2;
+    adjustBackgroundViewImage();
+}
+
+void BVMacOrganizeTaskOverviewCell::setStatus(int64_t status)
+{
+    if (status < 0 || status > 6) {
+        setImageForIconView(nullptr, statusView());
+        return;
+    }
+    BVMacTaskOverviewCell::setStatus(status);
+}
+
+void BVMacOrganizeTaskOverviewCell::enableOverdueOverlayView(bool enable)
+{
+    setImageForIconView(enable ? BVMacImage::imageNamed(QStringLiteral("overdue-small")) : nullptr,
+                        categoryOverlayView());
+}
+
+void BVMacOrganizeTaskOverviewCell::configureWithTask(const std::shared_ptr<BVTask>& task)
+{
+    BVMacTaskOverviewCell::configureWithTask(task);
+    if (!task)
+        return;
+    // The row's other controls never show on a note.
+    hideRowControls();
+    setBackgroundIndex(task->priority() < 0 ? 2 : task->priority());
+    adjustBackgroundViewImage();
+}
+
+void BVMacOrganizeTaskOverviewCell::setSelected(bool selected)
+{
+    BVMacTaskOverviewCell::setSelected(selected);
+    adjustBackgroundViewImage();
+}
+
+void BVMacOrganizeTaskOverviewCell::layoutContentView(const QRectF& contentRect)
+{
+    BVMacTableViewCell::layoutContentView(contentRect);
+    hideRowControls();
+    double r = contentRect.width() - 6;
+    const bool placeholder = isPlaceholderCell();
+    if (sidebarEnabled_) {
+        r -= 23;
+        flagView()->setFrame(QRectF(r + 3, 32, 18, 18));
+        categoryIndicatorView()->setFrame(QRectF(r + 4, 12, 16, 16));
+        categoryOverlayView()->setFrame(QRectF(r + 1, 6, 22, 25));
+        flagView()->setHidden(placeholder);
+        categoryIndicatorView()->setHidden(placeholder);
+        categoryOverlayView()->setHidden(placeholder);
+    } else {
+        r -= 4;
+        flagView()->setHidden(true);
+        categoryIndicatorView()->setHidden(true);
+        categoryOverlayView()->setHidden(true);
+    }
+    const double t = std::trunc(r - 10);
+    titleView()->setFrame(QRectF(10, 10, std::max(0.0, t), 20));
+    BVMacTextChoiceField* project = projectChoiceView();
+    if (hideProjectChoiceView_) {
+        project->setHidden(true);
+    } else {
+        const QSizeF size = preferredSizeForTextChoiceField(*project);
+        project->setFrame(QRectF(10, 29, std::max(0.0, std::min(t, size.width())), size.height()));
+        project->setHidden(placeholder);
+    }
+    setFirstKeyView(titleView());
+    setLastKeyView(titleView());
+}

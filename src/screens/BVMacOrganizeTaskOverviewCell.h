@@ -1,0 +1,59 @@
+// BVMacOrganizeTaskOverviewCell: a task as a sticky note of the Organize board and the Calendar:
+// 60 points high, coloured by priority, with the status icon, the title and the project; with
+// the sidebar on (Organize), the flag and the category sit on a strip at the right edge.
+#pragma once
+
+#include "screens/BVMacTaskOverviewCell.h"
+
+#include <memory>
+#include <vector>
+
+class BVMacScalableImage;
+class BVMacScalableImageView;
+
+class BVMacOrganizeTaskOverviewCell : public BVMacTaskOverviewCell {
+    Q_OBJECT
+
+public:
+    // Archived projects are never offered; category icons are the small ones.
+    BVMacOrganizeTaskOverviewCell(const BVIndexPath& path, bool statusAccessoryShown,
+                                  bool showArchivedProjects = false);
+
+    // The note colours by priority 0 (critical, red) to 4 (trivial, blue), plain and with the
+    // sidebar strip, and the selected notes; made once.
+    static const std::vector<std::shared_ptr<BVMacScalableImage>>& backgroundImages();
+    static const std::vector<std::shared_ptr<BVMacScalableImage>>& alternateBackgroundImages();
+    static const std::shared_ptr<BVMacScalableImage>& selectedBackgroundImage(bool alternate);
+
+    // 0 to 4; a priority outside that range shows as trivial (4). 2 after init and reuse.
+    int64_t backgroundIndex() const { return backgroundIndex_; }
+    void setBackgroundIndex(int64_t index);
+    bool sidebarEnabled() const { return sidebarEnabled_; }
+    void setSidebarEnabled(bool enabled);
+    // The note image shown now.
+    const std::shared_ptr<BVMacScalableImage>& backgroundImage() const;
+    BVMacScalableImageView* noteView() const { return noteView_; }
+
+    void prepareForReuse() override;
+    // No icon for the Scratchboard code or any code outside 0 to 6.
+    void setStatus(int64_t status) override;
+    void enableOverdueOverlayView(bool enable) override;
+    // 60 at any width.
+    double rowHeightForContentWidth(double) override { return 60; }
+    void layoutContentView(const QRectF& contentRect) override;
+    // (10, 21, 16, 16).
+    QRectF rectForAccessoryViewWithCellWidth(double) override { return QRectF(10, 21, 16, 16); }
+    void configureWithTask(const std::shared_ptr<BVTask>& task) override;
+    void setSelected(bool selected) override;
+    void adjustBackgroundViewImage();
+
+protected:
+    void applyKindFlags() override;
+
+private:
+    void hideRowControls();
+
+    BVMacScalableImageView* noteView_;
+    int64_t backgroundIndex_ = 2;
+    bool sidebarEnabled_ = false;
+};

@@ -1,0 +1,43 @@
+// BVServerInsertLedger: what the sync server inserted for each device's client-inserted objects
+// since that device's last completed run, so that objects sent again (the reply was lost, the
+// client was killed before it stored the ids) get the ids given the first time instead of being
+// inserted twice. Kept in a table of the server's database; written in the transaction that
+// inserts the objects.
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <vector>
+
+class EXBroker;
+
+class BVServerInsertLedger {
+public:
+    // Kinds of object (the first column of the table).
+    enum Kind { KindCategory = 0, KindProject = 1, KindTask = 2 };
+
+    // What identifies a client's object across its runs: its creation time on the client's
+    // clock and its name. Null when the object carries no creation time (it is then never
+    // recognised).
+    static QString fingerprint(const QDateTime& clientCreated, const QString& name);
+
+    // Every remembered object of the device and kind: fingerprint to the server's ids in the
+    // order they were inserted; nullopt on failure. Opens a transaction of its own (the table
+    // is made on first use).
+    static std::optional<std::map<QString, std::vector<int64_t>>> remembered(EXBroker& broker,
+                                                                             int64_t deviceId,
+                                                                             Kind kind);
+    // Remembers one inserted object; inside the caller's transaction.
+    static bool remember(EXBroker& broker, int64_t deviceId, Kind kind,
+                         const QString& fingerprint, int64_t serverId);
+    // Forgets the device's objects (its run committed: it holds every id now); every device's
+    // with `deviceId` 0 (the repository was cleared). In a transaction of its own unless one is
+    // open.
+    static bool forget(EXBroker& broker, int64_t deviceId);
+
+    BVServerInsertLedger() = delete;
+};

@@ -1,0 +1,239 @@
+// A new user's first hour with the task list of Brivanta itself: Escape throws a rename or a new
+// row away, and what was typed is not in the database after quitting; at the window's narrowest,
+// a middle and a wide width, in English and in German, a row with an assignee, a category, a due
+// date and a long title shows the title readable and the date whole (read from the laid-out
+// frames the probe reports, and kept as screenshots).
+#include "SeededTasks.h"
+
+#include "e2e/ApplicationProbe.h"
+#include "e2e/HostProgram.h"
+#include "e2e/VirtualDisplay.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+using namespace ApplicationProbe;
+
+namespace {
+
+QString output(const QString& name)
+{
+    return QDir(QStringLiteral(BRIVANTA_TEST_OUTPUT_DIR)).filePath(name);
+}
+
+// The screen point of the navigation row `name` ("probe navigation NAME X Y").
+QPoint waitForNavigationRow(HostProgram& app, const QString& name)
+{
+    QPoint point(-1, -1);
+    const QString prefix = QStringLiteral("navigation ") + name + QLatin1Char(' ');
+    waitForReport(app, [&](const QStringList& report) {
+        for (const QString& line : report)
+            if (line.startsWith(prefix)) {
+                const QStringList xy = line.mid(prefix.size()).split(QLatin1Char(' '));
+                point = QPoint(xy.value(0).toInt(), xy.value(1).toInt());
+                return true;
+            }
+        return false;
+    });
+    return point;
+}
+
+// The environment of a run: the probe and a language.
+QProcessEnvironment runEnvironment(const char* locale = "en_US.UTF-8")
+{
+    QProcessEnvironment extra = environment();
+    extra.insert(QStringLiteral("LANG"), QString::fromLatin1(locale));
+    extra.insert(QStringLiteral("LC_ALL"), QString::fromLatin1(locale));
+    return extra;
+}
+
+} // namespace
+
+TEST(TaskListJourney, EscapeKeepsTheOldNameAndAddsNoTask)
+{
+    {
+        SeededTasks seed;
+        ASSERT_TRUE(seed.isOpen());
+        ASSERT_TRUE(seed.task(QStringLiteral("Buy milk"), 0, 0));
+    }
+    VirtualDisplay display;
+    ASSERT_TRUE(display.isRunning()) << qPrintable(display.error());
+    HostProgram app(display, QStringLiteral(BRIVANTA_APP), {}, environment(), true);
+    const auto report = [&] { return lastReport(app.lines()).join('\n'); };
+    ASSERT_TRUE(waitForReportLines(app, {"tool FOCUS/Today"})) << qPrintable(report());
+    ASSERT_TRUE(focusWindow(display, QStringLiteral("^Brivanta$")));
+    ASSERT_TRUE(display.key({"ctrl+1"}));
+    ASSERT_TRUE(waitForRows(app, {"Buy milk"})) << qPrintable(report());
+
+    // Rename: select the row, Return edits its title, the person types and thinks better of it.
+    const QPoint row = waitForPoint(app, QStringLiteral("row Buy milk"));
+    ASSERT_TRUE(display.clickAt(row));
+    ASSERT_TRUE(display.key({"Return"}));
+    ASSERT_TRUE(display.type(QStringLiteral("X")));
+    ASSERT_TRUE(display.key({"Escape"}));
+    EXPECT_TRUE(waitForRows(app, {"Buy milk"}, {"X"})) << qPrintable(report());
+
+    // A new row: Ctrl+N, a title, Escape.
+    ASSERT_TRUE(display.key({"ctrl+n"}));
+    ASSERT_TRUE(display.type(QStringLiteral("Throwaway")));
+    ASSERT_TRUE(display.key({"Escape"}));
+    EXPECT_TRUE(waitForRows(app, {"Buy milk"}, {"Throwaway"})) << qPrintable(report());
+    EXPECT_TRUE(display.screenshot(output(QStringLiteral("task-list-escape.png"))))
+        << qPrintable(display.error());
+
+    // Still usable afterwards: a new row typed and entered is kept.
+    ASSERT_TRUE(display.key({"ctrl+n"}));
+    ASSERT_TRUE(display.type(QStringLiteral("Call Anna")));
+    ASSERT_TRUE(display.key({"Return"}));
+    ASSERT_TRUE(waitForRows(app, {"Buy milk", "Call Anna"}, {"Throwaway", "X"}))
+        << qPrintable(report());
+
+    ASSERT_TRUE(display.key({"ctrl+q"}));
+    int exitCode = -2;
+    ASSERT_TRUE(app.waitForExit(10000, &exitCode)) << qPrintable(report());
+    EXPECT_EQ(exitCode, 0);
+    SeededTasks stored;
+    ASSERT_TRUE(stored.isOpen());
+    EXPECT_EQ(stored.statusOf(QStringLiteral("Buy milk")), 0);
+    EXPECT_EQ(stored.statusOf(QStringLiteral("Call Anna")), 0);
+    EXPECT_EQ(stored.statusOf(QStringLiteral("X")), std::nullopt);
+    EXPECT_EQ(stored.statusOf(QStringLiteral("Throwaway")), std::nullopt);
+}
+
+namespace {
+
+// The numbers of a "frames" report line of the row `name`: title x and width, due x, width and
+// text width, assignee width, cell width; empty when the report has none.
+QList<double> framesOf(const QStringList& report, const QString& name)
+{
+    const QString prefix = QStringLiteral("frames ") + name + QLatin1Char('|');
+    for (const QString& line : report) {
+        if (!line.startsWith(prefix))
+            continue;
+        QList<double> numbers;
+        for (const QString& part : line.mid(prefix.size()).split(QLatin1Char('|')))
+            for (const QString& word : part.split(QLatin1Char(' ')).mid(1))
+                numbers << word.toDouble();
+        return numbers;
+    }
+    return {};
+}
+
+} // namespace
+
+TEST(TaskListJourney, AFullRowShowsItsTitleAndWholeDateAtEveryWidthInEnglishAndGerman)
+{
+    const QString title = QStringLiteral("Reminder test for the quarterly tax return");
+    {
+        SeededTasks seed;
+        ASSERT_TRUE(seed.isOpen());
+        const int64_t office = seed.project(QStringLiteral("Office"));
+        ASSERT_TRUE(office);
+        // Due on a day of a long month name, weeks ago: overdue, written out in full.
+        const int64_t id = seed.task(title, 2, office, -40);
+        ASSERT_TRUE(id);
+        auto task = BVObjectManager::taskWithId(id);
+        ASSERT_NE(task, nullptr);
+        task->setAssignedToName(QStringLiteral("Annabelle"));
+        task->setCategoryRef(BVObjectManager::categoryWaitingForId());
+        ASSERT_TRUE(BVObjectManager::saveTask(*task));
+    }
+    for (const char* locale : {"en_US.UTF-8", "de_DE.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        VirtualDisplay display(QSize(1400, 800));
+        ASSERT_TRUE(display.isRunning()) << qPrintable(display.error());
+        HostProgram app(display, QStringLiteral(BRIVANTA_APP), {}, runEnvironment(locale), true);
+        ASSERT_TRUE(waitForReport(app, [](const QStringList& report) {
+            return report.contains(QStringLiteral("tool FOCUS/Today"));
+        })) << qPrintable(app.lines().join('\n'));
+        const QPoint projects = waitForPoint(app, QStringLiteral("source Projects"));
+        ASSERT_TRUE(display.clickAt(projects));
+        const QPoint office = waitForNavigationRow(app, QStringLiteral("Office"));
+        ASSERT_NE(office, QPoint(-1, -1));
+        ASSERT_TRUE(display.clickAt(office));
+        for (int width : {800, 960, 1280}) {
+            SCOPED_TRACE(width);
+            ASSERT_TRUE(display.xdotool({"search", "--sync", "--onlyvisible", "--name",
+                                         "^Brivanta$", "windowsize", "--sync",
+                                         QString::number(width), "700"}))
+                << qPrintable(display.error());
+            QList<double> frames;
+            // The row as laid out at this width (the window's own width in the report).
+            ASSERT_TRUE(waitForReport(app, [&](const QStringList& report) {
+                frames = framesOf(report, title);
+                return frames.size() == 7
+                    && std::any_of(report.begin(), report.end(), [&](const QString& line) {
+                           return line.startsWith(QStringLiteral("window main "))
+                               && line.split(QLatin1Char(' ')).value(4) == QString::number(width);
+                       });
+            })) << qPrintable(lastReport(app.lines()).join('\n'));
+            const double titleX = frames[0], titleWidth = frames[1], dueX = frames[2],
+                         dueWidth = frames[3], dueText = frames[4];
+            // The title is readable: at least 150 points, clear of the date.
+            EXPECT_GE(titleWidth, 150) << qPrintable(lastReport(app.lines()).join('\n'));
+            // The date is whole.
+            EXPECT_GT(dueText, 0);
+            EXPECT_GE(dueWidth, dueText);
+            if (dueWidth > 0)
+                EXPECT_LE(titleX + titleWidth, dueX);
+            EXPECT_TRUE(display.screenshot(output(QStringLiteral("task-list-%1-%2.png")
+                                                      .arg(QString::fromLatin1(locale).left(5))
+                                                      .arg(width))));
+        }
+        ASSERT_TRUE(focusWindow(display, QStringLiteral("^Brivanta$")));
+        ASSERT_TRUE(display.key({"ctrl+q"}));
+        int exitCode = -2;
+        ASSERT_TRUE(app.waitForExit(10000, &exitCode));
+        EXPECT_EQ(exitCode, 0);
+    }
+}
+
+TEST(TaskListJourney, AfterARefusedDragAClickStillSelectsARow)
+{
+    {
+        SeededTasks seed;
+        ASSERT_TRUE(seed.isOpen());
+        ASSERT_TRUE(seed.task(QStringLiteral("Alpha"), 0, 0, 3));
+        ASSERT_TRUE(seed.task(QStringLiteral("Bravo"), 0, 0, 4));
+        ASSERT_TRUE(seed.task(QStringLiteral("Charlie"), 0, 0, 5));
+    }
+    VirtualDisplay display;
+    ASSERT_TRUE(display.isRunning()) << qPrintable(display.error());
+    HostProgram app(display, QStringLiteral(BRIVANTA_APP), {}, runEnvironment(), true);
+    const auto report = [&] { return lastReport(app.lines()).join('\n'); };
+    ASSERT_TRUE(waitForReportLines(app, {"tool FOCUS/Today"})) << qPrintable(report());
+    ASSERT_TRUE(focusWindow(display, QStringLiteral("^Brivanta$")));
+    ASSERT_TRUE(display.key({"ctrl+1"}));
+    ASSERT_TRUE(waitForRows(app, {"Alpha", "Bravo", "Charlie"})) << qPrintable(report());
+    const QPoint alpha = waitForPoint(app, QStringLiteral("row Alpha"));
+    const QPoint bravo = waitForPoint(app, QStringLiteral("row Bravo"));
+    const QPoint charlie = waitForPoint(app, QStringLiteral("row Charlie"));
+    ASSERT_TRUE(display.clickAt(alpha));
+    ASSERT_TRUE(waitForReportLines(app, {"selected Alpha"})) << qPrintable(report());
+
+    // A row dragged onto another in a list that keeps its own order: nothing moves.
+    ASSERT_TRUE(display.xdotool({"mousemove", "--sync", QString::number(alpha.x()),
+                                 QString::number(alpha.y()), "mousedown", "1"}));
+    for (int step = 1; step <= 8; ++step) {
+        const QPoint at = alpha + (charlie - alpha) * step / 8 + QPoint(step % 2, 0);
+        ASSERT_TRUE(display.xdotool({"mousemove", "--sync", QString::number(at.x()),
+                                     QString::number(at.y())}));
+    }
+    ASSERT_TRUE(display.xdotool({"mouseup", "1"}));
+    ASSERT_TRUE(waitForRows(app, {"Alpha", "Bravo", "Charlie"})) << qPrintable(report());
+
+    // Clicks select as before: each click the row clicked, every time.
+    for (const auto& [point, name] : {std::pair {charlie, "Charlie"}, std::pair {bravo, "Bravo"},
+                                      std::pair {alpha, "Alpha"}}) {
+        ASSERT_TRUE(display.clickAt(point));
+        EXPECT_TRUE(waitForReportLines(app, {QStringLiteral("selected ") + name}, 10000))
+            << qPrintable(report());
+    }
+    EXPECT_TRUE(display.screenshot(output(QStringLiteral("task-list-clicks-after-drags.png"))));
+    ASSERT_TRUE(focusWindow(display, QStringLiteral("^Brivanta$")));
+    ASSERT_TRUE(display.key({"ctrl+q"}));
+    int exitCode = -2;
+    ASSERT_TRUE(app.waitForExit(10000, &exitCode)) << qPrintable(report());
+    EXPECT_EQ(exitCode, 0);
+}

@@ -1,0 +1,385 @@
+// The Organize board and the Calendar grid: column and week geometry, hit testing, what they
+// paint, the sticky notes' colours and sidebar, the captions and the Calendar title bar.
+#include "TaskRowFixture.h"
+
+#include "overview/BVCalendarOverviewController.h"
+#include "overview/BVCalendarTasksOverviewModel.h"
+#include "screens/BVMacCalendarOverviewDelegate.h"
+#include "screens/BVMacCalendarOverviewHeaderView.h"
+#include "screens/BVMacCalendarTitleBar.h"
+#include "screens/BVMacCalendarView.h"
+#include "screens/BVMacOrganizeOverviewDelegate.h"
+#include "screens/BVMacOrganizeTaskOverviewCell.h"
+#include "screens/BVMacOrganizeTitleBar.h"
+#include "screens/BVMacOrganizeView.h"
+#include "screens/BVMacTabularOverview.h"
+#include "toolkit/BVMacColor.h"
+#include "toolkit/BVMacCustomButton.h"
+#include "detail/BVMacImageChoiceView.h"
+#include "toolkit/BVMacImageToggleView.h"
+#include "toolkit/BVMacScalableImage.h"
+#include "toolkit/BVMacTableViewCell.h"
+#include "toolkit/BVMacTableViewDataSource.h"
+#include "toolkit/BVMacTableViewDelegate.h"
+
+#include "ZoneAndLocale.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QImage render(platform::View& view)
+{
+    QImage image(view.frame().size().toSize(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    view.drawRect(painter, view.bounds());
+    return image;
+}
+
+// Sections of plain rows of a given height, titled "S<n>".
+class Rows : public BVMacTableViewDataSource, public BVMacTableViewDelegate {
+public:
+    explicit Rows(std::vector<std::vector<double>> heights) : heights(std::move(heights)) {}
+    BVMacTableViewCell* cellForRowAtIndexPath(BVMacTableView*, const BVIndexPath& path,
+                                              BVMacTableViewCell* reusable) override
+    {
+        auto* cell = reusable ? reusable : new Row(path);
+        static_cast<Row*>(cell)->height = heights[size_t(path.section())][size_t(path.row())];
+        return cell;
+    }
+    int64_t numberOfSectionsInTableView(BVMacTableView*) override
+    {
+        return int64_t(heights.size());
+    }
+    QString titleForHeaderInSection(BVMacTableView*, int64_t section) override
+    {
+        return QStringLiteral("S%1").arg(section);
+    }
+    int64_t numberOfRowsInSection(BVMacTableView*, int64_t section) override
+    {
+        return int64_t(heights[size_t(section)].size());
+    }
+    std::shared_ptr<BVColor> backgroundColorForSection(BVMacTableView*, int64_t section) override
+    {
+        return section == coloured ? std::make_shared<BVMacColor>(QStringLiteral("today"),
+                                                                   QColor(10, 200, 10))
+                                   : nullptr;
+    }
+    uint32_t implementedDelegateOperations() const override
+    {
+        return BVMacTableViewDelegate::BackgroundColorForSection;
+    }
+
+    struct Row : BVMacTableViewCell {
+        explicit Row(const BVIndexPath& path) : BVMacTableViewCell(path) {}
+        double rowHeightForContentWidth(double) override { return height; }
+        double height = 60;
+    };
+    std::vector<std::vector<double>> heights;
+    int64_t coloured = -1;
+};
+
+// A table laid out inside a host view of the size, as a window shows it (the host owns it).
+template<typename Table>
+Table& show(platform::View& host, Rows& rows, double width, double height = 400)
+{
+    host.setFrame(QRectF(0, 0, width, height));
+    auto* table = new Table(QRectF(0, 0, width, height));
+    host.addSubview(table);
+    table->setDataSource(&rows);
+    table->setDelegate(&rows);
+    table->reloadData();
+    table->applyLayout();
+    return *table;
+}
+
+} // namespace
+
+using BoardTest = TaskRowTest;
+
+TEST_F(BoardTest, ColumnsAreAFifthOfTheWidthAndTheTallestColumnSetsTheHeight)
+{
+    Rows rows({{60, 60, 60}, {}, {60}, {60, 60}, {}});
+    BVMacOrganizeTitleBar bar;
+    platform::View host;
+    auto& board = show<BVMacOrganizeView>(host, rows, 1000);
+    // As the Organize screen makes it: no section headers.
+    board.setSectionHeaderHeight(0);
+    board.setOrganizeTitleBar(&bar);
+    board.reloadData();
+    board.applyLayout();
+    EXPECT_EQ(board.cellWidthForTotalWidth(1000), 200);
+    EXPECT_EQ(board.cellWidthForTotalWidth(1003), 201);
+    // Every column starts at the top, side by side.
+    EXPECT_EQ(board.rectForRowAtIndexPath({2, 0}).topLeft(), QPointF(400, 0));
+    EXPECT_EQ(board.rectForRowAtIndexPath({3, 1}).topLeft(), QPointF(600, 61));
+    EXPECT_EQ(board.preferredSize().height(), 3 * 61);
+    EXPECT_EQ(bar.sectionWidth(), 200);
+    EXPECT_EQ(bar.sectionTitles(), QStringList({"S0", "S1", "S2", "S3", "S4"}));
+
+    const struct {
+        double x;
+        int64_t section;
+    } points[] = {{-40, 0}, {0, 0}, {199, 0}, {200, 1}, {999, 4}, {1400, 4}};
+    for (const auto& p : points) {
+        EXPECT_EQ(board.sectionForInsertionAtPoint({p.x, 500}), p.section) << p.x;
+        EXPECT_EQ(board.sectionForDragAtPoint({p.x, 10}), p.section) << p.x;
+    }
+    EXPECT_EQ(board.defaultIndicatorOffsetForDragInSection(3), QPointF(600, 0));
+}
+
+TEST_F(BoardTest, ABoardWithoutWidthAnswersTheFirstColumn)
+{
+    Rows rows({{60}, {60}, {60}, {60}, {60}});
+    platform::View host;
+    auto& board = show<BVMacOrganizeView>(host, rows, 40);
+    board.setLeft(30);
+    board.setRight(30);
+    board.applyLayout();
+    EXPECT_EQ(board.cellWidthForTotalWidth(40), 0);
+    for (double x : {-10.0, 0.0, 35.0, 1e9})
+        EXPECT_EQ(board.sectionForInsertionAtPoint({x, 5}), 0) << x;
+    board.setFrame(QRectF());
+    EXPECT_EQ(board.sectionForDragAtPoint({100, 5}), 0);
+}
+
+TEST_F(BoardTest, EmptyColumnsShowTheirStripesAndRules)
+{
+    Rows rows({{}, {}, {}, {}, {}});
+    platform::View host;
+    auto& board = show<BVMacOrganizeView>(host, rows, 1003, 200);
+    board.setBackgroundColor(Qt::white);
+    const QImage image = render(board);
+    const QColor alternate = BVMacColorNamed(QStringLiteral("TasksCellBackgroundAlternate"));
+    const QColor rule = BVMacColorNamed(QStringLiteral("TasksRowSeparator"));
+    EXPECT_EQ(image.pixelColor(100, 30), alternate);
+    EXPECT_EQ(image.pixelColor(300, 30), QColor(Qt::white));
+    EXPECT_EQ(image.pixelColor(500, 30), alternate);
+    EXPECT_EQ(image.pixelColor(700, 30), QColor(Qt::white));
+    // The last column runs from 804 to the right edge, 199 wide.
+    EXPECT_EQ(image.pixelColor(803, 30), QColor(Qt::white));
+    EXPECT_EQ(image.pixelColor(804, 30), alternate);
+    EXPECT_EQ(image.pixelColor(1002, 30), alternate);
+    for (int y : {61, 122, 183})
+        EXPECT_EQ(image.pixelColor(300, y), rule) << y;
+    EXPECT_NE(image.pixelColor(300, 62), rule);
+}
+
+TEST_F(BoardTest, CaptionsChangeOnlyWithFiveColumns)
+{
+    Rows five({{}, {}, {}, {}, {}});
+    Rows three({{}, {}, {}});
+    BVMacOrganizeTitleBar bar;
+    bar.setFrame(QRectF(0, 0, 1000, 92));
+    platform::View host;
+    auto& board = show<BVMacOrganizeView>(host, five, 1000);
+    board.setOrganizeTitleBar(&bar);
+    board.applyLayout();
+    EXPECT_EQ(bar.sectionTitleViews()[4]->stringValue(), "S4");
+    EXPECT_EQ(bar.sectionTitleViews()[1]->frame(), QRectF(200, 68, 200, 48));
+    five.heights = {{}, {}, {}};
+    board.reloadData();
+    board.applyLayout();
+    EXPECT_EQ(bar.sectionTitles().size(), 5);
+    EXPECT_EQ(bar.sectionTitleViews()[4]->stringValue(), "S4");
+    // The bar is white with the line under the captions.
+    const QImage image = render(bar);
+    EXPECT_EQ(image.pixelColor(10, 10), QColor(Qt::white));
+    EXPECT_EQ(image.pixelColor(10, 91), BVMacColorNamed(QStringLiteral("TasksAccessoryLine")));
+}
+
+TEST_F(BoardTest, NotesAreColouredByPriorityAndShowTheSelection)
+{
+    BVMacOrganizeOverviewDelegate organize;
+    BVMacCalendarOverviewDelegate calendar;
+    for (int64_t priority : {0, 4, 2, 7}) {
+        auto task = stored(QStringLiteral("p%1").arg(priority));
+        task->setPriority(priority);
+        std::unique_ptr<BVMacTableViewCell> made(organize.overviewCellForIndexPath({0, 0}));
+        auto* note = qobject_cast<BVMacOrganizeTaskOverviewCell*>(made.get());
+        ASSERT_NE(note, nullptr);
+        note->configureWithTask(task);
+        // Above 4 there is no colour: shown as trivial.
+        const int64_t index = priority > 4 ? 4 : priority;
+        EXPECT_EQ(note->backgroundImage(),
+                  BVMacOrganizeTaskOverviewCell::alternateBackgroundImages()[size_t(index)]);
+        note->setSelected(true);
+        EXPECT_EQ(note->backgroundImage(), BVMacOrganizeTaskOverviewCell::selectedBackgroundImage(true));
+        note->setSelected(false);
+        EXPECT_EQ(note->backgroundImage(),
+                  BVMacOrganizeTaskOverviewCell::alternateBackgroundImages()[size_t(index)]);
+    }
+    // The artwork: red for critical, blue for trivial, near the note's middle.
+    const auto colourOf = [](const std::shared_ptr<BVMacScalableImage>& image) {
+        QImage pixels(200, 60, QImage::Format_ARGB32);
+        pixels.fill(Qt::transparent);
+        QPainter painter(&pixels);
+        image->drawInRect(painter, QRectF(0, 0, 200, 60), QPainter::CompositionMode_SourceOver, 1);
+        return pixels.pixelColor(100, 30);
+    };
+    const QColor red = colourOf(BVMacOrganizeTaskOverviewCell::backgroundImages()[0]);
+    const QColor blue = colourOf(BVMacOrganizeTaskOverviewCell::backgroundImages()[4]);
+    EXPECT_GT(red.red(), red.blue() + 40);
+    EXPECT_GT(blue.blue(), blue.red() + 20);
+
+    // Organize notes: alternate images, flag and category at the right edge; Calendar notes:
+    // the plain images without them.
+    auto task = stored(QStringLiteral("note"));
+    for (bool sidebar : {true, false}) {
+        std::unique_ptr<BVMacTableViewCell> made(
+            (sidebar ? static_cast<BVMacOverviewDelegate&>(organize) : calendar)
+                .overviewCellForIndexPath({0, 0}));
+        auto* note = qobject_cast<BVMacOrganizeTaskOverviewCell*>(made.get());
+        ASSERT_NE(note, nullptr);
+        note->configureWithTask(task);
+        note->setFrame(QRectF(0, 0, 200, note->rowHeightForContentWidth(200)));
+        note->layoutContentView(QRectF(0, 0, 200, 60));
+        EXPECT_EQ(note->frame().height(), 60);
+        EXPECT_EQ(note->sidebarEnabled(), sidebar);
+        EXPECT_EQ(note->backgroundImage(),
+                  (sidebar ? BVMacOrganizeTaskOverviewCell::alternateBackgroundImages()
+                           : BVMacOrganizeTaskOverviewCell::backgroundImages())[2]);
+        EXPECT_EQ(note->flagView()->isHidden(), !sidebar);
+        EXPECT_EQ(note->categoryIndicatorView()->isHidden(), !sidebar);
+        if (sidebar) {
+            EXPECT_EQ(note->flagView()->frame(), QRectF(174, 32, 18, 18));
+            EXPECT_EQ(note->categoryIndicatorView()->frame(), QRectF(175, 12, 16, 16));
+        }
+        EXPECT_EQ(note->titleView()->frame(), QRectF(10, 10, sidebar ? 161 : 180, 20));
+        EXPECT_EQ(note->rectForAccessoryViewWithCellWidth(200), QRectF(10, 21, 16, 16));
+    }
+}
+
+TEST_F(BoardTest, AWeekIsAtLeastEightyHighAndATallNoteRaisesIt)
+{
+    std::vector<std::vector<double>> days(35);
+    days[9] = {60, 60};    // second week: two notes, 30 + 2 x 61 = 152
+    days[20] = {40};       // third week: short
+    Rows rows(days);
+    BVMacCalendarTitleBar bar;
+    platform::View host;
+    auto& grid = show<BVMacCalendarView>(host, rows, 700, 600);
+    grid.setSectionHeaderHeight(30);
+    grid.setCalendarTitleBar(&bar);
+    grid.reloadData();
+    grid.applyLayout();
+    ASSERT_EQ(grid.weekSectionHeights().size(), 5u);
+    EXPECT_EQ(grid.weekSectionHeights()[0], 80);
+    EXPECT_EQ(grid.weekSectionHeights()[1], 30 + 2 * 61);
+    EXPECT_EQ(grid.weekSectionHeights()[2], 80);
+    EXPECT_EQ(bar.sectionWidth(), 100);
+    // Day 9 is the third column of the second week.
+    EXPECT_EQ(grid.rectForRowAtIndexPath({9, 0}).topLeft(), QPointF(200, 80 + 30));
+    // Hit testing: left of the grid is column 0; below the last week the table's insertion
+    // section.
+    grid.setDefaultInsertionSection(17);
+    EXPECT_EQ(grid.sectionForInsertionAtPoint({-20, 100}), 7);
+    EXPECT_EQ(grid.sectionForInsertionAtPoint({650, 10}), 6);
+    EXPECT_EQ(grid.sectionForDragAtPoint({250, 240}), 16);
+    EXPECT_EQ(grid.sectionForInsertionAtPoint({250, 5000}), 17);
+    EXPECT_EQ(grid.defaultIndicatorOffsetForDragInSection(8), QPointF(100, 80));
+}
+
+TEST_F(BoardTest, WeekendsFollowTheFirstWeekdayAndTodayHasItsColour)
+{
+    const struct {
+        const char* locale;
+        int weekendA, weekendB;
+    } cases[] = {{"de_DE", 5, 6}, {"en_US", 0, 6}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        ZoneAndLocale zone("Europe/Berlin", c.locale);
+        Rows rows(std::vector<std::vector<double>>(14));
+        rows.coloured = 9;
+        platform::View host;
+        auto& grid = show<BVMacCalendarView>(host, rows, 700, 200);
+        grid.setBackgroundColor(Qt::white);
+        const QImage image = render(grid);
+        const QColor weekend = BVMacColorNamed(QStringLiteral("TasksCellBackgroundAlternate"));
+        for (int column = 0; column < 7; ++column) {
+            const bool isWeekend = column == c.weekendA || column == c.weekendB;
+            EXPECT_EQ(image.pixelColor(column * 100 + 50, 40),
+                      isWeekend ? weekend : QColor(Qt::white))
+                << column;
+        }
+        // Today's day in the second week, column 2.
+        EXPECT_EQ(image.pixelColor(250, 120), QColor(10, 200, 10));
+        // Grid lines: the right border of column 1 (a weekday in both) and, under the first
+        // week, the weekend's colour below a weekend day.
+        EXPECT_EQ(image.pixelColor(199, 40), BVMacCalendarView::weekdayGridColor());
+        EXPECT_EQ(image.pixelColor(50 + 100 * c.weekendB, 80),
+                  BVMacCalendarView::weekendGridColor());
+        EXPECT_EQ(image.pixelColor(250, 80), BVMacCalendarView::weekdayGridColor());
+    }
+}
+
+TEST_F(BoardTest, TheCalendarTitleBarLaysOutFromTheRightAndNamesTheWeekdays)
+{
+    for (const char* locale : {"en_US", "de_DE"}) {
+        SCOPED_TRACE(locale);
+        ZoneAndLocale zone("Europe/Berlin", locale);
+        BVMacCalendarTitleBar bar;
+        bar.setHeight(92);
+        bar.setRight(14);
+        bar.setFrame(QRectF(0, 0, 1000, 92));
+        bar.setSectionWidth(140);
+        // Monday 2 March 2026, 08:00.
+        bar.setStartDate(QDateTime(QDate(2026, 3, 2), QTime(7, 0), Qt::UTC));
+        bar.applyLayout();
+        const double y = std::round((bar.titleHeight() - 26) / 2);
+        EXPECT_EQ(bar.filterButton()->frame(), QRectF(1000 - 14 - 80, y, 80, 26));
+        EXPECT_EQ(bar.nextButton()->frame(), QRectF(1000 - 14 - 135, y, 31, 26));
+        EXPECT_EQ(bar.todayButton()->frame(), QRectF(1000 - 14 - 215, y, 80, 26));
+        EXPECT_EQ(bar.previousButton()->frame(), QRectF(1000 - 14 - 246, y, 31, 26));
+        EXPECT_EQ(bar.titleView()->frame().width(), 1000 - 14 - 268);
+        EXPECT_EQ(bar.todayButton()->title(), "Today");
+        const QString expected = QString::fromUtf8(
+            QByteArray(locale) == "de_DE" ? "MONTAG|DIENSTAG|MITTWOCH|DONNERSTAG|FREITAG|SAMSTAG|SONNTAG"
+                                          : "MONDAY|TUESDAY|WEDNESDAY|THURSDAY|FRIDAY|SATURDAY|SUNDAY");
+        QStringList shown;
+        for (auto* label : bar.sectionTitleViews())
+            shown << label->stringValue();
+        EXPECT_EQ(shown.join('|'), expected);
+        EXPECT_EQ(bar.sectionTitleViews()[3]->frame(), QRectF(420, 68, 140, 48));
+    }
+}
+
+TEST_F(BoardTest, OnlyTodaysDayHasTheTodayColourAndAWhiteHeader)
+{
+    BVMacCalendarOverviewDelegate delegate;
+    auto controller = std::make_shared<BVCalendarOverviewController>();
+    std::unique_ptr<BVMacOverview> view(delegate.createOverviewForToolWithIdentifier(
+        QStringLiteral("FOCUS/Calendar"), QRectF(0, 0, 900, 700)));
+    view->setDelegate(&delegate);
+    view->setController(controller);
+    controller->overviewDidLoad();
+    controller->overviewWillAppear();
+    const int64_t today = controller->sectionForToday();
+    ASSERT_GE(today, 0);
+    const int64_t other = today == 0 ? 1 : 0;
+    std::unique_ptr<BVMacSectionHeaderView> header(delegate.overviewViewForHeaderInSection(today));
+    ASSERT_NE(dynamic_cast<BVMacCalendarOverviewHeaderView*>(header.get()), nullptr);
+    EXPECT_EQ(header->backgroundColor(),
+              BVMacColorNamed(QStringLiteral("CalendarSectionTodayBackground")));
+    EXPECT_EQ(header->textColor(), QColor(Qt::white));
+    header.reset(delegate.overviewViewForHeaderInSection(other));
+    EXPECT_FALSE(header->backgroundColor().isValid());
+    EXPECT_EQ(header->textColor(), QColor(185, 192, 202));
+    EXPECT_EQ(delegate.overviewBackgroundColorForSection(today)->identifier(),
+              "CalendarSectionTodayBackground");
+    EXPECT_EQ(delegate.overviewBackgroundColorForSection(other), nullptr);
+    EXPECT_EQ(delegate.overviewBackgroundColor()->identifier(), "CalendarBackground");
+    // The controller gave the title bar the grid's first day and the table today's section.
+    auto* bar = dynamic_cast<BVMacCalendarTitleBar*>(view->overviewTitleBar());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->startDate(), controller->calendarTasksModel()->startDate());
+    EXPECT_EQ(bar->height(), 92);
+    auto* tabular = qobject_cast<BVMacTabularOverview*>(view.get());
+    ASSERT_NE(tabular, nullptr);
+    EXPECT_EQ(tabular->overviewTableView()->defaultInsertionSection(), today);
+    EXPECT_NE(dynamic_cast<BVMacCalendarView*>(tabular->overviewTableView()), nullptr);
+}
