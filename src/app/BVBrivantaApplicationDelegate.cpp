@@ -8,6 +8,9 @@
 #include "detail/BVMacCustomRepeatController.h"
 #include "detail/BVMacDateChooserController.h"
 #include "app/BVMacNamedColor.h"
+#include "app/BVMacNotificationManager.h"
+#include "app/BVMacReminderManager.h"
+#include "app/BVMacRepeatingTasksManager.h"
 #include "app/BVMacSourceListController.h"
 #include "app/BVMacStatusBar.h"
 #include "app/BVMacStatusBarManager.h"
@@ -43,6 +46,7 @@
 #include "overview/BVToolManager.h"
 #include "platform/LauncherEntry.h"
 #include "platform/Log.h"
+#include "platform/MainQueue.h"
 #include "restservice/EXRESTServiceManager.h"
 #include "screens/BVMacArchivedTasksOverviewDelegate.h"
 #include "screens/BVMacCalendarOverviewDelegate.h"
@@ -121,9 +125,21 @@ class BVBrivantaApplicationDelegate::PersistenceDelegate : public EXPersistenceM
 public:
     void persistenceDidInitiateSyncing() override
     {
-        BVBrivantaApplicationDelegate* delegate = BVBrivantaApplicationDelegate::shared();
-        if (delegate && delegate->seams_.startBackgroundSync)
-            delegate->seams_.startBackgroundSync();
+        // An immediate request may come on a worker's thread: the delegate is looked up on the
+        // main thread only.
+        if (!platform::MainQueue::isMainThread()) {
+            if (QCoreApplication* application = QCoreApplication::instance())
+                QMetaObject::invokeMethod(
+                    application,
+                    [] {
+                        if (auto* delegate = BVBrivantaApplicationDelegate::shared())
+                            delegate->persistenceDidInitiateSyncing();
+                    },
+                    Qt::QueuedConnection);
+            return;
+        }
+        if (BVBrivantaApplicationDelegate* delegate = BVBrivantaApplicationDelegate::shared())
+            delegate->persistenceDidInitiateSyncing();
     }
     void syncingBrokerDidInsertObject(const std::shared_ptr<EXSyncedObject>& object) override
     {
@@ -151,6 +167,24 @@ BVBrivantaApplicationDelegate::BVBrivantaApplicationDelegate(QObject* parent) : 
     seams_.syncInProgress = &BVClientSyncManager::syncInProgress;
     seams_.startBackgroundSync = [] {
         BVClientSyncManager::backgroundHandler().startSyncingWithProgressHandler(nullptr);
+    };
+    seams_.syncPending = [] {
+        return BVClientSyncManager::syncInProgress()
+            || BVClientSyncManager::backgroundHandler().hasUnreportedRun();
+    };
+    seams_.startTimers = [] {
+        BVMacRepeatingTasksManager::start();
+        BVMacReminderManager::start();
+    };
+    seams_.stopTimers = [] {
+        BVMacRepeatingTasksManager::stop();
+        BVMacReminderManager::stop();
+    };
+    seams_.startNotifications = [] {
+        BVMacNotificationManager::defaultNotificationManager()->start();
+    };
+    seams_.stopNotifications = [] {
+        BVMacNotificationManager::defaultNotificationManager()->stop();
     };
     BVClientSyncManager::backgroundHandler().setApplicationDelegate(this);
 }
@@ -454,9 +488,12 @@ BVBrivantaApplicationDelegate::applicationShouldTerminate()
         terminateAfterSynchronization_ = true;
         return TerminateReply::Later;
     }
-    if (BVBaseTasksOverviewController* controller = activeTasksController())
-        if (seams_.startFinalSync && seams_.startFinalSync(controller))
-            terminateAfterSynchronization_ = true;
+    if (BVBaseTasksOverviewController* controller = activeTasksController()) {
+        // Set before the start: a start that fails at once may already report its end.
+        terminateAfterSynchronization_ = true;
+        if (!seams_.startFinalSync || !seams_.startFinalSync(controller))
+            terminateAfterSynchronization_ = false;
+    }
     return terminateAfterSynchronization_ ? TerminateReply::Later : TerminateReply::Now;
 }
 
@@ -504,30 +541,18 @@ void BVBrivantaApplicationDelegate::terminate(int exitCode)
         return;
     terminating_ = true;
     exitCode_ = exitCode;
-    if (applicationShouldTerminate() == TerminateReply::Now)
+    if (applicationShouldTerminate() == TerminateReply::Now) {
         quitNow(exitCode);
-}
-
-void BVBrivantaApplicationDelegate::syncingDidFinish(bool)
-{
-    if (terminating_ && terminateAfterSynchronization_)
-        quitNow(exitCode_);
-}
-
-void BVBrivantaApplicationDelegate::syncingDidStartOnMainThread(bool)
-{
-    // Nothing shows the start of a background run yet.
-}
-
-void BVBrivantaApplicationDelegate::syncingDidFinishOnMainThread(bool success)
-{
-    // Queued on this object: dropped if the delegate is gone by then.
-    QMetaObject::invokeMethod(
-        this, [this, success] { syncingDidFinish(success); }, Qt::QueuedConnection);
+        return;
+    }
+    // A final sync that was asked for but found nothing to do (no server it could start) ends
+    // without any report; the wait must not outlast it.
+    QMetaObject::invokeMethod(this, [this] { quitIfSyncEnded(); }, Qt::QueuedConnection);
 }
 
 void BVBrivantaApplicationDelegate::quitNow(int exitCode)
 {
+    terminateAfterSynchronization_ = false;
     applicationWillTerminate();
     QCoreApplication::exit(exitCode);
 }

@@ -6,10 +6,12 @@
 
 #include "app/BVMacSourceListControllerDelegate.h"
 #include "overview/BVApplicationDelegate.h"
+#include "platform/Image.h"
 #include "platform/Menu.h"
 #include "syncclient/BVClientSyncApplicationDelegate.h"
 
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -17,6 +19,7 @@
 #include <functional>
 #include <memory>
 
+class BVMacAnimatedImageView;
 class BVMacBorderView;
 class BVMacSourceListController;
 class BVMacSplitView;
@@ -74,8 +77,16 @@ public:
         // background handler's start without a progress handler.
         std::function<void()> startBackgroundSync;
         // A final sync with progress on the controller's screen before quitting; true when it
-        // started (termination then waits for syncingDidFinish).
+        // started (termination then waits for the sync to end, however it ends).
         std::function<bool(BVBaseTasksOverviewController*)> startFinalSync;
+        // Whether a client sync run, or the look-up of the desktop it goes to, is under way and
+        // will still report its end. Made: the sync manager's flag and the background handler's
+        // unreported runs.
+        std::function<bool()> syncPending;
+        // The main toolbar's Sync item: the frames it plays while a run lasts and the image it
+        // shows after a failed run. Empty: the item keeps the images it has.
+        std::function<QList<platform::Image>()> syncingAnimationIcons;
+        std::function<QList<platform::Image>()> syncingErrorAnimationIcons;
     };
 
     explicit BVBrivantaApplicationDelegate(QObject* parent = nullptr);
@@ -101,8 +112,13 @@ public:
     // with `exitCode` (at once, or when a final sync run ends). A second request while one waits
     // does nothing.
     void terminate(int exitCode = 0);
-    // The sync run that a later termination waits for ended.
+    // A sync run started (main thread): the Sync item plays its frames.
+    void syncingDidStart(bool withProgress);
+    // A sync run ended (main thread): the Sync item stops, showing the error image after a
+    // failed run until the next start; a quit waiting for the sync completes.
     void syncingDidFinish(bool success);
+    // The storage engine asks for a background run; from any thread, without waiting there.
+    void persistenceDidInitiateSyncing();
     // A sync run's broker stored, changed or deleted the object (on the main thread, in the
     // order of the writes): the caches of its class are cleared, a checklist's menu item
     // follows, and the models of the tool on screen place it.
@@ -113,6 +129,9 @@ public:
     // syncingDidFinish on the main thread.
     void syncingDidStartOnMainThread(bool withProgress) override;
     void syncingDidFinishOnMainThread(bool success) override;
+    // The look-up of a run's server failed or was cancelled, or its location was refused: a quit
+    // waiting for that run completes.
+    void syncingDidNotStart() override;
 
     // Outlets.
     BVMainWindow* window() const { return window_; }
@@ -213,6 +232,10 @@ private:
     BVBaseTasksOverviewController* activeTasksController() const;
     void selectSourceListRow(int64_t section, int64_t row);
     void quitNow(int exitCode);
+    // A quit waiting for a sync completes when nothing of a sync is under way any more.
+    void quitIfSyncEnded();
+    // The toolbar's Sync item while it exists; null otherwise.
+    BVMacAnimatedImageView* syncItemView() const;
 
     Seams seams_;
     BVMainWindow* window_ = nullptr;

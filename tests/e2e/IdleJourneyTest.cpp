@@ -10,9 +10,11 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QSettings>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 using namespace ApplicationProbe;
@@ -20,10 +22,14 @@ using namespace ApplicationProbe;
 namespace {
 
 constexpr int kWatchMs = 5000;
-// A handful: a window may finish a repaint it had queued when the watch began. (Repaint passes
-// are not bounded: a focused field's caret blinks, which asks the window to look for work twice
-// a second without painting anything while the window is not active.)
-constexpr int64_t kMostPaintEvents = 5;
+// A focused field's caret blinks: twice a second the window looks for work and repaints the
+// field. Beyond that a handful, for a repaint queued when the watch began. A repaint loop runs
+// at the screen's rate, hundreds of passes in the watch.
+constexpr int64_t kMostRepaintPasses = 2 * kWatchMs / 1000 + 5;
+constexpr int64_t kMostPaintEventsPerPass = 15;
+// A loop burns most of a core; sitting still costs well under a tenth of one even with the
+// sanitizers of the test build.
+constexpr double kMostCpuShare = 0.1;
 
 struct Idle {
     int64_t passes = 0;
@@ -66,6 +72,12 @@ protected:
     void SetUp() override
     {
         seedTenTasks();
+        // The review tools are hidden until a person shows them in the preferences.
+        QSettings preferences(QSettings::NativeFormat, QSettings::UserScope,
+                              QStringLiteral("Brivanta"), QStringLiteral("Brivanta"));
+        for (const char* tool : {"Assigned", "Priorities", "Flagged"})
+            preferences.setValue(QStringLiteral("userInterfaceShow") + QLatin1String(tool), true);
+        preferences.sync();
         ASSERT_TRUE(display.isRunning()) << qPrintable(display.error());
         app.emplace(display, QStringLiteral(BRIVANTA_APP), QStringList(), environment(), true);
         ASSERT_TRUE(waitForReportLines(*app, {"tool FOCUS/Today"})) << qPrintable(report());
@@ -129,17 +141,19 @@ protected:
                      fields.at(3).toDouble(), fields.at(4).toLongLong()};
     }
 
-    // The application sat still over the watch: a handful of paint events at most, no paint
-    // asking for the next, and under 2% of the wall time in CPU.
+    // The application sat still over the watch: no more repaints than a blinking caret asks
+    // for, no paint asking for the next, and a small share of the wall time in CPU.
     void expectIdle(const QString& where)
     {
         const std::optional<Idle> idle = watch();
         ASSERT_TRUE(idle) << qPrintable(where) << "\n" << qPrintable(app->lines().join('\n'));
         SCOPED_TRACE(qPrintable(where));
         EXPECT_GE(idle->wallMs, kWatchMs) << *idle;
-        EXPECT_LE(idle->paints, kMostPaintEvents) << *idle;
+        EXPECT_LE(idle->passes, kMostRepaintPasses) << *idle;
+        EXPECT_LE(idle->paints, kMostPaintEventsPerPass * std::max<int64_t>(idle->passes, 1))
+            << *idle;
         EXPECT_EQ(idle->requestsWhileDrawing, 0) << *idle;
-        EXPECT_LT(idle->cpuMs, 0.02 * idle->wallMs) << *idle;
+        EXPECT_LT(idle->cpuMs, kMostCpuShare * idle->wallMs) << *idle;
     }
 
     void expectIdleOn(const std::vector<std::pair<QString, QString>>& tools)
@@ -196,10 +210,12 @@ TEST_F(IdleJourney, AddingEditingAndCompletingLeaveNothingRunning)
     ASSERT_TRUE(waitForRows(*app, {"Call the plumber"})) << qPrintable(report());
     expectIdle(QStringLiteral("after adding"));
 
-    // A double click on the title edits it in place.
+    // Return on a selected row edits its title in place.
     const QPoint row = waitForPoint(*app, QStringLiteral("row Fix the bike"));
     ASSERT_NE(row, QPoint(-1, -1)) << qPrintable(report());
-    ASSERT_TRUE(clickTimes(display, row, 2));
+    ASSERT_TRUE(display.clickAt(row));
+    ASSERT_TRUE(waitForReportLines(*app, {"selected Fix the bike"})) << qPrintable(report());
+    ASSERT_TRUE(display.key({"Return"}));
     ASSERT_TRUE(display.key({"ctrl+a"}));
     ASSERT_TRUE(display.type(QStringLiteral("Fix the bike brakes")));
     ASSERT_TRUE(display.key({"Return"}));

@@ -3,6 +3,8 @@
 #include "app/BVBrivantaApplicationDelegate.h"
 #include "app/BVCommandLine.h"
 #include "app/BVDesktopEntry.h"
+#include "app/BVMacReminderManager.h"
+#include "app/BVMacRepeatingTasksManager.h"
 #include "app/BVMainWindow.h"
 #include "app/BVSingleInstance.h"
 #include "app/BVStatusAreaIcon.h"
@@ -109,6 +111,14 @@ int main(int argc, char** argv)
     delegate.seams().hasStatusArea = [&statusArea] { return statusArea.isShown(); };
     BVTestProbe* probe = BVTestProbe::createIfRequested(&delegate, &application);
     BVTestProbe::mark("window-built");
+
+    // Tests shorten the roll-over and reminder intervals (seconds) to see them at work.
+    bool intervalSet = false;
+    const double interval = qEnvironmentVariable("BRIVANTA_TIMER_INTERVAL").toDouble(&intervalSet);
+    if (intervalSet && interval > 0) {
+        BVMacRepeatingTasksManager::setTimeInterval(interval);
+        BVMacReminderManager::setTimeInterval(interval);
+    }
 
     if (!delegate.awakeFromNib(&error)) {
         QMessageBox box(QMessageBox::Critical,
