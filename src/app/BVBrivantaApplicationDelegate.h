@@ -21,6 +21,9 @@
 
 class BVMacAnimatedImageView;
 class BVMacBorderView;
+class BVMacGlobalSyncAction;
+class BVMacToolbar;
+class BVMacToolbarController;
 class BVMacSourceListController;
 class BVMacSplitView;
 class BVMacStatusBar;
@@ -49,8 +52,6 @@ public:
         // the toolbar's global actions.
         std::function<void()> registerOverviewDelegates;
         std::function<void()> registerGlobalActions;
-        // awakeFromNib: the main toolbar, given the window.
-        std::function<void(BVMainWindow*)> installToolbar;
         // awakeFromNib and launch: the global quick-entry hot key is made, then registered.
         std::function<void()> makeHotKey;
         std::function<void()> registerHotKey;
@@ -66,6 +67,9 @@ public:
         std::function<void()> saveQuickEntryPanelFrame;
         // Launch: drops on the main window, the Services entry and the link handler.
         std::function<void(BVMainWindow*)> registerOutsideEntryPoints;
+        // Shows the preferences window at the front (it resumes the auto-sync scheduler when it
+        // closes). None: the Preferences item is disabled.
+        std::function<void()> showPreferences;
         // The task rows' always-show-notes flag.
         std::function<void(bool)> setAlwaysShowNotes;
         // Whether the desktop shows Brivanta's status-area icon: closing the main window then
@@ -162,6 +166,16 @@ public:
     void switchToPreviouslyActiveTool() override;
     void switchToProjectsToolSelectingProjectAtIndex(int64_t index);
 
+    // The main toolbar.
+    BVMacToolbar* toolbar() const { return toolbar_; }
+    BVMacToolbarController* toolbarController() const { return toolbarController_.get(); }
+    // The Sync action, whose item the sync callbacks animate; null before registration.
+    std::shared_ptr<BVMacGlobalSyncAction> syncAction() const;
+    // Validates the toolbar's items now.
+    void validateToolbarItems();
+    // Validates them once the current event is handled (many requests make one validation).
+    void setNeedsToolbarValidation();
+
     // Menus.
     const std::shared_ptr<platform::Menu>& mainMenu() const { return mainMenu_; }
     // The item of the main menu tree made for an outlet or command ("newTaskMenuItem",
@@ -209,15 +223,23 @@ public:
     void menuItemMarkAsUnflagged(QObject* sender);
     void menuItemIncreasePriority(QObject* sender);
     void menuItemDecreasePriority(QObject* sender);
+    void menuItemShowProjectChooser(QObject* sender);
+    void menuItemShowCategoryChooser(QObject* sender);
     void submenuItemOfPasteFromChecklistSelected(QObject* sender);
     void menuItemMigrateRepositorySelected(QObject* sender);
 
     bool alwaysShowNotes() const { return alwaysShowNotes_; }
 
+protected:
+    // Key and mouse releases in the main window may change what the toolbar's actions answer.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 signals:
     // After every switch, reload of the active overview, and when the main window shows, hides
     // or moves (the test probe listens).
     void screenChanged();
+    // After the toolbar's items were validated.
+    void toolbarValidated();
 
 private:
     class PersistenceDelegate;
@@ -227,6 +249,7 @@ private:
     void buildMainMenu();
     void applyWindowChrome();
     void buildSourceList();
+    void buildToolbar();
     void startSync();
     std::shared_ptr<platform::MenuItem> makeChecklistMenuItem(const BVProject& checklist);
     BVBaseTasksOverviewController* activeTasksController() const;
@@ -249,6 +272,9 @@ private:
     BVMacStatusBar* statusBar_ = nullptr;
     BVMacTableView* sourceList_ = nullptr;
     std::unique_ptr<BVMacSourceListController> sourceListController_;
+    BVMacToolbar* toolbar_ = nullptr;
+    std::unique_ptr<BVMacToolbarController> toolbarController_;
+    bool toolbarValidationPending_ = false;
     std::shared_ptr<EXPersistenceManagerDelegate> persistenceDelegate_;
     std::shared_ptr<EXRESTService> brivantaService_;
     QHash<int64_t, std::shared_ptr<platform::MenuItem>> checklistMenuItems_;

@@ -132,6 +132,7 @@ void BVBrivantaApplicationDelegate::syncingDidStart(bool)
             view->setAnimationImages(seams_.syncingAnimationIcons());
         view->startAnimating();
     }
+    setNeedsToolbarValidation();
 }
 
 void BVBrivantaApplicationDelegate::syncingDidFinish(bool success)
@@ -144,6 +145,7 @@ void BVBrivantaApplicationDelegate::syncingDidFinish(bool success)
         if (icons)
             view->setAnimationImages(icons());
     }
+    setNeedsToolbarValidation();
     quitIfSyncEnded();
 }
 

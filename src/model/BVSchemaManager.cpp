@@ -418,6 +418,13 @@ bool BVSchemaManager::clearRepositoryDataWithBroker(EXBroker& broker, bool creat
     if (state().hooks.autoSyncingEnabledAndConfigured
         && state().hooks.autoSyncingEnabledAndConfigured())
         EXPersistenceManager::setAutoSynchronizeRepository(true);
+    if (const std::function<void()> cleared = state().hooks.repositoryDidClear) {
+        QCoreApplication* application = QCoreApplication::instance();
+        if (application && QThread::currentThread() != application->thread())
+            QMetaObject::invokeMethod(application, cleared, Qt::QueuedConnection);
+        else
+            cleared();
+    }
     return true;
 }
 
