@@ -3,6 +3,7 @@
 #include "app/BVBrivantaApplicationDelegate.h"
 #include "app/BVCommandLine.h"
 #include "app/BVDesktopEntry.h"
+#include "app/BVMacPreferencesWindowController.h"
 #include "app/BVMacReminderManager.h"
 #include "app/BVMacRepeatingTasksManager.h"
 #include "app/BVMainWindow.h"
@@ -20,6 +21,7 @@
 #include <QMessageBox>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -105,6 +107,13 @@ int main(int argc, char** argv)
     BVStatusAreaIcon statusArea([&delegate] { delegate.applicationShouldHandleReopen(false); },
                                 [&delegate] { delegate.terminate(0); });
     delegate.seams().hasStatusArea = [&statusArea] { return statusArea.isShown(); };
+    // Made on the first Preferences command and reused afterwards.
+    std::unique_ptr<BVMacPreferencesWindowController> preferences;
+    delegate.seams().showPreferences = [&delegate, &preferences] {
+        if (!preferences)
+            preferences = std::make_unique<BVMacPreferencesWindowController>(&delegate);
+        preferences->showWindow();
+    };
     BVTestProbe* probe = BVTestProbe::createIfRequested(&delegate, &application);
     BVTestProbe::mark("window-built");
 
