@@ -8,6 +8,9 @@
 #include "overview/BVToolGroup.h"
 #include "overview/BVToolManager.h"
 #include "platform/Image.h"
+#include "platform/KeyMap.h"
+#include "platform/Menu.h"
+#include "platform/ShortcutField.h"
 #include "storage/EXPersistenceManager.h"
 #include "storage/NXSessionFactory.h"
 #include "toolkit/BVMacTableView.h"
@@ -22,6 +25,8 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFormLayout>
+#include <QGuiApplication>
+#include <QKeySequence>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -219,6 +224,39 @@ QWidget* BVMacPreferencesWindowController::makeGeneralPane()
     connect(showDuePopUp_, &QComboBox::activated, this,
             &BVMacPreferencesWindowController::showDuePopUpMenuItemSelected);
     form->addRow(labelText("ShowDue"), showDuePopUp_);
+
+    quickEntryHotkeyRecorder_ = new platform::ShortcutField(pane);
+    quickEntryHotkeyRecorder_->setObjectName(QStringLiteral("shortcutField"));
+    quickEntryHotkeyRecorder_->setRecordingPrompt(localize("ShortcutFieldRecording"));
+    quickEntryHotkeyRecorder_->setKeyCombo(uint16_t(BVPreferences::quickEntryKeyCode()),
+                                           uint64_t(BVPreferences::quickEntryModifiers()));
+    quickEntryHotkeyRecorder_->setRefusal(
+        [this](uint16_t keyCode, uint64_t modifierFlags, const QKeySequence&) {
+            return shortcutRecorderRefusal(keyCode, modifierFlags);
+        });
+    // While recording, the current combination reaches the field instead of the global grab.
+    connect(quickEntryHotkeyRecorder_, &platform::ShortcutField::recordingStarted, this, [this] {
+        if (hotKeyService_.unregisterHotKey) {
+            hotKeyService_.unregisterHotKey();
+            hotKeySuspended_ = true;
+        }
+    });
+    connect(quickEntryHotkeyRecorder_, &platform::ShortcutField::recordingEnded, this, [this] {
+        if (hotKeySuspended_ && hotKeyService_.registerHotKey)
+            hotKeyService_.registerHotKey();
+        hotKeySuspended_ = false;
+    });
+    connect(quickEntryHotkeyRecorder_, &platform::ShortcutField::keyComboDidChange, this,
+            &BVMacPreferencesWindowController::shortcutRecorderKeyComboDidChange);
+    form->addRow(labelText("QuickEntryHotkey"), quickEntryHotkeyRecorder_);
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        // Wayland lets no application grab keys: the desktop runs the command instead.
+        auto* note = new QLabel(localize("QuickEntryHotkeyWayland"), pane);
+        note->setObjectName(QStringLiteral("waylandNote"));
+        note->setWordWrap(true);
+        note->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        form->addRow(QString(), note);
+    }
     return pane;
 }
 
@@ -229,6 +267,51 @@ void BVMacPreferencesWindowController::showDuePopUpMenuItemSelected(int index)
     BVPreferences::setShowDue(index);
     if (delegate_)
         delegate_->reloadActiveOverview();
+}
+
+void BVMacPreferencesWindowController::shortcutRecorderKeyComboDidChange(uint16_t keyCode,
+                                                                         uint64_t modifierFlags)
+{
+    BVPreferences::setQuickEntryKeyCode(keyCode);
+    BVPreferences::setQuickEntryModifiers(int64_t(modifierFlags));
+    hotKeySuspended_ = false;
+    if (hotKeyService_.unregisterHotKey)
+        hotKeyService_.unregisterHotKey();
+    if (hotKeyService_.setKeyCombo)
+        hotKeyService_.setKeyCombo(uint16_t(BVPreferences::quickEntryKeyCode()),
+                                   uint64_t(BVPreferences::quickEntryModifiers()));
+    if (hotKeyService_.registerHotKey)
+        hotKeyService_.registerHotKey();
+}
+
+QString BVMacPreferencesWindowController::shortcutRecorderRefusal(uint16_t keyCode,
+                                                                  uint64_t modifierFlags) const
+{
+    if (!delegate_ || !delegate_->mainMenu())
+        return QString();
+    constexpr uint64_t relevant = platform::ShiftKeyMask | platform::ControlKeyMask
+        | platform::OptionKeyMask | platform::CommandKeyMask;
+    QList<std::shared_ptr<platform::Menu>> pending = {delegate_->mainMenu()};
+    while (!pending.isEmpty()) {
+        const auto menu = pending.takeFirst();
+        for (const auto& item : menu->items()) {
+            if (item->hasSubmenu()) {
+                pending << item->submenu();
+                continue;
+            }
+            const QString key = item->keyEquivalent();
+            if (item->isSeparatorItem() || key.size() != 1)
+                continue;
+            // As the menu matches a key: an upper-case equivalent includes Shift.
+            uint64_t wanted = item->keyEquivalentModifierMask() & relevant;
+            if (key != key.toLower())
+                wanted |= platform::ShiftKeyMask;
+            const int qtKey = key.toUpper().at(0).unicode();
+            if (platform::KeyMap::keyCode(qtKey) == keyCode && wanted == (modifierFlags & relevant))
+                return localize("ShortcutTakenByMenu").arg(item->title());
+        }
+    }
+    return QString();
 }
 
 // Syncing: its settings come with the synced devices list.

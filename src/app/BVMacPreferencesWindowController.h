@@ -29,6 +29,9 @@ class QStackedWidget;
 class QToolBar;
 class QVBoxLayout;
 class QWidget;
+namespace platform {
+class ShortcutField;
+} // namespace platform
 
 class BVMacPreferencesWindowController : public QObject {
     Q_OBJECT
@@ -57,6 +60,20 @@ public:
     // reloads; any other index changes nothing.
     void showDuePopUpMenuItemSelected(int index);
     QComboBox* showDuePopUp() const { return showDuePopUp_; }
+
+    // The global quick-entry hot key as the recorder drives it; an empty step is skipped.
+    struct HotKeyService {
+        std::function<void()> unregisterHotKey;
+        std::function<void(uint16_t keyCode, uint64_t modifierFlags)> setKeyCombo;
+        std::function<void()> registerHotKey;
+    };
+    void setHotKeyService(HotKeyService service) { hotKeyService_ = std::move(service); }
+    platform::ShortcutField* quickEntryHotkeyRecorder() const { return quickEntryHotkeyRecorder_; }
+    // A new combination from the recorder: stored, then the hot key is unregistered, given the
+    // stored combination and registered again.
+    void shortcutRecorderKeyComboDidChange(uint16_t keyCode, uint64_t modifierFlags);
+    // Why a combination cannot be taken (a menu item's shortcut); empty when it can.
+    QString shortcutRecorderRefusal(uint16_t keyCode, uint64_t modifierFlags) const;
 
     // Checklists pane.
     void reloadChecklists();
@@ -113,6 +130,10 @@ private:
     bool open_ = false;
 
     QComboBox* showDuePopUp_ = nullptr;
+    platform::ShortcutField* quickEntryHotkeyRecorder_ = nullptr;
+    HotKeyService hotKeyService_;
+    // The hot key stepped aside while the recorder records.
+    bool hotKeySuspended_ = false;
 
     std::vector<int64_t> checklists_;
     QListWidget* checklistsList_ = nullptr;

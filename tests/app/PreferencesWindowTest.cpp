@@ -13,6 +13,7 @@
 #include "overview/BVBaseTasksOverviewController.h"
 #include "overview/BVTasksOverviewModel.h"
 #include "overview/BVToolGroup.h"
+#include "platform/ShortcutField.h"
 #include "storage/EXBroker.h"
 #include "storage/EXPersistenceManager.h"
 #include "storage/EXStatement.h"
@@ -21,6 +22,8 @@
 #include "values/EXDateFactory.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -300,4 +303,52 @@ TEST_F(PreferencesWindowTest, TheSchedulerPausesWhileOpenAndCountsReloadOnComing
     // Closing again (hidden already) resumes nothing twice.
     controller->window()->hide();
     EXPECT_FALSE(EXPersistenceManager::autoSyncingSchedulerPaused());
+}
+
+TEST_F(PreferencesWindowTest, ARecordedCombinationIsStoredAndTheHotKeyReRegisteredInOrder)
+{
+    QStringList calls;
+    controller->setHotKeyService({
+        [&] { calls << QStringLiteral("unregister"); },
+        [&](uint16_t code, uint64_t flags) {
+            calls << QStringLiteral("set %1 %2").arg(code).arg(flags, 0, 16);
+        },
+        [&] { calls << QStringLiteral("register"); },
+    });
+    controller->showWindow();
+    platform::ShortcutField* recorder = controller->quickEntryHotkeyRecorder();
+    // The stored default until something is recorded.
+    EXPECT_EQ(recorder->keyCode(), 47);
+    EXPECT_EQ(recorder->modifierFlags(), 0x140000u);
+    const auto press = [&](int key, Qt::KeyboardModifiers modifiers) {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers);
+        QApplication::sendEvent(recorder, &event);
+    };
+
+    // Escape: the grab steps aside while recording and comes back; nothing is stored.
+    recorder->startRecording();
+    press(Qt::Key_Escape, Qt::NoModifier);
+    EXPECT_EQ(calls, QStringList({"unregister", "register"}));
+    EXPECT_EQ(BVPreferences::quickEntryKeyCode(), 47);
+
+    // A menu item's shortcut (Ctrl+N, New Task; Ctrl+Shift+E, Quick Entry) is refused.
+    calls.clear();
+    recorder->startRecording();
+    press(Qt::Key_N, Qt::ControlModifier);
+    EXPECT_TRUE(recorder->isRecording());
+    EXPECT_TRUE(recorder->refusedReason().contains(QLatin1String("New Task")))
+        << qPrintable(recorder->refusedReason());
+    press(Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(recorder->isRecording());
+    EXPECT_EQ(BVPreferences::quickEntryKeyCode(), 47);
+    // Ctrl+Alt+T is free: stored, then unregister, change, register.
+    press(Qt::Key_T, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_FALSE(recorder->isRecording());
+    EXPECT_EQ(BVPreferences::quickEntryKeyCode(), 17);
+    EXPECT_EQ(BVPreferences::quickEntryModifiers(), int64_t(0x180000));
+    EXPECT_EQ(calls, QStringList({"unregister", "unregister", "set 17 180000", "register"}));
+    // A window made later shows it.
+    BVMacPreferencesWindowController another(delegate.get());
+    another.window();
+    EXPECT_EQ(another.quickEntryHotkeyRecorder()->keyCode(), 17);
 }
