@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QMessageBox>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -22,7 +23,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QListWidget;
-class QMessageBox;
+
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;

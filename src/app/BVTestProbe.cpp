@@ -432,8 +432,10 @@ void BVTestProbe::reportPreferences(QWidget* window)
         }
     for (auto* widget : window->findChildren<QWidget*>())
         if (widget->objectName() == QLatin1String("shortcutField")
-            && widget->isVisibleTo(window))
+            && widget->isVisibleTo(window)) {
             point(QStringLiteral("shortcut field"), widget, widget->rect());
+            line(QStringLiteral("probe shortcut ") + widget->accessibleName());
+        }
 }
 
 void BVTestProbe::reportDetail(BVMacDetail* detail)

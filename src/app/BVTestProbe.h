@@ -81,7 +81,7 @@ private:
     // The preferences window: "probe point preferences PANE X Y" and "probe preferences PANE
     // enabled|disabled" per pane button, "probe point check LABEL X Y" and "probe check LABEL
     // on|off" per visible check box, "probe point popup NAME X Y" and "probe popup NAME INDEX"
-    // per visible pop-up, "probe point shortcut field X Y".
+    // per visible pop-up, "probe point shortcut field X Y" and "probe shortcut COMBINATION".
     void reportPreferences(QWidget* window);
     // "probe point field LABEL X Y" per shown field of the form, and "probe field LABEL=TEXT"
     // for its text fields.

@@ -63,6 +63,12 @@ TEST(PreferencesJourney, TodayLooksAWeekAheadAndScratchboardLeavesTheSidebar)
         ASSERT_TRUE(display.key({"Return"}));
         ASSERT_TRUE(waitForReportLines(app, {"popup showDuePopUp 3"})) << qPrintable(report());
         ASSERT_TRUE(waitForRows(app, {"Renew passport"})) << qPrintable(report());
+
+        // The quick-entry shortcut: click the field, press the new combination.
+        ASSERT_TRUE(waitForReportLines(app, {"shortcut Ctrl+Super+."})) << qPrintable(report());
+        ASSERT_TRUE(display.clickAt(waitForPoint(app, QStringLiteral("shortcut field"))));
+        ASSERT_TRUE(display.key({"ctrl+alt+t"}));
+        ASSERT_TRUE(waitForReportLines(app, {"shortcut Ctrl+Alt+T"})) << qPrintable(report());
         EXPECT_TRUE(display.screenshot(output("preferences-general.png")));
 
         // The sidebar pane: untick Scratchboard.
@@ -109,4 +115,9 @@ TEST(PreferencesJourney, TodayLooksAWeekAheadAndScratchboardLeavesTheSidebar)
     ASSERT_NE(waitForPoint(again, QStringLiteral("source Today")), QPoint(-1, -1));
     EXPECT_FALSE(reportHasPoint(lastReport(again.lines()), QStringLiteral("source Scratchboard")));
     EXPECT_TRUE(waitForRows(again, {"Renew passport"})) << qPrintable(report());
+    // The recorded shortcut is still the one the preferences show.
+    ASSERT_TRUE(focusWindow(display, QStringLiteral("^Brivanta$")));
+    ASSERT_TRUE(display.key({"ctrl+comma"}));
+    EXPECT_TRUE(waitForReportLines(again, {"shortcut Ctrl+Alt+T", "popup showDuePopUp 3"}))
+        << qPrintable(report());
 }

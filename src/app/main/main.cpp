@@ -110,8 +110,25 @@ int main(int argc, char** argv)
     // Made on the first Preferences command and reused afterwards.
     std::unique_ptr<BVMacPreferencesWindowController> preferences;
     delegate.seams().showPreferences = [&delegate, &preferences] {
-        if (!preferences)
+        if (!preferences) {
             preferences = std::make_unique<BVMacPreferencesWindowController>(&delegate);
+            // The recorder drives the hot key through the delegate's steps, as made then.
+            auto& seams = delegate.seams();
+            preferences->setHotKeyService({
+                [&seams] {
+                    if (seams.unregisterHotKey)
+                        seams.unregisterHotKey();
+                },
+                [&seams](uint16_t keyCode, uint64_t modifierFlags) {
+                    if (seams.setHotKeyCombo)
+                        seams.setHotKeyCombo(keyCode, modifierFlags);
+                },
+                [&seams] {
+                    if (seams.registerHotKey)
+                        seams.registerHotKey();
+                },
+            });
+        }
         preferences->showWindow();
     };
     BVTestProbe* probe = BVTestProbe::createIfRequested(&delegate, &application);
