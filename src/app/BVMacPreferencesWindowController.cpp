@@ -563,7 +563,9 @@ bool BVMacPreferencesWindowController::eventFilter(QObject* watched, QEvent* eve
     if (watched == window_) {
         if (event->type() == QEvent::WindowActivate)
             windowDidBecomeKey();
-        else if (event->type() == QEvent::Close || event->type() == QEvent::Hide)
+        // A window hidden by the program counts as closed; one minimised does not.
+        else if (event->type() == QEvent::Close
+                 || (event->type() == QEvent::Hide && !event->spontaneous()))
             windowWillClose();
     }
     return QObject::eventFilter(watched, event);

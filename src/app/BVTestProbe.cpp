@@ -419,7 +419,9 @@ void BVTestProbe::reportPreferences(QWidget* window)
     for (auto* box : window->findChildren<QCheckBox*>()) {
         if (!box->isVisibleTo(window))
             continue;
-        point(QStringLiteral("check ") + box->text(), box, box->rect());
+        // Its box: a check box takes clicks on its box and label only.
+        point(QStringLiteral("check ") + box->text(), box,
+              QRectF(0, 0, box->height(), box->height()));
         line(QStringLiteral("probe check %1 %2")
                  .arg(box->text(), box->isChecked() ? QStringLiteral("on")
                                                     : QStringLiteral("off")));
@@ -471,6 +473,9 @@ void BVTestProbe::reportPoints()
         if (!widget->isVisibleTo(window))
             continue;
         if (auto* cell = dynamic_cast<BVMacSourceListCell*>(widget)) {
+            // A tool switched off keeps its cell, folded to no height.
+            if (cell->isFiltered())
+                continue;
             point(QStringLiteral("source ") + cell->titleView()->stringValue(), cell, cell->rect());
             if (!cell->badgeLabelView()->isHidden())
                 line(QStringLiteral("probe badge %1 %2")

@@ -49,8 +49,8 @@ TEST(PreferencesJourney, TodayLooksAWeekAheadAndScratchboardLeavesTheSidebar)
         const QPoint edit = waitForPoint(app, QStringLiteral("menubar Edit"));
         ASSERT_TRUE(display.clickAt(edit));
         ASSERT_TRUE(app.waitForOccurrence(QStringLiteral("probe menu shown"), 1, 30000));
-        EXPECT_TRUE(app.lines().contains("probe menu enabled Preferences"));
-        const QPoint item = pointIn(app.lines(), QStringLiteral("menu Preferences"));
+        EXPECT_TRUE(app.lines().contains("probe menu enabled Preferences…"));
+        const QPoint item = pointIn(app.lines(), QStringLiteral("menu Preferences…"));
         ASSERT_NE(item, QPoint(-1, -1)) << qPrintable(app.lines().join('\n'));
         ASSERT_TRUE(display.clickAt(item));
         const QPoint popup = waitForPoint(app, QStringLiteral("popup showDuePopUp"));
