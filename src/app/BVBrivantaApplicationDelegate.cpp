@@ -26,7 +26,10 @@
 #include "app/BVMacStatusBarManager.h"
 #include "app/BVMacToolOverviewDelegateFactory.h"
 #include "app/BVMainWindow.h"
+#include "app/BVSyncProgressSheet.h"
 #include "app/BVWindowPlacement.h"
+#include "detail/BVMacCalendarChoosers.h"
+#include "detail/BVMacCustomRepeatController.h"
 #include "model/BVPreferences.h"
 #include "model/BVRepository.h"
 #include "model/BVSchemaManager.h"
@@ -54,6 +57,7 @@
 #include "platform/LauncherEntry.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
+#include "restservice/EXRESTServiceManager.h"
 #include "screens/BVMacArchivedTasksOverviewDelegate.h"
 #include "screens/BVMacCalendarOverviewDelegate.h"
 #include "screens/BVMacMoreTasksOverviewDelegate.h"
@@ -69,11 +73,10 @@
 #include "storage/EXPersistenceManager.h"
 #include "storage/EXPersistenceManagerDelegate.h"
 #include "storage/NXSessionFactory.h"
-#include "sync/BVBrivantaService.h"
-#include "sync/BVClientSyncBackgroundHandler.h"
-#include "sync/BVClientSyncManager.h"
-#include "sync/BVServerSyncManager.h"
-#include "sync/EXRESTServiceManager.h"
+#include "syncclient/BVClientSyncBackgroundHandler.h"
+#include "syncclient/BVClientSyncManager.h"
+#include "syncserver/BVBrivantaService.h"
+#include "syncserver/BVServerSyncManager.h"
 #include "toolkit/BVMacBorderView.h"
 #include "toolkit/BVMacBrivantaColorManager.h"
 #include "toolkit/BVMacImage.h"
@@ -329,6 +332,8 @@ bool BVBrivantaApplicationDelegate::awakeFromNib(QString* error)
                 delegate->updateMenuItemsForAllChecklists();
         },
     });
+    // The sync server shows its pairings and runs in a progress sheet on the main window.
+    BVServerSyncManager::setObserver(std::make_shared<BVSyncProgressSheet>());
     BVSchemaManager::migrateDatabaseToStandardLocation();
     EXPersistenceManager::setFullTextIndexingEnabled(true);
 

@@ -8,7 +8,7 @@
 #include "overview/BVApplicationDelegate.h"
 #include "platform/Image.h"
 #include "platform/Menu.h"
-#include "sync/BVClientSyncApplicationDelegate.h"
+#include "syncclient/BVClientSyncApplicationDelegate.h"
 
 #include <QHash>
 #include <QList>

@@ -10,12 +10,16 @@
 #include "app/BVSingleInstance.h"
 #include "app/BVStatusAreaIcon.h"
 #include "app/BVTerminationSignals.h"
-#include "app/BVTestProbe.h"
 #include "platform/Log.h"
 #include "platform/LogLevel.h"
 #include "platform/StartupNotification.h"
 #include "values/EXICU.h"
 #include "values/EXLocalizable.h"
+#ifdef BRIVANTA_TEST_PROBE
+#include "app/main/BVTestProbe.h"
+#else
+#include "app/main/BVTestProbeOff.h"
+#endif
 
 #include <QApplication>
 #include <QDir>
