@@ -272,6 +272,12 @@ void BVTestProbe::report()
             line(QStringLiteral("probe row-section %1 %2")
                      .arg(task->name())
                      .arg(cell->indexPath().section()));
+            line(QStringLiteral("probe row-due %1 %2")
+                     .arg(task->name(),
+                          task->due().isValid()
+                              ? EXCalendar::currentCalendar().stringFromDate(
+                                  task->due(), QStringLiteral("yyyy-MM-dd"))
+                              : QStringLiteral("-")));
             if (auto* row = dynamic_cast<BVMacTaskOverviewCell*>(cell))
                 reportFrames(task->name(), *row);
         }

@@ -172,15 +172,18 @@ int main(int argc, char** argv)
                          for (const QString& argument : message.arguments)
                              if (probe && probe->handleArgument(argument))
                                  return;
-                         // Starting Brivanta again shows its window, and that ends the launch's
-                         // feedback on the desktop.
+                         // Starting Brivanta again shows its window, unless it asks for
+                         // something else (quick entry, a link, text); either way that ends the
+                         // launch's feedback on the desktop.
                          platform::completeLaunch(delegate.window(), message.activationToken,
-                                                  [&delegate] {
-                                                      delegate.applicationShouldHandleReopen(false);
+                                                  [&delegate, &message] {
+                                                      delegate.handleArguments(message.arguments,
+                                                                               true);
                                                   });
                      });
 
     delegate.applicationDidFinishLaunching();
+    delegate.handleArguments(arguments, false);
     BVTestProbe::mark("launched");
     return application.exec();
 }
