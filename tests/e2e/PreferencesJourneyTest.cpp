@@ -8,6 +8,8 @@
 
 #include <QDir>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 using namespace ApplicationProbe;
@@ -101,6 +103,13 @@ TEST(PreferencesJourney, TodayLooksAWeekAheadAndScratchboardLeavesTheSidebar)
                 && reportHasPoint(last, QStringLiteral("source Today"));
         })) << qPrintable(report());
         EXPECT_TRUE(display.screenshot(output("preferences-closed-sidebar.png")));
+        // The new shortcut opens quick entry from anywhere.
+        ASSERT_TRUE(display.key({"ctrl+alt+t"}));
+        ASSERT_TRUE(app.waitUntil([](const QStringList& lines) {
+            return std::any_of(lines.begin(), lines.end(), [](const QString& line) {
+                return line.startsWith(QLatin1String("probe window quickEntryPanel"));
+            });
+        })) << qPrintable(report());
         ASSERT_TRUE(focusWindow(display, QStringLiteral("^Brivanta$")));
         ASSERT_TRUE(display.key({"ctrl+q"}));
         int exitCode = -2;
@@ -120,4 +129,12 @@ TEST(PreferencesJourney, TodayLooksAWeekAheadAndScratchboardLeavesTheSidebar)
     ASSERT_TRUE(display.key({"ctrl+comma"}));
     EXPECT_TRUE(waitForReportLines(again, {"shortcut Ctrl+Alt+T", "popup showDuePopUp 3"}))
         << qPrintable(report());
+    // And it still opens quick entry.
+    ASSERT_TRUE(display.key({"ctrl+w"}));
+    ASSERT_TRUE(display.key({"ctrl+alt+t"}));
+    EXPECT_TRUE(waitForReport(again, [](const QStringList& last) {
+        return std::any_of(last.begin(), last.end(), [](const QString& line) {
+            return line.startsWith(QLatin1String("window quickEntryPanel "));
+        });
+    })) << qPrintable(report());
 }
