@@ -1,6 +1,7 @@
 #include "app/BVTestProbe.h"
 
 #include "app/BVBrivantaApplicationDelegate.h"
+#include "app/BVMacGlobalSyncAction.h"
 #include "app/BVMacSegmentedControl.h"
 #include "app/BVMacSourceListCell.h"
 #include "app/BVMacToolbar.h"
@@ -35,6 +36,7 @@
 #include "screens/BVMacToggleToolbar.h"
 #include "screens/BVMacToggleToolbarButton.h"
 #include "sync/EXRESTService.h"
+#include "toolkit/BVMacAnimatedImageView.h"
 #include "toolkit/BVMacBadgeLabel.h"
 #include "toolkit/BVMacTableView.h"
 #include "toolkit/BVMacDateField.h"
@@ -499,6 +501,21 @@ void BVTestProbe::reportToolbar(BVMacToolbar& toolbar)
         }
     }
     line(QStringLiteral("probe toolbar-height %1").arg(toolbar.height()));
+    // What the Sync item shows: its turning frames, the error image of a failed run, or its
+    // still image.
+    const auto sync = delegate_->syncAction();
+    if (BVMacAnimatedImageView* view = sync ? sync->syncView() : nullptr) {
+        const auto key = [](const platform::Image& image) {
+            return image.isNull() ? 0 : image.representations().first().cacheKey();
+        };
+        QString shown = QStringLiteral("still");
+        if (view->isAnimating())
+            shown = QStringLiteral("animating");
+        else if (key(view->contents())
+                 == key(BVMacGlobalSyncAction::syncingErrorAnimationIcons().value(0)))
+            shown = QStringLiteral("error");
+        line(QStringLiteral("probe sync-item ") + shown);
+    }
 }
 
 void BVTestProbe::reportNavigationRows(BVMacOverview* view)

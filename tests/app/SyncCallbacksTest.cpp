@@ -7,15 +7,15 @@
 #include "FakeServiceDiscovery.h"
 #include "LogCapture.h"
 
+#include "app/BVMacGlobalSyncAction.h"
 #include "model/BVObjectManager.h"
+#include "model/BVPreferences.h"
 #include "model/BVProject.h"
 #include "model/BVProjectList.h"
 #include "model/BVSchemaManager.h"
 #include "model/BVTask.h"
 #include "overview/BVBrivantaOverviewController.h"
 #include "overview/BVOverviewModel.h"
-#include "model/BVPreferences.h"
-#include "overview/BVAction.h"
 #include "platform/Log.h"
 #include "storage/EXBroker.h"
 #include "storage/EXPersistenceManager.h"
@@ -55,39 +55,32 @@ std::shared_ptr<BVProject> storeBehindTheCaches(const QString& name, int64_t sta
     return project;
 }
 
-platform::Image imageOf(const QColor& color)
+// The identity of an image's bitmap: equal for the same shared image.
+qint64 keyOf(const platform::Image& image)
 {
-    QImage bitmap(4, 4, QImage::Format_ARGB32);
-    bitmap.fill(color);
-    return platform::Image(bitmap);
+    return image.isNull() ? 0 : image.representations().first().cacheKey();
 }
 
-QColor colorOf(const platform::Image& image)
-{
-    return image.isNull() ? QColor() : image.representations().first().pixelColor(0, 0);
-}
-
-// Plays the main toolbar's part: a Sync item of its own, whose frames and error image the
-// application asks for; each question goes into the log, in order with the application's lines.
+// The main toolbar's Sync item, watched: each time the application asks the Sync action for its
+// frames or its error image, a line goes into the log, in order with the application's lines.
 class RecordingToolbar {
 public:
     explicit RecordingToolbar(BVBrivantaApplicationDelegate& delegate)
-        : view(std::make_unique<BVMacAnimatedImageView>(QRectF(0, 0, 32, 32)))
     {
-        auto sync = std::make_shared<BVAction>(QStringLiteral("Sync"), 3);
-        sync->setCustomView(view.get());
-        BVToolManager::addGlobalAction(sync);
-        delegate.seams().syncingAnimationIcons = [] {
+        const auto sync = delegate.syncAction();
+        view = sync ? sync->syncView() : nullptr;
+        auto& seams = delegate.seams();
+        seams.syncingAnimationIcons = [frames = seams.syncingAnimationIcons] {
             platform::log(QStringLiteral("toolbar: frames"));
-            return QList<platform::Image>{imageOf(Qt::blue), imageOf(Qt::green), imageOf(Qt::cyan)};
+            return frames();
         };
-        delegate.seams().syncingErrorAnimationIcons = [] {
+        seams.syncingErrorAnimationIcons = [error = seams.syncingErrorAnimationIcons] {
             platform::log(QStringLiteral("toolbar: error image"));
-            return QList<platform::Image>{imageOf(Qt::red)};
+            return error();
         };
     }
 
-    std::unique_ptr<BVMacAnimatedImageView> view;
+    BVMacAnimatedImageView* view = nullptr;
 };
 
 QStringList linesOf(const LogCapture& log, const QStringList& prefixes)
@@ -198,20 +191,24 @@ TEST_F(ApplicationFixture, TheSyncItemPlaysWhileARunLastsAndKeepsTheErrorImageAf
 {
     ASSERT_TRUE(awake());
     RecordingToolbar toolbar(*delegate);
+    ASSERT_TRUE(toolbar.view);
     BVMacAnimatedImageView& item = *toolbar.view;
+    const qint64 still = keyOf(BVMacGlobalSyncAction::syncingAnimationIcons().first());
+    const qint64 error = keyOf(BVMacGlobalSyncAction::syncingErrorAnimationIcons().first());
+    ASSERT_NE(still, error);
+    EXPECT_EQ(keyOf(item.contents()), still);
     struct Step {
         const char* what;
         std::function<void()> act;
         bool animating;
-        QColor shown; // while stopped
+        qint64 shown; // while stopped
     };
     const Step steps[] = {
-        {"a run starts", [&] { delegate->syncingDidStartOnMainThread(true); }, true, QColor()},
-        {"it fails", [&] { delegate->syncingDidFinishOnMainThread(false); }, false, Qt::red},
-        {"time passes", [] { runEventLoopFor(100); }, false, Qt::red},
-        {"the next run starts", [&] { delegate->syncingDidStartOnMainThread(false); }, true,
-         QColor()},
-        {"it succeeds", [&] { delegate->syncingDidFinishOnMainThread(true); }, false, Qt::blue},
+        {"a run starts", [&] { delegate->syncingDidStartOnMainThread(true); }, true, 0},
+        {"it fails", [&] { delegate->syncingDidFinishOnMainThread(false); }, false, error},
+        {"time passes", [] { runEventLoopFor(100); }, false, error},
+        {"the next run starts", [&] { delegate->syncingDidStartOnMainThread(false); }, true, 0},
+        {"it succeeds", [&] { delegate->syncingDidFinishOnMainThread(true); }, false, still},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
@@ -221,13 +218,13 @@ TEST_F(ApplicationFixture, TheSyncItemPlaysWhileARunLastsAndKeepsTheErrorImageAf
         EXPECT_EQ(item.isAnimating(), step.animating);
         if (step.animating) {
             // It goes through its frames.
-            QSet<QRgb> seen;
+            QSet<qint64> seen;
             EXPECT_TRUE(runEventLoopUntil([&] {
-                seen.insert(colorOf(item.contents()).rgb());
-                return seen.size() >= 2;
+                seen.insert(keyOf(item.contents()));
+                return seen.size() >= 3;
             }));
         } else {
-            EXPECT_EQ(colorOf(item.contents()), step.shown);
+            EXPECT_EQ(keyOf(item.contents()), step.shown);
         }
     }
 }

@@ -12,6 +12,8 @@
 #include "app/BVTestProbe.h"
 #include "platform/Log.h"
 #include "platform/LogLevel.h"
+#include "platform/StartupNotification.h"
+#include "values/EXICU.h"
 #include "values/EXLocalizable.h"
 
 #include <QApplication>
@@ -72,7 +74,9 @@ int main(int argc, char** argv)
         break;
     }
     qInstallMessageHandler(qtMessage);
+    const platform::LaunchTokens launch = platform::LaunchTokens::fromEnvironment();
     QApplication application(argc, argv);
+    EXICU::adoptTimeLocaleOfEnvironment();
     const QStringList arguments = takeVerbose(application.arguments().mid(1));
     BVTestProbe::mark("application");
     QApplication::setApplicationName(QStringLiteral("Brivanta"));
@@ -84,7 +88,7 @@ int main(int argc, char** argv)
 
     BVSingleInstance instance;
     const BVInstanceMessage handover {arguments, QDir::currentPath(),
-                                      qgetenv("XDG_ACTIVATION_TOKEN")};
+                                      launch.forPlatform(QGuiApplication::platformName())};
     QString error;
     switch (instance.claim(handover, &error)) {
     case BVSingleInstance::Role::HandedOver:
@@ -98,7 +102,8 @@ int main(int argc, char** argv)
     BVTestProbe::mark("single-instance");
     platform::openSystemLog();
     QString desktopError;
-    if (!BVDesktopEntry::install(QCoreApplication::applicationFilePath(), &desktopError))
+    if (BVDesktopEntry::install(QCoreApplication::applicationFilePath(), &desktopError)
+        == BVDesktopEntry::Outcome::Failed)
         platform::log(QStringLiteral("WARNING: ") + desktopError);
 
     BVBrivantaApplicationDelegate delegate;
@@ -137,10 +142,12 @@ int main(int argc, char** argv)
                          for (const QString& argument : message.arguments)
                              if (probe && probe->handleArgument(argument))
                                  return;
-                         if (!message.activationToken.isEmpty())
-                             qputenv("XDG_ACTIVATION_TOKEN", message.activationToken);
-                         // Starting Brivanta again shows its window.
-                         delegate.applicationShouldHandleReopen(false);
+                         // Starting Brivanta again shows its window, and that ends the launch's
+                         // feedback on the desktop.
+                         platform::completeLaunch(delegate.window(), message.activationToken,
+                                                  [&delegate] {
+                                                      delegate.applicationShouldHandleReopen(false);
+                                                  });
                      });
 
     delegate.applicationDidFinishLaunching();
