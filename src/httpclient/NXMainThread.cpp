@@ -15,7 +15,9 @@ namespace {
 // cannot see (Qt is not instrumented). That order is told to it here: what the posting thread
 // wrote before posting happens before the call. The posting thread's writes into Qt's call object
 // itself are left out of its record, as they come after that point and are ordered by Qt alone.
+#if defined(__SANITIZE_THREAD__)
 char handOff;
+#endif
 
 void postedFromThisThread()
 {
