@@ -85,3 +85,38 @@ TEST(QuickEntryJourney, TheKeyAnywhereThenTheLauncherAction)
     ASSERT_TRUE(display.key({"ctrl+q"}));
     ASSERT_TRUE(app.waitForExit(30000)) << qPrintable(app.lines().join('\n'));
 }
+
+TEST(QuickEntryJourney, ALinkAddsAnInboxTaskAndHandedTextOpensQuickEntry)
+{
+    VirtualDisplay display;
+    ASSERT_TRUE(display.isRunning()) << qPrintable(display.error());
+    HostProgram app(display, QStringLiteral(BRIVANTA_APP), {}, environment(), true);
+    const auto report = [&] { return lastReport(app.lines()).join('\n'); };
+    ASSERT_TRUE(waitForReportLines(app, {"tool FOCUS/Today"})) << qPrintable(report());
+
+    // A link from a web page or mail: one Inbox task, shown in the Inbox, in the one Brivanta.
+    ASSERT_TRUE(startAgain(app, {"brivanta://addTask?subject=Call%20Ann&priority=high"}));
+    ASSERT_TRUE(waitForReportLines(app, {"tool FOCUS/Inbox"})) << qPrintable(report());
+    ASSERT_TRUE(waitForRows(app, {"Call Ann"})) << qPrintable(report());
+    EXPECT_TRUE(app.isRunning());
+    // A link that asks for something else changes nothing.
+    ASSERT_TRUE(startAgain(app, {"brivanta://removeAll?subject=x"}));
+    ASSERT_TRUE(app.waitUntil([](const QStringList& lines) {
+        return lines.contains(QStringLiteral("WARNING: A brivanta: link was refused: it asks for "
+                                             "something other than adding a task."));
+    })) << qPrintable(app.lines().join('\n'));
+
+    // Text handed over opens quick entry with it as the notes.
+    ASSERT_TRUE(startAgain(app, {"--add-text", "Pick up parcel"}));
+    ASSERT_TRUE(waitForReport(app, quickEntryShown)) << qPrintable(report());
+    EXPECT_TRUE(display.screenshot(output("quick-entry-handed-text.png")))
+        << qPrintable(display.error());
+    ASSERT_TRUE(display.type(QStringLiteral("Parcel")));
+    ASSERT_TRUE(display.key({"Return"}));
+    ASSERT_TRUE(waitForRows(app, {"Call Ann", "Parcel"})) << qPrintable(report());
+    ASSERT_TRUE(display.key({"Escape"}));
+
+    ASSERT_TRUE(focusWindow(display, QStringLiteral("^Brivanta$")));
+    ASSERT_TRUE(display.key({"ctrl+q"}));
+    ASSERT_TRUE(app.waitForExit(30000)) << qPrintable(app.lines().join('\n'));
+}
