@@ -50,17 +50,6 @@ protected:
         controller.reset();
         ApplicationFixture::TearDown();
     }
-    void showRecording(const QString& identifier)
-    {
-        const auto tool = BVToolManager::toolWithIdentifier(identifier);
-        auto* view = new RecordingOverview;
-        tool->setOverview(std::unique_ptr<BVOverview>(view));
-        view->setController(tool->overviewController());
-        tool->overviewController()->overviewDidLoad();
-        tool->overviewController()->overviewWillAppear();
-        tool->overviewController()->overviewDidAppear();
-        BVToolManager::setActiveToolIdentifier(identifier);
-    }
     // The task names of the active list.
     static QStringList listed()
     {
