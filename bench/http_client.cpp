@@ -1,12 +1,16 @@
 // The HTTP client on loopback: a GET on a kept-alive connection and a 10 KB POST on a fresh
 // connection (time per request; a delayed-acknowledgement stall would show as ~40 ms), against
-// a blocking raw-socket exchange with the same server as baseline; and decoding a 1 MB gzip body.
+// a blocking raw-socket exchange with the same server as baseline; decoding a 1 MB gzip body; and
+// downloads of 1, 16 and 64 MiB into memory, whose time per megabyte must not grow with the size.
 #include "BenchRatio.h"
 #include "LoopbackHTTPServer.h"
 
 #include "httpclient/NXDataCompressor.h"
 #include "httpclient/NXDataDecompressor.h"
 #include "httpclient/NXHTTPRequest.h"
+
+#include <map>
+#include <mutex>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -87,6 +91,42 @@ void BM_BlockingSocketGet(benchmark::State& state)
     ::close(fd);
 }
 
+// Serves "/mib/<n>" as n MiB of body.
+std::shared_ptr<LoopbackHTTPServer> downloads()
+{
+    static std::shared_ptr<LoopbackHTTPServer> instance =
+        LoopbackHTTPServer::start([](const LoopbackHTTPServer::Request& request) {
+            static std::mutex mutex;
+            static std::map<int, QByteArray> replies;
+            const QByteArray path = request.head.split(' ').value(1);
+            const int mebibytes = path.mid(5).toInt();
+            std::lock_guard<std::mutex> lock(mutex);
+            QByteArray& bytes = replies[mebibytes];
+            if (bytes.isEmpty())
+                bytes = LoopbackHTTPServer::reply("200 OK", "Content-Type: application/octet-stream\r\n",
+                                                  QByteArray(mebibytes << 20, 'd'));
+            return LoopbackHTTPServer::Reply{bytes};
+        });
+    return instance;
+}
+
+void BM_DownloadIntoMemory(benchmark::State& state)
+{
+    const int64_t mebibytes = state.range(0);
+    const QUrl url(downloads()->url(QStringLiteral("/mib/%1").arg(mebibytes)));
+    for (auto _ : state) {
+        auto request = NXHTTPRequest::requestWithURL(url);
+        request->setUseCookiePersistence(false);
+        request->setTimeOutSeconds(600);
+        request->startSynchronous();
+        if (request->error() || request->rawResponseData().size() != (mebibytes << 20)) {
+            state.SkipWithError("download failed");
+            return;
+        }
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * (mebibytes << 20));
+}
+
 void BM_GunzipOneMegabyte(benchmark::State& state)
 {
     QByteArray text;
@@ -111,6 +151,8 @@ BENCHMARK(BM_KeptAliveGet)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_BlockingSocketGet)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_FreshConnectionPost10KB)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_GunzipOneMegabyte)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DownloadIntoMemory)->Arg(1)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 int main(int argc, char** argv)
 {

@@ -1,6 +1,7 @@
 // Fuzz target: the gzip decoder on hostile bodies. The first byte picks the chunk size the rest is
 // fed in, as replies arrive in pieces; the output is bounded as the client bounds it. Decoding in
-// chunks must agree with decoding at once, and what decodes must survive a round trip.
+// chunks must agree with decoding at once, the bound check of a body decoded later must agree
+// with both, and what decodes must survive a round trip.
 #include "httpclient/NXDataCompressor.h"
 #include "httpclient/NXDataDecompressor.h"
 
@@ -44,6 +45,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::optional<QByteArray> whole = NXDataDecompressor::uncompressData(
         QByteArray::fromRawData(body, qsizetype(length)), &error, OutputLimit);
     if (whole && !chunkedFailed && *whole != chunked)
+        abort();
+    // The check made for a body decoded later agrees: it fails exactly when decoding at once
+    // passes the bound.
+    const bool overBound = !whole && error
+        && error->localizedDescription()
+               == NXDataDecompressor::outputLimitError(OutputLimit)->localizedDescription();
+    if (NXDataDecompressor::decodedLengthFits(QByteArray::fromRawData(body, qsizetype(length)),
+                                              OutputLimit)
+        == overBound)
         abort();
     if (whole && !whole->isEmpty()) {
         const std::optional<QByteArray> again = NXDataCompressor::compressData(*whole, nullptr);

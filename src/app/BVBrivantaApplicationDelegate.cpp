@@ -3,6 +3,7 @@
 #include "app/BVBrivantaApplicationDelegate.h"
 
 #include "app/BVMacBadgeManager.h"
+#include "app/BVMacGlobalInfoAction.h"
 #include "detail/BVMacCalendarChoosers.h"
 #include "detail/BVMacCustomRepeatController.h"
 #include "detail/BVMacDateChooserController.h"
@@ -31,6 +32,7 @@
 #include "overview/BVScratchTasksOverviewController.h"
 #include "overview/BVSearchTasksOverviewController.h"
 #include "overview/BVSomedayTasksOverviewController.h"
+#include "overview/BVTasksByCategoryOverviewController.h"
 #include "overview/BVTasksByProjectOverviewController.h"
 #include "overview/BVTasksTodayOverviewController.h"
 #include "overview/BVTool.h"
@@ -43,6 +45,7 @@
 #include "screens/BVMacMoreTasksOverviewDelegate.h"
 #include "screens/BVMacOrganizeOverviewDelegate.h"
 #include "screens/BVMacOverview.h"
+#include "screens/BVMacPanelManager.h"
 #include "screens/BVMacScratchTasksOverviewDelegate.h"
 #include "screens/BVMacTabularOverview.h"
 #include "screens/BVMacTaskOverviewCell.h"
@@ -189,6 +192,8 @@ void BVBrivantaApplicationDelegate::buildWindow()
     window_ = new BVMainWindow(QSizeF(960, 600));
     window_->setWindowTitle(QStringLiteral("Brivanta"));
     window_->setObjectName(QStringLiteral("main"));
+    // The info and quick-entry panels open over it.
+    BVMacPanelManager::setMainWindow(window_);
     platform::View* content = window_->contentView();
     content->setAutoresizesSubviews(true);
     const QSizeF size = content->frame().size();
@@ -645,6 +650,11 @@ void BVBrivantaApplicationDelegate::switchToTool(const QString& identifier,
     emit screenChanged();
 }
 
+void BVBrivantaApplicationDelegate::updateStatusBar()
+{
+    BVMacStatusBarManager::updateStatusBar();
+}
+
 BVOverviewController* BVBrivantaApplicationDelegate::activeOverviewController() const
 {
     const auto tool = BVToolManager::activeTool();
@@ -740,7 +750,8 @@ void BVBrivantaApplicationDelegate::registerTools()
         {T::projectsIdentifier(), "Projects", "SourceListProjects", false,
          controllerOf<BVTasksByProjectOverviewController>(),
          "userInterfaceShowProjects", T::groupFocusIdentifier()},
-        {T::categoriesIdentifier(), "Categories", "SourceListCategories", false, noController(),
+        {T::categoriesIdentifier(), "Categories", "SourceListCategories", false,
+         controllerOf<BVTasksByCategoryOverviewController>(),
          "userInterfaceShowCategories", T::groupFocusIdentifier()},
         {T::organizeIdentifier(), "Organize", "SourceListOrganize", false,
          controllerOf<BVOrganizeOverviewController>(),
@@ -790,14 +801,17 @@ void BVBrivantaApplicationDelegate::registerTools()
 
 void BVBrivantaApplicationDelegate::registerGlobalActions()
 {
-    // The toolbar's actions come with the main toolbar; until then each group is registered
-    // empty, in its place, between the flexible spaces.
+    // The toolbar's actions come with the main toolbar; until then each group is registered in
+    // its place, between the flexible spaces, holding the actions that already exist.
     const char* const order[] = {"quickEntryActionGroup", "", "newActionGroup",    "",
                                  "editActionGroup",       "", "searchActionGroup", ""};
     for (const char* identifier : order) {
         const QString id = *identifier ? QLatin1String(identifier)
                                        : QStringLiteral("NSToolbarFlexibleSpaceItem");
-        BVToolManager::addGlobalAction(std::make_shared<BVAction>(id, -1));
+        auto group = std::make_shared<BVAction>(id, -1);
+        if (id == QLatin1String("editActionGroup"))
+            group->setSubActions({std::make_shared<BVMacGlobalInfoAction>()});
+        BVToolManager::addGlobalAction(group);
     }
     if (seams_.registerGlobalActions)
         seams_.registerGlobalActions();

@@ -137,6 +137,8 @@ public:
     // The active tool's view's controller; null when none.
     BVOverviewController* activeOverviewController() const;
     void reloadActiveOverview() override;
+    // The status bar after a list changed under the active tool.
+    void updateStatusBar() override;
     void switchToSearchTasksTool();
     void switchToPreviouslyActiveTool() override;
     void switchToProjectsToolSelectingProjectAtIndex(int64_t index);

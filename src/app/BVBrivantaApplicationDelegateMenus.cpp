@@ -15,6 +15,7 @@
 #include "overview/BVToolManager.h"
 #include "platform/KeyMap.h"
 #include "platform/Log.h"
+#include "screens/BVMacOverview.h"
 #include "storage/EXPersistenceManager.h"
 #include "values/BVLocalizable.h"
 #include "values/EXLocalizable.h"
@@ -467,7 +468,9 @@ void BVBrivantaApplicationDelegate::menuItemSaveAsChecklistSelected(QObject*)
 
 void BVBrivantaApplicationDelegate::menuItemPrintSelected(QObject*)
 {
-    // Printing comes with the overview's print support; nothing to print until then.
+    const auto tool = BVToolManager::activeTool();
+    if (auto* view = tool ? dynamic_cast<BVMacOverview*>(tool->overview()) : nullptr)
+        view->printOverview(this);
 }
 
 void BVBrivantaApplicationDelegate::menuItemAlwaysShowNotesSelected(QObject* sender)

@@ -47,6 +47,9 @@ BVCommandLine BVCommandLine::parse(const QStringList& arguments)
             line.action_ = Action::Version;
             return line;
         }
+        // Every line of the log on standard error; main() takes it.
+        if (word == QLatin1String("--verbose"))
+            continue;
         // Asked of a running Brivanta by the end-to-end tests (see BVTestProbe).
         if (word.startsWith(QLatin1String("--probe-")))
             continue;

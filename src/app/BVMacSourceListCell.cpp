@@ -2,6 +2,7 @@
 
 #include "app/BVMacNamedColor.h"
 #include "platform/Font.h"
+#include "platform/ImageIdentity.h"
 #include "toolkit/BVMacBadgeLabel.h"
 #include "toolkit/BVMacCellContentView.h"
 #include "toolkit/BVMacImageView.h"
@@ -44,12 +45,17 @@ void BVMacSourceListCell::setTitle(const QString& title)
 
 void BVMacSourceListCell::setIcon(const platform::Image& icon)
 {
+    if (platform::isSameImage(iconView_->image(), icon))
+        return;
     iconView_->setImage(icon);
     applyLayout();
 }
 
 void BVMacSourceListCell::setBadgeValue(const QString& value)
 {
+    if (badgeLabelView_->isHidden() == value.isNull()
+        && (value.isNull() || badgeLabelView_->stringValue() == value))
+        return;
     badgeLabelView_->setHidden(value.isNull());
     badgeLabelView_->setStringValue(value.isNull() ? QString() : value);
     applyLayout();

@@ -1,6 +1,7 @@
 #include "app/BVMacStatusBar.h"
 
 #include "platform/Font.h"
+#include "platform/ImageIdentity.h"
 #include "platform/ImageView.h"
 #include "platform/TextField.h"
 #include "toolkit/BVMacImage.h"
@@ -41,14 +42,17 @@ void BVMacStatusBar::applyLayout()
 
 void BVMacStatusBar::setMessage(const QString& message)
 {
+    // Redrawn by the label only when the text changed.
     messageLabel_->setStringValue(message.isNull() ? QString() : message);
-    messageLabel_->setNeedsDisplay();
 }
 
 void BVMacStatusBar::setIcon(const std::shared_ptr<BVImage>& icon)
 {
     const auto image = std::dynamic_pointer_cast<BVMacImage>(icon);
-    iconView_->setImage(image ? image->macImage() : platform::Image());
+    const platform::Image shown = image ? image->macImage() : platform::Image();
+    if (platform::isSameImage(shown, iconView_->image()))
+        return;
+    iconView_->setImage(shown);
     applyLayout();
     iconView_->setNeedsDisplay();
     messageLabel_->setNeedsDisplay();

@@ -17,9 +17,13 @@
 #include "overview/BVTool.h"
 #include "overview/BVToolManager.h"
 #include "platform/Button.h"
+#include "platform/DisplayRequests.h"
 #include "platform/SearchField.h"
+#include "platform/TextField.h"
 #include "screens/BVMacCalendarTitleBar.h"
 #include "screens/BVMacCalendarView.h"
+#include "screens/BVMacDetail.h"
+#include "screens/BVMacDetailPanel.h"
 #include "screens/BVMacOrganizeView.h"
 #include "screens/BVMacProgress.h"
 #include "screens/BVMacProgressSheet.h"
@@ -38,11 +42,14 @@
 #include "values/EXLocalizable.h"
 
 #include <QApplication>
+#include <QDragMoveEvent>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
@@ -86,6 +93,20 @@ double BVTestProbe::millisecondsSinceProcessStart()
     return uptimeMs - ticks * 1000.0 / double(sysconf(_SC_CLK_TCK));
 }
 
+double BVTestProbe::processCpuMilliseconds()
+{
+    // Fields 14 and 15 of /proc/self/stat: user and system time in clock ticks.
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    const double ticks = fields.at(11).toDouble() + fields.at(12).toDouble();
+    return ticks * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
+
 void BVTestProbe::mark(const char* stage)
 {
     if (!qEnvironmentVariableIsEmpty("BRIVANTA_PROBE"))
@@ -112,15 +133,27 @@ bool BVTestProbe::eventFilter(QObject* watched, QEvent* event)
         reportedMenus_.insert(menu);
         connect(menu, &QMenu::aboutToHide, this, [this, menu] { reportedMenus_.remove(menu); });
         QTimer::singleShot(0, menu, [menu] {
-            for (QAction* action : menu->actions())
-                if (!action->isSeparator())
-                    point(QStringLiteral("menu ") + action->text(), menu,
-                          menu->actionGeometry(action));
+            for (QAction* action : menu->actions()) {
+                if (action->isSeparator())
+                    continue;
+                // The title without the shortcut shown after a tab.
+                const QString title = action->text().section(QLatin1Char('\t'), 0, 0);
+                point(QStringLiteral("menu ") + title, menu, menu->actionGeometry(action));
+                line(QStringLiteral("probe menu %1 %2")
+                         .arg(action->isEnabled() ? QStringLiteral("enabled")
+                                                  : QStringLiteral("disabled"),
+                              title));
+            }
             line(QStringLiteral("probe menu shown"));
         });
     }
     switch (event->type()) {
+    case QEvent::UpdateRequest:
+        if (widget->isWindow())
+            ++repaintPasses_;
+        break;
     case QEvent::Paint:
+        ++paintEvents_;
         if (!firstPaintReported_ && widget->window() == delegate_->window()) {
             firstPaintReported_ = true;
             // After this paint reached the screen: the next turn of the event loop.
@@ -130,11 +163,21 @@ bool BVTestProbe::eventFilter(QObject* watched, QEvent* event)
             });
         }
         break;
+    case QEvent::DragMove:
+        // Where a drag is over the main window: a journey drops only once the drag has seen the
+        // pointer at its target.
+        if (widget->window() == delegate_->window()) {
+            const QPoint at = widget->mapToGlobal(
+                static_cast<QDragMoveEvent*>(event)->position().toPoint());
+            line(QStringLiteral("probe drag-over %1 %2").arg(at.x()).arg(at.y()));
+        }
+        break;
     case QEvent::KeyRelease:
     case QEvent::MouseButtonRelease:
-        // What a key or a click did in the main window (a row typed and entered, a status
-        // changed) shows in the next report.
-        if (widget->window() == delegate_->window())
+        // What a key or a click did in the main window or a panel (a row typed and entered, a
+        // status changed, a field filled in) shows in the next report.
+        if (widget->window() == delegate_->window()
+            || qobject_cast<BVMacDetailPanel*>(widget->window()))
             scheduleReport();
         break;
     case QEvent::Show:
@@ -241,6 +284,9 @@ void BVTestProbe::report()
                  .arg(frame.y())
                  .arg(frame.width())
                  .arg(frame.height()));
+        line(QStringLiteral("probe window-id %1 %2").arg(name).arg(window->winId()));
+        if (auto* panel = qobject_cast<BVMacDetailPanel*>(window))
+            reportDetail(panel->detail());
         if (auto* sheet = qobject_cast<BVMacProgressSheet*>(window); sheet && sheet->progress())
             line(QStringLiteral("probe progress %1|%2")
                      .arg(sheet->progress()->messageLabel()->stringValue(),
@@ -343,12 +389,32 @@ void BVTestProbe::reportFrames(const QString& name, BVMacTaskOverviewCell& row)
              .arg(row.frame().width()));
 }
 
+void BVTestProbe::reportDetail(BVMacDetail* detail)
+{
+    if (!detail)
+        return;
+    BVMacDetailForm* form = detail->form();
+    for (int64_t i = 0; i < form->countFields(); ++i) {
+        BVMacDetailField* row = form->fieldAtIndex(i);
+        platform::View* control = row ? row->valueView() : nullptr;
+        if (!control || !control->isVisibleTo(detail))
+            continue;
+        const QString& label = row->label();
+        point(QStringLiteral("field ") + label, control, control->rect());
+        if (auto* field = qobject_cast<platform::TextField*>(control))
+            line(QStringLiteral("probe field %1=%2").arg(label, field->stringValue()));
+    }
+}
+
 void BVTestProbe::reportPoints()
 {
     reportChooserDays();
     QWidget* window = delegate_ ? delegate_->window() : nullptr;
     if (!window)
         return;
+    if (auto* bar = window->findChild<QMenuBar*>())
+        for (QAction* action : bar->actions())
+            point(QStringLiteral("menubar ") + action->text(), bar, bar->actionGeometry(action));
     for (QWidget* widget : window->findChildren<QWidget*>()) {
         if (!widget->isVisibleTo(window))
             continue;
@@ -369,6 +435,25 @@ void BVTestProbe::reportPoints()
 
 bool BVTestProbe::handleArgument(const QString& argument)
 {
+    static const QString idle = QStringLiteral("--probe-idle=");
+    if (argument.startsWith(idle)) {
+        const int milliseconds = std::clamp(argument.mid(idle.size()).toInt(), 0, 600000);
+        const int64_t passes = repaintPasses_;
+        const int64_t paints = paintEvents_;
+        const double cpu = processCpuMilliseconds();
+        const int64_t requests = platform::displayRequestsWhileDrawing();
+        QElapsedTimer wall;
+        wall.start();
+        QTimer::singleShot(milliseconds, Qt::PreciseTimer, this, [=, this] {
+            line(QStringLiteral("probe idle %1 %2 %3 %4 %5")
+                     .arg(repaintPasses_ - passes)
+                     .arg(paintEvents_ - paints)
+                     .arg(processCpuMilliseconds() - cpu, 0, 'f', 0)
+                     .arg(wall.elapsed())
+                     .arg(platform::displayRequestsWhileDrawing() - requests));
+        });
+        return true;
+    }
     static const QString prefix = QStringLiteral("--probe-screenshot=");
     if (!argument.startsWith(prefix))
         return false;

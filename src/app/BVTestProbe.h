@@ -8,10 +8,19 @@
 // by its title, `source` of each sidebar item, `button` of each titled button, `scope I` of each
 // scope item, `search field`), then "probe end". An opening menu reports "probe point menu TITLE
 // X Y" per item, then "probe menu shown". A later start handing over "--probe-screenshot=PATH"
-// saves a PNG of the whole screen there and answers "probe screenshot PATH".
+// saves a PNG of the whole screen there and answers "probe screenshot PATH"; one handing over
+// "--probe-idle=MS" has the probe watch the application for MS milliseconds and answer
+// "probe idle PASSES PAINTS CPU_MS WALL_MS REQUESTS": the windows' repaint passes and the widgets'
+// paint events in that time, the process's CPU time (user and system, from /proc/self/stat), the
+// wall time, and the views' requests for display made while drawing (a paint asking for the next).
+// An opening menu also reports "probe menu enabled|disabled TITLE" per item (titles without their
+// shortcut); the report gives "probe point menubar TITLE X Y" per menu of the main window,
+// "probe window-id NAME ID" (the X window) after each window line and, for a detail panel, the
+// points and texts of its form's fields ("probe point field LABEL X Y", "probe field LABEL=TEXT").
 // Also "probe selected TITLE|TITLE|..." of the task list's selected rows, "probe frames
 // NAME|title X W|due X W TEXT-WIDTH|assignee W|cell W" per visible task row
-// (the laid-out widths, 0 for a hidden control), "probe title TITLE" of the tool's task list, "probe navigation NAME X Y" per visible row
+// (the laid-out widths, 0 for a hidden control), "probe title TITLE" of the tool's task list,
+// "probe navigation NAME X Y" per visible row
 // of its navigation pane (the screen point of the row's centre), "probe sync-port PORT" while the
 // sync service listens and "probe progress MESSAGE|DESCRIPTION" after a progress sheet's window.
 #pragma once
@@ -21,6 +30,7 @@
 #include <QSet>
 
 class BVBrivantaApplicationDelegate;
+class BVMacDetail;
 class BVMacOverview;
 class BVMacTaskOverviewCell;
 class QMenu;
@@ -44,6 +54,9 @@ public:
     static void mark(const char* stage);
     // Milliseconds since the process began, from the kernel's record of its start.
     static double millisecondsSinceProcessStart();
+    // The CPU time the process has used (user and system, all threads) in milliseconds, from
+    // /proc/self/stat; -1 when it cannot be read.
+    static double processCpuMilliseconds();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -58,6 +71,9 @@ private:
     // "probe frames NAME|title X W|due X W TEXT-WIDTH|assignee W|cell W" of a task row.
     void reportFrames(const QString& name, BVMacTaskOverviewCell& row);
     void reportNavigationRows(BVMacOverview* view);
+    // "probe point field LABEL X Y" per shown field of the form, and "probe field LABEL=TEXT"
+    // for its text fields.
+    void reportDetail(BVMacDetail* detail);
     static void line(const QString& text);
     static void point(const QString& name, const QWidget* widget, const QRectF& local);
 
@@ -65,4 +81,6 @@ private:
     bool firstPaintReported_ = false;
     bool reportScheduled_ = false;
     QSet<QMenu*> reportedMenus_; // open menus whose items were reported
+    int64_t paintEvents_ = 0;   // Paint events of any widget, since the start
+    int64_t repaintPasses_ = 0; // update requests of windows (one repaint of a window each)
 };

@@ -48,13 +48,18 @@ void BVMacBitmaskChooser::updateRows()
 
 void BVMacBitmaskChooser::setBitLabels(const QStringList& labels)
 {
+    if (bitLabels_ == labels)
+        return;
     bitLabels_ = labels;
     setNeedsDisplay();
 }
 
 void BVMacBitmaskChooser::setBitmaskValue(int64_t value)
 {
-    bitmaskValue_ = value < 0 ? 0 : value & kKeptBits;
+    const int64_t kept = value < 0 ? 0 : value & kKeptBits;
+    if (kept == bitmaskValue_)
+        return;
+    bitmaskValue_ = kept;
     setNeedsDisplay();
 }
 

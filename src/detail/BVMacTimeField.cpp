@@ -1,5 +1,6 @@
 #include "detail/BVMacTimeField.h"
 
+#include "platform/ImageIdentity.h"
 #include "platform/Log.h"
 #include "values/EXCalendar.h"
 #include "values/EXDateFactory.h"
@@ -41,6 +42,8 @@ void BVMacTimeField::setTimeValue(const QDateTime& value)
 
 void BVMacTimeField::setIconImage(const platform::Image& image)
 {
+    if (platform::isSameImage(iconImage_, image))
+        return;
     iconImage_ = image;
     setNeedsDisplay();
 }

@@ -38,12 +38,16 @@ void BVMacTimeOnlyField::setTimeOnlyValue(const std::optional<EXTimeOnly>& value
 
 void BVMacTimeOnlyField::setFocusedBackgroundColor(const QColor& color)
 {
+    if (focusedBackgroundColor_ == color)
+        return;
     focusedBackgroundColor_ = color;
     setNeedsDisplay();
 }
 
 void BVMacTimeOnlyField::setShowFocusedBackground(bool flag)
 {
+    if (showFocusedBackground_ == flag)
+        return;
     showFocusedBackground_ = flag;
     setNeedsDisplay();
 }

@@ -130,6 +130,24 @@ std::optional<QByteArray> NXDataDecompressor::uncompressData(const QByteArray& d
     return decompressor.uncompressBytes(data.constData(), size_t(data.size()), error);
 }
 
+bool NXDataDecompressor::decodedLengthFits(const QByteArray& data, uint64_t bound)
+{
+    NXDataDecompressor decompressor;
+    decompressor.setMaximumOutputLength(bound);
+    if (decompressor.setupStream())
+        return true;
+    constexpr qsizetype kPiece = 16384;
+    for (qsizetype offset = 0; offset < data.size() && !decompressor.streamEnded();
+         offset += kPiece) {
+        NXHTTPErrorPtr error;
+        const qsizetype length = std::min(kPiece, data.size() - offset);
+        if (!decompressor.uncompressBytes(data.constData() + offset, size_t(length), &error))
+            return !(error && error->localizedDescription()
+                                  == outputLimitError(bound)->localizedDescription());
+    }
+    return true;
+}
+
 bool NXDataDecompressor::uncompressDataFromFile(const QString& source, const QString& destination,
                                                 NXHTTPErrorPtr* error, uint64_t maximumOutputLength)
 {

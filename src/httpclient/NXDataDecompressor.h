@@ -49,6 +49,9 @@ public:
     // (empty data, or a failure with *error set).
     static std::optional<QByteArray> uncompressData(const QByteArray& data, NXHTTPErrorPtr* error,
                                                     uint64_t maximumOutputLength = 0);
+    // False when `data` decodes to more than `bound` bytes; decoded piece by piece and not kept,
+    // so the check holds no more than a piece's output. Data that fails to decode fits.
+    static bool decodedLengthFits(const QByteArray& data, uint64_t bound);
     // Writes the decoded form of the file `source` to `destination` (replaced). False on failure
     // with the error in *error when error is not null; a missing source leaves `destination`
     // empty.

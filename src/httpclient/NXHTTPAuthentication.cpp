@@ -319,6 +319,12 @@ std::optional<QString> NXHTTPAuthentication::applyCredentials(const NXHTTPCreden
     }
     if (scheme_ != DigestScheme)
         return std::nullopt;
+    // Quoting cannot make a line break safe inside a header.
+    const std::initializer_list<const QString*> texts = {&user, &realm_, &nonce_, &opaque_, &uri};
+    for (const QString* text : texts) {
+        if (text->contains(u'\r') || text->contains(u'\n') || text->contains(QChar(0)))
+            return std::nullopt;
+    }
     QString cnonce;
     {
         std::lock_guard nonceGuard(testNonceLock());

@@ -335,6 +335,16 @@ NX_LOCKED_PROPERTY(NXHTTPHeaders, requestHeaders, setRequestHeaders, requestHead
 NX_LOCKED_PROPERTY(NXHTTPCredentials, requestCredentials, setRequestCredentials, requestCredentials_)
 NX_LOCKED_PROPERTY(NXHTTPCredentials, proxyCredentials, setProxyCredentials, proxyCredentials_)
 NX_LOCKED_PROPERTY(QByteArray, rawResponseData, setRawResponseData, rawResponseData_)
+
+bool NXHTTPRequest::appendRawResponseData(const QByteArray& data, uint64_t bound)
+{
+    // In place: a copy of the held body per piece would make a download quadratic in its size.
+    std::lock_guard guard(propertyLock_);
+    if (bound != 0 && uint64_t(rawResponseData_.size()) + uint64_t(data.size()) > bound)
+        return false;
+    rawResponseData_.append(data);
+    return true;
+}
 NX_LOCKED_PROPERTY(QByteArray, postBody, setPostBody, postBody_)
 NX_LOCKED_PROPERTY(QVariantMap, userInfo, setUserInfo, userInfo_)
 NX_LOCKED_PROPERTY(QString, postBodyFilePath, setPostBodyFilePath, postBodyFilePath_)

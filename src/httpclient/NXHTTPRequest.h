@@ -192,6 +192,9 @@ public:
     void setProxyCredentials(const NXHTTPCredentials& credentials);
     QByteArray rawResponseData() const;
     void setRawResponseData(const QByteArray& data);
+    // Appends a received piece in place; false (nothing appended) when the body would pass
+    // `bound` (0: none).
+    bool appendRawResponseData(const QByteArray& data, uint64_t bound);
     // Null when no body was set.
     QByteArray postBody() const;
     void setPostBody(const QByteArray& body);
@@ -260,8 +263,10 @@ public:
     static QString requestTarget(const QUrl& url);
 
     // ---- Plain values (the request's own thread) ----
-    // The most bytes of a reply body kept in memory, counted as received and again after gzip
-    // decoding; 0 (the default) means no bound. Passing it fails the request with code 1.
+    // The most bytes of a reply body kept in memory (not one written to a file or handed to a
+    // receiver), counted as received and again after gzip decoding, whether decoded on receipt or
+    // later; 0 means no bound. Passing it fails the request with code 1.
+    static constexpr uint64_t kDefaultMaximumResponseBodyLength = 64ull * 1024 * 1024;
     uint64_t maximumResponseBodyLength() const { return maximumResponseBodyLength_; }
     void setMaximumResponseBodyLength(uint64_t bytes) { maximumResponseBodyLength_ = bytes; }
     bool needsRedirect() const { return needsRedirect_; }
@@ -777,7 +782,7 @@ private:
     bool connectionCanBeReused_ = false;
     // A redirect left the origin the caller gave credentials and cookies for.
     bool withholdCredentials_ = false;
-    uint64_t maximumResponseBodyLength_ = 0;
+    uint64_t maximumResponseBodyLength_ = kDefaultMaximumResponseBodyLength;
     uint64_t totalBytesRead_ = 0;
     std::shared_ptr<NXHTTPStream> readStream_;
     std::unique_ptr<NXHTTPResponseReader> responseReader_;

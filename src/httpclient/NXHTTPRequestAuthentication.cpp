@@ -74,6 +74,26 @@ NXHTTPErrorPtr applyFailure(bool proxy)
               : QStringLiteral("Failed to apply credentials to request"));
 }
 
+// A CR, LF or NUL in a name that goes into a header would end the header line early: such
+// credentials are refused, as every header the caller gives is.
+bool hasUnsafeName(const NXHTTPCredentials& credentials)
+{
+    if (!credentials)
+        return false;
+    for (const QString& key : {NXHTTPAuthentication::UsernameKey,
+                               NXHTTPAuthentication::AccountDomainKey}) {
+        const QString text = credentials->value(key).toString();
+        if (text.contains(u'\r') || text.contains(u'\n') || text.contains(QChar(0)))
+            return true;
+    }
+    return false;
+}
+
+NXHTTPErrorPtr unsafeCredentialsError()
+{
+    return NXHTTPError::requestError(5, QStringLiteral("Unable to create request (bad url?)"));
+}
+
 QString userOf(const NXHTTPCredentials& credentials)
 {
     return credentials ? credentials->value(NXHTTPAuthentication::UsernameKey).toString()
@@ -303,6 +323,10 @@ QString NXHTTPRequest::requestTarget(const QUrl& url)
 bool NXHTTPRequest::applyCredentials(const NXHTTPCredentials& credentials)
 {
     ++authenticationRetryCount_;
+    if (hasUnsafeName(credentials)) {
+        failWithError(unsafeCredentialsError());
+        return false;
+    }
     const std::shared_ptr<NXHTTPAuthentication> authentication = requestAuthentication();
     const Message message = requestMessage();
     if (!credentials || !authentication || message.method.isEmpty())
@@ -335,6 +359,10 @@ bool NXHTTPRequest::applyCredentials(const NXHTTPCredentials& credentials)
 bool NXHTTPRequest::applyProxyCredentials(const NXHTTPCredentials& credentials)
 {
     ++proxyAuthenticationRetryCount_;
+    if (hasUnsafeName(credentials)) {
+        failWithError(unsafeCredentialsError());
+        return false;
+    }
     const std::shared_ptr<NXHTTPAuthentication> authentication = proxyAuthentication();
     const Message message = requestMessage();
     if (!credentials || !authentication || message.method.isEmpty())

@@ -96,6 +96,8 @@ void NXHTTPRequest::fetchPACFile()
     fetch->setPACFileRequest(true);
     fetch->setTimeOutSeconds(timeOutSeconds_);
     fetch->setDownloadCache(nullptr);
+    // A script server could otherwise send without end: the fetch fails past a script's size.
+    fetch->setMaximumResponseBodyLength(uint64_t(kMaximumScriptFileSize));
     if (isSynchronous_) {
         fetch->startSynchronous();
         if (!fetch->error())

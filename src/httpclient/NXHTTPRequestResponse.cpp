@@ -114,6 +114,13 @@ void NXHTTPRequest::startRequest()
 {
     if (isCancelled())
         return;
+    // Every path that adds a header after the first check (credentials answering a challenge,
+    // retries, redirects) passes here: a CR, LF or NUL in any of them sends nothing.
+    if (!messageIsSafe(requestMessage())) {
+        failWithError(NXHTTPError::requestError(
+            5, QStringLiteral("Unable to create request (bad url?)")));
+        return;
+    }
     requestStarted();
     downloadComplete_ = false;
     setComplete(false);
@@ -631,11 +638,19 @@ void NXHTTPRequest::handleBytesAvailable()
                 raw.clear();
         }
         if (!raw.isEmpty()) {
+            std::shared_ptr<NXHTTPRequestDelegate> delegate = this->delegate();
+            const bool delegateTakesData
+                = (delegate
+                   && (!didReceiveDataSelectorIsDefault_ || delegate->respondsToDidReceiveData()))
+                  || blockOf(&Blocks::dataReceived);
+            const bool toFile = !delegateTakesData && !downloadDestinationPath().isNull();
+            // Only a body held in memory is bounded: a file or a receiver keeps nothing here.
+            const uint64_t bound = delegateTakesData || toFile ? 0 : maximumResponseBodyLength_;
             QByteArray chunk = raw;
             if (isResponseCompressed() && !shouldWaitToInflate_) {
                 if (!inflater_) {
                     inflater_ = NXDataDecompressor::decompressor();
-                    inflater_->setMaximumOutputLength(maximumResponseBodyLength_);
+                    inflater_->setMaximumOutputLength(bound);
                 }
                 NXHTTPErrorPtr inflateError;
                 std::optional<QByteArray> inflated
@@ -643,37 +658,23 @@ void NXHTTPRequest::handleBytesAvailable()
                                                  &inflateError);
                 if (!inflated) {
                     const bool overLimit
-                        = maximumResponseBodyLength_ != 0 && inflateError
+                        = bound != 0 && inflateError
                           && inflateError->localizedDescription()
-                                 == NXDataDecompressor::outputLimitError(
-                                        maximumResponseBodyLength_)
+                                 == NXDataDecompressor::outputLimitError(bound)
                                         ->localizedDescription();
-                    failWithError(overLimit ? bodyTooLarge(maximumResponseBodyLength_)
-                                            : inflateError);
+                    failWithError(overLimit ? bodyTooLarge(bound) : inflateError);
                     return;
                 }
                 chunk = *inflated;
             }
-            std::shared_ptr<NXHTTPRequestDelegate> delegate = this->delegate();
-            const bool delegateTakesData
-                = (delegate
-                   && (!didReceiveDataSelectorIsDefault_ || delegate->respondsToDidReceiveData()))
-                  || blockOf(&Blocks::dataReceived);
             if (delegateTakesData) {
                 passOnReceivedData(chunk);
-            } else if (!downloadDestinationPath().isNull()) {
+            } else if (toFile) {
                 if (!writeDownloadedBytes(raw, chunk))
                     return;
-            } else {
-                QByteArray held = rawResponseData();
-                if (maximumResponseBodyLength_ != 0
-                    && uint64_t(held.size()) + uint64_t(chunk.size())
-                           > maximumResponseBodyLength_) {
-                    failWithError(bodyTooLarge(maximumResponseBodyLength_));
-                    return;
-                }
-                held.append(chunk);
-                setRawResponseData(held);
+            } else if (!appendRawResponseData(chunk, bound)) {
+                failWithError(bodyTooLarge(bound));
+                return;
             }
         }
         if (responseReader_->state() == NXHTTPResponseReader::State::Complete) {
@@ -685,6 +686,14 @@ void NXHTTPRequest::handleBytesAvailable()
 
 void NXHTTPRequest::handleStreamComplete()
 {
+    // Decoded later, a body held in memory must still fit its bound once decoded: passing it
+    // fails the request now, as decoding on receipt would have.
+    if (maximumResponseBodyLength_ != 0 && shouldWaitToInflate_ && isResponseCompressed()
+        && downloadDestinationPath().isNull()
+        && !NXDataDecompressor::decodedLengthFits(rawResponseData(), maximumResponseBodyLength_)) {
+        failWithError(bodyTooLarge(maximumResponseBodyLength_));
+        return;
+    }
     downloadComplete_ = true;
     setComplete(true);
     if (contentLength_ == 0)

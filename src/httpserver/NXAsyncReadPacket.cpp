@@ -29,7 +29,8 @@ NXAsyncReadPacket::NXAsyncReadPacket(std::shared_ptr<QByteArray> callerBuffer,
         bufferOwner = false;
         originalBufferLength = uint64_t(buffer->size());
     } else {
-        buffer = std::make_shared<QByteArray>(qsizetype(readLength), '\0');
+        // Grown as bytes arrive: a peer announcing a long read holds only what it sent.
+        buffer = std::make_shared<QByteArray>();
         startOffset = 0;
         bufferOwner = true;
         originalBufferLength = 0;

@@ -13,7 +13,7 @@ class NXAsyncSocketPreBuffer;
 class NXAsyncReadPacket {
 public:
     // `buffer` (may be null): the caller's buffer, written from `startOffset`; without one the
-    // packet owns a new zero-filled buffer of `readLength` bytes. `terminator` may be empty.
+    // packet owns a new buffer, grown as bytes arrive. `terminator` may be empty.
     NXAsyncReadPacket(std::shared_ptr<QByteArray> buffer, uint64_t startOffset, uint64_t maxLength,
                       double timeout, uint64_t readLength, const QByteArray& terminator, long tag);
 
@@ -48,6 +48,8 @@ public:
     uint64_t readLength;
     QByteArray term;
     bool bufferOwner;
+    // A terminator read that reaches maxLength completes with what it has instead of failing.
+    bool completesAtMaxLength = false;
     uint64_t originalBufferLength;
     long tag;
 };

@@ -512,6 +512,17 @@ void NXAsyncSocket::readDataToData(const QByteArray& data, double timeout, uint6
     readDataToData(data, timeout, nullptr, 0, maxLength, tag);
 }
 
+void NXAsyncSocket::readDataToDataOrMaximum(const QByteArray& data, double timeout,
+                                            uint64_t maxLength, long tag)
+{
+    if (data.isEmpty() || maxLength < uint64_t(data.size()))
+        return;
+    auto packet = std::make_shared<NXAsyncReadPacket>(nullptr, 0, maxLength, timeout, 0, data,
+                                                      tag);
+    packet->completesAtMaxLength = true;
+    queueRead(std::move(packet));
+}
+
 void NXAsyncSocket::readDataToData(const QByteArray& data, double timeout,
                                    std::shared_ptr<QByteArray> buffer, uint64_t offset,
                                    uint64_t maxLength, long tag)
@@ -617,8 +628,11 @@ void NXAsyncSocket::doReadData()
         if (packet->readLength > 0)
             return packet->bytesDone == packet->readLength;
         if (packet->isTermRead()) {
-            if (!found && packet->maxLength > 0 && packet->bytesDone >= packet->maxLength)
+            if (!found && packet->maxLength > 0 && packet->bytesDone >= packet->maxLength) {
+                if (packet->completesAtMaxLength)
+                    return true;
                 error = readMaxedOutError();
+            }
             return found;
         }
         return packet->maxLength > 0 && packet->bytesDone >= packet->maxLength;
@@ -704,8 +718,12 @@ void NXAsyncSocket::doReadData()
                     }
                 }
                 if (!done && error.isNull() && packet->maxLength > 0
-                    && packet->bytesDone >= packet->maxLength)
-                    error = readMaxedOutError();
+                    && packet->bytesDone >= packet->maxLength) {
+                    if (packet->completesAtMaxLength)
+                        done = true;
+                    else
+                        error = readMaxedOutError();
+                }
             } else {
                 if (readIntoPreBuffer) {
                     preBuffer_.didWrite(uint64_t(bytesRead));
@@ -1114,9 +1132,40 @@ void NXAsyncSocket::startTLS(const QVariantMap& settings)
 
 void NXAsyncSocket::disconnect()
 {
-    onSocketQueueSync([this] {
+    if (isOnSocketQueue()) {
         if (flags_ & kSocketStarted)
             closeWithError(platform::Error());
+        return;
+    }
+    const auto close = [this] {
+        if (flags_ & kSocketStarted)
+            closeWithError(platform::Error());
+    };
+    if (!platform::Queue::current()) {
+        // A thread outside the pool may wait: the close is done when this returns.
+        socketQueue_->sync(close);
+        return;
+    }
+    // A block of a queue never waits for the socket queue: owners disconnect from their
+    // destructors and from their own queues, and a wait there could hold every pool thread while
+    // the queues waited for run only on those threads. What is asked for afterwards queues
+    // behind the close.
+    auto self = shared_from_this();
+    socketQueue_->async([self] {
+        if (self->flags_ & kSocketStarted)
+            self->closeWithError(platform::Error());
+    });
+}
+
+void NXAsyncSocket::closeWriteStream()
+{
+    auto self = shared_from_this();
+    socketQueue_->async([self] {
+        const int fd = self->connectedFD();
+        // A TLS stream ends with its own closing message, so only a plain one is half-closed.
+        if ((self->flags_ & kSocketStarted) && !(self->flags_ & kSocketSecure) && fd != -1
+            && !self->hasCurrentWrite_ && self->writeQueue_.empty())
+            ::shutdown(fd, SHUT_WR);
     });
 }
 

@@ -206,14 +206,25 @@ public:
     void readDataToData(const QByteArray& data, double timeout, std::shared_ptr<QByteArray> buffer,
                         uint64_t offset, uint64_t maxLength, long tag);
 
+    // As readDataToData, but a read that reaches `maxLength` (> 0) without the terminator
+    // completes with those bytes instead of failing, so that the caller can still answer the
+    // peer; the missing terminator at the end tells it so.
+    void readDataToDataOrMaximum(const QByteArray& data, double timeout, uint64_t maxLength,
+                                 long tag);
+
     // Writes `data` (empty data is ignored); didWriteDataWithTag reports completion.
     void writeData(const QByteArray& data, double timeout, long tag);
 
     // TLS: queued on both sides after the reads and writes before it.
     void startTLS(const QVariantMap& settings);
 
-    // Closes at once (no error) when started.
+    // Closes (no error) when started: at once on the socket queue or from a thread outside the
+    // I/O pool; from another queue's block as the next block queued on the socket queue, without
+    // waiting for it.
     void disconnect();
+    // Ends the sending direction of a plain connection once no write is pending (the peer reads
+    // the end of the stream); reads go on. Does nothing on a TLS connection.
+    void closeWriteStream();
     // Forbid further reads and writes and close once the named queues drain.
     void disconnectAfterReading();
     void disconnectAfterWriting();

@@ -15,6 +15,7 @@
 #include "log/NXLogReport.h"
 
 #include "platform/SerialQueue.h"
+#include "platform/TimerSource.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -34,9 +35,14 @@ constexpr int kNXLogSourceLevel = NXLogLevelWarning;
 const QString kThisClass = QStringLiteral("NXHTTPConnection");
 constexpr uint64_t kChunkedLength = std::numeric_limits<uint64_t>::max();
 constexpr double kWriteTimeout = 30;
-constexpr double kNoTimeout = -1;
 // Replies up to this size are written with their head at once.
 constexpr uint64_t kSmallReply = 65536;
+// After a closing error reply, what the peer still sends is read and dropped up to this much, or
+// for this long (seconds, and at most this long without a byte), before the socket closes.
+constexpr uint64_t kMaximumDiscardedBytes = 1024 * 1024;
+constexpr double kDrainingTime = 5;
+constexpr double kDrainingIdleTimeout = 2;
+constexpr uint64_t kDiscardPiece = 16384;
 
 const QByteArray& crlf()
 {
@@ -105,6 +111,8 @@ NXHTTPConnection::NXHTTPConnection(std::shared_ptr<NXAsyncSocket> socket,
 
 NXHTTPConnection::~NXHTTPConnection()
 {
+    if (handshakeTimer_)
+        handshakeTimer_->cancel();
     if (httpResponse_)
         httpResponse_->connectionDidClose();
     if (asyncSocket_) {
@@ -153,6 +161,21 @@ void NXHTTPConnection::startConnection()
             settings.insert(QStringLiteral("kCFStreamSSLLevel"),
                             QStringLiteral("kCFStreamSocketSecurityLevelNegotiatedSSL"));
             asyncSocket_->startTLS(settings);
+            // A peer that connects and never finishes the handshake is not waited for: the
+            // head's own time-out starts only once the handshake is done.
+            handshakeTimer_ = platform::TimerSource::create(connectionQueue_);
+            std::weak_ptr<NXHTTPConnection> weak = weak_from_this();
+            handshakeTimer_->setEventHandler([weak] {
+                const auto self = weak.lock();
+                if (!self || !self->handshakeTimer_)
+                    return;
+                NX_LOG_WARN("%@[%p]: TLS handshake timed out", kThisClass, self.get());
+                self->handshakeTimer_->cancel();
+                self->handshakeTimer_.reset();
+                self->disconnectSocket();
+            });
+            handshakeTimer_->schedule(tlsHandshakeTimeout());
+            handshakeTimer_->resume();
         }
     }
     startReadingRequest();
@@ -171,8 +194,8 @@ void NXHTTPConnection::startReadingRequest()
     // The whole head in one read, bounded by the line limits; one time-out covers all its lines,
     // so a peer cannot keep the connection by sending a line now and then.
     if (asyncSocket_)
-        asyncSocket_->readDataToData(QByteArrayLiteral("\r\n\r\n"), headerTimeout(),
-                                     kMaximumHeadLength, kReadHeaderLine);
+        asyncSocket_->readDataToDataOrMaximum(QByteArrayLiteral("\r\n\r\n"), headerTimeout(),
+                                              kMaximumHeadLength, kReadHeaderLine);
 }
 
 void NXHTTPConnection::didReadData(NXAsyncSocket*, const QByteArray& data, long tag)
@@ -193,6 +216,9 @@ void NXHTTPConnection::didReadData(NXAsyncSocket*, const QByteArray& data, long 
     case kReadTrailerLine:
         trailerLineArrived(data);
         break;
+    case kReadDiscarded:
+        discardedDataArrived(data);
+        break;
     default:
         bodyPieceArrived(data);
         break;
@@ -201,16 +227,22 @@ void NXHTTPConnection::didReadData(NXAsyncSocket*, const QByteArray& data, long 
 
 void NXHTTPConnection::headerLinesArrived(const QByteArray& data)
 {
-    // The read ends in an empty line, so the data splits into whole lines.
+    // A complete read ends in an empty line, so the data splits into whole lines; one that
+    // stopped at the head's limit has no such end.
+    const bool complete = data.endsWith("\r\n\r\n");
+    bool seenRequestLine = false; // empty lines may come first
     qsizetype start = 0;
     while (start < data.size()) {
-        const qsizetype end = data.indexOf("\r\n", start) + 2;
+        const qsizetype found = data.indexOf("\r\n", start);
+        const qsizetype end = found < 0 ? data.size() : found + 2;
         const QByteArray line = QByteArray::fromRawData(data.constData() + start, end - start);
         start = end;
-        if (uint64_t(line.size()) > kMaximumHeaderLineLength) {
-            disconnectSocket();
+        if (uint64_t(line.size()) > kMaximumHeaderLineLength || found < 0) {
+            handleRequestHeadTooLarge(!seenRequestLine);
             return;
         }
+        if (line != crlf())
+            seenRequestLine = true;
         if (!request_->appendData(line)) {
             NX_LOG_WARN("%@[%p]: Malformed request", kThisClass, this);
             handleInvalidRequest(QByteArray(line.constData(), line.size()));
@@ -221,9 +253,13 @@ void NXHTTPConnection::headerLinesArrived(const QByteArray& data)
             return;
         }
         if (++numHeaderLines_ > kMaximumHeaderLines) {
-            disconnectSocket();
+            handleRequestHeadTooLarge(false);
             return;
         }
+    }
+    if (!complete) {
+        handleRequestHeadTooLarge(!seenRequestLine);
+        return;
     }
     // Only empty lines before the request line so far.
     startReadingRequest();
@@ -444,7 +480,7 @@ void NXHTTPConnection::trailerLineArrived(const QByteArray& data)
 {
     ++numHeaderLines_;
     if (numHeaderLines_ > kMaximumHeaderLines) {
-        disconnectSocket();
+        handleRequestHeadTooLarge(false);
         return;
     }
     if (data.size() < 3) {
@@ -454,6 +490,29 @@ void NXHTTPConnection::trailerLineArrived(const QByteArray& data)
     }
     asyncSocket_->readDataToData(crlf(), bodyIdleTimeout(), kMaximumHeaderLineLength,
                                  kReadTrailerLine);
+}
+
+double NXHTTPConnection::shouldTimeoutWriteWithTag(NXAsyncSocket*, long tag, double,
+                                                   uint64_t bytesDone)
+{
+    // A write goes on while the peer keeps taking bytes; one that takes none for the send
+    // time-out ends the connection, so a peer that stops reading cannot hold it.
+    if (tag != writeTagAtLastTimeoutCheck_) {
+        writeTagAtLastTimeoutCheck_ = tag;
+        writeBytesAtLastTimeoutCheck_ = 0;
+    }
+    if (bytesDone <= writeBytesAtLastTimeoutCheck_)
+        return 0;
+    writeBytesAtLastTimeoutCheck_ = bytesDone;
+    return sendTimeout();
+}
+
+void NXHTTPConnection::socketDidSecure(NXAsyncSocket*)
+{
+    if (handshakeTimer_) {
+        handshakeTimer_->cancel();
+        handshakeTimer_.reset();
+    }
 }
 
 double NXHTTPConnection::shouldTimeoutReadWithTag(NXAsyncSocket*, long tag, double, uint64_t done)
@@ -503,7 +562,7 @@ void NXHTTPConnection::handOverToWebSocket(const QString& uri)
     }
     webSocket->start();
     if (const std::shared_ptr<NXHTTPServer> server = config_->server())
-        server->addWebSocket(webSocket);
+        server->addWebSocket(webSocket, this);
     if (asyncSocket_->delegate().get() == this) {
         NX_LOG_WARN("%@[%p]: WebSocket forgot to set itself as socket delegate", kThisClass,
                     this);
@@ -565,6 +624,7 @@ void NXHTTPConnection::sendResponseHeadersAndBody()
             head->setHeaderField(QByteArrayLiteral("Content-Length"),
                                  QByteArray::number(quint64(contentLength)));
     }
+    markConnectionPersistence(*head);
     const bool headOnly = request_->method() == QLatin1String("HEAD")
         || (contentLength == 0 && !chunked);
     if (!asyncSocket_)
@@ -632,7 +692,7 @@ void NXHTTPConnection::continueSendingSingleRangeResponseBody()
     if (data.isEmpty())
         return;
     responseDataSizes_.push_back(uint64_t(data.size()));
-    asyncSocket_->writeData(data, kNoTimeout,
+    asyncSocket_->writeData(data, sendTimeout(),
                             uint64_t(data.size()) >= left ? kWriteFinal : kWriteSingleRangePiece);
 }
 
@@ -661,7 +721,7 @@ void NXHTTPConnection::continueSendingMultiRangeResponseBody()
     if (data.isEmpty())
         return;
     responseDataSizes_.push_back(uint64_t(data.size()));
-    asyncSocket_->writeData(data, kNoTimeout, kWriteMultiRangePiece);
+    asyncSocket_->writeData(data, sendTimeout(), kWriteMultiRangePiece);
 }
 
 void NXHTTPConnection::writeBodyPiece(const QByteArray& data)
@@ -673,14 +733,14 @@ void NXHTTPConnection::writeBodyPiece(const QByteArray& data)
     if (httpResponse_->isChunked()) {
         asyncSocket_->writeData(QByteArray::number(qulonglong(data.size()), 16) + crlf(),
                                 kWriteTimeout, kWriteChunkSize);
-        asyncSocket_->writeData(data, kNoTimeout, kWriteChunkData);
+        asyncSocket_->writeData(data, sendTimeout(), kWriteChunkData);
         if (done)
             asyncSocket_->writeData(QByteArrayLiteral("\r\n0\r\n\r\n"), kWriteTimeout,
                                     kWriteFinal);
         else
             asyncSocket_->writeData(crlf(), kWriteTimeout, kWriteChunkEnd);
     } else {
-        asyncSocket_->writeData(data, kNoTimeout, done ? kWriteFinal : kWriteBodyPiece);
+        asyncSocket_->writeData(data, sendTimeout(), done ? kWriteFinal : kWriteBodyPiece);
     }
 }
 
@@ -731,7 +791,7 @@ void NXHTTPConnection::didWriteDataWithTag(NXAsyncSocket*, long tag)
             httpResponse_->connectionDidClose();
         if (tag == kWriteFinalAndClose) {
             finishResponse();
-            disconnectSocket();
+            drainBeforeClosing();
             break;
         }
         const bool die = shouldDie();
@@ -817,12 +877,50 @@ void NXHTTPConnection::responseDidAbort(NXHTTPResponse* sender)
 
 // ----- Error replies ----------------------------------------------------------------------------
 
+void NXHTTPConnection::markConnectionPersistence(NXHTTPMessage& head)
+{
+    // The last reply on a connection says so, or a client would take the close for a failure;
+    // an HTTP/1.0 client that asked to keep the connection hears that it stays.
+    if (shouldDie())
+        head.setHeaderField(QByteArrayLiteral("Connection"), QByteArrayLiteral("close"));
+    else if (request_ && request_->version() == NXHTTPMessage::version1_0())
+        head.setHeaderField(QByteArrayLiteral("Connection"), QByteArrayLiteral("keep-alive"));
+}
+
+void NXHTTPConnection::drainBeforeClosing()
+{
+    if (!asyncSocket_)
+        return;
+    // The peer hears the end of the reply at once; what it still sends is dropped.
+    asyncSocket_->closeWriteStream();
+    discardedBytes_ = 0;
+    drainingSince_ = std::chrono::steady_clock::now();
+    asyncSocket_->readDataWithTimeout(kDrainingIdleTimeout, nullptr, 0, kDiscardPiece,
+                                      kReadDiscarded);
+}
+
+void NXHTTPConnection::discardedDataArrived(const QByteArray& data)
+{
+    discardedBytes_ += uint64_t(data.size());
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now()
+                                                         - drainingSince_)
+                               .count();
+    if (discardedBytes_ > kMaximumDiscardedBytes || elapsed > kDrainingTime || !asyncSocket_) {
+        disconnectSocket();
+        return;
+    }
+    asyncSocket_->readDataWithTimeout(kDrainingIdleTimeout, nullptr, 0, kDiscardPiece,
+                                      kReadDiscarded);
+}
+
 void NXHTTPConnection::writeErrorResponse(int status, long tag, bool close)
 {
     std::unique_ptr<NXHTTPMessage> head = newResponseHead(status);
     head->setHeaderField(QByteArrayLiteral("Content-Length"), QByteArrayLiteral("0"));
     if (close)
         head->setHeaderField(QByteArrayLiteral("Connection"), QByteArrayLiteral("close"));
+    else
+        markConnectionPersistence(*head);
     if (asyncSocket_)
         asyncSocket_->writeData(preprocessErrorResponse(*head), kWriteTimeout, tag);
 }
@@ -844,6 +942,7 @@ void NXHTTPConnection::handleAuthenticationFailed()
     else
         head->setHeaderField(QStringLiteral("WWW-Authenticate"),
                              QStringLiteral("Basic realm=\"%1\"").arg(realm()));
+    markConnectionPersistence(*head);
     if (asyncSocket_)
         asyncSocket_->writeData(preprocessErrorResponse(*head), kWriteTimeout, kWriteFinal);
 }
@@ -907,6 +1006,17 @@ void NXHTTPConnection::handleUnknownMethod(const QString& method)
 void NXHTTPConnection::handleResourceNotFound()
 {
     writeErrorResponse(404, kWriteFinal, false);
+}
+
+void NXHTTPConnection::handleRequestHeadTooLarge(bool requestLine)
+{
+    if (requestLine) {
+        NX_LOG_WARN("HTTP Server: Error 414 - URI Too Long");
+        writeErrorResponse(414, kWriteFinalAndClose, true);
+    } else {
+        NX_LOG_WARN("HTTP Server: Error 431 - Request Header Fields Too Large");
+        writeErrorResponse(431, kWriteFinalAndClose, true);
+    }
 }
 
 void NXHTTPConnection::handleRequestBodyTooLarge()

@@ -22,6 +22,10 @@
 
 class NXWebSocket;
 
+namespace platform {
+class TimerSource;
+}
+
 class NXHTTPConnection : public NXAsyncSocketDelegate,
                          public NXHTTPResponseConnection,
                          public std::enable_shared_from_this<NXHTTPConnection> {
@@ -37,8 +41,8 @@ public:
     // Limits of what a peer may send.
     static constexpr uint64_t kMaximumHeaderLineLength = 8190; // CRLF included
     static constexpr uint32_t kMaximumHeaderLines = 100; // head and trailer lines together
-    static constexpr uint64_t kMaximumHeadLength = kMaximumHeaderLines * kMaximumHeaderLineLength
-        + 2;
+    // A head past this is answered 431 as soon as it is (414 when the request line alone is).
+    static constexpr uint64_t kMaximumHeadLength = 65536;
     static constexpr uint64_t kMaximumChunkSizeLineLength = 200;
     static constexpr uint64_t kMaximumBodyPiece = 524288;
     static constexpr uint64_t kMaximumResponsePiece = 524288; // and the write-queue ceiling
@@ -52,6 +56,7 @@ public:
         kReadChunkData = 13,
         kReadChunkEnd = 14,
         kReadTrailerLine = 15,
+        kReadDiscarded = 16, // what a peer still sends after a closing error reply
         kWriteHead = 21,
         kWriteBodyPiece = 22,
         kWriteChunkSize = 30,
@@ -60,7 +65,7 @@ public:
         kWriteSingleRangePiece = 40,
         kWriteMultiRangePiece = 50,
         kWriteFinal = 90,
-        kWriteFinalAndClose = 91,
+        kWriteFinalAndClose = 91, // then the input is drained briefly and the socket closed
     };
 
     // Takes the socket (the connection becomes its delegate on the connection queue at start).
@@ -134,6 +139,10 @@ protected:
     // without a byte (30 each).
     virtual double headerTimeout() const { return 30; }
     virtual double bodyIdleTimeout() const { return 30; }
+    // Seconds a reply's write may go without the peer taking a byte before the connection
+    // closes (60), and seconds a TLS handshake may take from the start (10).
+    virtual double sendTimeout() const { return 60; }
+    virtual double tlsHandshakeTimeout() const { return 10; }
 
     virtual void handleVersionNotSupported(const QString& version);
     virtual void handleAuthenticationFailed();
@@ -141,6 +150,8 @@ protected:
     virtual void handleUnknownMethod(const QString& method);
     virtual void handleResourceNotFound();
     virtual void handleRequestBodyTooLarge();
+    // 414 when the request line passes its limit, else 431; the connection then closes.
+    virtual void handleRequestHeadTooLarge(bool requestLine);
     // Add "Date", "Accept-Ranges" and the response's own fields, then serialise.
     virtual QByteArray preprocessResponse(NXHTTPMessage& response);
     virtual QByteArray preprocessErrorResponse(NXHTTPMessage& response);
@@ -158,6 +169,9 @@ protected:
     void didWriteDataWithTag(NXAsyncSocket* socket, long tag) override;
     double shouldTimeoutReadWithTag(NXAsyncSocket* socket, long tag, double elapsed,
                                     uint64_t bytesDone) override;
+    double shouldTimeoutWriteWithTag(NXAsyncSocket* socket, long tag, double elapsed,
+                                     uint64_t bytesDone) override;
+    void socketDidSecure(NXAsyncSocket* socket) override;
     void socketDidDisconnect(NXAsyncSocket* socket, const platform::Error& error) override;
 
 private:
@@ -188,6 +202,12 @@ private:
     uint64_t writeQueueSize() const;
     void finishResponse();
     void disconnectSocket();
+    // Says in the head whether the connection stays open after this reply.
+    void markConnectionPersistence(NXHTTPMessage& head);
+    // After a closing error reply: reads and drops what the peer still sends, for a short
+    // while, so that closing with unread input does not reset the reply away.
+    void drainBeforeClosing();
+    void discardedDataArrived(const QByteArray& data);
 
     std::shared_ptr<platform::Queue> connectionQueue_;
     std::shared_ptr<NXAsyncSocket> asyncSocket_;
@@ -211,4 +231,10 @@ private:
     int32_t rangeIndex_ = 0;
     // Body bytes counted when a body read's time-out last asked.
     uint64_t bodyBytesAtLastTimeoutCheck_ = 0;
+    // Bytes of the current write when its time-out last asked.
+    uint64_t writeBytesAtLastTimeoutCheck_ = 0;
+    long writeTagAtLastTimeoutCheck_ = -1;
+    std::shared_ptr<platform::TimerSource> handshakeTimer_;
+    uint64_t discardedBytes_ = 0;
+    std::chrono::steady_clock::time_point drainingSince_;
 };

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <map>
 
 namespace {
 
@@ -34,10 +35,39 @@ std::vector<NXHTTPServer*>& liveServers()
 
 } // namespace
 
+struct NXHTTPServer::PeerTable {
+    std::mutex mutex;
+    std::map<QString, size_t> counts;
+
+    // A place for one more connection from `peer`, or null when it holds `limit` (0: none).
+    static std::shared_ptr<void> take(const std::shared_ptr<PeerTable>& table, const QString& peer,
+                                      size_t limit)
+    {
+        {
+            std::lock_guard<std::mutex> lock(table->mutex);
+            size_t& count = table->counts[peer];
+            if (limit != 0 && count >= limit) {
+                if (count == 0)
+                    table->counts.erase(peer);
+                return nullptr;
+            }
+            ++count;
+        }
+        // Not null, so that a place reads as taken; the table outlives every place.
+        return std::shared_ptr<void>(table.get(), [table, peer](void*) {
+            std::lock_guard<std::mutex> lock(table->mutex);
+            auto found = table->counts.find(peer);
+            if (found != table->counts.end() && --found->second == 0)
+                table->counts.erase(found);
+        });
+    }
+};
+
 NXHTTPServer::NXHTTPServer()
     : serverQueue_(platform::SerialQueue::create(QStringLiteral("NXHTTPServer")))
     , connectionQueue_(platform::SerialQueue::create(QStringLiteral("NXHTTPConnection")))
     , connectionClass_(connectionClass<NXHTTPConnection>())
+    , peers_(std::make_shared<PeerTable>())
 {
     serverQueue_->setSpecific(&isOnServerQueueKey_, this);
     connectionQueue_->setSpecific(&isOnConnectionQueueKey_, this);
@@ -63,9 +93,11 @@ NXHTTPServer::~NXHTTPServer()
         socket->socketQueue()->async([socket] { socket->disconnect(); });
     }
     std::vector<std::shared_ptr<NXHTTPConnection>> stopping;
+    std::vector<std::shared_ptr<void>> places;
     {
         std::lock_guard<std::mutex> lock(connectionsLock_);
         stopping.swap(connections_);
+        places.swap(connectionPlaces_);
     }
     for (const auto& connection : stopping)
         connection->stop();
@@ -190,6 +222,18 @@ void NXHTTPServer::setMaximumConnections(size_t count)
     maximumConnections_ = count;
 }
 
+size_t NXHTTPServer::maximumConnectionsPerPeer() const
+{
+    std::lock_guard<std::mutex> lock(connectionsLock_);
+    return maximumConnectionsPerPeer_;
+}
+
+void NXHTTPServer::setMaximumConnectionsPerPeer(size_t count)
+{
+    std::lock_guard<std::mutex> lock(connectionsLock_);
+    maximumConnectionsPerPeer_ = count;
+}
+
 uint16_t NXHTTPServer::listeningPort() const
 {
     uint16_t port = 0;
@@ -236,6 +280,7 @@ bool NXHTTPServer::start(platform::Error* error)
 void NXHTTPServer::stop(bool keepExistingConnections)
 {
     std::vector<std::shared_ptr<NXHTTPConnection>> stopping;
+    std::vector<std::shared_ptr<void>> places;
     serverQueue_->sync([&] {
         unpublishBonjour();
         // Detached first, so that no report of the closing holds the server afterwards.
@@ -246,6 +291,7 @@ void NXHTTPServer::stop(bool keepExistingConnections)
         if (!keepExistingConnections) {
             std::lock_guard<std::mutex> lock(connectionsLock_);
             stopping.swap(connections_);
+            places.swap(connectionPlaces_);
         }
     });
     // Outside the lock: stopping only schedules each disconnect on the connection's queue.
@@ -258,9 +304,11 @@ void NXHTTPServer::stop(bool keepExistingConnections)
 void NXHTTPServer::stopWebSockets()
 {
     std::vector<std::shared_ptr<NXWebSocket>> stopping;
+    std::vector<std::shared_ptr<void>> places;
     {
         std::lock_guard<std::mutex> lock(webSocketsLock_);
         stopping.swap(webSockets_);
+        places.swap(webSocketPlaces_);
     }
     for (const auto& webSocket : stopping)
         webSocket->stop();
@@ -283,10 +331,20 @@ size_t NXHTTPServer::numberOfWebSocketConnections() const
     return webSockets_.size();
 }
 
-void NXHTTPServer::addWebSocket(std::shared_ptr<NXWebSocket> webSocket)
+void NXHTTPServer::addWebSocket(std::shared_ptr<NXWebSocket> webSocket,
+                                const NXHTTPConnection* from)
 {
+    std::shared_ptr<void> place;
+    if (from) {
+        std::lock_guard<std::mutex> lock(connectionsLock_);
+        for (size_t i = 0; i < connections_.size(); ++i) {
+            if (connections_[i].get() == from)
+                place = connectionPlaces_[i];
+        }
+    }
     std::lock_guard<std::mutex> lock(webSocketsLock_);
     webSockets_.push_back(std::move(webSocket));
+    webSocketPlaces_.push_back(std::move(place));
 }
 
 std::shared_ptr<NXHTTPConfig> NXHTTPServer::config() const
@@ -311,13 +369,32 @@ bool NXHTTPServer::isOnServerQueue() const
     return platform::Queue::currentSpecific(&isOnServerQueueKey_) == this;
 }
 
+std::shared_ptr<platform::Queue> NXHTTPServer::newSocketQueueForConnectionFromAddress(
+    const QByteArray& address, NXAsyncSocket*)
+{
+    // Asked on the server queue just before the same socket is handed over.
+    acceptingPeer_ = NXAsyncSocket::hostFromAddress(address);
+    return nullptr;
+}
+
 void NXHTTPServer::didAcceptNewSocket(NXAsyncSocket*, std::shared_ptr<NXAsyncSocket> newSocket)
 {
+    const QString peer = std::exchange(acceptingPeer_, QString());
+    const size_t webSockets = numberOfWebSocketConnections();
+    std::shared_ptr<void> place;
     {
         std::lock_guard<std::mutex> lock(connectionsLock_);
-        if (connections_.size() >= maximumConnections_) {
+        const size_t open = connections_.size() + webSockets;
+        if (open >= maximumConnections_) {
             NX_LOG_WARN("%@: Refused a connection: %lu connections are open", kThisClass,
-                        static_cast<unsigned long>(connections_.size()));
+                        static_cast<unsigned long>(open));
+            newSocket->disconnect();
+            return;
+        }
+        place = PeerTable::take(peers_, peer, maximumConnectionsPerPeer_);
+        if (!place) {
+            NX_LOG_WARN("%@: Refused a connection from %@: %lu connections from there are open",
+                        kThisClass, peer, static_cast<unsigned long>(maximumConnectionsPerPeer_));
             newSocket->disconnect();
             return;
         }
@@ -330,6 +407,7 @@ void NXHTTPServer::didAcceptNewSocket(NXAsyncSocket*, std::shared_ptr<NXAsyncSoc
     {
         std::lock_guard<std::mutex> lock(connectionsLock_);
         connections_.push_back(connection);
+        connectionPlaces_.push_back(std::move(place));
     }
     connection->start();
 }
@@ -351,27 +429,35 @@ void NXHTTPServer::webSocketDidDie(NXWebSocket* webSocket)
 void NXHTTPServer::removeWebSocket(NXWebSocket* webSocket)
 {
     std::shared_ptr<NXWebSocket> leaving;
+    std::shared_ptr<void> place;
     std::lock_guard<std::mutex> lock(webSocketsLock_);
     auto found = std::find_if(webSockets_.begin(), webSockets_.end(),
                               [webSocket](const auto& held) { return held.get() == webSocket; });
     if (found == webSockets_.end())
         return;
     // Released after the lock: the WebSocket may end here.
+    const auto index = found - webSockets_.begin();
     leaving = std::move(*found);
     webSockets_.erase(found);
+    place = std::move(webSocketPlaces_[size_t(index)]);
+    webSocketPlaces_.erase(webSocketPlaces_.begin() + index);
 }
 
 void NXHTTPServer::removeConnection(NXHTTPConnection* connection)
 {
     std::shared_ptr<NXHTTPConnection> leaving;
+    std::shared_ptr<void> place;
     std::lock_guard<std::mutex> lock(connectionsLock_);
     auto found = std::find_if(connections_.begin(), connections_.end(),
                               [connection](const auto& held) { return held.get() == connection; });
     if (found == connections_.end())
         return;
     // Released after the lock: the connection may end here.
+    const auto index = found - connections_.begin();
     leaving = std::move(*found);
     connections_.erase(found);
+    place = std::move(connectionPlaces_[size_t(index)]);
+    connectionPlaces_.erase(connectionPlaces_.begin() + index);
 }
 
 // ----- Publication ------------------------------------------------------------------------------

@@ -69,9 +69,14 @@ public:
     TXTRecord TXTRecordDictionary() const;
     // Updates a published service's record at once.
     void setTXTRecordDictionary(const TXTRecord& record);
-    // Live connections beyond this are closed as they are accepted (default 256).
+    // Live connections (HTTP and WebSocket together) beyond this are closed as they are accepted
+    // (default 256).
     size_t maximumConnections() const;
     void setMaximumConnections(size_t count);
+    // Live connections from one peer address beyond this are closed as they are accepted
+    // (default 16), so that one host cannot hold every slot; 0 means no such limit.
+    size_t maximumConnectionsPerPeer() const;
+    void setMaximumConnectionsPerPeer(size_t count);
 
     // The port listened on while running, else 0.
     uint16_t listeningPort() const;
@@ -87,7 +92,9 @@ public:
     size_t numberOfHTTPConnections() const;
     size_t numberOfWebSocketConnections() const;
     // Keeps a WebSocket a connection handed its socket to, until it dies or the server stops.
-    void addWebSocket(std::shared_ptr<NXWebSocket> webSocket);
+    // Given that connection, the WebSocket takes over its place in the connection limits.
+    void addWebSocket(std::shared_ptr<NXWebSocket> webSocket,
+                      const NXHTTPConnection* from = nullptr);
 
     // A configuration for a new connection: this server, its root and its connection queue.
     std::shared_ptr<NXHTTPConfig> config() const;
@@ -104,6 +111,8 @@ public:
     // The same for every WebSocket that closes.
     static void webSocketDidDie(NXWebSocket* webSocket);
 
+    std::shared_ptr<platform::Queue> newSocketQueueForConnectionFromAddress(
+        const QByteArray& address, NXAsyncSocket* socket) override;
     void didAcceptNewSocket(NXAsyncSocket* socket, std::shared_ptr<NXAsyncSocket> newSocket) override;
 
 private:
@@ -128,14 +137,23 @@ private:
     QString name_ = QStringLiteral("");
     TXTRecord txtRecordDictionary_;
     size_t maximumConnections_ = 256;
+    size_t maximumConnectionsPerPeer_ = 16;
+    // Connections per peer address; each live connection or WebSocket holds one place, given
+    // back when the place's holder is released.
+    struct PeerTable;
+    std::shared_ptr<PeerTable> peers_;
+    // The peer of the socket being accepted (server queue only).
+    QString acceptingPeer_;
     std::unique_ptr<platform::ServicePublisher> netService_;
     bool isRunning_ = false;
 
     mutable std::mutex connectionsLock_;
     std::vector<std::shared_ptr<NXHTTPConnection>> connections_;
+    std::vector<std::shared_ptr<void>> connectionPlaces_; // beside connections_
     // Never held together with `connectionsLock_`.
     mutable std::mutex webSocketsLock_;
     std::vector<std::shared_ptr<NXWebSocket>> webSockets_;
+    std::vector<std::shared_ptr<void>> webSocketPlaces_; // beside webSockets_
 
     // Their addresses are the queue-specific keys that mark the two queues.
     const char isOnServerQueueKey_ = 0;

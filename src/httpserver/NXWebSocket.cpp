@@ -41,6 +41,10 @@ NXWebSocket::create(std::unique_ptr<NXHTTPMessage> request, std::shared_ptr<NXAs
     if (!request || !socket)
         return nullptr;
     std::shared_ptr<NXWebSocket> webSocket(new NXWebSocket(std::move(request), std::move(socket)));
+    webSocket->socket_->performBlock([&webSocket] {
+        webSocket->localPort_ = webSocket->socket_->localPort();
+        webSocket->isSecure_ = webSocket->socket_->isSecure();
+    });
     webSocket->socket_->setDelegate(webSocket, webSocket->queue_);
     return webSocket;
 }
@@ -56,6 +60,7 @@ NXWebSocket::NXWebSocket(std::unique_ptr<NXHTTPMessage> request,
 
 NXWebSocket::~NXWebSocket()
 {
+    // Both only queue their work on the socket's queue when called off it.
     socket_->setDelegate(std::weak_ptr<NXAsyncSocketDelegate>());
     socket_->disconnect();
 }
@@ -84,7 +89,7 @@ QByteArray NXWebSocket::handshakeHead() const
                                         NXHTTPMessage::version1_1());
     head->setHeaderField(QStringLiteral("Upgrade"), QStringLiteral("WebSocket"));
     head->setHeaderField(QStringLiteral("Connection"), QStringLiteral("Upgrade"));
-    const QString port = QString::number(socket_->localPort());
+    const QString port = QString::number(localPort_);
     QString origin = request_->headerField(QStringLiteral("Origin"));
     if (origin.isNull())
         origin = QStringLiteral("http://localhost:") + port;
@@ -98,7 +103,7 @@ QByteArray NXWebSocket::handshakeHead() const
         isVersion76_ ? QStringLiteral("Sec-WebSocket-Location")
                      : QStringLiteral("WebSocket-Location"),
         QStringLiteral("%1://%2%3")
-            .arg(socket_->isSecure() ? QStringLiteral("wss") : QStringLiteral("ws"), host,
+            .arg(isSecure_ ? QStringLiteral("wss") : QStringLiteral("ws"), host,
                  request_->url()));
     const QString key = request_->headerField(QStringLiteral("Sec-WebSocket-Key"));
     if (!key.isNull())
@@ -114,10 +119,11 @@ void NXWebSocket::start()
             return;
         self->started_ = true;
         if (self->isVersion76_) {
-            self->socket_->readDataToLength(8, -1, kReadKeyBody);
+            const double idle = self->idleTimeout_;
+            self->socket_->readDataToLength(8, idle > 0 ? idle : -1, kReadKeyBody);
             return;
         }
-        self->socket_->writeData(self->handshakeHead(), -1, kWriteHead);
+        self->socket_->writeData(self->handshakeHead(), self->sendTimeout_, kWriteHead);
         self->didOpen();
     });
 }
@@ -134,14 +140,54 @@ void NXWebSocket::sendMessage(const QString& message)
 
 void NXWebSocket::sendData(const QByteArray& data)
 {
-    socket_->writeData(
-        NXWebSocketFrames::frame(data, isRFC6455_ ? Framing::RFC6455 : Framing::PreStandard), -1,
-        kWriteMessage);
+    const QByteArray frame
+        = NXWebSocketFrames::frame(data, isRFC6455_ ? Framing::RFC6455 : Framing::PreStandard);
+    const uint64_t size = uint64_t(frame.size());
+    {
+        std::lock_guard<std::mutex> lock(queuedLock_);
+        if (overQueueBound_)
+            return;
+        if (queuedBytes_ + size > maximumQueuedBytes_) {
+            // A peer that reads nothing would have the frames grow without end.
+            overQueueBound_ = true;
+            NX_LOG_WARN("NXWebSocket: closed a connection whose peer does not read (%llu bytes "
+                        "waiting)", static_cast<unsigned long long>(queuedBytes_.load()));
+            socket_->disconnect();
+            return;
+        }
+        queuedBytes_ += size;
+        queuedFrames_.push_back(size);
+        // Under the lock, so that the frames' order is the order of their sizes.
+        socket_->writeData(frame, sendTimeout_, kWriteMessage);
+    }
+}
+
+void NXWebSocket::didWriteDataWithTag(NXAsyncSocket*, long tag)
+{
+    writeBytesAtLastTimeoutCheck_ = 0;
+    if (tag != kWriteMessage)
+        return;
+    std::lock_guard<std::mutex> lock(queuedLock_);
+    if (queuedFrames_.empty())
+        return;
+    queuedBytes_ -= queuedFrames_.front();
+    queuedFrames_.pop_front();
+}
+
+double NXWebSocket::shouldTimeoutWriteWithTag(NXAsyncSocket*, long, double, uint64_t bytesDone)
+{
+    // A write goes on while the peer takes bytes.
+    if (bytesDone <= writeBytesAtLastTimeoutCheck_)
+        return 0;
+    writeBytesAtLastTimeoutCheck_ = bytesDone;
+    return sendTimeout_;
 }
 
 void NXWebSocket::readFrames()
 {
-    socket_->readDataWithTimeout(-1, kReadFrames);
+    const double idle = idleTimeout_;
+    // In pieces, so that a peer sending fast makes no large buffer here.
+    socket_->readDataWithTimeout(idle > 0 ? idle : -1, nullptr, 0, 65536, kReadFrames);
 }
 
 void NXWebSocket::didOpen()
@@ -183,8 +229,8 @@ void NXWebSocket::didReadData(NXAsyncSocket*, const QByteArray& data, long tag)
             socket_->disconnect();
             return;
         }
-        socket_->writeData(handshakeHead(), -1, kWriteHead);
-        socket_->writeData(*answer, -1, kWriteVersion76Answer);
+        socket_->writeData(handshakeHead(), sendTimeout_, kWriteHead);
+        socket_->writeData(*answer, sendTimeout_, kWriteVersion76Answer);
         didOpen();
         return;
     }

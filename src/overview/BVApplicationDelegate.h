@@ -28,4 +28,6 @@ public:
     // Shows the Projects tool with the row of the project at `index` of the projects it lists
     // (those not archived, in its order) selected. Nothing here.
     virtual void switchToProjectsToolSelectingProjectAtIndex(int64_t) {}
+    // Refreshes the main window's status bar after the shown list changed. Nothing here.
+    virtual void updateStatusBar() {}
 };

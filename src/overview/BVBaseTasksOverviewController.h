@@ -211,6 +211,9 @@ protected:
                              const QDateTime& previousDue, int64_t previousCategory,
                              int64_t previousProject);
     static void updateAllBadges();
+    // A confirmation sheet with the keys' texts and Cancel as the alternate button.
+    void showSheet(BVConfirmationSheet sheet, const char* title, const char* description,
+                   const char* defaultButton);
     static void reloadActiveOverview();
     // The project a project-filter item names; null for "every project" (a value that is not a
     // positive number).
@@ -230,8 +233,6 @@ private:
     void changePriorityOfSelectedTasks(int64_t step);
     // Saves a row's task and announces it, or applies the failure rule; true when saved.
     bool saveAndAnnounce(BVTask& task);
-    void showSheet(BVConfirmationSheet sheet, const char* title, const char* description,
-                   const char* defaultButton);
     void openMailLink(const QString& subject, const QString& body);
 
     std::shared_ptr<BVTaskDetailController> taskDetailController_;

@@ -1,6 +1,6 @@
 // BVDetail: what a form model may ask of the form view showing it (the detail editor of a
-// sheet or panel): close, re-read fields, focus, an error sheet, and a field to anchor a
-// popover at.
+// sheet or panel): close, re-read fields, focus, an error sheet, a field to anchor a popover
+// at, and its window.
 #pragma once
 
 #include <QObject>
@@ -32,4 +32,7 @@ public:
     virtual QObject* fieldAtIndex(int64_t field, int64_t section) = 0;
     // The frame of the field's value control in the field's coordinates; empty when none.
     virtual QRectF valueViewFrameOfField(int64_t field, int64_t section) = 0;
+    // The window the form is in, which alerts about the form take as their parent (a widget
+    // of the platform layer); null while the form is in none.
+    virtual QObject* window() const { return nullptr; }
 };

@@ -1,6 +1,7 @@
 #include "platform/Button.h"
 
 #include "platform/Font.h"
+#include "platform/ImageIdentity.h"
 #include "platform/StandardColors.h"
 
 #include <QPainter>
@@ -14,18 +15,24 @@ Button::Button(const QRectF& frame)
 
 void Button::setTitle(const QString& title)
 {
+    if (title_ == title)
+        return;
     title_ = title;
     setNeedsDisplay();
 }
 
 void Button::setImage(const Image& image)
 {
+    if (isSameImage(image_, image))
+        return;
     image_ = image;
     setNeedsDisplay();
 }
 
 void Button::setAlternateImage(const Image& image)
 {
+    if (isSameImage(alternateImage_, image))
+        return;
     alternateImage_ = image;
     setNeedsDisplay();
 }
@@ -37,12 +44,16 @@ const Image& Button::displayedImage() const
 
 void Button::setEnabled(bool enabled)
 {
+    if (enabled_ == enabled)
+        return;
     enabled_ = enabled;
     setNeedsDisplay();
 }
 
 void Button::setHighlighted(bool flag)
 {
+    if (highlighted_ == flag)
+        return;
     highlighted_ = flag;
     setNeedsDisplay();
 }

@@ -22,12 +22,16 @@ CheckBox::CheckBox(const QRectF& frame)
 
 void CheckBox::setState(int state)
 {
+    if (state_ == (state ? 1 : 0))
+        return;
     state_ = state ? 1 : 0;
     setNeedsDisplay();
 }
 
 void CheckBox::setFont(const QFont& font)
 {
+    if (font_ == font)
+        return;
     font_ = font;
     setNeedsDisplay();
 }

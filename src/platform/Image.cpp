@@ -1,6 +1,7 @@
 // Images are rendered from SVG once per name and density; everything after that works on the
 // bitmaps, so drawing never parses or rasterises vector data again.
 #include "platform/Image.h"
+#include "platform/ImageIdentity.h"
 
 #include <QFile>
 #include <QHash>
@@ -216,6 +217,16 @@ Image Image::renderNinePart(const Image& image, const QRectF& centerRect, const 
         bitmaps.append(bitmap);
     }
     return Image(points, bitmaps);
+}
+
+bool isSameImage(const Image& a, const Image& b)
+{
+    if (a.size() != b.size() || a.representations().size() != b.representations().size())
+        return false;
+    for (qsizetype i = 0; i < a.representations().size(); ++i)
+        if (a.representations().at(i).cacheKey() != b.representations().at(i).cacheKey())
+            return false;
+    return true;
 }
 
 } // namespace platform

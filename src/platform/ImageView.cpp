@@ -1,6 +1,8 @@
 // The image is drawn unscaled; a view smaller than the image clips it.
 #include "platform/ImageView.h"
 
+#include "platform/ImageIdentity.h"
+
 #include <QPainter>
 
 namespace platform {
@@ -12,6 +14,8 @@ ImageView::ImageView(const QRectF& frame)
 
 void ImageView::setImage(const Image& image)
 {
+    if (isSameImage(image_, image))
+        return;
     image_ = image;
     setNeedsDisplay();
 }

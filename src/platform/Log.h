@@ -1,5 +1,6 @@
 // The process-wide log: every line the system reports ("ERROR: ...", "WARNING: ...", "INFO: ...",
-// "DEBUG: ...") goes through log(), to standard error and the system journal, or to a sink.
+// "DEBUG: ...") goes through log(), to a sink, or else by its level (platform/LogLevel.h): errors
+// and warnings to standard error and the system journal, the rest only when trace is asked for.
 #pragma once
 
 #include <QString>
@@ -23,8 +24,8 @@ void logf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // the one identity.
 void openSystemLog();
 
-// Installs a sink that receives every line in place of standard error and syslog; an empty sink
-// restores the normal output. Answers the previous sink.
+// Installs a sink that receives every line, whatever its level, in place of standard error and
+// the journal; an empty sink restores the normal output. Answers the previous sink.
 LogSink setLogSink(LogSink sink);
 
 } // namespace platform

@@ -2,9 +2,12 @@
 // view's own paint code, rendered into the printer's painter.
 #include "platform/PrintOperation.h"
 
+#include "platform/PrintInfo.h"
 #include "platform/View.h"
 
 #include <QPainter>
+#include <QPicture>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QRegion>
 
@@ -74,16 +77,59 @@ bool PrintOperation::runOperation()
         const QRectF& page = pageRects_.at(i);
         painter.save();
         painter.scale(pixelsPerPoint * scale, pixelsPerPoint * scale);
+        if (horizontallyCentered_)
+            painter.translate(std::max(0.0, (paper.width() / scale - page.width()) / 2), 0);
         const int top = int(std::floor(page.top()));
         const QRect source(0, top, int(std::ceil(page.width())),
                            int(std::ceil(page.bottom())) - top);
         painter.setClipRect(QRectF(0, 0, page.width(), page.height()));
-        view_->render(&painter, QPoint(0, 0), QRegion(source),
+        // Qt renders widgets for a printer through a bitmap, which would print every text as
+        // an image; recorded into a picture first, the drawing reaches the page as drawing
+        // (real text a reader can search and copy).
+        QPicture picture;
+        QPainter recorder(&picture);
+        view_->render(&recorder, QPoint(0, 0), QRegion(source),
                       QWidget::DrawChildren | QWidget::DrawWindowBackground);
+        recorder.end();
+        painter.drawPicture(QPointF(0, 0), picture);
         painter.restore();
     }
     printing = false;
     return painter.end();
+}
+
+void PrintOperation::printView(std::unique_ptr<View> view, QWidget* parent,
+                               std::function<void(bool)> done)
+{
+    const auto run = [done](View* printed) {
+        PrintOperation operation(printed, &PrintInfo::sharedPrinter());
+        operation.setHorizontallyCentered(true);
+        const bool ok = operation.runOperation();
+        if (done)
+            done(ok);
+    };
+    if (!view) {
+        if (done)
+            done(false);
+        return;
+    }
+    if (!PrintInfo::showsPrintPanel()) {
+        run(view.get());
+        return;
+    }
+    auto* dialog = new QPrintDialog(&PrintInfo::sharedPrinter(), parent ? parent->window() : nullptr);
+    dialog->setObjectName(QStringLiteral("printDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    // The dialog keeps the view until it closes, one way or the other.
+    std::shared_ptr<View> kept(view.release());
+    QObject::connect(dialog, &QDialog::finished, dialog, [kept, run, done](int result) {
+        if (result == QDialog::Accepted)
+            run(kept.get());
+        else if (done)
+            done(false);
+    });
+    dialog->open();
 }
 
 } // namespace platform

@@ -7,7 +7,11 @@
 #include <QList>
 #include <QRectF>
 
+#include <functional>
+#include <memory>
+
 class QPrinter;
+class QWidget;
 
 namespace platform {
 
@@ -23,6 +27,10 @@ public:
     double heightAdjustLimit() const { return heightAdjustLimit_; }
     void setHeightAdjustLimit(double fraction) { heightAdjustLimit_ = fraction; }
 
+    // Whether a view narrower than the page stands in the middle of it (false: at the left).
+    bool isHorizontallyCentered() const { return horizontallyCentered_; }
+    void setHorizontallyCentered(bool flag) { horizontallyCentered_ = flag; }
+
     // Lays the pages out and prints them; false when the printer cannot be painted on or the
     // view is empty.
     bool runOperation();
@@ -32,12 +40,20 @@ public:
     // False while a print operation draws its view.
     static bool isDrawingToScreen();
 
+    // Prints the view (owned from here on) into the shared printer (PrintInfo), fitted to the
+    // page width and centred: when the print panel is on, the print dialog asks first, as a
+    // sheet over `parent`'s window, and a cancelled dialog prints nothing. Returns at once; `done`
+    // (may be empty) hears whether pages were printed, and the view goes afterwards.
+    static void printView(std::unique_ptr<View> view, QWidget* parent,
+                          std::function<void(bool)> done = {});
+
 private:
     void paginate(double pageHeight);
 
     View* view_;
     QPrinter* printer_;
     double heightAdjustLimit_ = 0.2;
+    bool horizontallyCentered_ = false;
     QList<QRectF> pageRects_;
 };
 

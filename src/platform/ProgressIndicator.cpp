@@ -27,24 +27,32 @@ ProgressIndicator::ProgressIndicator(const QRectF& frame) : View(frame)
 
 void ProgressIndicator::setIndeterminate(bool flag)
 {
+    if (indeterminate_ == flag)
+        return;
     indeterminate_ = flag;
     setNeedsDisplay();
 }
 
 void ProgressIndicator::setMinValue(double value)
 {
+    if (minValue_ == value)
+        return;
     minValue_ = value;
     setNeedsDisplay();
 }
 
 void ProgressIndicator::setMaxValue(double value)
 {
+    if (maxValue_ == value)
+        return;
     maxValue_ = value;
     setNeedsDisplay();
 }
 
 void ProgressIndicator::setDoubleValue(double value)
 {
+    if (value_ == value)
+        return;
     value_ = value;
     setNeedsDisplay();
 }
@@ -64,6 +72,8 @@ void ProgressIndicator::stopAnimation()
 
 void ProgressIndicator::setDisplayedWhenStopped(bool flag)
 {
+    if (displayedWhenStopped_ == flag)
+        return;
     displayedWhenStopped_ = flag;
     setNeedsDisplay();
 }

@@ -34,6 +34,8 @@ void RadioMatrix::setCellTitles(const QStringList& titles)
 
 void RadioMatrix::setPrototypeTitle(const QString& title)
 {
+    if (prototypeTitle_ == title)
+        return;
     prototypeTitle_ = title;
     setNeedsDisplay();
 }
@@ -63,12 +65,16 @@ void RadioMatrix::selectCellAtRow(int64_t row)
 
 void RadioMatrix::setFont(const QFont& font)
 {
+    if (font_ == font)
+        return;
     font_ = font;
     setNeedsDisplay();
 }
 
 void RadioMatrix::setEnabled(bool enabled)
 {
+    if (enabled_ == enabled)
+        return;
     enabled_ = enabled;
     setNeedsDisplay();
 }

@@ -83,8 +83,12 @@ QString TextField::stringValue() const
 
 void TextField::setStringValue(const QString& value)
 {
+    FieldEditor* editor = currentEditor();
+    // The same text again draws nothing new; while editing, it still resets the editor's text.
+    if (!editor && value == stringValue_)
+        return;
     stringValue_ = value.isNull() ? QLatin1String("") : value;
-    if (FieldEditor* editor = currentEditor())
+    if (editor)
         editor->replaceText(stringValue_);
     setNeedsDisplay();
 }
@@ -102,6 +106,8 @@ void TextField::setEditable(bool flag)
 
 void TextField::setFont(const QFont& font)
 {
+    if (font_ == font)
+        return;
     font_ = font;
     if (FieldEditor* editor = currentEditor())
         editor->followField();
@@ -110,6 +116,8 @@ void TextField::setFont(const QFont& font)
 
 void TextField::setTextColor(const QColor& color)
 {
+    if (textColor_ == color)
+        return;
     textColor_ = color;
     if (FieldEditor* editor = currentEditor())
         editor->followField();
@@ -118,30 +126,40 @@ void TextField::setTextColor(const QColor& color)
 
 void TextField::setBackgroundColor(const QColor& color)
 {
+    if (backgroundColor_ == color)
+        return;
     backgroundColor_ = color;
     setNeedsDisplay();
 }
 
 void TextField::setDrawsBackground(bool flag)
 {
+    if (drawsBackground_ == flag)
+        return;
     drawsBackground_ = flag;
     setNeedsDisplay();
 }
 
 void TextField::setBordered(bool flag)
 {
+    if (bordered_ == flag)
+        return;
     bordered_ = flag;
     setNeedsDisplay();
 }
 
 void TextField::setAlignment(Alignment alignment)
 {
+    if (alignment_ == alignment)
+        return;
     alignment_ = alignment;
     setNeedsDisplay();
 }
 
 void TextField::setLineBreakMode(LineBreakMode mode)
 {
+    if (lineBreakMode_ == mode)
+        return;
     lineBreakMode_ = mode;
     setNeedsDisplay();
 }
@@ -322,18 +340,24 @@ void TextField::drawRect(QPainter& painter, const QRectF&)
 
 void TextField::setEchosBullets(bool flag)
 {
+    if (echosBullets_ == flag)
+        return;
     echosBullets_ = flag;
     setNeedsDisplay();
 }
 
 void TextField::setPlaceholderString(const QString& text)
 {
+    if (placeholderString_ == text)
+        return;
     placeholderString_ = text;
     setNeedsDisplay();
 }
 
 void TextField::setPlaceholderColor(const QColor& color)
 {
+    if (placeholderColor_ == color)
+        return;
     placeholderColor_ = color;
     setNeedsDisplay();
 }

@@ -3,6 +3,7 @@
 #include "platform/View.h"
 
 #include "platform/ClickCounter.h"
+#include "platform/DisplayRequests.h"
 #include "platform/KeyMap.h"
 #include "platform/Menu.h"
 #include "platform/ScrollView.h"
@@ -13,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <atomic>
 #include <cmath>
 
 namespace platform {
@@ -356,10 +358,37 @@ void View::drawRect(QPainter&, const QRectF&)
 {
 }
 
+namespace {
+
+thread_local int drawingDepth = 0;
+std::atomic<int64_t> requests {0};
+std::atomic<int64_t> requestsWhileDrawing {0};
+
+void noteDisplayRequest()
+{
+    ++requests;
+    if (drawingDepth > 0)
+        ++requestsWhileDrawing;
+}
+
+} // namespace
+
+int64_t displayRequests()
+{
+    return requests.load();
+}
+
+int64_t displayRequestsWhileDrawing()
+{
+    return requestsWhileDrawing.load();
+}
+
 void View::setNeedsDisplay(bool flag)
 {
-    if (flag)
-        update();
+    if (!flag)
+        return;
+    noteDisplayRequest();
+    update();
 }
 
 QRectF View::backingAlignedRect(const QRectF& rect) const
@@ -375,6 +404,7 @@ QRectF View::backingAlignedRect(const QRectF& rect) const
 
 void View::setNeedsDisplayInRect(const QRectF& rect)
 {
+    noteDisplayRequest();
     // In drawing coordinates, which run top-down in every view.
     update(rect.translated(-boundsOrigin_).toAlignedRect());
 }
@@ -561,7 +591,9 @@ void View::paintEvent(QPaintEvent* event)
     if (opaqueFill_.style() != Qt::NoBrush)
         painter.fillRect(event->rect(), opaqueFill_);
     painter.translate(-boundsOrigin_);
+    ++drawingDepth;
     drawRect(painter, QRectF(event->rect()).translated(boundsOrigin_));
+    --drawingDepth;
 }
 
 void View::mousePressEvent(QMouseEvent* event)

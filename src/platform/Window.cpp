@@ -105,6 +105,8 @@ void Window::setContentSize(const QSizeF& size)
 
 void Window::setBackgroundColor(const QColor& color)
 {
+    if (backgroundColor_ == color)
+        return;
     backgroundColor_ = color;
     updateBackgroundFill();
     frameView_->setNeedsDisplay();
@@ -112,6 +114,8 @@ void Window::setBackgroundColor(const QColor& color)
 
 void Window::setBackgroundPattern(const QBrush& brush)
 {
+    if (backgroundPattern_ == brush)
+        return;
     backgroundPattern_ = brush;
     updateBackgroundFill();
     frameView_->setNeedsDisplay();
@@ -128,6 +132,8 @@ void Window::updateBackgroundFill()
 
 void Window::setBorderColor(const QColor& color)
 {
+    if (borderColor_ == color)
+        return;
     borderColor_ = color;
     frameView_->setNeedsDisplay();
 }

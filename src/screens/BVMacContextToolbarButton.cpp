@@ -1,6 +1,7 @@
 #include "screens/BVMacContextToolbarButton.h"
 
 #include "platform/Font.h"
+#include "platform/ImageIdentity.h"
 #include "platform/StandardColors.h"
 #include "screens/StripArt.h"
 
@@ -55,13 +56,18 @@ void BVMacContextToolbarButton::setHudStyle(bool flag)
 
 void BVMacContextToolbarButton::setHighlightedImage(const platform::Image& image)
 {
+    if (platform::isSameImage(highlightedImage_, image))
+        return;
     highlightedImage_ = image;
     setNeedsDisplay();
 }
 
 void BVMacContextToolbarButton::setState(int state)
 {
+    if (state_ == state)
+        return;
     state_ = state;
+    stateDidChange();
     setNeedsDisplay();
 }
 

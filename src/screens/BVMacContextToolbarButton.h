@@ -64,6 +64,10 @@ public:
     void drawRect(QPainter& painter, const QRectF& dirtyRect) override;
     void mouseUp(const platform::Event& event) override;
 
+protected:
+    // Called after the state changed (never from drawing).
+    virtual void stateDidChange() {}
+
 private:
     void layoutTitleView();
 

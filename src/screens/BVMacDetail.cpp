@@ -1,11 +1,11 @@
 #include "screens/BVMacDetail.h"
 
+#include "platform/Alert.h"
 #include "platform/Button.h"
 #include "platform/StandardColors.h"
 #include "platform/Window.h"
 #include "values/EXLocalizable.h"
 
-#include <QMessageBox>
 
 namespace {
 
@@ -138,14 +138,9 @@ void BVMacDetail::setDefaultFirstResponder()
 void BVMacDetail::showErrorSheetWithTitle(const QString& title, const QString& description,
                                           const QString& defaultButton)
 {
-    auto* alert = new QMessageBox(window());
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    alert->setWindowModality(Qt::WindowModal);
-    alert->setIcon(QMessageBox::Warning);
-    alert->setText(title);
-    alert->setInformativeText(description);
-    alert->setDefaultButton(alert->addButton(defaultButton, QMessageBox::AcceptRole));
-    alert->open();
+    auto* alert = new platform::Alert(title, description, defaultButton);
+    alert->setObjectName(QStringLiteral("errorSheet"));
+    alert->beginSheetModalForWindow(window());
 }
 
 BVMacDetailField* BVMacDetail::fieldAtIndex(int64_t field, int64_t section)

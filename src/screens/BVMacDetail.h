@@ -6,6 +6,7 @@
 #pragma once
 
 #include "detail/BVMacDetailForm.h"
+#include "platform/Window.h"
 #include "overview/BVDetail.h"
 #include "overview/BVDetailController.h"
 #include "screens/BVMacContextToolbarDelegate.h"
@@ -72,6 +73,8 @@ public:
     // The row of that field; null for a place without one.
     BVMacDetailField* fieldAtIndex(int64_t field, int64_t section) override;
     QRectF valueViewFrameOfField(int64_t field, int64_t section) override;
+    // The host window (sheet or panel); null outside one.
+    platform::Window* window() const override { return platform::View::window(); }
 
     // The bar: OK and Cancel go to the model; other indexes are ignored.
     void didSelectItemWithIndex(BVMacContextToolbar* toolbar, int64_t index) override;

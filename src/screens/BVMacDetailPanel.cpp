@@ -100,6 +100,9 @@ void BVMacDetailPanel::setDetail(BVMacDetail* detail)
 
 void BVMacDetailPanel::closeDetail(BVMacDetail*)
 {
+    // What was typed and not yet reported reaches the model before the panel goes, whether or
+    // not the panel had the keyboard.
+    windowDidResignKey();
     hide();
 }
 

@@ -39,7 +39,7 @@ void BVMacDetailSheet::setDetail(BVMacDetail* detail)
 
 void BVMacDetailSheet::closeDetail(BVMacDetail*)
 {
-    hide();
+    endSheet();
 }
 
 bool BVMacDetailSheet::makeFirstResponder(platform::View* view)

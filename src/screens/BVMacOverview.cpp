@@ -648,13 +648,22 @@ QString BVMacOverview::dragableTextForRowAtIndexPath(BVMacTableView*, const BVIn
     return QString();
 }
 
+namespace {
+// The tool's view whose table the rows were dragged from; null for a table of no tool view
+// (the sidebar), whose paths are no task rows.
+BVOverview* overviewOfTable(BVMacTableView* source)
+{
+    return source ? dynamic_cast<BVMacOverview*>(source->delegate()) : nullptr;
+}
+} // namespace
+
 bool BVMacOverview::willDropSourceIndexPaths(BVMacTableView* table,
-                                             const QList<BVIndexPath>& paths, BVMacTableView*,
-                                             const BVIndexPath& path)
+                                             const QList<BVIndexPath>& paths,
+                                             BVMacTableView* source, const BVIndexPath& path)
 {
     auto controller = lockedController();
     return isNavigationTable(table) && controller
-        && controller->navigationWillDropSourceIndexPaths(paths, this, path);
+        && controller->navigationWillDropSourceIndexPaths(paths, overviewOfTable(source), path);
 }
 
 bool BVMacOverview::willDropTexts(BVMacTableView* table, const QStringList& texts,
@@ -674,12 +683,12 @@ bool BVMacOverview::willDropURL(BVMacTableView* table, const QUrl& url, const QS
 }
 
 bool BVMacOverview::didDropSourceIndexPaths(BVMacTableView* table,
-                                            const QList<BVIndexPath>& paths, BVMacTableView*,
-                                            const BVIndexPath& path)
+                                            const QList<BVIndexPath>& paths,
+                                            BVMacTableView* source, const BVIndexPath& path)
 {
     auto controller = lockedController();
     return isNavigationTable(table) && controller
-        && controller->navigationDidDropSourceIndexPaths(paths, this, path);
+        && controller->navigationDidDropSourceIndexPaths(paths, overviewOfTable(source), path);
 }
 
 bool BVMacOverview::didDropTexts(BVMacTableView* table, const QStringList& texts,

@@ -22,6 +22,7 @@
 
 #include <memory>
 
+class BVMacDetailSheet;
 class BVMacProgressSheet;
 
 class BVMacOverview : public BVMacBackgroundView,
@@ -148,23 +149,44 @@ public:
     void filterOverviewRowsWithIndexPaths(const std::optional<QSet<BVIndexPath>>&) override {}
     QSet<BVIndexPath> indexPathsOfFilteredOverviewRows() const override { return {}; }
 
-    // BVOverview: sheets, panels and printing. They show nothing yet.
-    void showDetailWithController(const std::shared_ptr<BVDetailController>&, QSizeF) override {}
-    void showDetailInfoWithController(const std::shared_ptr<BVDetailController>&,
-                                      QSizeF) override
-    {
-    }
-    bool detailInfoIsVisible() const override { return false; }
-    void showQuickEntryWithController(const std::shared_ptr<BVDetailController>&) override {}
-    bool quickEntryIsVisible() const override { return false; }
+    // BVOverview: sheets, panels and printing. Every operation taking a controller ignores
+    // null. The forms without a size take the standard ones (480 x 480, 350 x 460).
+    using BVOverview::showDetailInfoWithController;
+    using BVOverview::showDetailWithController;
+    // A form in a new sheet on this view's window (made for each showing).
+    void showDetailWithController(const std::shared_ptr<BVDetailController>& controller,
+                                  QSizeF size) override;
+    // The form in the shared info panel; a controller that already has a form keeps it.
+    void showDetailInfoWithController(const std::shared_ptr<BVDetailController>& controller,
+                                      QSizeF size) override;
+    bool detailInfoIsVisible() const override;
+    // The form, always a new one of 421 x 285, in the shared quick-entry panel.
+    void showQuickEntryWithController(const std::shared_ptr<BVDetailController>& controller)
+        override;
+    bool quickEntryIsVisible() const override;
     // The progress sheet on this view's window (made once, then reused); nothing for null.
     void showProgressWithController(const std::shared_ptr<BVProgressController>& controller)
         override;
-    void showConfirmationSheet(int64_t, const QString&, const QString&, const QString&,
-                               const QString&) override
+    // A two-button alert on this view's window; the controller hears
+    // confirmationSheet(sheetId, 1 or 0) once it is answered (Escape answers 0).
+    void showConfirmationSheet(int64_t sheetId, const QString& title, const QString& description,
+                               const QString& defaultButton,
+                               const QString& alternateButton) override;
+    // A one-button alert on this view's window; nobody hears the answer.
+    void showInfoSheetWithTitle(const QString& title, const QString& description,
+                                const QString& button) override;
+    // Prints printableViewForOverview() with the shared print settings: the print dialog
+    // first, then the view fitted to the page width, cut into pages between rows, centred.
+    // Nothing without a printable view.
+    void printOverview(QObject* sender);
+
+    // The sheet of the last showDetailWithController; null before the first.
+    BVMacDetailSheet* detailSheet() const;
+    // The identifier of the last confirmation sheet; none before the first.
+    std::optional<int64_t> confirmationSheetIdentifier() const
     {
+        return confirmationSheetIdentifier_;
     }
-    void showInfoSheetWithTitle(const QString&, const QString&, const QString&) override {}
 
     // The sheet of the last progress shown; null before the first.
     BVMacProgressSheet* progressSheet() const;
@@ -291,4 +313,6 @@ private:
     std::weak_ptr<BVOverviewController> controller_;
     BVMacOverviewDelegate* delegate_ = nullptr;
     QPointer<BVMacProgressSheet> progressSheet_;
+    QPointer<BVMacDetailSheet> detailSheet_;
+    std::optional<int64_t> confirmationSheetIdentifier_;
 };

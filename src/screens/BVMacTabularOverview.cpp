@@ -2,6 +2,8 @@
 
 #include "platform/FieldEditor.h"
 #include "platform/Log.h"
+#include "platform/PrintInfo.h"
+#include "platform/StandardColors.h"
 #include "platform/TextField.h"
 #include "platform/Window.h"
 #include "toolkit/BVMacTextField.h"
@@ -10,6 +12,7 @@
 #include <QTextCursor>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -87,6 +90,39 @@ void BVMacTabularOverview::setController(const std::shared_ptr<BVOverviewControl
     initOverviewTableView(overviewTableView_, this);
     // Tab in the navigation list goes on to the task list.
     navigationTableView()->setNextKeyView(overviewTableView_);
+}
+
+platform::View* BVMacTabularOverview::printableViewForOverview()
+{
+    const double width = std::round((platform::PrintInfo::paperWidth()
+                                     - platform::PrintInfo::leftMargin()
+                                     - platform::PrintInfo::rightMargin())
+                                    / 0.75);
+    BVMacEmptyContainerView* container = createOverviewContainerWithFrame(QRectF(0, 0, width, 0));
+    // Nothing of the print copy reports back to this view.
+    container->setDelegate(nullptr);
+    BVMacTitleBar* titleBar = createOverviewTitleBar();
+    container->addSubview(titleBar);
+    BVMacTableView* table = createOverviewTableViewWithFrame(QRectF(), titleBar);
+    table->setPrinting(true);
+    container->addSubview(table);
+    titleBar->setBackgroundColor(platform::StandardColors::lightGray());
+    titleBar->setBackgroundAlternativeColor(QColor());
+    titleBar->setTextColor(platform::StandardColors::black());
+
+    printTableView_ = table;
+    initOverviewTitleBar(titleBar, this);
+    initOverviewTableView(table, this);
+    table->reloadData();
+    // The rows are measured at the page's width; then the list knows its height.
+    container->setFrame(QRectF(0, 0, width, container->preferredSize().height()));
+    for (int round = 0; round < 3; ++round) {
+        const double height = container->preferredSize().height();
+        if (height == container->frame().height())
+            break;
+        container->setFrameSize(QSizeF(width, height));
+    }
+    return container;
 }
 
 void BVMacTabularOverview::didDoubleClickOnEmptyContainerView(BVMacEmptyContainerView*)

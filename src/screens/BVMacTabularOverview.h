@@ -23,6 +23,13 @@ public:
     virtual void initOverviewTableView(BVMacTableView* table, BVMacOverview* overview);
 
     void setController(const std::shared_ptr<BVOverviewController>& controller) override;
+    // A print copy of the list, owned by the caller: a title bar (light grey, black text) and
+    // a table in printing mode filled from the controller, laid out at the printable width of
+    // the shared print settings (paper width less the side margins, over 0.75) and as high as
+    // all its rows. While it lives, this view answers its table as the overview table.
+    platform::View* printableViewForOverview() override;
+    // The table of the print copy that still exists; null otherwise.
+    BVMacTableView* printTableView() const { return printTableView_; }
     // Starts an inline insert in the table's insertion section.
     void didDoubleClickOnEmptyContainerView(BVMacEmptyContainerView* view) override;
 
@@ -120,12 +127,15 @@ protected:
     explicit BVMacTabularOverview(const QRectF& frame);
     void buildWithFrame(const QRectF& frame) override;
 
+    // The print copy's table is answered as the overview table: it is filled from the same
+    // controller.
     bool isOverviewTable(const BVMacTableView* table) const
     {
-        return table && table == overviewTableView_;
+        return table && (table == overviewTableView_ || table == printTableView_.data());
     }
 
 private:
     BVMacScrollView* overviewScrollView_ = nullptr;
     BVMacTableView* overviewTableView_ = nullptr;
+    QPointer<BVMacTableView> printTableView_;
 };

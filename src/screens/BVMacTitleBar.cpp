@@ -1,6 +1,7 @@
 #include "screens/BVMacTitleBar.h"
 
 #include "platform/Font.h"
+#include "platform/PrintOperation.h"
 #include "screens/StripArt.h"
 #include "values/EXLocalizable.h"
 
@@ -21,11 +22,13 @@ constexpr double TitleLineHeight = 28;
 constexpr double DescriptionSpacing = 7;
 constexpr double DescriptionLimit = 100000;
 
-// Printers and recorded pictures are not the screen: no background there.
+// Printers and recorded pictures are not the screen: no background there. A print operation
+// records its views through their own widgets, so its flag is asked too.
 bool isDrawingToScreen(const QPainter& painter)
 {
     const int type = painter.device() ? painter.device()->devType() : 0;
-    return type != QInternal::Printer && type != QInternal::Picture;
+    return platform::PrintOperation::isDrawingToScreen() && type != QInternal::Printer
+        && type != QInternal::Picture;
 }
 
 } // namespace

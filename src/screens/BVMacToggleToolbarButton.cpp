@@ -21,6 +21,18 @@ void BVMacToggleToolbarButton::updateTitleColor()
     titleView()->setTextColor(state() == 1 ? titleHighlightedColor_ : titleNormalColor_);
 }
 
+void BVMacToggleToolbarButton::setTitleNormalColor(const QColor& color)
+{
+    titleNormalColor_ = color;
+    updateTitleColor();
+}
+
+void BVMacToggleToolbarButton::setTitleHighlightedColor(const QColor& color)
+{
+    titleHighlightedColor_ = color;
+    updateTitleColor();
+}
+
 platform::Image BVMacToggleToolbarButton::activeImage() const
 {
     const bool on = state() == 1;
@@ -34,13 +46,6 @@ platform::Image BVMacToggleToolbarButton::activeImage() const
     default:
         return platform::Image();
     }
-}
-
-void BVMacToggleToolbarButton::drawRect(QPainter& painter, const QRectF& dirtyRect)
-{
-    // Drawing refreshes the title colour, so colours given to existing buttons show.
-    updateTitleColor();
-    BVMacContextToolbarButton::drawRect(painter, dirtyRect);
 }
 
 void BVMacToggleToolbarButton::mouseDown(const platform::Event& event)

@@ -15,17 +15,21 @@ public:
     BVMacToggleToolbarButton(const QRectF& frame, uint32_t type);
 
     QColor titleNormalColor() const { return titleNormalColor_; }
-    void setTitleNormalColor(const QColor& color) { titleNormalColor_ = color; }
+    // Both colour setters recolour the title at once, so colours given to existing buttons show.
+    void setTitleNormalColor(const QColor& color);
     QColor titleHighlightedColor() const { return titleHighlightedColor_; }
-    void setTitleHighlightedColor(const QColor& color) { titleHighlightedColor_ = color; }
-    // The title in the highlighted colour while on, else in the normal colour.
+    void setTitleHighlightedColor(const QColor& color);
+    // The title in the highlighted colour while on, else in the normal colour. Called whenever
+    // the state or a colour changes; drawing never calls it (a repaint would ask for the next).
     void updateTitleColor();
 
-    // Refreshes the title colour, then the toggle skin of the type in its on form while on.
+    // The toggle skin of the type in its on form while on.
     platform::Image activeImage() const override;
-    void drawRect(QPainter& painter, const QRectF& dirtyRect) override;
     void mouseDown(const platform::Event& event) override;
     void mouseUp(const platform::Event& event) override;
+
+protected:
+    void stateDidChange() override { updateTitleColor(); }
 
 private:
     QColor titleNormalColor_;

@@ -58,6 +58,8 @@ bool BVMacAnimatedImageView::sendAction(const platform::Action& action, QObject*
 
 void BVMacAnimatedImageView::setEnabled(bool enabled)
 {
+    if (enabled_ == enabled)
+        return;
     enabled_ = enabled;
     setNeedsDisplay();
 }

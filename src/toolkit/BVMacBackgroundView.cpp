@@ -10,6 +10,8 @@ BVMacBackgroundView::BVMacBackgroundView(const QRectF& frame)
 
 void BVMacBackgroundView::setBackgroundColor(const QColor& color)
 {
+    if (backgroundColor_ == color)
+        return;
     backgroundColor_ = color;
     setOpaqueFill(color);
     setNeedsDisplay();

@@ -47,8 +47,12 @@ double BVMacBadgeLabel::preferredBadgeWidth() const
 
 void BVMacBadgeLabel::setSelected(bool flag)
 {
-    selected_ = flag;
     labelView_->setTextColor(flag ? badgeSelectedTitleColor_ : badgeTitleColor_);
+    if (selected_ == flag)
+        return;
+    selected_ = flag;
+    // The badge's own fill follows the selection.
+    setNeedsDisplay();
 }
 
 void BVMacBadgeLabel::setBadgeTitleColor(const QColor& color)

@@ -47,12 +47,16 @@ std::optional<EXDateOnly> BVMacDateOnlyField::dateOnlyValueFromString(const QStr
 
 void BVMacDateOnlyField::setFocusedBackgroundColor(const QColor& color)
 {
+    if (focusedBackgroundColor_ == color)
+        return;
     focusedBackgroundColor_ = color;
     setNeedsDisplay();
 }
 
 void BVMacDateOnlyField::setShowFocusedBackground(bool flag)
 {
+    if (showFocusedBackground_ == flag)
+        return;
     showFocusedBackground_ = flag;
     setNeedsDisplay();
 }

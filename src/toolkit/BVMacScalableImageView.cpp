@@ -9,6 +9,8 @@ BVMacScalableImageView::BVMacScalableImageView(const QRectF& frame)
 
 void BVMacScalableImageView::setScalableImage(std::shared_ptr<BVMacScalableImage> image)
 {
+    if (scalableImage_ == image)
+        return;
     scalableImage_ = std::move(image);
     setNeedsDisplay();
 }

@@ -1,5 +1,6 @@
 #include "toolkit/BVMacScale9ImageView.h"
 
+#include "platform/ImageIdentity.h"
 #include "toolkit/BVMacImage.h"
 
 BVMacScale9ImageView::BVMacScale9ImageView(const QRectF& frame)
@@ -9,6 +10,8 @@ BVMacScale9ImageView::BVMacScale9ImageView(const QRectF& frame)
 
 void BVMacScale9ImageView::setImage(const platform::Image& image)
 {
+    if (platform::isSameImage(image_, image))
+        return;
     image_ = image;
     setNeedsDisplay();
 }

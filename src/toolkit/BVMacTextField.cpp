@@ -213,6 +213,8 @@ bool BVMacTextField::doCommandBySelector(platform::TextField*, const QString& co
 
 void BVMacTextField::setAutoDetectLinks1(bool flag)
 {
+    if (autoDetectLinks1_ == flag)
+        return;
     autoDetectLinks1_ = flag;
     setNeedsDisplay();
 }

@@ -1,6 +1,7 @@
 #include "values/EXXMLWriter.h"
 
 #include "platform/Log.h"
+#include "platform/LogLevel.h"
 #include "values/EXXMLDateFormatter.h"
 #include "values/EXXMLText.h"
 
@@ -86,12 +87,16 @@ void EXXMLWriter::finish()
     file_.reset();
     buffer_.clear();
     buffer_.squeeze();
-    platform::log(QStringLiteral("### XML"));
-    platform::log(QStringLiteral("---"));
-    platform::log(QString::fromUtf8(debugCopy_));
-    if (debugBytesLeftOut_ > 0)
-        platform::log(bytesLeftOutLine(debugBytesLeftOut_));
-    platform::log(QStringLiteral("---"));
+    // The copy carries the file's contents (task titles): trace only, and not even decoded when
+    // nobody reads trace.
+    if (platform::isLogged(platform::LogLevel::Trace)) {
+        platform::log(QStringLiteral("### XML"));
+        platform::log(QStringLiteral("---"));
+        platform::log(QString::fromUtf8(debugCopy_));
+        if (debugBytesLeftOut_ > 0)
+            platform::log(bytesLeftOutLine(debugBytesLeftOut_));
+        platform::log(QStringLiteral("---"));
+    }
     debugCopy_ = QByteArray();
     debugBytesLeftOut_ = 0;
 }

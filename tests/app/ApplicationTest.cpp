@@ -260,7 +260,10 @@ TEST_F(ApplicationFixture, NewTaskIsEnabledOnlyInAnEditableTaskList)
     ASSERT_TRUE(newTask && goToInsertRow);
     delegate->switchToTool(T::inboxIdentifier());
     EXPECT_TRUE(delegate->validateMenuItem(newTask.get()));
-    delegate->switchToTool(T::categoriesIdentifier()); // no task list behind it yet
+    // A tool whose screen holds no task list.
+    BVToolManager::toolWithIdentifier(T::calendarIdentifier())
+        ->setOverviewController(std::make_shared<RecordingController>());
+    delegate->switchToTool(T::calendarIdentifier());
     EXPECT_FALSE(delegate->validateMenuItem(newTask.get()));
     EXPECT_FALSE(delegate->validateMenuItem(goToInsertRow.get()));
     // A selected-task command needs a selected task.

@@ -34,6 +34,7 @@ TEST(CommandLine, HelpVersionAndUnknownOptionsAnswerAndTouchNothing)
     };
     const Case cases[] = {
         {{"--help"}, 0, "Usage: brivanta", nullptr},
+        {{"--verbose", "--help"}, 0, "--verbose", nullptr},
         {{"-h"}, 0, "--version", nullptr},
         {{"--version"}, 0, "Brivanta 0.", nullptr},
         {{"-v"}, 0, "Brivanta 0.", nullptr},

@@ -86,20 +86,23 @@ public:
     // such task.
     std::optional<QDateTime> dueOf(const QString& name)
     {
+        const auto task = taskNamed(name);
+        return task ? std::optional<QDateTime>(task->due()) : std::nullopt;
+    }
+    // The stored task named `name`; null when there is none.
+    std::shared_ptr<BVTask> taskNamed(const QString& name)
+    {
         const auto ids = BVTask::listAllWithBroker(*BVSchemaManager::schemaBroker());
         for (int64_t id : ids.value_or(BVTask::IdList()))
-            if (const auto task = BVObjectManager::taskWithId(id); task && task->name() == name)
-                return task->due();
-        return std::nullopt;
+            if (auto task = BVObjectManager::taskWithId(id); task && task->name() == name)
+                return task;
+        return nullptr;
     }
     // The stored status of the task named `name`; nullopt when there is none.
     std::optional<int64_t> statusOf(const QString& name)
     {
-        const auto ids = BVTask::listAllWithBroker(*BVSchemaManager::schemaBroker());
-        for (int64_t id : ids.value_or(BVTask::IdList()))
-            if (const auto task = BVObjectManager::taskWithId(id); task && task->name() == name)
-                return task->status();
-        return std::nullopt;
+        const auto task = taskNamed(name);
+        return task ? std::optional<int64_t>(task->status()) : std::nullopt;
     }
 
 private:

@@ -10,6 +10,7 @@
 #include "httpclient/NXHTTPRequest.h"
 #include "httpclient/NXHTTPRequestDelegate.h"
 
+#include "httpserver/NXHTTPAuthenticationRequest.h"
 #include "httpserver/NXHTTPConnection.h"
 #include "httpserver/NXHTTPDataResponse.h"
 #include "httpserver/NXHTTPServer.h"
@@ -314,6 +315,53 @@ TEST_F(AuthenticationTest, ARefusedPasswordFailsAndLeavesNothingInTheSessionStor
         EXPECT_EQ(protectedRequests, 2);
         EXPECT_TRUE(NXHTTPRequest::sessionCredentialsStore().isEmpty());
         server->stop();
+    }
+}
+
+TEST_F(AuthenticationTest, AUserNameThatWouldBreakTheHeaderLineIsRefusedWithCode5)
+{
+    for (const bool digest : {false, true}) {
+        SCOPED_TRACE(digest ? "Digest" : "Basic");
+        NXHTTPRequest::resetSessionStoresForTesting();
+        startServer(digest);
+        auto request = run(url(QStringLiteral("/secret")), [](NXHTTPRequest& r) {
+            r.setUsername(QStringLiteral("u\"\r\nInjected: yes\r\nX: "));
+            r.setPassword(QStringLiteral("wonderland"));
+        });
+        ASSERT_TRUE(request->error());
+        EXPECT_EQ(request->error()->code(), 5);
+        EXPECT_TRUE(NXHTTPRequest::sessionCredentialsStore().isEmpty());
+        server->stop();
+    }
+}
+
+TEST(Challenges, DigestParametersAreQuotedSoThatTheServerReadsThemBack)
+{
+    auto authentication = NXHTTPAuthentication::createFromResponse(
+        challengeHeaders(QStringLiteral("Digest realm=\"r\\\"s\", nonce=\"n,1\", qop=\"auth\"")),
+        false);
+    ASSERT_TRUE(authentication);
+    EXPECT_EQ(authentication->realm(), QStringLiteral("r\"s"));
+    const QString user = QStringLiteral("a\"b\\c, d=e");
+    const std::optional<QString> field = authentication->applyCredentials(
+        NXHTTPAuthentication::credentials(user, QStringLiteral("pw")), QStringLiteral("GET"),
+        QStringLiteral("/x?y=\"z\""));
+    ASSERT_TRUE(field);
+    const auto read = NXHTTPAuthenticationRequest::fromAuthorizationField(*field);
+    ASSERT_TRUE(read.isDigest()) << field->toStdString();
+    EXPECT_EQ(read.username(), user);
+    EXPECT_EQ(read.realm(), QStringLiteral("r\"s"));
+    EXPECT_EQ(read.nonce(), QStringLiteral("n,1"));
+    EXPECT_EQ(read.uri(), QStringLiteral("/x?y=\"z\""));
+    // Nothing that could end the line is written, whichever value carries it.
+    for (const QString& bad : {QStringLiteral("a\rb"), QStringLiteral("a\nb"),
+                               QString(QStringLiteral("a%1b")).arg(QChar(0))}) {
+        EXPECT_FALSE(authentication->applyCredentials(
+            NXHTTPAuthentication::credentials(bad, QStringLiteral("pw")), QStringLiteral("GET"),
+            QStringLiteral("/")));
+        EXPECT_FALSE(authentication->applyCredentials(
+            NXHTTPAuthentication::credentials(QStringLiteral("u"), QStringLiteral("pw")),
+            QStringLiteral("GET"), bad));
     }
 }
 

@@ -204,35 +204,49 @@ TEST_F(ExchangeTest, CredentialsAndCookiesStayWithTheirOrigin)
     }
 }
 
-TEST_F(ExchangeTest, BodiesBeyondTheLimitFailWithCode1)
+TEST_F(ExchangeTest, BodiesBeyondTheBoundFailWithCode1InEveryDecodingMode)
 {
+    // 4 MiB and 80 MiB of one byte: a few kilobytes each once compressed.
     const QByteArray bomb = gzip(QByteArray(4 * 1024 * 1024, 'a'));
+    const QByteArray bigBomb = gzip(QByteArray(80 * 1024 * 1024, 'a'));
+    ASSERT_LT(bigBomb.size(), 200 * 1024);
+    const uint64_t byDefault = NXHTTPRequest::kDefaultMaximumResponseBodyLength;
     struct Case {
         const char* what;
         QByteArray bytes;
         bool deferred;
+        uint64_t bound; // 0: the default
     };
     const Case cases[] = {
-        {"plain", reply("200 OK", "", QByteArray(5000, 'x')), true},
-        {"inflated on receipt", reply("200 OK", "Content-Encoding: gzip\r\n", bomb), false},
+        {"plain", reply("200 OK", "", QByteArray(5000, 'x')), true, 4096},
+        {"inflated on receipt", reply("200 OK", "Content-Encoding: gzip\r\n", bomb), false, 4096},
+        {"inflated later", reply("200 OK", "Content-Encoding: gzip\r\n", bomb), true, 100000},
+        {"default bound, on receipt", reply("200 OK", "Content-Encoding: gzip\r\n", bigBomb),
+         false, 0},
+        {"default bound, later", reply("200 OK", "Content-Encoding: gzip\r\n", bigBomb), true, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         script->replies.push_back(c.bytes);
         auto request = run(QStringLiteral("http://example.com/"), [&](NXHTTPRequest& r) {
-            r.setMaximumResponseBodyLength(4096);
+            if (c.bound != 0)
+                r.setMaximumResponseBodyLength(c.bound);
             r.setShouldWaitToInflateCompressedResponses(c.deferred);
         });
         ASSERT_TRUE(request->error());
         EXPECT_EQ(request->error()->code(), 1);
-        EXPECT_TRUE(request->error()->localizedDescription().contains(QStringLiteral("4096")));
+        const uint64_t bound = c.bound != 0 ? c.bound : byDefault;
+        EXPECT_TRUE(request->error()->localizedDescription().contains(QString::number(bound)));
     }
-    // Deferred decoding within the bound reads as no data, as any decoding failure does.
-    script->replies.push_back(reply("200 OK", "Content-Encoding: gzip\r\n", bomb));
-    auto deferred = run(QStringLiteral("http://example.com/"),
-                        [](NXHTTPRequest& r) { r.setMaximumResponseBodyLength(100000); });
-    ASSERT_FALSE(deferred->error());
-    EXPECT_TRUE(deferred->responseData().isNull());
+    // Within the bound both modes read the whole body.
+    for (const bool deferred : {false, true}) {
+        script->replies.push_back(reply("200 OK", "Content-Encoding: gzip\r\n", bomb));
+        auto request = run(QStringLiteral("http://example.com/"), [&](NXHTTPRequest& r) {
+            r.setShouldWaitToInflateCompressedResponses(deferred);
+        });
+        ASSERT_FALSE(request->error()) << deferred;
+        EXPECT_EQ(request->responseData().size(), 4 * 1024 * 1024);
+    }
 }
 
 TEST_F(ExchangeTest, MalformedOrCutRepliesFailWithCode1)

@@ -431,6 +431,25 @@ TEST_F(ProxyTest, ScriptsFromHTTPOrAFileChooseTheFirstProxyOfTheirAnswer)
     EXPECT_EQ(proxy.visits().size(), before + 1);
 }
 
+TEST_F(ProxyTest, AScriptServedPastTheScriptBoundIsNotRunAndTheRequestGoesDirect)
+{
+    // A working script padded past 4 MiB: a server sending without end is cut off the same way.
+    const QByteArray script = "function FindProxyForURL(url, host) { return 'PROXY "
+                              + proxyAddress() + "'; }\n//" + QByteArray(5 * 1024 * 1024, 'x');
+    auto scripts = LoopbackHTTPServer::start([&](const LoopbackHTTPServer::Request&) {
+        return LoopbackHTTPServer::Reply {LoopbackHTTPServer::reply(
+            "200 OK", "Content-Type: application/x-ns-proxy-autoconfig\r\n", script)};
+    });
+    ASSERT_TRUE(scripts);
+    const int before = proxy.visits().size();
+    auto request = get(server->url(QStringLiteral("/")), [&](NXHTTPRequest& r) {
+        r.setPACurl(QUrl(scripts->url(QStringLiteral("/huge.pac"))));
+    });
+    ASSERT_FALSE(request->error()) << describe(request);
+    EXPECT_TRUE(request->proxyHost().isEmpty());
+    EXPECT_EQ(proxy.visits().size(), before);
+}
+
 TEST_F(ProxyTest, AScriptThatFailsOrRunsAwaySendsTheRequestDirect)
 {
     QTemporaryDir folder;

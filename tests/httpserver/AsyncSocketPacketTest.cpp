@@ -123,8 +123,11 @@ TEST(AsyncReadPacketTest, CallerBufferIsHeldAndGrownFromTheOffset)
     EXPECT_EQ(buffer->size(), 10);
     EXPECT_EQ(packet.buffer.get(), buffer.get());
 
-    NXAsyncReadPacket owned(nullptr, 0, 0, -1, 5, QByteArray(), 1);
+    // An own buffer holds nothing before bytes arrive, however long the read announced.
+    NXAsyncReadPacket owned(nullptr, 0, 0, -1, 512 * 1024, QByteArray(), 1);
     EXPECT_TRUE(owned.bufferOwner);
+    EXPECT_EQ(owned.buffer->size(), 0);
+    owned.ensureCapacityForAdditionalDataOfLength(5);
     EXPECT_EQ(owned.buffer->size(), 5);
     owned.ensureCapacityForAdditionalDataOfLength(5); // fits already
     EXPECT_EQ(owned.buffer->size(), 5);

@@ -163,6 +163,24 @@ TEST_F(AsyncSocketTest, TerminatorReadReachingMaxLengthClosesWithCode6)
     EXPECT_TRUE(delegate->eventsOf(SocketEvent::Read).empty());
 }
 
+TEST_F(AsyncSocketTest, TerminatorReadOrMaximumCompletesAtMaxLengthAndStaysOpen)
+{
+    auto server = connectClient();
+    ASSERT_TRUE(server);
+    // Once from the socket, once from bytes already waiting in the pre-buffer.
+    server->readDataToDataOrMaximum(NXAsyncSocket::CRLFData(), -1, 10, 1);
+    ASSERT_TRUE(sendAll(client, QByteArray(14, 'x') + "\r\nrest"));
+    ASSERT_TRUE(delegate->waitForCount(SocketEvent::Read, 1));
+    server->readDataToDataOrMaximum(NXAsyncSocket::CRLFData(), -1, 10, 2);
+    ASSERT_TRUE(delegate->waitForCount(SocketEvent::Read, 2));
+    const auto reads = delegate->eventsOf(SocketEvent::Read);
+    EXPECT_EQ(reads[0].data, QByteArray(10, 'x'));
+    EXPECT_EQ(reads[1].data, QByteArray("xxxx\r\n"));
+    server->writeData("still open", -1, 3);
+    EXPECT_EQ(readExactly(client, 10), QByteArray("still open"));
+    EXPECT_TRUE(delegate->eventsOf(SocketEvent::Disconnect).empty());
+}
+
 TEST_F(AsyncSocketTest, ReadTimeoutExtendedByTheDelegateAddsTheExtension)
 {
     delegate->extensions = {0.05};

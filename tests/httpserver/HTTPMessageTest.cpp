@@ -59,7 +59,7 @@ TEST(HTTPMessageTest, VersionsAndRefusedHeads)
 
 TEST(HTTPMessageTest, HeadOfOneHundredLongLinesParses)
 {
-    // The connection allows 100 lines of 8190 bytes; the parser must not refuse them earlier.
+    // The parser itself refuses no long head: the connection bounds heads before they reach it.
     auto request = NXHTTPMessage::emptyRequest();
     ASSERT_TRUE(request->appendData("GET / HTTP/1.1\r\n"));
     const QByteArray line = "X-Long: " + QByteArray(8190 - 10, 'v') + "\r\n";

@@ -39,8 +39,14 @@ std::vector<HostileCase> hostileCases()
     const QByteArray longLine = "X-Long: " + QByteArray(8191 - 10, 'a') + "\r\n";
     return {
         {"HeadOf100Lines", headWithLines(100), 200, false, QByteArray()},
-        {"HeadOf101Lines", headWithLines(101), 0, true, QByteArray()},
-        {"LineOf8191Bytes", "GET / HTTP/1.1\r\n" + longLine + "\r\n", 0, true, QByteArray()},
+        // Heads past their bounds are answered before the connection closes.
+        {"HeadOf101Lines", headWithLines(101), 431, true, QByteArray()},
+        {"LineOf8191Bytes", "GET / HTTP/1.1\r\n" + longLine + "\r\n", 431, true, QByteArray()},
+        {"RequestLineOf8191Bytes", "GET /" + QByteArray(8191 - 16, 'a') + " HTTP/1.1\r\n\r\n",
+         414, true, QByteArray()},
+        {"RequestLineWithoutEnd", "GET /" + QByteArray(70000, 'a'), 414, true, QByteArray()},
+        {"HeadOver64KiB", "GET / HTTP/1.1\r\n" + longLine.left(4000 - 2).append("\r\n").repeated(17),
+         431, true, QByteArray()},
         {"GetWithLength0", get("/g", "Content-Length: 0\r\n"), 200, false, "GET /g 0:"},
         {"GetWithLength5", get("/g", "Content-Length: 5\r\n") + "hello", 400, true, QByteArray()},
         {"GetWithChunkedCoding", get("/g", "Transfer-Encoding: chunked\r\n") + "0\r\n\r\n", 400,
@@ -127,10 +133,10 @@ TEST_P(HostileRequestTest, GetsTheExpectedReplyOrClose)
     }
     if (c.closes) {
         EXPECT_TRUE(client.waitForClose());
-        if (reply.status >= 400) {
-            EXPECT_EQ(reply.field("Connection"), QStringLiteral("close"));
-        }
+        // The last reply says so, whatever its status.
+        EXPECT_EQ(reply.field("Connection"), QStringLiteral("close"));
     } else {
+        EXPECT_NE(reply.field("Connection"), QStringLiteral("close"));
         // Still open: the next request is answered.
         ASSERT_TRUE(client.send(get("/next")));
         const Reply next = client.readReply();

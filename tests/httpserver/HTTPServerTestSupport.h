@@ -22,6 +22,8 @@
 struct TestConnectionSettings {
     static inline std::atomic<double> headerTimeout{30};
     static inline std::atomic<double> bodyIdleTimeout{30};
+    static inline std::atomic<double> sendTimeout{60};
+    static inline std::atomic<double> tlsHandshakeTimeout{10};
     static inline std::atomic<uint64_t> largestBodyPiece{0};
     static inline std::atomic<uint64_t> largestResponseRead{0};
     static inline std::atomic<uint64_t> handedOut{0};
@@ -31,6 +33,8 @@ struct TestConnectionSettings {
     {
         headerTimeout = 30;
         bodyIdleTimeout = 30;
+        sendTimeout = 60;
+        tlsHandshakeTimeout = 10;
         largestBodyPiece = 0;
         largestResponseRead = 0;
         handedOut = 0;
@@ -139,6 +143,11 @@ protected:
     }
     double headerTimeout() const override { return TestConnectionSettings::headerTimeout; }
     double bodyIdleTimeout() const override { return TestConnectionSettings::bodyIdleTimeout; }
+    double sendTimeout() const override { return TestConnectionSettings::sendTimeout; }
+    double tlsHandshakeTimeout() const override
+    {
+        return TestConnectionSettings::tlsHandshakeTimeout;
+    }
 
 private:
     QByteArray postData_;

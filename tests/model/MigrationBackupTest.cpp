@@ -6,6 +6,8 @@
 #include "ObjectManagerFixture.h"
 #include "XmlFiles.h"
 
+#include "platform/LogLevel.h"
+
 #include <QDir>
 #include <QXmlStreamReader>
 
@@ -397,4 +399,58 @@ TEST_F(MigrationBackupTest, CodeConversions)
         EXPECT_EQ(indicator, i.indicator) << i.code;
         EXPECT_EQ(color, i.color) << i.code;
     }
+}
+
+TEST_F(MigrationBackupTest, WithoutTraceTheExportWritesNoTaskTextToAnyLog)
+{
+    const auto category = addCategory(QStringLiteral("Errands downtown"), 3);
+    const auto project = addProject(QStringLiteral("Tax return 2026"), category->oid());
+    auto secret = task(QStringLiteral("Call the landlord about the rent"), 2, project->oid());
+    secret->setAssignedToName(QStringLiteral("landlord"));
+    secret->setNotes(QStringLiteral("Flat 4B, ask about the deposit"));
+    persist(secret);
+    const QStringList texts {"Errands downtown", "Tax return 2026", "Call the landlord",
+                             "landlord", "Flat 4B"};
+    const auto carriesText = [&](const QStringList& lines) {
+        for (const QString& line : lines)
+            for (const QString& text : texts)
+                if (line.contains(text))
+                    return line;
+        return QString();
+    };
+
+    // What the export writes to standard error and the journal, as a person runs it: no sink.
+    struct Outputs {
+        QStringList standardError;
+        QStringList journal;
+    };
+    const auto exportWith = [&](platform::LogLevel verbosity) {
+        Outputs outputs;
+        const platform::LogLevel before = platform::verbosity();
+        platform::setVerbosity(verbosity);
+        platform::LogSink capture = platform::setLogSink({});
+        auto error = platform::setStandardErrorWriter(
+            [&](const QByteArray& line) { outputs.standardError << QString::fromUtf8(line); });
+        auto journal = platform::setJournalWriter(
+            [&](int, const QByteArray& line) { outputs.journal << QString::fromUtf8(line); });
+        BVMigrationBackupManager manager(db.broker);
+        EXPECT_TRUE(manager.backupToFileAtPath(path));
+        platform::setJournalWriter(std::move(journal));
+        platform::setStandardErrorWriter(std::move(error));
+        platform::setLogSink(std::move(capture));
+        platform::setVerbosity(before);
+        return outputs;
+    };
+
+    const Outputs quiet = exportWith(platform::LogLevel::Warning);
+    EXPECT_EQ(carriesText(quiet.standardError), QString());
+    EXPECT_EQ(carriesText(quiet.journal), QString());
+    // The file itself has it all.
+    EXPECT_TRUE(fileContents(path).contains("Call the landlord about the rent"));
+
+    // Asked for, the trace shows the exported XML on standard error, and still never in the
+    // journal.
+    const Outputs traced = exportWith(platform::LogLevel::Trace);
+    EXPECT_NE(carriesText(traced.standardError), QString());
+    EXPECT_EQ(carriesText(traced.journal), QString());
 }

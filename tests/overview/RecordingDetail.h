@@ -104,6 +104,7 @@ public:
     }
     void reloadActiveOverview() override { calls.append("reloadActiveOverview"); }
     void switchToPreviouslyActiveTool() override { calls.append("switchToPreviouslyActiveTool"); }
+    void updateStatusBar() override { calls.append("updateStatusBar"); }
 
     QStringList calls;
 };

@@ -163,6 +163,10 @@ public:
     {
         record(QStringLiteral("didInvokeOverviewAction %1").arg(i));
     }
+    void confirmationSheet(int64_t sheet, int64_t button) override
+    {
+        record(QStringLiteral("confirmationSheet %1 %2").arg(sheet).arg(button));
+    }
 
     int64_t numberOfSectionsInOverview() override
     {

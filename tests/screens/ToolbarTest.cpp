@@ -1,6 +1,7 @@
 #include "Recorders.h"
 #include "gui/MouseEvents.h"
 
+#include "platform/DisplayRequests.h"
 #include "screens/BVMacToggleToolbar.h"
 
 #include <gtest/gtest.h>
@@ -216,4 +217,24 @@ TEST(ToggleToolbar, MiddleButtonsDrawTheCentreSkinWhereAPlainToolbarDrawsNone)
     const QColor on = pixelAt(row.toolbar.buttonAtIndex(1), inside);
     EXPECT_LT(on.lightness(), 160);
     EXPECT_GT(on.blue(), on.red());
+}
+
+TEST(ToggleToolbar, DrawingLeavesTheTitlesAloneAndAClickRecoloursThem)
+{
+    ToggleRow row;
+    auto* first = static_cast<BVMacToggleToolbarButton*>(row.toolbar.buttonAtIndex(0));
+    auto* third = static_cast<BVMacToggleToolbarButton*>(row.toolbar.buttonAtIndex(2));
+    // A paint that recoloured the titles would ask for the next paint, for ever.
+    const int64_t before = platform::displayRequestsWhileDrawing();
+    row.toolbar.grab();
+    row.toolbar.grab();
+    EXPECT_EQ(platform::displayRequestsWhileDrawing(), before);
+
+    // The state a click changes recolours the titles at once, with no paint in between.
+    sendClick(third, centreOf(third), 1000);
+    EXPECT_EQ(third->titleView()->textColor(), QColor(Qt::white));
+    EXPECT_EQ(first->titleView()->textColor(), QColor(Qt::black));
+    // A colour given to an existing button shows at once too.
+    third->setTitleHighlightedColor(Qt::yellow);
+    EXPECT_EQ(third->titleView()->textColor(), QColor(Qt::yellow));
 }

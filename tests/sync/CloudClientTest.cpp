@@ -570,3 +570,33 @@ TEST_F(CloudClientTest, TheSelfTestWalksThroughTheService)
     EXPECT_EQ(log.lines().filter(QStringLiteral("Category: Cloud Test")).size(), 2);
     EXPECT_TRUE(log.contains(QStringLiteral("Category IDs: ()")));
 }
+
+TEST_F(CloudClientTest, APasswordNeverAppearsInAnyLogLine)
+{
+    // Every line at every level, as the sink hears them, over answers right and wrong.
+    LogCapture log;
+    const QStringList forms {kPassword, QStringLiteral("s3cret"), QStringLiteral("pass&word"),
+                             QStringLiteral("pass%26word")};
+    const QString newPassword = QStringLiteral("n3w-secret!");
+    NXHTTPRequest::setDefaultTimeOutSeconds(1);
+    for (Fault fault : {Fault::None, Fault::NotOk, Fault::NotXml, Fault::Redirect,
+                        Fault::NoReply}) {
+        SCOPED_TRACE(int(fault));
+        cloud().setFault(QString(), fault);
+        client->bvUsersAuthenticate(kLogin, kPassword);
+        client->bvUsersAuthenticate(kLogin, QStringLiteral("wrong"));
+        BVError error(0);
+        client->bvUsersCreateUser(QStringLiteral("bob"), newPassword, newPassword,
+                                  QStringLiteral("bob@example.org"), &error);
+        client->signOnTrustedClientNamed(QStringLiteral("Desk"), token, 3);
+    }
+    server.stop();
+    client->bvUsersAuthenticate(kLogin, kPassword);
+    ASSERT_FALSE(log.lines().isEmpty());
+    for (const QString& line : log.lines()) {
+        for (const QString& form : forms)
+            EXPECT_FALSE(line.contains(form)) << text(line);
+        EXPECT_FALSE(line.contains(newPassword)) << text(line);
+        EXPECT_FALSE(line.contains(token)) << text(line);
+    }
+}

@@ -387,10 +387,12 @@ TEST_F(SyncOverHttpTest, BodySizesAndTheInFlightBudget)
     for (const Case& c : cases)
         EXPECT_EQ(post(c.signedOn, c.size, c.sendBody), c.status) << c.what;
 
-    // Sixty unauthenticated 30 MiB bodies at once hold nothing.
+    // Sixty unauthenticated 30 MiB bodies at once hold nothing. They come from six addresses,
+    // within the server's limit of connections per peer.
     std::vector<std::unique_ptr<RawHttpClient>> crowd;
     for (int i = 0; i < 60; ++i) {
-        crowd.push_back(std::make_unique<RawHttpClient>(port));
+        const QByteArray from = "127.0.1." + QByteArray::number(1 + i / 10);
+        crowd.push_back(std::make_unique<RawHttpClient>(port, 10000, from.constData()));
         crowd.back()->send("POST /sync.syncClientInsertedTasks HTTP/1.1\r\nHost: x\r\n"
                            "Content-Length: 31457280\r\n\r\n");
     }

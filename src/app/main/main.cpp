@@ -9,6 +9,7 @@
 #include "app/BVTerminationSignals.h"
 #include "app/BVTestProbe.h"
 #include "platform/Log.h"
+#include "platform/LogLevel.h"
 #include "values/EXLocalizable.h"
 
 #include <QApplication>
@@ -24,6 +25,24 @@ void print(std::FILE* stream, const QString& text)
 {
     std::fputs(text.toLocal8Bit().constData(), stream);
     std::fputc('\n', stream);
+}
+
+// Qt's own messages go to standard error only, never to the system journal: their text is not
+// ours to vouch for. Its debug and information messages only when trace was asked for.
+void qtMessage(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if ((type == QtDebugMsg || type == QtInfoMsg)
+        && platform::verbosity() != platform::LogLevel::Trace)
+        return;
+    std::fprintf(stderr, "%s\n", message.toUtf8().constData());
+}
+
+// "--verbose" asks for every line of the log on standard error; answers the other arguments.
+QStringList takeVerbose(QStringList arguments)
+{
+    if (arguments.removeAll(QStringLiteral("--verbose")) > 0)
+        platform::setVerbosity(platform::LogLevel::Trace);
+    return arguments;
 }
 
 } // namespace
@@ -50,7 +69,9 @@ int main(int argc, char** argv)
     case BVCommandLine::Action::Run:
         break;
     }
+    qInstallMessageHandler(qtMessage);
     QApplication application(argc, argv);
+    const QStringList arguments = takeVerbose(application.arguments().mid(1));
     BVTestProbe::mark("application");
     QApplication::setApplicationName(QStringLiteral("Brivanta"));
     QApplication::setOrganizationName(QStringLiteral("Brivanta"));
@@ -60,7 +81,7 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
 
     BVSingleInstance instance;
-    const BVInstanceMessage handover {application.arguments().mid(1), QDir::currentPath(),
+    const BVInstanceMessage handover {arguments, QDir::currentPath(),
                                       qgetenv("XDG_ACTIVATION_TOKEN")};
     QString error;
     switch (instance.claim(handover, &error)) {

@@ -1,0 +1,57 @@
+#include "platform/Alert.h"
+
+#include <QPushButton>
+
+namespace platform {
+
+Alert::Alert(const QString& message, const QString& informative, const QString& defaultTitle,
+             const QString& alternateTitle)
+{
+    setObjectName(QStringLiteral("alert"));
+    setIcon(QMessageBox::Warning);
+    setWindowTitle(message);
+    setText(message);
+    setInformativeText(informative);
+    setTextFormat(Qt::PlainText);
+    defaultButton_ = addButton(defaultTitle, QMessageBox::AcceptRole);
+    setDefaultButton(static_cast<QPushButton*>(defaultButton_));
+    if (!alternateTitle.isEmpty()) {
+        alternateButton_ = addButton(alternateTitle, QMessageBox::RejectRole);
+        setEscapeButton(alternateButton_);
+    } else {
+        setEscapeButton(defaultButton_);
+    }
+    connect(this, &QMessageBox::buttonClicked, this, &Alert::answer);
+    // Closed some other way (the window manager's close button): the alternate answer.
+    connect(this, &QDialog::finished, this, [this] { answer(nullptr); });
+}
+
+void Alert::beginSheetModalForWindow(QWidget* parent, std::function<void(int)> done)
+{
+    done_ = std::move(done);
+    setAttribute(Qt::WA_DeleteOnClose);
+    if (parent) {
+        setParent(parent->window(), windowFlags());
+        setWindowModality(Qt::WindowModal);
+    } else {
+        setWindowModality(Qt::ApplicationModal);
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+void Alert::answer(QAbstractButton* clicked)
+{
+    if (answered_)
+        return;
+    answered_ = true;
+    const int code = clicked && clicked == defaultButton_ ? DefaultReturn : AlternateReturn;
+    if (done_) {
+        // The callback may open the next alert; this one is already on its way out.
+        const auto done = std::move(done_);
+        done(code);
+    }
+}
+
+} // namespace platform
