@@ -371,7 +371,6 @@ SIDEBAR = {
     "icon-list-starred": (ORANGE, GLYPHS["star"]),
     "icon-archive": (SLATE, lambda c: stroke("M3.6 4.2h8.8v2.4H3.6zM4.4 6.6v5.2h7.2V6.6M6.7 8.6h2."
                                              "6", c)),
-    "icon-search": (SLATE, lambda c: circle(7, 7, 3, c) + stroke("M9.2 9.2l3 3", c)),
 }
 
 
@@ -460,13 +459,45 @@ def sync_images():
                                       RED))
 
 
+# The main toolbar's actions: line glyphs without a badge, 24 points, in the toolbar's ink; the
+# Sync item's twelve animation frames turn its arrows a twelfth of a turn each, 32 points.
+TOOLBAR_INK = "#4b5866"
+TOOLBAR_PRESSED = "#1f2933"
+TOOLBAR_GLYPHS = {
+    "icon-quickentry": "M9.2 2.2L4.2 9h3.6l-1 4.8 5-6.8H8.2z",
+    "icon-newproject": "M2.2 4.2h4l1.2 1.4h6.4v7.2H2.2zM8 7.4v3.8M6.1 9.3h3.8",
+    "icon-newcategory": "M2.5 2.5h5.2l5.8 5.8-5.2 5.2-5.8-5.8z",
+    "icon-convert": "M2.2 4.5h3.2M2.2 8h3.2M2.2 11.5h3.2M7.2 8h6M11 5.8L13.2 8 11 10.2",
+    "icon-delete": "M3.2 4.4h9.6M6.3 4.4V2.8h3.4v1.6M4.6 4.4l.7 8.8h5.4l.7-8.8M6.9 6.8v4M9.1 6.8v4",
+    "icon-email-task": "M2.4 3.8h11.2v8.4H2.4zM2.6 4.2L8 8.6l5.4-4.4",
+    "icon-search": "M9.9 9.9l3.5 3.5",
+}
+
+
+def toolbar_images():
+    extras = {
+        "icon-newcategory": dot(5.2, 5.2, 0.95, TOOLBAR_INK),
+        "icon-search": circle(6.9, 6.9, 4, TOOLBAR_INK),
+    }
+    for name, d in TOOLBAR_GLYPHS.items():
+        yield name, svg(24, stroke(d, TOOLBAR_INK) + extras.get(name, ""))
+    yield "icon-info", svg(24, circle(8, 8, 5.8, TOOLBAR_INK) + stroke("M8 7.2v4", TOOLBAR_INK)
+                           + dot(8, 4.9, 0.9, TOOLBAR_INK))
+    for i in range(12):
+        turned = (f'<g transform="rotate({30 * i} 8 8)">{stroke(SYNC_ARROWS, TOOLBAR_INK)}</g>')
+        yield f"icon-sync{i + 1:02d}", svg(32, turned)
+    yield "icon-sync-highlighted", svg(32, stroke(SYNC_ARROWS, TOOLBAR_PRESSED))
+    yield "icon-sync-error", svg(32, stroke(SYNC_ARROWS, RED) + dot(8, 8, 1.1, RED))
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..",
                                                              "resources", "images")
     os.makedirs(out, exist_ok=True)
     names = []
     for name, text in (list(images()) + list(rows()) + list(skins()) + list(sidebar())
-                       + list(calendar_images()) + list(sync_images()) + list(board_images())):
+                       + list(calendar_images()) + list(sync_images()) + list(board_images())
+                       + list(toolbar_images())):
         with open(os.path.join(out, name + ".svg"), "w", encoding="utf-8") as f:
             f.write(text)
         names.append(name)

@@ -3,11 +3,24 @@
 #include "app/BVBrivantaApplicationDelegate.h"
 
 #include "app/BVMacBadgeManager.h"
+#include "app/BVMacGlobalConvertAction.h"
+#include "app/BVMacGlobalDeleteAction.h"
+#include "app/BVMacGlobalEmailTaskAction.h"
 #include "app/BVMacGlobalInfoAction.h"
+#include "app/BVMacGlobalNewCategoryAction.h"
+#include "app/BVMacGlobalNewProjectAction.h"
+#include "app/BVMacGlobalQuickEntryAction.h"
+#include "app/BVMacGlobalSearchAction.h"
+#include "app/BVMacGlobalSyncAction.h"
+#include "app/BVMacToolbar.h"
+#include "app/BVMacToolbarController.h"
 #include "detail/BVMacCalendarChoosers.h"
 #include "detail/BVMacCustomRepeatController.h"
 #include "detail/BVMacDateChooserController.h"
 #include "app/BVMacNamedColor.h"
+#include "app/BVMacNotificationManager.h"
+#include "app/BVMacReminderManager.h"
+#include "app/BVMacRepeatingTasksManager.h"
 #include "app/BVMacSourceListController.h"
 #include "app/BVMacStatusBar.h"
 #include "app/BVMacStatusBarManager.h"
@@ -40,6 +53,7 @@
 #include "overview/BVToolManager.h"
 #include "platform/LauncherEntry.h"
 #include "platform/Log.h"
+#include "platform/MainQueue.h"
 #include "screens/BVMacArchivedTasksOverviewDelegate.h"
 #include "screens/BVMacCalendarOverviewDelegate.h"
 #include "screens/BVMacMoreTasksOverviewDelegate.h"
@@ -118,9 +132,21 @@ class BVBrivantaApplicationDelegate::PersistenceDelegate : public EXPersistenceM
 public:
     void persistenceDidInitiateSyncing() override
     {
-        BVBrivantaApplicationDelegate* delegate = BVBrivantaApplicationDelegate::shared();
-        if (delegate && delegate->seams_.startBackgroundSync)
-            delegate->seams_.startBackgroundSync();
+        // An immediate request may come on a worker's thread: the delegate is looked up on the
+        // main thread only.
+        if (!platform::MainQueue::isMainThread()) {
+            if (QCoreApplication* application = QCoreApplication::instance())
+                QMetaObject::invokeMethod(
+                    application,
+                    [] {
+                        if (auto* delegate = BVBrivantaApplicationDelegate::shared())
+                            delegate->persistenceDidInitiateSyncing();
+                    },
+                    Qt::QueuedConnection);
+            return;
+        }
+        if (BVBrivantaApplicationDelegate* delegate = BVBrivantaApplicationDelegate::shared())
+            delegate->persistenceDidInitiateSyncing();
     }
     void syncingBrokerDidInsertObject(const std::shared_ptr<EXSyncedObject>& object) override
     {
@@ -149,7 +175,33 @@ BVBrivantaApplicationDelegate::BVBrivantaApplicationDelegate(QObject* parent) : 
     seams_.startBackgroundSync = [] {
         BVClientSyncManager::backgroundHandler().startSyncingWithProgressHandler(nullptr);
     };
+    seams_.syncPending = [] {
+        return BVClientSyncManager::syncInProgress()
+            || BVClientSyncManager::backgroundHandler().hasUnreportedRun();
+    };
+    seams_.startTimers = [] {
+        BVMacRepeatingTasksManager::start();
+        BVMacReminderManager::start();
+    };
+    seams_.stopTimers = [] {
+        BVMacRepeatingTasksManager::stop();
+        BVMacReminderManager::stop();
+    };
+    seams_.startNotifications = [] {
+        BVMacNotificationManager::defaultNotificationManager()->start();
+    };
+    seams_.stopNotifications = [] {
+        BVMacNotificationManager::defaultNotificationManager()->stop();
+    };
     BVClientSyncManager::backgroundHandler().setApplicationDelegate(this);
+    // The Sync item turns its own frames while a run lasts and shows its error image after a
+    // failed one.
+    seams_.syncingAnimationIcons = &BVMacGlobalSyncAction::syncingAnimationIcons;
+    seams_.syncingErrorAnimationIcons = &BVMacGlobalSyncAction::syncingErrorAnimationIcons;
+    connect(this, &BVBrivantaApplicationDelegate::screenChanged, this,
+            &BVBrivantaApplicationDelegate::setNeedsToolbarValidation);
+    if (QCoreApplication* application = QCoreApplication::instance())
+        application->installEventFilter(this);
 }
 
 BVBrivantaApplicationDelegate::~BVBrivantaApplicationDelegate()
@@ -176,6 +228,17 @@ BVBrivantaApplicationDelegate::~BVBrivantaApplicationDelegate()
         sourceList_->setDataSource(nullptr);
     }
     delete window_;
+    // Views of the actions that no toolbar holds go while the application object exists.
+    for (int64_t i = 0; i < BVToolManager::countGlobalActions(); ++i) {
+        const auto action = BVToolManager::globalActionAtIndex(i);
+        std::vector<std::shared_ptr<BVAction>> actions = action->subActions();
+        actions.push_back(action);
+        for (const auto& each : actions) {
+            QObject* view = each ? each->customView() : nullptr;
+            if (view && !view->parent())
+                delete view;
+        }
+    }
     if (sharedDelegate == this)
         sharedDelegate = nullptr;
 }
@@ -259,6 +322,12 @@ bool BVBrivantaApplicationDelegate::awakeFromNib(QString* error)
             BVServerSyncManager::setDeviceBroker(std::move(broker));
         },
         [] { return BVClientSyncManager::autoSyncingEnabledAndConfigured(); },
+        // A wipe (the Clear repository sheet, or a peer's through the sync service) leaves
+        // no checklist behind for the submenu to offer.
+        [] {
+            if (BVBrivantaApplicationDelegate* delegate = shared())
+                delegate->updateMenuItemsForAllChecklists();
+        },
     });
     BVSchemaManager::migrateDatabaseToStandardLocation();
     EXPersistenceManager::setFullTextIndexingEnabled(true);
@@ -311,8 +380,7 @@ bool BVBrivantaApplicationDelegate::awakeFromNib(QString* error)
 
     registerTools();
     registerGlobalActions();
-    if (seams_.installToolbar)
-        seams_.installToolbar(window_);
+    buildToolbar();
     localizeMainMenu();
     window_->rebuildMenuBar();
     updateMenuItemsForAllChecklists();
@@ -339,6 +407,53 @@ void BVBrivantaApplicationDelegate::applyWindowChrome()
     sourceListSplitView_->setPosition(200, 0);
     sourceListSplitView_->adjustSubviews();
     sourceListSplitView_->setDividerColor(BVMacNamedColor(QStringLiteral("SidebarDivider")));
+}
+
+void BVBrivantaApplicationDelegate::buildToolbar()
+{
+    toolbarController_ = std::make_unique<BVMacToolbarController>();
+    toolbar_ = new BVMacToolbar(QStringLiteral("BrivantaToolbar37"));
+    toolbar_->setAllowsUserCustomization(true);
+    toolbar_->setAutosavesConfiguration(true);
+    toolbar_->setDelegate(toolbarController_.get());
+    window_->setToolbar(toolbar_);
+}
+
+std::shared_ptr<BVMacGlobalSyncAction> BVBrivantaApplicationDelegate::syncAction() const
+{
+    return std::dynamic_pointer_cast<BVMacGlobalSyncAction>(
+        BVToolManager::globalActionWithIdentifier(QStringLiteral("Sync")));
+}
+
+void BVBrivantaApplicationDelegate::validateToolbarItems()
+{
+    toolbarValidationPending_ = false;
+    if (!toolbar_)
+        return;
+    toolbar_->validateVisibleItems();
+    emit toolbarValidated();
+}
+
+void BVBrivantaApplicationDelegate::setNeedsToolbarValidation()
+{
+    if (toolbarValidationPending_ || !toolbar_)
+        return;
+    toolbarValidationPending_ = true;
+    QMetaObject::invokeMethod(this, &BVBrivantaApplicationDelegate::validateToolbarItems,
+                              Qt::QueuedConnection);
+}
+
+bool BVBrivantaApplicationDelegate::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (toolbar_ && watched->isWidgetType()
+        && (type == QEvent::MouseButtonRelease || type == QEvent::KeyRelease
+            || type == QEvent::Drop)) {
+        // A selection, an edit or a drop in any of the application's windows (the info panel
+        // edits tasks too).
+        setNeedsToolbarValidation();
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void BVBrivantaApplicationDelegate::buildSourceList()
@@ -368,7 +483,7 @@ void BVBrivantaApplicationDelegate::buildSourceList()
 void BVBrivantaApplicationDelegate::applicationDidFinishLaunching()
 {
     platform::log(QStringLiteral("DEBUG: Application did finish launching"));
-    window_->setMinimumSize(800, 200 + window_->menuBarHeight());
+    window_->setMinimumSize(800, 200 + window_->chromeHeight());
 
     QList<QRect> areas;
     const QList<QScreen*> screens = QGuiApplication::screens();
@@ -387,7 +502,9 @@ void BVBrivantaApplicationDelegate::applicationDidFinishLaunching()
     const QRect frame = stored.width() <= 0 || stored.height() <= 0
         ? QRect()
         : BVWindowPlacement::fromStored(stored, primaryGeometry);
-    window_->setGeometry(BVWindowPlacement::placedFrame(frame, QSize(960, 600), areas, primary));
+    // The toolbar comes on top of the window's 600 points: the lists keep their room.
+    const QSize defaultSize(960, 600 + window_->chromeHeight() - window_->menuBarHeight());
+    window_->setGeometry(BVWindowPlacement::placedFrame(frame, defaultSize, areas, primary));
     window_->show();
     window_->raise();
     window_->activateWindow();
@@ -450,9 +567,12 @@ BVBrivantaApplicationDelegate::applicationShouldTerminate()
         terminateAfterSynchronization_ = true;
         return TerminateReply::Later;
     }
-    if (BVBaseTasksOverviewController* controller = activeTasksController())
-        if (seams_.startFinalSync && seams_.startFinalSync(controller))
-            terminateAfterSynchronization_ = true;
+    if (BVBaseTasksOverviewController* controller = activeTasksController()) {
+        // Set before the start: a start that fails at once may already report its end.
+        terminateAfterSynchronization_ = true;
+        if (!seams_.startFinalSync || !seams_.startFinalSync(controller))
+            terminateAfterSynchronization_ = false;
+    }
     return terminateAfterSynchronization_ ? TerminateReply::Later : TerminateReply::Now;
 }
 
@@ -500,30 +620,18 @@ void BVBrivantaApplicationDelegate::terminate(int exitCode)
         return;
     terminating_ = true;
     exitCode_ = exitCode;
-    if (applicationShouldTerminate() == TerminateReply::Now)
+    if (applicationShouldTerminate() == TerminateReply::Now) {
         quitNow(exitCode);
-}
-
-void BVBrivantaApplicationDelegate::syncingDidFinish(bool)
-{
-    if (terminating_ && terminateAfterSynchronization_)
-        quitNow(exitCode_);
-}
-
-void BVBrivantaApplicationDelegate::syncingDidStartOnMainThread(bool)
-{
-    // Nothing shows the start of a background run yet.
-}
-
-void BVBrivantaApplicationDelegate::syncingDidFinishOnMainThread(bool success)
-{
-    // Queued on this object: dropped if the delegate is gone by then.
-    QMetaObject::invokeMethod(
-        this, [this, success] { syncingDidFinish(success); }, Qt::QueuedConnection);
+        return;
+    }
+    // A final sync that was asked for but found nothing to do (no server it could start) ends
+    // without any report; the wait must not outlast it.
+    QMetaObject::invokeMethod(this, [this] { quitIfSyncEnded(); }, Qt::QueuedConnection);
 }
 
 void BVBrivantaApplicationDelegate::quitNow(int exitCode)
 {
+    terminateAfterSynchronization_ = false;
     applicationWillTerminate();
     QCoreApplication::exit(exitCode);
 }
@@ -801,18 +909,33 @@ void BVBrivantaApplicationDelegate::registerTools()
 
 void BVBrivantaApplicationDelegate::registerGlobalActions()
 {
-    // The toolbar's actions come with the main toolbar; until then each group is registered in
-    // its place, between the flexible spaces, holding the actions that already exist.
-    const char* const order[] = {"quickEntryActionGroup", "", "newActionGroup",    "",
-                                 "editActionGroup",       "", "searchActionGroup", ""};
-    for (const char* identifier : order) {
-        const QString id = *identifier ? QLatin1String(identifier)
-                                       : QStringLiteral("NSToolbarFlexibleSpaceItem");
-        auto group = std::make_shared<BVAction>(id, -1);
-        if (id == QLatin1String("editActionGroup"))
-            group->setSubActions({std::make_shared<BVMacGlobalInfoAction>()});
-        BVToolManager::addGlobalAction(group);
-    }
+    using Actions = std::vector<std::shared_ptr<BVAction>>;
+    const auto group = [](const char* identifier, Actions actions) {
+        auto action = std::make_shared<BVAction>(QLatin1String(identifier), -1);
+        action->setSubActions(std::move(actions));
+        BVToolManager::addGlobalAction(action);
+    };
+    const auto flexibleSpace = [] {
+        BVToolManager::addGlobalAction(
+            std::make_shared<BVAction>(BVMacToolbarController::flexibleSpaceIdentifier(), -1));
+    };
+    group("quickEntryActionGroup", {std::make_shared<BVMacGlobalQuickEntryAction>()});
+    flexibleSpace();
+    group("newActionGroup", {std::make_shared<BVMacGlobalNewProjectAction>(),
+                             std::make_shared<BVMacGlobalNewCategoryAction>()});
+    flexibleSpace();
+    group("editActionGroup",
+          {std::make_shared<BVMacGlobalEmailTaskAction>(),
+           std::make_shared<BVMacGlobalConvertAction>(), std::make_shared<BVMacGlobalInfoAction>(),
+           std::make_shared<BVMacGlobalDeleteAction>()});
+    flexibleSpace();
+    group("searchActionGroup",
+          {std::make_shared<BVMacGlobalSearchAction>([] {
+              if (BVBrivantaApplicationDelegate* delegate = shared())
+                  delegate->switchToSearchTasksTool();
+          })});
+    flexibleSpace();
+    BVToolManager::addGlobalAction(std::make_shared<BVMacGlobalSyncAction>());
     if (seams_.registerGlobalActions)
         seams_.registerGlobalActions();
 }

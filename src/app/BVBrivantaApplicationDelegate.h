@@ -6,10 +6,12 @@
 
 #include "app/BVMacSourceListControllerDelegate.h"
 #include "overview/BVApplicationDelegate.h"
+#include "platform/Image.h"
 #include "platform/Menu.h"
 #include "sync/BVClientSyncApplicationDelegate.h"
 
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -17,7 +19,11 @@
 #include <functional>
 #include <memory>
 
+class BVMacAnimatedImageView;
 class BVMacBorderView;
+class BVMacGlobalSyncAction;
+class BVMacToolbar;
+class BVMacToolbarController;
 class BVMacSourceListController;
 class BVMacSplitView;
 class BVMacStatusBar;
@@ -46,8 +52,6 @@ public:
         // the toolbar's global actions.
         std::function<void()> registerOverviewDelegates;
         std::function<void()> registerGlobalActions;
-        // awakeFromNib: the main toolbar, given the window.
-        std::function<void(BVMainWindow*)> installToolbar;
         // awakeFromNib and launch: the global quick-entry hot key is made, then registered.
         std::function<void()> makeHotKey;
         std::function<void()> registerHotKey;
@@ -63,6 +67,9 @@ public:
         std::function<void()> saveQuickEntryPanelFrame;
         // Launch: drops on the main window, the Services entry and the link handler.
         std::function<void(BVMainWindow*)> registerOutsideEntryPoints;
+        // Shows the preferences window at the front (it resumes the auto-sync scheduler when it
+        // closes). None: the Preferences item is disabled.
+        std::function<void()> showPreferences;
         // The task rows' always-show-notes flag.
         std::function<void(bool)> setAlwaysShowNotes;
         // Whether the desktop shows Brivanta's status-area icon: closing the main window then
@@ -74,8 +81,16 @@ public:
         // background handler's start without a progress handler.
         std::function<void()> startBackgroundSync;
         // A final sync with progress on the controller's screen before quitting; true when it
-        // started (termination then waits for syncingDidFinish).
+        // started (termination then waits for the sync to end, however it ends).
         std::function<bool(BVBaseTasksOverviewController*)> startFinalSync;
+        // Whether a client sync run, or the look-up of the desktop it goes to, is under way and
+        // will still report its end. Made: the sync manager's flag and the background handler's
+        // unreported runs.
+        std::function<bool()> syncPending;
+        // The main toolbar's Sync item: the frames it plays while a run lasts and the image it
+        // shows after a failed run. Empty: the item keeps the images it has.
+        std::function<QList<platform::Image>()> syncingAnimationIcons;
+        std::function<QList<platform::Image>()> syncingErrorAnimationIcons;
     };
 
     explicit BVBrivantaApplicationDelegate(QObject* parent = nullptr);
@@ -101,8 +116,13 @@ public:
     // with `exitCode` (at once, or when a final sync run ends). A second request while one waits
     // does nothing.
     void terminate(int exitCode = 0);
-    // The sync run that a later termination waits for ended.
+    // A sync run started (main thread): the Sync item plays its frames.
+    void syncingDidStart(bool withProgress);
+    // A sync run ended (main thread): the Sync item stops, showing the error image after a
+    // failed run until the next start; a quit waiting for the sync completes.
     void syncingDidFinish(bool success);
+    // The storage engine asks for a background run; from any thread, without waiting there.
+    void persistenceDidInitiateSyncing();
     // A sync run's broker stored, changed or deleted the object (on the main thread, in the
     // order of the writes): the caches of its class are cleared, a checklist's menu item
     // follows, and the models of the tool on screen place it.
@@ -113,6 +133,9 @@ public:
     // syncingDidFinish on the main thread.
     void syncingDidStartOnMainThread(bool withProgress) override;
     void syncingDidFinishOnMainThread(bool success) override;
+    // The look-up of a run's server failed or was cancelled, or its location was refused: a quit
+    // waiting for that run completes.
+    void syncingDidNotStart() override;
 
     // Outlets.
     BVMainWindow* window() const { return window_; }
@@ -142,6 +165,16 @@ public:
     void switchToSearchTasksTool();
     void switchToPreviouslyActiveTool() override;
     void switchToProjectsToolSelectingProjectAtIndex(int64_t index);
+
+    // The main toolbar.
+    BVMacToolbar* toolbar() const { return toolbar_; }
+    BVMacToolbarController* toolbarController() const { return toolbarController_.get(); }
+    // The Sync action, whose item the sync callbacks animate; null before registration.
+    std::shared_ptr<BVMacGlobalSyncAction> syncAction() const;
+    // Validates the toolbar's items now.
+    void validateToolbarItems();
+    // Validates them once the current event is handled (many requests make one validation).
+    void setNeedsToolbarValidation();
 
     // Menus.
     const std::shared_ptr<platform::Menu>& mainMenu() const { return mainMenu_; }
@@ -190,15 +223,23 @@ public:
     void menuItemMarkAsUnflagged(QObject* sender);
     void menuItemIncreasePriority(QObject* sender);
     void menuItemDecreasePriority(QObject* sender);
+    void menuItemShowProjectChooser(QObject* sender);
+    void menuItemShowCategoryChooser(QObject* sender);
     void submenuItemOfPasteFromChecklistSelected(QObject* sender);
     void menuItemMigrateRepositorySelected(QObject* sender);
 
     bool alwaysShowNotes() const { return alwaysShowNotes_; }
 
+protected:
+    // Key and mouse releases in the main window may change what the toolbar's actions answer.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 signals:
     // After every switch, reload of the active overview, and when the main window shows, hides
     // or moves (the test probe listens).
     void screenChanged();
+    // After the toolbar's items were validated.
+    void toolbarValidated();
 
 private:
     class PersistenceDelegate;
@@ -208,11 +249,16 @@ private:
     void buildMainMenu();
     void applyWindowChrome();
     void buildSourceList();
+    void buildToolbar();
     void startSync();
     std::shared_ptr<platform::MenuItem> makeChecklistMenuItem(const BVProject& checklist);
     BVBaseTasksOverviewController* activeTasksController() const;
     void selectSourceListRow(int64_t section, int64_t row);
     void quitNow(int exitCode);
+    // A quit waiting for a sync completes when nothing of a sync is under way any more.
+    void quitIfSyncEnded();
+    // The toolbar's Sync item while it exists; null otherwise.
+    BVMacAnimatedImageView* syncItemView() const;
 
     Seams seams_;
     BVMainWindow* window_ = nullptr;
@@ -226,6 +272,9 @@ private:
     BVMacStatusBar* statusBar_ = nullptr;
     BVMacTableView* sourceList_ = nullptr;
     std::unique_ptr<BVMacSourceListController> sourceListController_;
+    BVMacToolbar* toolbar_ = nullptr;
+    std::unique_ptr<BVMacToolbarController> toolbarController_;
+    bool toolbarValidationPending_ = false;
     std::shared_ptr<EXPersistenceManagerDelegate> persistenceDelegate_;
     std::shared_ptr<EXRESTService> brivantaService_;
     QHash<int64_t, std::shared_ptr<platform::MenuItem>> checklistMenuItems_;

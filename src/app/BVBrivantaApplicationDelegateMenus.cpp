@@ -13,14 +13,21 @@
 #include "overview/BVTasksOverviewModel.h"
 #include "overview/BVTool.h"
 #include "overview/BVToolManager.h"
+#include "platform/Alert.h"
 #include "platform/KeyMap.h"
 #include "platform/Log.h"
+#include "detail/BVMacImageChoiceView.h"
+#include "screens/BVMacGeneralTaskOverviewCell.h"
 #include "screens/BVMacOverview.h"
+#include "screens/BVMacTabularOverview.h"
+#include "toolkit/BVMacTableView.h"
+#include "toolkit/BVMacTextChoiceField.h"
 #include "storage/EXPersistenceManager.h"
 #include "values/BVLocalizable.h"
 #include "values/EXLocalizable.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -68,16 +75,14 @@ struct MenuSpec {
 
 void BVBrivantaApplicationDelegate::buildMainMenu()
 {
+    // Linux habits: Quit ends File, Preferences ends Edit; the task commands and the
+    // repository's upkeep have menus of their own.
     const MenuSpec menus[] = {
-        {"applicationMenu",
-         "MenuBrivanta",
-         {BV_ITEM("preferencesMenuItem", "MenuPreferences", menuItemPreferencesSelected, ",",
-                  kCommand),
-          BV_SEPARATOR, BV_ITEM("quitMenuItem", "MenuQuit", menuItemQuitSelected, "q", kCommand)}},
         {"fileMenu",
          "MenuFile",
          {BV_ITEM("newTaskMenuItem", "MenuNewTask", menuItemNewTaskSelected, "n", kCommand),
-          BV_ITEM("quickEntryMenuItem", "MenuQuickEntry", menuItemQuickEntrySelected, "", 0),
+          BV_ITEM("quickEntryMenuItem", "MenuQuickEntry", menuItemQuickEntrySelected, "e",
+                  kCommandShift),
           BV_ITEM("newProjectMenuItem", "MenuNewProject", menuItemNewProjectSelected, "n",
                   kCommandShift),
           BV_ITEM("newCategoryMenuItem", "MenuNewCategory", menuItemNewCategorySelected, "", 0),
@@ -87,16 +92,12 @@ void BVBrivantaApplicationDelegate::buildMainMenu()
           BV_PLAIN("pasteFromChecklistMenuItem", "MenuPasteFromChecklist"), BV_SEPARATOR,
           BV_ITEM("sendViaEmailMenuItem", "MenuSendViaEmail", menuItemSendViaEmailSelected, "", 0),
           BV_ITEM("printMenuItem", "MenuPrint", menuItemPrintSelected, "p", kCommand), BV_SEPARATOR,
-          BV_ITEM("migrateRepositoryMenuItem", "MenuMigrateRepository",
-                  menuItemMigrateRepositorySelected, "", 0),
-          BV_ITEM("clearRepositoryMenuItem", "MenuClearRepository", menuClearRepositorySelected, "",
-                  0),
-          BV_ITEM("resetSyncingMenuItem", "MenuResetSyncing", menuResetSyncingSelected, "", 0)}},
+          BV_ITEM("quitMenuItem", "MenuQuit", menuItemQuitSelected, "q", kCommand)}},
         {"editMenu",
          "MenuEdit",
          {BV_ITEM("goToInsertRowMenuItem", "MenuGoToInsertRow", menuItemGoToInsertRowSelected, "",
                   0),
-          BV_ITEM("findMenuItem", "MenuFind", menuItemFindSelected, "f", kCommand),
+          BV_SEPARATOR, BV_ITEM("findMenuItem", "MenuFind", menuItemFindSelected, "f", kCommand),
           BV_ITEM("findInAllTasksMenuItem", "MenuFindInAllTasks", menuItemFindInAllTasksSelected,
                   "f", kCommandShift),
           BV_SEPARATOR,
@@ -105,19 +106,8 @@ void BVBrivantaApplicationDelegate::buildMainMenu()
           BV_ITEM("convertToProjectMenuItem", "MenuConvertToProject",
                   menuItemConvertToProjectSelected, "", 0),
           BV_SEPARATOR,
-          BV_ITEM("markAsFlaggedMenuItem", "MenuMarkAsFlagged", menuItemMarkAsFlagged, "", 0),
-          BV_ITEM("markAsUnflaggedMenuItem", "MenuMarkAsUnflagged", menuItemMarkAsUnflagged, "", 0),
-          BV_ITEM("increasePriorityMenuItem", "MenuIncreasePriority", menuItemIncreasePriority, "",
-                  0),
-          BV_ITEM("decreasePriorityMenuItem", "MenuDecreasePriority", menuItemDecreasePriority, "",
-                  0),
-          BV_PLAIN("showProjectChooserMenuItem", "MenuShowProjectChooser"),
-          BV_PLAIN("showCategoryChooserMenuItem", "MenuShowCategoryChooser"), BV_SEPARATOR,
-          BV_ITEM("deleteAllCompletedMenuItem", "MenuDeleteAllCompleted",
-                  menuItemDeleteAllCompleted, "", 0),
-          BV_ITEM("deleteAllCancelledMenuItem", "MenuDeleteAllCancelled",
-                  menuItemDeleteAllCancelled, "", 0),
-          BV_ITEM("emptyTrashMenuItem", "MenuEmptyTrash", menuItemEmptyTrash, "", 0)}},
+          BV_ITEM("preferencesMenuItem", "MenuPreferences", menuItemPreferencesSelected, ",",
+                  kCommand)}},
         {"viewMenu",
          "MenuView",
          {BV_ITEM("inboxMenuItem", "MenuInbox", menuItemInboxSelected, "1", kCommand),
@@ -130,6 +120,33 @@ void BVBrivantaApplicationDelegate::buildMainMenu()
           BV_SEPARATOR,
           BV_ITEM("alwaysShowNotesMenuItem", "MenuAlwaysShowNotes", menuItemAlwaysShowNotesSelected,
                   "", 0)}},
+        {"taskMenu",
+         "MenuTask",
+         {BV_ITEM("markAsFlaggedMenuItem", "MenuMarkAsFlagged", menuItemMarkAsFlagged, "", 0),
+          BV_ITEM("markAsUnflaggedMenuItem", "MenuMarkAsUnflagged", menuItemMarkAsUnflagged, "", 0),
+          BV_ITEM("increasePriorityMenuItem", "MenuIncreasePriority", menuItemIncreasePriority, "",
+                  0),
+          BV_ITEM("decreasePriorityMenuItem", "MenuDecreasePriority", menuItemDecreasePriority, "",
+                  0),
+          BV_SEPARATOR,
+          BV_ITEM("showProjectChooserMenuItem", "MenuShowProjectChooser", menuItemShowProjectChooser,
+                  "", 0),
+          BV_ITEM("showCategoryChooserMenuItem", "MenuShowCategoryChooser",
+                  menuItemShowCategoryChooser, "", 0),
+          BV_SEPARATOR,
+          BV_ITEM("deleteAllCompletedMenuItem", "MenuDeleteAllCompleted",
+                  menuItemDeleteAllCompleted, "", 0),
+          BV_ITEM("deleteAllCancelledMenuItem", "MenuDeleteAllCancelled",
+                  menuItemDeleteAllCancelled, "", 0),
+          BV_ITEM("emptyTrashMenuItem", "MenuEmptyTrash", menuItemEmptyTrash, "", 0)}},
+        {"repositoryMenu",
+         "MenuRepository",
+         {BV_ITEM("migrateRepositoryMenuItem", "MenuMigrateRepository",
+                  menuItemMigrateRepositorySelected, "", 0),
+          BV_SEPARATOR,
+          BV_ITEM("clearRepositoryMenuItem", "MenuClearRepository", menuClearRepositorySelected, "",
+                  0),
+          BV_ITEM("resetSyncingMenuItem", "MenuResetSyncing", menuResetSyncingSelected, "", 0)}},
     };
     mainMenu_ = std::make_shared<Menu>(QStringLiteral("MainMenu"));
     for (const MenuSpec& spec : menus) {
@@ -244,8 +261,11 @@ void BVBrivantaApplicationDelegate::cacheMenuItemForInsertedChecklist(const BVPr
 
 void BVBrivantaApplicationDelegate::cacheMenuItemForUpdatedChecklist(const BVProject& checklist)
 {
-    if (checklist.status() != 9)
+    // A checklist saved with another status is an ordinary project now: its item goes.
+    if (checklist.status() != 9) {
+        cacheMenuItemForDeletedChecklist(checklist);
         return;
+    }
     const auto item = checklistMenuItems_.value(checklist.oid());
     if (!item) {
         cacheMenuItemForInsertedChecklist(checklist);
@@ -258,8 +278,7 @@ void BVBrivantaApplicationDelegate::cacheMenuItemForUpdatedChecklist(const BVPro
 
 void BVBrivantaApplicationDelegate::cacheMenuItemForDeletedChecklist(const BVProject& checklist)
 {
-    if (checklist.status() != 9)
-        return;
+    // Only checklists have items; whatever its status now, one stored under the id goes.
     const auto item = checklistMenuItems_.take(checklist.oid());
     if (item)
         checklistSubmenu(menuItem(QStringLiteral("pasteFromChecklistMenuItem")))
@@ -272,21 +291,30 @@ bool BVBrivantaApplicationDelegate::validateMenuItem(platform::MenuItem* item)
 {
     const QString name = item->objectName();
     const auto syncInProgress = [this] { return seams_.syncInProgress && seams_.syncInProgress(); };
-    if (name == QLatin1String("preferencesMenuItem")
-        || name == QLatin1String("clearRepositoryMenuItem")
+    // Without a preferences window to open, the item is dimmed rather than doing nothing.
+    if (name == QLatin1String("preferencesMenuItem"))
+        return seams_.showPreferences && !syncInProgress();
+    if (name == QLatin1String("clearRepositoryMenuItem")
         || name == QLatin1String("resetSyncingMenuItem"))
         return !syncInProgress();
     const auto globalActionEnables = [item](const char* identifier) {
         const auto action = BVToolManager::globalActionWithIdentifier(QLatin1String(identifier));
         return action && action->validateMenuItem(item);
     };
-    if (name == QLatin1String("convertToProjectMenuItem"))
-        return globalActionEnables("Convert");
-    if (name == QLatin1String("showInformationMenuItem"))
-        return globalActionEnables("Info");
+    // The commands of the toolbar's actions are enabled where their actions can act.
+    static const std::pair<const char*, const char*> byAction[] = {
+        {"convertToProjectMenuItem", "Convert"}, {"showInformationMenuItem", "Info"},
+        {"quickEntryMenuItem", "QuickEntry"},    {"newProjectMenuItem", "NewProject"},
+        {"newCategoryMenuItem", "NewCategory"},  {"sendViaEmailMenuItem", "EmailTask"},
+    };
+    for (const auto& [itemName, identifier] : byAction)
+        if (name == QLatin1String(itemName))
+            return globalActionEnables(identifier);
     BVBaseTasksOverviewController* controller = activeTasksController();
     if (name == QLatin1String("newTaskMenuItem") || name == QLatin1String("goToInsertRowMenuItem"))
         return controller && controller->editable();
+    if (name == QLatin1String("pasteFromChecklistMenuItem"))
+        return controller && controller->editable() && !checklistMenuItems_.isEmpty();
     BVOverview* overview = controller ? controller->overview() : nullptr;
     const std::optional<BVIndexPath> selected
         = overview ? overview->selectedOverviewRow() : std::nullopt;
@@ -338,10 +366,11 @@ void BVBrivantaApplicationDelegate::menuItemQuitSelected(QObject*)
 
 void BVBrivantaApplicationDelegate::menuItemPreferencesSelected(QObject*)
 {
+    if (!seams_.showPreferences)
+        return;
+    // The window resumes the scheduler when it closes.
     EXPersistenceManager::pauseAutoSyncingScheduler();
-    // The preferences window comes with its own part of the application; until then the
-    // scheduler is not left paused.
-    EXPersistenceManager::resumeAutoSyncingScheduler();
+    seams_.showPreferences();
 }
 
 void BVBrivantaApplicationDelegate::menuItemQuickEntrySelected(QObject*)
@@ -512,13 +541,44 @@ void BVBrivantaApplicationDelegate::menuItemDecreasePriority(QObject*)
     onTasks(activeTasksController(), &Tasks::decreasePriorityForAllSelectedTasks);
 }
 
+namespace {
+
+// The general task row at the selected row of the active tabular screen; null when none.
+BVMacGeneralTaskOverviewCell* selectedTaskCell()
+{
+    const auto tool = BVToolManager::activeTool();
+    auto* view = tool ? dynamic_cast<BVMacTabularOverview*>(tool->overview()) : nullptr;
+    const std::optional<BVIndexPath> row = view ? view->selectedOverviewRow() : std::nullopt;
+    if (!row)
+        return nullptr;
+    return dynamic_cast<BVMacGeneralTaskOverviewCell*>(
+        view->overviewTableView()->cachedCellForRowWithIndexPath(*row));
+}
+
+} // namespace
+
+void BVBrivantaApplicationDelegate::menuItemShowProjectChooser(QObject*)
+{
+    if (BVMacGeneralTaskOverviewCell* cell = selectedTaskCell())
+        if (cell->projectChoiceView())
+            cell->projectChoiceView()->showPopUpMenu();
+}
+
+void BVBrivantaApplicationDelegate::menuItemShowCategoryChooser(QObject*)
+{
+    if (BVMacGeneralTaskOverviewCell* cell = selectedTaskCell())
+        if (cell->categoryIndicatorView())
+            cell->categoryIndicatorView()->showPopUpMenu();
+}
+
 void BVBrivantaApplicationDelegate::submenuItemOfPasteFromChecklistSelected(QObject* sender)
 {
     platform::log(QStringLiteral("PASTE-FROM-CHECKLIST"));
     auto* item = dynamic_cast<platform::MenuItem*>(sender);
     const auto checklist = item ? BVObjectManager::projectWithId(item->tag()) : nullptr;
     BVBaseTasksOverviewController* controller = activeTasksController();
-    if (!checklist || !controller || !controller->overview())
+    // An item left over for a project that is no longer a checklist pastes nothing.
+    if (!checklist || checklist->status() != 9 || !controller || !controller->overview())
         return;
     std::optional<BVIndexPath> path = controller->overview()->selectedOverviewRow();
     if (!path && controller->tasksModel())
@@ -531,9 +591,31 @@ void BVBrivantaApplicationDelegate::menuItemMigrateRepositorySelected(QObject*)
 {
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     const QString folder = QDir(documents).filePath(QStringLiteral("Backups"));
-    QDir().mkpath(folder);
-    BVMigrationBackupManager backup(BVObjectManager::userBroker());
-    // As the command's contract says, a failed write is not reported.
-    backup.backupToFileAtPath(
-        QDir(folder).filePath(QStringLiteral("brivanta3-migrated-backup.bvbx")));
+    const QString path = QDir(folder).filePath(QStringLiteral("brivanta3-migrated-backup.bvbx"));
+    // A backup that silently failed would be found missing only when it is needed: every
+    // failure is said, with its reason. The manager writes through a temporary file, so an
+    // earlier backup stays whole.
+    QString reason;
+    const QFileInfo info(folder);
+    if (info.exists() && !info.isDir()) {
+        reason = EXLocalizable::localize(QStringLiteral("BackupErrorNotAFolder"))
+                     .arg(QDir::toNativeSeparators(folder));
+    } else if (!QDir().mkpath(folder)) {
+        reason = EXLocalizable::localize(QStringLiteral("BackupErrorNoFolder"))
+                     .arg(QDir::toNativeSeparators(folder));
+    } else {
+        BVMigrationBackupManager backup(BVObjectManager::userBroker());
+        QString error;
+        if (backup.backupToFileAtPath(path, &error)) {
+            platform::log(QStringLiteral("INFO: Backup written to ") + path);
+            return;
+        }
+        reason = EXLocalizable::localize(QStringLiteral("BackupErrorNotWritten"))
+                     .arg(QDir::toNativeSeparators(path), error);
+    }
+    platform::log(QStringLiteral("WARNING: Backup failed: ") + reason);
+    auto* alert = new platform::Alert(EXLocalizable::localize(QStringLiteral("BackupErrorTitle")),
+                                      reason, EXLocalizable::localize(QStringLiteral("OK")));
+    alert->setObjectName(QStringLiteral("backupError"));
+    alert->beginSheetModalForWindow(window_);
 }

@@ -1,12 +1,33 @@
 #include "BVDesktopEntry.h"
 
+#include "platform/Log.h"
+
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
 
 namespace {
+
+const QString EntryName = QStringLiteral("applications/brivanta.desktop");
+const QString IconName = QStringLiteral("icons/hicolor/scalable/apps/brivanta.svg");
+const QByteArray ChecksumKey = "X-Brivanta-Checksum=";
+const QByteArray Group = "[Desktop Entry]\n";
+
+// The entry earlier releases wrote at every start, before entries carried a checksum; with its
+// Exec value put back, an entry of exactly these bytes is ours and untouched.
+const QByteArray LegacyEntry = "[Desktop Entry]\nType=Application\nVersion=1.5\nName=Brivanta\n"
+                               "GenericName=Task Manager\n"
+                               "Comment=Keep tasks, projects, categories and checklists\n"
+                               "Icon=brivanta\nExec=@EXEC@\nTerminal=false\n"
+                               "Categories=Office;ProjectManagement;Qt;\n"
+                               "Keywords=tasks;todo;projects;checklists;reminders;\n"
+                               "MimeType=x-scheme-handler/brivanta;\nStartupNotify=true\n"
+                               "StartupWMClass=brivanta\nSingleMainWindow=true\n";
 
 // Characters that force an Exec argument into double quotes.
 const QString Reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
@@ -31,17 +52,90 @@ QString unescapeValue(const QString& value)
     return out;
 }
 
-QString execLineOf(const QByteArray& file)
+// Writes a string value: a path with a backslash or a line break stays one value.
+QString escapeValue(const QString& value)
 {
+    QString out;
+    for (const QChar c : value) {
+        if (c == u'\\')
+            out.append(QStringLiteral("\\\\"));
+        else if (c == u'\n')
+            out.append(QStringLiteral("\\n"));
+        else if (c == u'\t')
+            out.append(QStringLiteral("\\t"));
+        else if (c == u'\r')
+            out.append(QStringLiteral("\\r"));
+        else
+            out.append(c);
+    }
+    return out;
+}
+
+// The keys of the file's "Desktop Entry" group with their raw values (the first of a repeated
+// key).
+QHash<QString, QString> keysOf(const QByteArray& file)
+{
+    QHash<QString, QString> keys;
     bool inEntry = false;
     for (const QByteArray& raw : file.split('\n')) {
         const QString line = QString::fromUtf8(raw).trimmed();
-        if (line.startsWith(u'['))
+        if (line.startsWith(u'[')) {
             inEntry = line == QLatin1String("[Desktop Entry]");
-        else if (inEntry && line.startsWith(QLatin1String("Exec=")))
-            return line.mid(5);
+            continue;
+        }
+        const qsizetype equals = line.indexOf(u'=');
+        if (inEntry && equals > 0 && !line.startsWith(u'#')) {
+            const QString key = line.left(equals).trimmed();
+            if (!keys.contains(key))
+                keys.insert(key, line.mid(equals + 1).trimmed());
+        }
     }
-    return {};
+    return keys;
+}
+
+QByteArray checksumOf(const QByteArray& body)
+{
+    return QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex();
+}
+
+// Whether `file` is an entry this program wrote and nobody changed since.
+bool isOurs(const QByteArray& file)
+{
+    const qsizetype start = file.indexOf("\n" + ChecksumKey);
+    if (start >= 0) {
+        const qsizetype end = file.indexOf('\n', start + 1);
+        if (end < 0)
+            return false;
+        const QByteArray stated = file.mid(start + 1 + ChecksumKey.size(),
+                                           end - start - 1 - ChecksumKey.size());
+        QByteArray body = file;
+        body.remove(start + 1, end - start);
+        return stated == checksumOf(body);
+    }
+    const QString exec = keysOf(file).value(QStringLiteral("Exec"));
+    return !exec.isEmpty()
+        && file == QByteArray(LegacyEntry).replace("@EXEC@", exec.toUtf8());
+}
+
+// Whether `path` holds an entry that starts a Brivanta present on this machine.
+bool isUsableInstalledEntry(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QHash<QString, QString> keys = keysOf(file.readAll());
+    if (keys.value(QStringLiteral("Hidden")) == QLatin1String("true"))
+        return false;
+    const QString program = keys.contains(QStringLiteral("TryExec"))
+        ? unescapeValue(keys.value(QStringLiteral("TryExec")))
+        : BVDesktopEntry::programOfExec(keys.value(QStringLiteral("Exec")));
+    if (program.isEmpty())
+        return false;
+    if (program.contains(u'/')) {
+        const QFileInfo info(program);
+        return info.isFile() && info.isExecutable();
+    }
+    return !QStandardPaths::findExecutable(program).isEmpty();
 }
 
 bool writeFile(const QString& path, const QByteArray& contents, QString* error)
@@ -55,9 +149,40 @@ bool writeFile(const QString& path, const QByteArray& contents, QString* error)
     return false;
 }
 
+// The desktop reads which program handles a link scheme from the folder's cache, not from the
+// entries themselves, so a new or removed entry needs the cache rebuilt.
+void refreshDatabase(const QString& applications)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("update-desktop-database"));
+    if (tool.isEmpty()) {
+        platform::log(QStringLiteral("INFO: update-desktop-database not found; brivanta: links "
+                                     "work once the desktop rebuilds its application cache"));
+        return;
+    }
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(tool, {QStringLiteral("-q"), applications});
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished(1000);
+    }
+}
+
 } // namespace
 
-QString BVDesktopEntry::execValue(const QString& binary)
+BVDesktopEntry::Folders BVDesktopEntry::Folders::standard()
+{
+    Folders folders;
+    folders.user = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QString user = QDir::cleanPath(folders.user);
+    for (const QString& folder :
+         QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
+        if (QDir::cleanPath(folder) != user)
+            folders.system << folder;
+    return folders;
+}
+
+QString BVDesktopEntry::execArgument(const QString& binary)
 {
     QString argument = binary;
     if (std::any_of(binary.begin(), binary.end(), [](QChar c) { return Reserved.contains(c); })) {
@@ -72,7 +197,7 @@ QString BVDesktopEntry::execValue(const QString& binary)
     // A literal "%" would start a field code.
     argument.replace(u'%', QStringLiteral("%%"));
     // The string-value level of the file escapes every backslash once more.
-    return argument.replace(u'\\', QStringLiteral("\\\\")) + QStringLiteral(" %u");
+    return argument.replace(u'\\', QStringLiteral("\\\\"));
 }
 
 QString BVDesktopEntry::programOfExec(const QString& value)
@@ -98,30 +223,69 @@ QString BVDesktopEntry::programOfExec(const QString& value)
     return program.replace(QStringLiteral("%%"), QStringLiteral("%"));
 }
 
-bool BVDesktopEntry::install(const QString& binary, QString* error, const QString& dataFolder)
+QByteArray BVDesktopEntry::entryFor(const QString& binary)
 {
-    const QDir data(dataFolder.isEmpty()
-                        ? QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-                        : dataFolder);
-    const QString entryPath = data.filePath(QStringLiteral("applications/brivanta.desktop"));
+    QFile source(QStringLiteral(":/brivanta/desktop/brivanta.desktop.in"));
+    if (!source.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray body = source.readAll()
+                          .replace("@BRIVANTA_EXEC@", execArgument(binary).toUtf8())
+                          .replace("@BRIVANTA_TRYEXEC@", escapeValue(binary).toUtf8());
+    if (!body.startsWith(Group))
+        return {};
+    // The checksum covers every other byte, so any edit makes the entry the user's.
+    body.insert(Group.size(), ChecksumKey + checksumOf(body) + '\n');
+    return body;
+}
+
+BVDesktopEntry::Outcome
+BVDesktopEntry::install(const QString& binary, QString* error, const Folders& folders)
+{
+    const QDir user(folders.user);
+    const QString entryPath = user.filePath(EntryName);
     QFile existing(entryPath);
-    const bool current = existing.open(QIODevice::ReadOnly)
-        && programOfExec(execLineOf(existing.readAll())) == binary;
-    if (!current) {
-        QFile source(QStringLiteral(":/brivanta/desktop/brivanta.desktop"));
-        if (!source.open(QIODevice::ReadOnly)) {
-            if (error)
-                *error = QStringLiteral("The desktop entry is missing from the program.");
-            return false;
-        }
-        const QByteArray entry = source.readAll().replace("@EXEC@ %u", execValue(binary).toUtf8());
-        if (!writeFile(entryPath, entry, error))
-            return false;
+    const bool exists = existing.exists();
+    QByteArray current;
+    if (exists) {
+        if (!existing.open(QIODevice::ReadOnly) || !isOurs(current = existing.readAll()))
+            return Outcome::LeftAlone;
+        existing.close();
     }
-    const QString iconPath
-        = data.filePath(QStringLiteral("icons/hicolor/scalable/apps/brivanta.svg"));
-    if (QFileInfo::exists(iconPath))
-        return true;
-    QFile icon(QStringLiteral(":/brivanta/desktop/brivanta.svg"));
-    return icon.open(QIODevice::ReadOnly) && writeFile(iconPath, icon.readAll(), error);
+
+    const bool installed
+        = std::any_of(folders.system.begin(), folders.system.end(), [](const QString& folder) {
+              return isUsableInstalledEntry(QDir(folder).filePath(EntryName));
+          });
+    if (installed) {
+        if (!exists)
+            return Outcome::Installed;
+        // Ours would shadow the installed entry, and name a binary that may go with its folder.
+        if (!QFile::remove(entryPath)) {
+            if (error)
+                *error = QStringLiteral("Cannot remove %1").arg(entryPath);
+            return Outcome::Failed;
+        }
+        refreshDatabase(QFileInfo(entryPath).path());
+        return Outcome::Installed;
+    }
+
+    const QByteArray wanted = entryFor(binary);
+    if (wanted.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("The desktop entry is missing from the program.");
+        return Outcome::Failed;
+    }
+    const bool written = current != wanted;
+    if (written) {
+        if (!writeFile(entryPath, wanted, error))
+            return Outcome::Failed;
+        refreshDatabase(QFileInfo(entryPath).path());
+    }
+    const QString iconPath = user.filePath(IconName);
+    if (!QFileInfo::exists(iconPath)) {
+        QFile icon(QStringLiteral(":/brivanta/desktop/brivanta.svg"));
+        if (!icon.open(QIODevice::ReadOnly) || !writeFile(iconPath, icon.readAll(), error))
+            return Outcome::Failed;
+    }
+    return written ? Outcome::Written : Outcome::Current;
 }

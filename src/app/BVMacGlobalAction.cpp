@@ -2,6 +2,8 @@
 
 #include "overview/BVBaseTasksOverviewController.h"
 #include "overview/BVOverview.h"
+#include "overview/BVTasksByCategoryOverviewController.h"
+#include "overview/BVTasksByProjectOverviewController.h"
 #include "overview/BVTasksOverviewModel.h"
 #include "overview/BVTool.h"
 #include "overview/BVToolManager.h"
@@ -42,10 +44,26 @@ BVBaseTasksOverviewController* BVMacGlobalAction::activeTasksController()
     return dynamic_cast<BVBaseTasksOverviewController*>(activeController());
 }
 
+BVTasksByProjectOverviewController* BVMacGlobalAction::activeProjectController()
+{
+    return dynamic_cast<BVTasksByProjectOverviewController*>(activeController());
+}
+
+BVTasksByCategoryOverviewController* BVMacGlobalAction::activeCategoryController()
+{
+    return dynamic_cast<BVTasksByCategoryOverviewController*>(activeController());
+}
+
 std::optional<BVIndexPath> BVMacGlobalAction::selectedOverviewRow()
 {
     BVOverview* overview = activeOverview();
     return overview ? overview->selectedOverviewRow() : std::nullopt;
+}
+
+std::optional<BVIndexPath> BVMacGlobalAction::selectedNavigationRow()
+{
+    BVOverview* overview = activeOverview();
+    return overview ? overview->selectedNavigationRow() : std::nullopt;
 }
 
 bool BVMacGlobalAction::isPlaceholderRow(const BVIndexPath& path)

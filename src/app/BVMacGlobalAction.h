@@ -11,6 +11,8 @@
 class BVBaseTasksOverviewController;
 class BVOverview;
 class BVOverviewController;
+class BVTasksByCategoryOverviewController;
+class BVTasksByProjectOverviewController;
 
 class BVMacGlobalAction : public BVAction {
 public:
@@ -28,8 +30,13 @@ protected:
     static BVOverviewController* activeController();
     // The controller when it is a task-list controller; null otherwise.
     static BVBaseTasksOverviewController* activeTasksController();
+    // The controller when it lists projects (categories) in its navigation pane; null otherwise.
+    static BVTasksByProjectOverviewController* activeProjectController();
+    static BVTasksByCategoryOverviewController* activeCategoryController();
     // The overview's selected task row, none when no row is selected.
     static std::optional<BVIndexPath> selectedOverviewRow();
+    // The overview's selected navigation row (project or category), none when none is.
+    static std::optional<BVIndexPath> selectedNavigationRow();
     // Whether `path` is the task list's inline-entry row.
     static bool isPlaceholderRow(const BVIndexPath& path);
 };

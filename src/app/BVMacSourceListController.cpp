@@ -2,13 +2,23 @@
 
 #include "app/BVMacSourceListCell.h"
 #include "app/BVMacSourceListSectionHeaderView.h"
+#include "model/BVBadgeManager.h"
 #include "model/BVObjectManager.h"
+#include "model/BVPlainTextTaskImporter.h"
+#include "model/BVTask.h"
 #include "overview/BVAccessibleText.h"
+#include "overview/BVApplicationDelegate.h"
+#include "overview/BVBaseTasksOverviewController.h"
+#include "overview/BVBrivantaOverviewController.h"
 #include "overview/BVBrivantaTools.h"
+#include "overview/BVOverviewModel.h"
+#include "overview/BVTasksOverviewModel.h"
 #include "overview/BVTool.h"
 #include "overview/BVToolGroup.h"
 #include "overview/BVToolManager.h"
+#include "screens/BVMacOverview.h"
 #include "toolkit/BVMacImage.h"
+#include "toolkit/BVMacTableView.h"
 #include "values/BVColorManager.h"
 
 std::shared_ptr<BVTool> BVMacSourceListController::toolAtIndexPath(const BVIndexPath& path)
@@ -79,7 +89,8 @@ int64_t BVMacSourceListController::numberOfRowsInSection(BVMacTableView*, int64_
 
 uint32_t BVMacSourceListController::implementedDelegateOperations() const
 {
-    return DidSelectRow | ViewForHeader | HeightForHeader | BackgroundColor | RowSeparatorColor;
+    return DidSelectRow | ViewForHeader | HeightForHeader | BackgroundColor | RowSeparatorColor
+        | WillDropSourceIndexPaths | DidDropSourceIndexPaths | WillDropTexts | DidDropTexts;
 }
 
 BVMacSectionHeaderView* BVMacSourceListController::viewForHeaderInSection(BVMacTableView*, int64_t)
@@ -111,4 +122,150 @@ void BVMacSourceListController::didSelectRowAtIndexPath(BVMacTableView*, const B
         return;
     if (const auto tool = toolAtIndexPath(path))
         delegate_->switchToTool(tool->identifier());
+}
+
+// Drops.
+
+namespace {
+
+using T = BVBrivantaTools;
+
+constexpr int64_t kScratchboard = -1;
+constexpr int64_t kInbox = 0;
+constexpr int64_t kSomeday = 1;
+constexpr int64_t kActionable = 2;
+constexpr int64_t kInProgress = 3;
+constexpr int64_t kCompleted = 4;
+
+// The task-list controller behind a table; null for any other table.
+BVBaseTasksOverviewController* tasksControllerOf(BVMacTableView* table)
+{
+    auto* view = table ? dynamic_cast<BVMacOverview*>(table->dataSource()) : nullptr;
+    return view ? dynamic_cast<BVBaseTasksOverviewController*>(view->controller()) : nullptr;
+}
+
+// An open task stays as it is; any other becomes actionable.
+void makeOpen(BVTask& task)
+{
+    if (task.status() != kActionable && task.status() != kInProgress)
+        task.setStatus(kActionable);
+}
+
+} // namespace
+
+bool BVMacSourceListController::toolAcceptsDrops(const QString& identifier)
+{
+    static const QStringList accepting = {
+        T::todayIdentifier(),      T::scratchIdentifier(), T::projectsIdentifier(),
+        T::categoriesIdentifier(), T::inboxIdentifier(),   T::somedayIdentifier(),
+        T::archiveIdentifier(),
+    };
+    return accepting.contains(identifier);
+}
+
+void BVMacSourceListController::changeDroppedTask(BVTask& task, const QString& identifier)
+{
+    if (identifier == T::todayIdentifier()) {
+        task.setFlagged(true);
+        makeOpen(task);
+    } else if (identifier == T::projectsIdentifier() || identifier == T::categoriesIdentifier()) {
+        task.setFlagged(false);
+        makeOpen(task);
+    } else if (identifier == T::scratchIdentifier()) {
+        task.setStatus(kScratchboard);
+    } else if (identifier == T::inboxIdentifier()) {
+        task.setStatus(kInbox);
+    } else if (identifier == T::somedayIdentifier()) {
+        task.setStatus(kSomeday);
+    } else if (identifier == T::archiveIdentifier()) {
+        task.setStatus(kCompleted);
+    }
+}
+
+void BVMacSourceListController::changeTaskFromDroppedText(BVTask& task, const QString& identifier)
+{
+    if (identifier == T::todayIdentifier())
+        task.setFlagged(true);
+    else if (identifier == T::scratchIdentifier())
+        task.setStatus(kScratchboard);
+    else if (identifier == T::inboxIdentifier())
+        task.setStatus(kInbox);
+    else if (identifier == T::somedayIdentifier())
+        task.setStatus(kSomeday);
+    else if (identifier == T::archiveIdentifier())
+        task.setStatus(kCompleted);
+    // Projects and Categories take new tasks as they are.
+}
+
+bool BVMacSourceListController::willDropSourceIndexPaths(BVMacTableView*,
+                                                         const QList<BVIndexPath>& paths,
+                                                         BVMacTableView* source,
+                                                         const BVIndexPath& at)
+{
+    const auto target = toolAtIndexPath(at);
+    if (!target || !toolAcceptsDrops(target->identifier())
+        || target->identifier() == BVToolManager::activeToolIdentifier())
+        return false;
+    BVBaseTasksOverviewController* controller = tasksControllerOf(source);
+    return controller && controller->tasksModel()
+        && !controller->tasksModel()->tasksForIndexPaths(paths).empty();
+}
+
+bool BVMacSourceListController::didDropSourceIndexPaths(BVMacTableView* table,
+                                                        const QList<BVIndexPath>& paths,
+                                                        BVMacTableView* source,
+                                                        const BVIndexPath& at)
+{
+    // The drop is checked again: the pointer may have moved between asking and dropping.
+    if (!willDropSourceIndexPaths(table, paths, source, at))
+        return false;
+    auto* view = dynamic_cast<BVMacOverview*>(source->dataSource());
+    const auto tasks = BVBaseTasksOverviewController::tasksForOverview(view, paths);
+    if (!tasks)
+        return false;
+    const QString target = toolAtIndexPath(at)->identifier();
+    for (const std::shared_ptr<BVTask>& task : *tasks) {
+        if (!task)
+            continue;
+        changeDroppedTask(*task, target);
+        // A task that cannot be saved is reported by the object manager; the others go on.
+        BVObjectManager::saveTask(*task);
+    }
+    afterDrop();
+    return true;
+}
+
+bool BVMacSourceListController::willDropTexts(BVMacTableView*, const QStringList& texts,
+                                              const BVIndexPath& at)
+{
+    const auto target = toolAtIndexPath(at);
+    return !texts.isEmpty() && target && toolAcceptsDrops(target->identifier());
+}
+
+bool BVMacSourceListController::didDropTexts(BVMacTableView* table, const QStringList& texts,
+                                             const BVIndexPath& at)
+{
+    if (!willDropTexts(table, texts, at))
+        return false;
+    const QString target = toolAtIndexPath(at)->identifier();
+    for (const std::shared_ptr<BVTask>& task :
+         BVPlainTextTaskImporter::importTasksFromStrings(texts)) {
+        changeTaskFromDroppedText(*task, target);
+        BVObjectManager::addTask(*task);
+    }
+    afterDrop();
+    return true;
+}
+
+void BVMacSourceListController::afterDrop()
+{
+    if (const auto tool = BVToolManager::activeTool())
+        if (auto* controller
+            = dynamic_cast<BVBrivantaOverviewController*>(tool->overviewController().get()))
+            if (controller->overviewModel())
+                controller->overviewModel()->reloadData();
+    if (const auto badges = BVBadgeManager::instance())
+        badges->updateAllBadgeValues();
+    if (BVApplicationDelegate* application = BVApplicationDelegate::instance())
+        application->updateStatusBar();
 }

@@ -1,6 +1,8 @@
 // BVMacSourceListController: the sidebar's rows: a section per tool group, a row per tool of the
 // registry (hidden tools keep their rows; the table's filter hides them), each with its label,
-// icon and count badge. Choosing a row asks the delegate to switch to its tool.
+// icon and count badge. Choosing a row asks the delegate to switch to its tool. Task rows dragged
+// from a task list and texts dragged from anywhere can be dropped on a tool's row: the tasks
+// change (or are made) so that they belong to that tool.
 #pragma once
 
 #include "app/BVMacSourceListControllerDelegate.h"
@@ -9,6 +11,7 @@
 
 #include <memory>
 
+class BVTask;
 class BVTool;
 
 class BVMacSourceListController : public BVMacTableViewDataSource, public BVMacTableViewDelegate {
@@ -43,7 +46,30 @@ public:
     std::shared_ptr<BVColor> backgroundColorForTableView(BVMacTableView* table) override;
     std::shared_ptr<BVColor> rowSeparatorColorForTableView(BVMacTableView* table) override;
     void didSelectRowAtIndexPath(BVMacTableView* table, const BVIndexPath& path) override;
+    // Rows of a task list on another tool than the target; the target one of Today,
+    // Scratchboard, Projects, Categories, Inbox, Someday and Archive.
+    bool willDropSourceIndexPaths(BVMacTableView* table, const QList<BVIndexPath>& paths,
+                                  BVMacTableView* source, const BVIndexPath& at) override;
+    // Each task changed for the target and saved on its own; then the list on screen reloads
+    // and the badges are counted again. False (nothing changed) for a refused drop.
+    bool didDropSourceIndexPaths(BVMacTableView* table, const QList<BVIndexPath>& paths,
+                                 BVMacTableView* source, const BVIndexPath& at) override;
+    // At least one text, onto one of the same seven tools (the active one included).
+    bool
+    willDropTexts(BVMacTableView* table, const QStringList& texts, const BVIndexPath& at) override;
+    // A new task per non-empty line, changed for the target and added; then as above.
+    bool
+    didDropTexts(BVMacTableView* table, const QStringList& texts, const BVIndexPath& at) override;
+
+    // Whether the tool takes dropped tasks.
+    static bool toolAcceptsDrops(const QString& identifier);
+    // What a drop on the tool does to a dropped task row, and to a task made from dropped text.
+    static void changeDroppedTask(BVTask& task, const QString& identifier);
+    static void changeTaskFromDroppedText(BVTask& task, const QString& identifier);
 
 private:
+    // The list on screen shows the changed tasks; the badges count them.
+    static void afterDrop();
+
     BVMacSourceListControllerDelegate* delegate_ = nullptr;
 };

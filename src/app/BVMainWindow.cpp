@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QResizeEvent>
+#include <QSet>
 
 namespace {
 
@@ -29,6 +30,22 @@ QString shortcutText(const platform::MenuItem& item)
     if ((mask & platform::ShiftKeyMask) || key != key.toLower())
         text += QStringLiteral("Shift+");
     return text + key.toUpper();
+}
+
+// The title with a mnemonic on its first letter that no earlier title took (Alt+V opens View);
+// `taken` collects the letters used.
+QString withMnemonic(const QString& title, QSet<QChar>& taken)
+{
+    QString escaped = title;
+    escaped.replace(QLatin1Char('&'), QLatin1String("&&"));
+    for (qsizetype i = 0; i < escaped.size(); ++i) {
+        const QChar letter = escaped.at(i).toLower();
+        if (!letter.isLetter() || taken.contains(letter))
+            continue;
+        taken.insert(letter);
+        return escaped.left(i) + QLatin1Char('&') + escaped.mid(i);
+    }
+    return escaped;
 }
 
 } // namespace
@@ -57,10 +74,11 @@ void BVMainWindow::rebuildMenuBar()
 {
     menuBar_->clear();
     if (mainMenu_) {
+        QSet<QChar> mnemonics;
         for (const auto& item : mainMenu_->items()) {
             if (!item->hasSubmenu())
                 continue;
-            QMenu* menu = menuBar_->addMenu(item->title());
+            QMenu* menu = menuBar_->addMenu(withMnemonic(item->title(), mnemonics));
             const std::shared_ptr<platform::Menu> submenu = item->submenu();
             menu->setProperty("brivantaMenu", QVariant::fromValue<void*>(submenu.get()));
             connect(menu, &QMenu::aboutToShow, this, [this, menu, submenu] {
@@ -82,7 +100,8 @@ void BVMainWindow::fillMenu(QMenu* menu, const std::shared_ptr<platform::Menu>& 
             continue;
         }
         if (item->hasSubmenu()) {
-            QMenu* sub = menu->addMenu(item->title());
+            QMenu* sub
+                = menu->addMenu(QString(item->title()).replace(QLatin1Char('&'), QLatin1String("&&")));
             const std::shared_ptr<platform::Menu> submenu = item->submenu();
             sub->setEnabled(item->isEnabled());
             connect(sub, &QMenu::aboutToShow, this, [this, sub, submenu] {
@@ -93,8 +112,10 @@ void BVMainWindow::fillMenu(QMenu* menu, const std::shared_ptr<platform::Menu>& 
             continue;
         }
         const QString shortcut = shortcutText(*item);
-        QAction* action = menu->addAction(
-            shortcut.isEmpty() ? item->title() : item->title() + QLatin1Char('\t') + shortcut);
+        // A checklist named "Tom & Jerry" shows its ampersand rather than a mnemonic.
+        const QString title = QString(item->title()).replace(QLatin1Char('&'), QLatin1String("&&"));
+        QAction* action
+            = menu->addAction(shortcut.isEmpty() ? title : title + QLatin1Char('\t') + shortcut);
         action->setEnabled(item->isEnabled());
         if (item->state() != platform::MenuItem::State::Off) {
             action->setCheckable(true);
@@ -122,12 +143,41 @@ int BVMainWindow::menuBarHeight() const
     return menuBar_->actions().isEmpty() ? 0 : menuBar_->sizeHint().height();
 }
 
+void BVMainWindow::setToolbar(QWidget* toolbar)
+{
+    if (toolbar_ && toolbar_ != toolbar)
+        delete toolbar_.data();
+    toolbar_ = toolbar;
+    if (toolbar_) {
+        toolbar_->setParent(this);
+        // A toolbar whose items were remade asks for a new layout: its height may differ.
+        toolbar_->installEventFilter(this);
+        toolbar_->show();
+    }
+    layoutViews();
+}
+
+int BVMainWindow::chromeHeight() const
+{
+    return menuBarHeight() + (toolbar_ ? toolbar_->sizeHint().height() : 0);
+}
+
 void BVMainWindow::layoutViews()
 {
     const int top = menuBarHeight();
     menuBar_->setGeometry(0, 0, width(), top);
     menuBar_->setVisible(top > 0);
-    frameView()->setFrame(QRectF(0, top, width(), std::max(0, height() - top)));
+    const int bar = toolbar_ ? toolbar_->sizeHint().height() : 0;
+    if (toolbar_)
+        toolbar_->setGeometry(0, top, width(), bar);
+    frameView()->setFrame(QRectF(0, top + bar, width(), std::max(0, height() - top - bar)));
+}
+
+bool BVMainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == toolbar_ && event->type() == QEvent::LayoutRequest)
+        layoutViews();
+    return platform::Window::eventFilter(watched, event);
 }
 
 void BVMainWindow::resizeEvent(QResizeEvent* event)

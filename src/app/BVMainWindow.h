@@ -6,6 +6,8 @@
 
 #include "platform/Window.h"
 
+#include <QPointer>
+
 #include <functional>
 #include <memory>
 
@@ -30,6 +32,12 @@ public:
     void rebuildMenuBar();
     // The height the menu bar takes above the view tree.
     int menuBarHeight() const;
+    // The toolbar shown between the menu bar and the view tree (the window owns it); null
+    // removes it.
+    void setToolbar(QWidget* toolbar);
+    QWidget* toolbar() const { return toolbar_; }
+    // The height of the menu bar and the toolbar together.
+    int chromeHeight() const;
 
     // Called when the person closes the window (title bar button, Alt+F4); the window stays
     // open when none is set.
@@ -39,6 +47,7 @@ public:
     QMenu* qmenuFor(const platform::Menu* menu) const;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -47,6 +56,7 @@ private:
     void layoutViews();
 
     QMenuBar* menuBar_ = nullptr;
+    QPointer<QWidget> toolbar_;
     std::shared_ptr<platform::Menu> mainMenu_;
     std::function<void()> closeHandler_;
 };

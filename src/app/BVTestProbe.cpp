@@ -1,7 +1,11 @@
 #include "app/BVTestProbe.h"
 
 #include "app/BVBrivantaApplicationDelegate.h"
+#include "app/BVMacGlobalSyncAction.h"
+#include "app/BVMacSegmentedControl.h"
 #include "app/BVMacSourceListCell.h"
+#include "app/BVMacToolbar.h"
+#include "app/BVMacToolbarItemGroup.h"
 #include "app/BVMainWindow.h"
 #include "detail/BVMacDateChooser.h"
 #include "model/BVCategory.h"
@@ -32,6 +36,8 @@
 #include "screens/BVMacToggleToolbar.h"
 #include "screens/BVMacToggleToolbarButton.h"
 #include "sync/EXRESTService.h"
+#include "toolkit/BVMacAnimatedImageView.h"
+#include "toolkit/BVMacBadgeLabel.h"
 #include "toolkit/BVMacTableView.h"
 #include "toolkit/BVMacDateField.h"
 #include "toolkit/BVMacTableViewCell.h"
@@ -73,6 +79,8 @@ BVTestProbe::BVTestProbe(BVBrivantaApplicationDelegate* delegate, QObject* paren
 {
     qApp->installEventFilter(this);
     connect(delegate, &BVBrivantaApplicationDelegate::screenChanged, this,
+            &BVTestProbe::scheduleReport);
+    connect(delegate, &BVBrivantaApplicationDelegate::toolbarValidated, this,
             &BVTestProbe::scheduleReport);
 }
 
@@ -414,12 +422,19 @@ void BVTestProbe::reportPoints()
         return;
     if (auto* bar = window->findChild<QMenuBar*>())
         for (QAction* action : bar->actions())
-            point(QStringLiteral("menubar ") + action->text(), bar, bar->actionGeometry(action));
+            point(QStringLiteral("menubar ") + QString(action->text()).remove(QLatin1Char('&')),
+                  bar, bar->actionGeometry(action));
+    if (BVMacToolbar* toolbar = delegate_->toolbar())
+        reportToolbar(*toolbar);
     for (QWidget* widget : window->findChildren<QWidget*>()) {
         if (!widget->isVisibleTo(window))
             continue;
         if (auto* cell = dynamic_cast<BVMacSourceListCell*>(widget)) {
             point(QStringLiteral("source ") + cell->titleView()->stringValue(), cell, cell->rect());
+            if (!cell->badgeLabelView()->isHidden())
+                line(QStringLiteral("probe badge %1 %2")
+                         .arg(cell->titleView()->stringValue(),
+                              cell->badgeLabelView()->stringValue()));
         } else if (auto* toolbar = dynamic_cast<BVMacToggleToolbar*>(widget)) {
             int index = 0;
             for (auto* button : toolbar->findChildren<BVMacToggleToolbarButton*>())
@@ -462,6 +477,45 @@ bool BVTestProbe::handleArgument(const QString& argument)
     const bool saved = screen && screen->grabWindow(0).save(path, "PNG");
     line(QStringLiteral("probe screenshot ") + (saved ? path : QStringLiteral("failed")));
     return true;
+}
+
+void BVTestProbe::reportToolbar(BVMacToolbar& toolbar)
+{
+    const auto state = [](const QString& identifier, bool enabled) {
+        line(QStringLiteral("probe toolbar %1 %2")
+                 .arg(identifier, enabled ? QStringLiteral("enabled") : QStringLiteral("disabled")));
+    };
+    for (BVMacToolbarItem* item : toolbar.items()) {
+        auto* group = dynamic_cast<BVMacToolbarItemGroup*>(item);
+        if (group && group->control()) {
+            BVMacSegmentedControl* control = group->control();
+            for (size_t i = 0; i < group->subitems().size(); ++i) {
+                const QString identifier = group->subitems()[i]->itemIdentifier();
+                point(QStringLiteral("toolbar ") + identifier, control,
+                      control->rectForSegment(int64_t(i)));
+                state(identifier, control->isEnabledForSegment(int64_t(i)));
+            }
+        } else if (QWidget* host = toolbar.hostForItem(item)) {
+            point(QStringLiteral("toolbar ") + item->itemIdentifier(), host, host->rect());
+            state(item->itemIdentifier(), item->isEnabled());
+        }
+    }
+    line(QStringLiteral("probe toolbar-height %1").arg(toolbar.height()));
+    // What the Sync item shows: its turning frames, the error image of a failed run, or its
+    // still image.
+    const auto sync = delegate_->syncAction();
+    if (BVMacAnimatedImageView* view = sync ? sync->syncView() : nullptr) {
+        const auto key = [](const platform::Image& image) {
+            return image.isNull() ? 0 : image.representations().first().cacheKey();
+        };
+        QString shown = QStringLiteral("still");
+        if (view->isAnimating())
+            shown = QStringLiteral("animating");
+        else if (key(view->contents())
+                 == key(BVMacGlobalSyncAction::syncingErrorAnimationIcons().value(0)))
+            shown = QStringLiteral("error");
+        line(QStringLiteral("probe sync-item ") + shown);
+    }
 }
 
 void BVTestProbe::reportNavigationRows(BVMacOverview* view)

@@ -22,7 +22,10 @@
 // (the laid-out widths, 0 for a hidden control), "probe title TITLE" of the tool's task list,
 // "probe navigation NAME X Y" per visible row
 // of its navigation pane (the screen point of the row's centre), "probe sync-port PORT" while the
-// sync service listens and "probe progress MESSAGE|DESCRIPTION" after a progress sheet's window.
+// sync service listens, "probe progress MESSAGE|DESCRIPTION" after a progress sheet's window, and
+// "probe badge TOOL COUNT" per sidebar row showing a badge, for the main toolbar
+// "probe point toolbar ID X Y" and "probe toolbar ID enabled|disabled" per
+// action.
 #pragma once
 
 #include <QObject>
@@ -31,6 +34,7 @@
 
 class BVBrivantaApplicationDelegate;
 class BVMacDetail;
+class BVMacToolbar;
 class BVMacOverview;
 class BVMacTaskOverviewCell;
 class QMenu;
@@ -71,6 +75,9 @@ private:
     // "probe frames NAME|title X W|due X W TEXT-WIDTH|assignee W|cell W" of a task row.
     void reportFrames(const QString& name, BVMacTaskOverviewCell& row);
     void reportNavigationRows(BVMacOverview* view);
+    // "probe point toolbar ID X Y" and "probe toolbar ID enabled|disabled" per toolbar item (a
+    // group's per segment), then "probe toolbar-height H".
+    void reportToolbar(BVMacToolbar& toolbar);
     // "probe point field LABEL X Y" per shown field of the form, and "probe field LABEL=TEXT"
     // for its text fields.
     void reportDetail(BVMacDetail* detail);

@@ -1,8 +1,10 @@
 #include "model/BVPreferences.h"
 
+#include "platform/PrivateFiles.h"
 #include "values/EXLocalizable.h"
 #include "values/NXEnvironment.h"
 
+#include <QFileInfo>
 #include <QLocale>
 #include <QMetaType>
 #include <QVariant>
@@ -269,8 +271,14 @@ void setShowFlag(Tool tool, bool show)
 
 std::unique_ptr<QSettings> BVPreferences::standardUserDefaults()
 {
-    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                       QStringLiteral("Brivanta"), QStringLiteral("Brivanta"));
+    auto settings = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                                QStringLiteral("Brivanta"),
+                                                QStringLiteral("Brivanta"));
+    // The settings name the sync server and account: the user's alone. Qt keeps a settings
+    // file's mode when it writes it anew, so the file is made private before the first write.
+    platform::makePrivateFolder(QFileInfo(settings->fileName()).path());
+    platform::makePrivateFile(settings->fileName(), true);
+    return settings;
 }
 
 void BVPreferences::reloadPreferences()

@@ -9,6 +9,7 @@
 #include "model/BVRepository.h"
 #include "model/BVTask.h"
 #include "platform/Log.h"
+#include "platform/PrivateFiles.h"
 #include "storage/EXBroker.h"
 #include "storage/EXDeletedSyncedObject.h"
 #include "storage/EXPersistenceManager.h"
@@ -227,7 +228,11 @@ QString BVSchemaManager::schemaPathUsingBaseFolder(int32_t& baseFolder)
     const QString subFolder = baseFolder == standardBaseFolder()
         ? standardSchemaPath()
         : BVPreferences::databasePathForRepositoryLocation();
-    QDir().mkpath(folder + subFolder);
+    // The standard folder is ours alone; a configured one may be shared with other files.
+    if (baseFolder == standardBaseFolder())
+        platform::makePrivateFolder(folder + subFolder);
+    else
+        QDir().mkpath(folder + subFolder);
     QString path = subFolder;
     if (!path.isEmpty() && !path.endsWith(QLatin1Char('/')))
         path += QLatin1Char('/');
@@ -418,6 +423,13 @@ bool BVSchemaManager::clearRepositoryDataWithBroker(EXBroker& broker, bool creat
     if (state().hooks.autoSyncingEnabledAndConfigured
         && state().hooks.autoSyncingEnabledAndConfigured())
         EXPersistenceManager::setAutoSynchronizeRepository(true);
+    if (const std::function<void()> cleared = state().hooks.repositoryDidClear) {
+        QCoreApplication* application = QCoreApplication::instance();
+        if (application && QThread::currentThread() != application->thread())
+            QMetaObject::invokeMethod(application, cleared, Qt::QueuedConnection);
+        else
+            cleared();
+    }
     return true;
 }
 

@@ -22,6 +22,9 @@ public:
         std::function<void(std::shared_ptr<EXBroker>)> setDeviceBroker;
         // Whether automatic sync is switched on and a server is configured.
         std::function<bool()> autoSyncingEnabledAndConfigured;
+        // After each successful wipe of the repository, on the main thread (queued there when
+        // a sync thread wiped): what shows stored objects outside the tools rebuilds itself.
+        std::function<void()> repositoryDidClear;
     };
     static void setSyncHooks(SyncHooks hooks);
 

@@ -1,6 +1,7 @@
 #include "storage/NXSessionFactory.h"
 
 #include "platform/Log.h"
+#include "platform/PrivateFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -60,6 +61,10 @@ bool NXSessionFactory::databaseExits() const
 
 std::shared_ptr<NXSession> NXSessionFactory::createSession() const
 {
+    // The database holds the tasks and the paired devices' tokens: the user's alone. SQLite makes
+    // the journal with the database's mode, so a private database keeps its journal private.
+    platform::makePrivateFile(databasePath(), true);
+    platform::makePrivateFile(databasePath() + QStringLiteral("-journal"), false);
     sqlite3* connection = nullptr;
     const QByteArray path = databasePath().toUtf8();
     const int rc = sqlite3_open_v2(path.constData(), &connection,

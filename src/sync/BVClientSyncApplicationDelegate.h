@@ -2,8 +2,8 @@
 // background handler starts: its start and its end.
 #pragma once
 
-// Both calls come on the run's worker thread; an implementer moves them to the main thread
-// itself and does not wait there. Each has an empty default.
+// The start and the end of a run come on the run's worker thread; an implementer moves them to
+// the main thread itself and does not wait there. Each call has an empty default.
 class BVClientSyncApplicationDelegate {
 public:
     virtual ~BVClientSyncApplicationDelegate() = default;
@@ -12,4 +12,8 @@ public:
     virtual void syncingDidStartOnMainThread(bool withProgress) { (void)withProgress; }
     // After the run, with its result.
     virtual void syncingDidFinishOnMainThread(bool success) { (void)success; }
+    // A run that was asked for did not start and will not: the desktop to sync with was not
+    // found, its look-up was cancelled, or the cloud service's location was refused. On the main
+    // thread.
+    virtual void syncingDidNotStart() { }
 };

@@ -57,6 +57,7 @@ void BVClientSyncBackgroundHandler::startCloudSyncingWithProgressHandler(
         BVClientSyncManager::setErrorStatus(BVClientSyncManager::StatusConnection);
         if (handler)
             handler->progressDidStop(false);
+        reportNotStarted();
         return;
     }
     startSyncingBackgroundTaskWithClient(std::move(client), std::move(handler));
@@ -90,9 +91,10 @@ void BVClientSyncBackgroundHandler::startSyncingBackgroundTaskWithClient(
         std::lock_guard<std::mutex> lock(tasksMutex_);
         ++runningTasks_;
     }
+    ++unreportedRuns_;
     QThreadPool::globalInstance()->start([this, client = std::move(client),
                                           handler = std::move(handler)] {
-        operationSyncRepositoryWithClient(client.get(), handler.get());
+        runSync(client.get(), handler.get(), true);
         std::lock_guard<std::mutex> lock(tasksMutex_);
         --runningTasks_;
         tasksEnded_.notify_all();
@@ -102,6 +104,12 @@ void BVClientSyncBackgroundHandler::startSyncingBackgroundTaskWithClient(
 void BVClientSyncBackgroundHandler::operationSyncRepositoryWithClient(BVClient* client,
                                                                        EXProgressHandler* handler)
 {
+    runSync(client, handler, false);
+}
+
+void BVClientSyncBackgroundHandler::runSync(BVClient* client, EXProgressHandler* handler,
+                                            bool counted)
+{
     {
         std::lock_guard<std::mutex> lock(delegateMutex_);
         if (applicationDelegate_)
@@ -109,6 +117,9 @@ void BVClientSyncBackgroundHandler::operationSyncRepositoryWithClient(BVClient* 
     }
     const bool result = BVClientSyncManager::syncRepositoryWithClient(client, handler);
     std::lock_guard<std::mutex> lock(delegateMutex_);
+    // Counted down first: when the application hears the end, what it asks is settled.
+    if (counted)
+        --unreportedRuns_;
     if (applicationDelegate_)
         applicationDelegate_->syncingDidFinishOnMainThread(result);
 }
@@ -122,9 +133,22 @@ void BVClientSyncBackgroundHandler::cancelSyncing()
         BVClientSyncManager::setErrorStatus(BVClientSyncManager::StatusNone);
         if (const auto handler = std::exchange(bonjourProgressHandler_, nullptr))
             handler->progressDidStop(false);
+        reportNotStarted();
         return;
     }
     BVClientSyncManager::userDidCancelSyncing();
+}
+
+bool BVClientSyncBackgroundHandler::hasUnreportedRun() const
+{
+    return unreportedRuns_.load() > 0 || serviceBroker_->isResolving();
+}
+
+void BVClientSyncBackgroundHandler::reportNotStarted()
+{
+    std::lock_guard<std::mutex> lock(delegateMutex_);
+    if (applicationDelegate_)
+        applicationDelegate_->syncingDidNotStart();
 }
 
 bool BVClientSyncBackgroundHandler::backgroundTasksRunning()
@@ -153,4 +177,6 @@ void BVClientSyncBackgroundHandler::serviceBrokerFailedCreatingConnectionForLoca
     BVClientSyncManager::setErrorStatus(BVClientSyncManager::StatusConnection);
     if (const auto handler = std::exchange(bonjourProgressHandler_, nullptr))
         handler->progressDidStop(false);
+    // No run started, so no end of a run follows: a quit waiting for this sync must hear it.
+    reportNotStarted();
 }

@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -59,6 +60,10 @@ public:
 
     // Whether a run started here has yet to end.
     bool backgroundTasksRunning();
+    // Whether a run started here, or the look-up of the desktop a run goes to, has yet to tell
+    // the application delegate its end (syncingDidFinishOnMainThread or syncingDidNotStart).
+    // Main thread.
+    bool hasUnreportedRun() const;
     // Blocks until every run started here has ended (quitting, tests). Not on the main thread
     // while a run may still need it.
     void waitForBackgroundTasks();
@@ -68,6 +73,11 @@ public:
     void serviceBrokerFailedCreatingConnectionForLocalService(EXRESTServiceBroker& broker) override;
 
 private:
+    // The worker's part; `counted` runs were counted in unreportedRuns_ when queued.
+    void runSync(BVClient* client, EXProgressHandler* handler, bool counted);
+    // Tells the application delegate that the run asked for will not come.
+    void reportNotStarted();
+
     std::unique_ptr<EXRESTServiceBroker> serviceBroker_;
     std::shared_ptr<EXProgressHandler> bonjourProgressHandler_;
     std::mutex delegateMutex_;
@@ -75,4 +85,5 @@ private:
     std::mutex tasksMutex_;
     std::condition_variable tasksEnded_;
     int runningTasks_ = 0;
+    std::atomic<int> unreportedRuns_{0};
 };

@@ -289,6 +289,10 @@ bool BVMacTableView::dropFromOtherApplication(const platform::DraggingInfo& info
                                               const BVIndexPath& at, bool perform)
 {
     const QMimeData& data = info.draggingPasteboard();
+    // Rows of another process's table would name rows of its lists, not of ours: such a drop
+    // is refused whole, whatever text comes with it.
+    if (data.hasFormat(BVIndexPath::pasteboardType()))
+        return false;
     const QList<QUrl> urls = platform::DragPasteboard::readURLs(data);
     const auto urlOperation = perform ? BVMacTableViewDelegate::DidDropURL
                                       : BVMacTableViewDelegate::WillDropURL;

@@ -58,4 +58,30 @@ void resetDefaultTimeZone()
     icu::TimeZone::adoptDefault(icu::TimeZone::detectHostTimeZone());
 }
 
+QString timeLocaleId(const QByteArray& lcAll, const QByteArray& lcTime, const QByteArray& lang)
+{
+    const QByteArray& name = !lcAll.isEmpty() ? lcAll : !lcTime.isEmpty() ? lcTime : lang;
+    if (name.isEmpty())
+        return QString();
+    QByteArray base = name;
+    for (const char separator : {'.', '@'})
+        if (const qsizetype at = base.indexOf(separator); at >= 0)
+            base.truncate(at);
+    if (base.isEmpty() || base == "C" || base == "POSIX")
+        return QStringLiteral("en_US_POSIX");
+    return QString::fromLatin1(icu::Locale::createCanonical(base.constData()).getName());
+}
+
+void adoptTimeLocaleOfEnvironment()
+{
+    const QString id = timeLocaleId(qgetenv("LC_ALL"), qgetenv("LC_TIME"), qgetenv("LANG"));
+    if (id.isEmpty())
+        return;
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(icu::Locale(id.toLatin1().constData()), status);
+    if (U_FAILURE(status))
+        platform::logf("WARNING: Could not use the date locale %s: %s", qUtf8Printable(id),
+                       u_errorName(status));
+}
+
 } // namespace EXICU

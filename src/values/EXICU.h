@@ -28,4 +28,15 @@ QString lowercased(const QString& text);
 // Makes ICU pick up the TZ environment variable again (after a test or the user changed it).
 void resetDefaultTimeZone();
 
+// The ICU locale id of the POSIX locale name that governs dates and times: LC_ALL when set, else
+// LC_TIME, else LANG (empty values count as unset), without its encoding and modifier
+// ("de_DE.UTF-8" becomes "de_DE", "C" and "POSIX" become "en_US_POSIX"); empty when none is set.
+QString timeLocaleId(const QByteArray& lcAll, const QByteArray& lcTime, const QByteArray& lang);
+
+// Makes ICU's default locale, which every date and time format, calendar and date parser of
+// the program follows, the one of this process's LC_ALL, LC_TIME and LANG (ICU by itself takes
+// the locale of messages, so "LANG=C.UTF-8 LC_TIME=de_DE.UTF-8" would show English dates).
+// Leaves the default alone when none is set.
+void adoptTimeLocaleOfEnvironment();
+
 } // namespace EXICU

@@ -15,6 +15,7 @@
 #include "model/BVProject.h"
 #include "model/BVSchemaManager.h"
 #include "model/BVTask.h"
+#include "overview/BVBaseTasksOverviewController.h"
 #include "overview/BVToolGroup.h"
 #include "platform/ImageView.h"
 #include "platform/TextField.h"
@@ -182,10 +183,13 @@ TEST_F(ApplicationFixture, LaunchShowsTodayInACentredWindowAndQuitKeepsItsFrame)
     delegate->applicationDidFinishLaunching();
     EXPECT_EQ(BVToolManager::activeToolIdentifier(), T::todayIdentifier());
     EXPECT_EQ(delegate->sourceList()->indexPathForSelectedRow(), BVIndexPath(1, 0));
-    // Nothing stored: 960 x 600 (shrunk to a smaller screen), centred on the screen.
+    // Nothing stored: 960 x 600 and the toolbar (shrunk to a smaller screen), centred on the
+    // screen.
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     const QRect frame = delegate->window()->geometry();
-    EXPECT_EQ(frame.size(), QSize(960, 600).boundedTo(screen.size()));
+    const int toolbar = delegate->window()->chromeHeight() - delegate->window()->menuBarHeight();
+    EXPECT_GT(toolbar, 0);
+    EXPECT_EQ(frame.size(), QSize(960, 600 + toolbar).boundedTo(screen.size()));
     EXPECT_LE((frame.center() - screen.center()).manhattanLength(), 2);
     delegate->window()->setGeometry(QRect(40, 50, 900, 500));
     EXPECT_EQ(delegate->applicationShouldTerminate(),
@@ -260,6 +264,13 @@ TEST_F(ApplicationFixture, NewTaskIsEnabledOnlyInAnEditableTaskList)
     ASSERT_TRUE(newTask && goToInsertRow);
     delegate->switchToTool(T::inboxIdentifier());
     EXPECT_TRUE(delegate->validateMenuItem(newTask.get()));
+    auto* inbox = dynamic_cast<BVBaseTasksOverviewController*>(delegate->activeOverviewController());
+    ASSERT_NE(inbox, nullptr);
+    inbox->setEditable(false);
+    EXPECT_FALSE(delegate->validateMenuItem(newTask.get()));
+    EXPECT_FALSE(delegate->validateMenuItem(goToInsertRow.get()));
+    inbox->setEditable(true);
+    EXPECT_TRUE(delegate->validateMenuItem(newTask.get()));
     // A tool whose screen holds no task list.
     BVToolManager::toolWithIdentifier(T::calendarIdentifier())
         ->setOverviewController(std::make_shared<RecordingController>());
@@ -267,7 +278,6 @@ TEST_F(ApplicationFixture, NewTaskIsEnabledOnlyInAnEditableTaskList)
     EXPECT_FALSE(delegate->validateMenuItem(newTask.get()));
     EXPECT_FALSE(delegate->validateMenuItem(goToInsertRow.get()));
     // A selected-task command needs a selected task.
-    delegate->switchToTool(T::inboxIdentifier());
     EXPECT_FALSE(delegate->validateMenuItem(
         delegate->menuItem(QStringLiteral("markAsFlaggedMenuItem")).get()));
 }

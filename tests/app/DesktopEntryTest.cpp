@@ -1,14 +1,20 @@
-// The launcher entry and icon: written when missing or stale, left alone when current, and an
-// Exec line that starts the very binary whatever its path holds.
+// The user launcher entry: written for a Brivanta that is not installed, kept out of the way of an
+// installed one, never written over an entry the user made or edited; an Exec line that starts the
+// very binary whatever its path holds; and the desktop's link handler seen right after the write.
 #include "app/BVDesktopEntry.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 namespace {
+
+using Outcome = BVDesktopEntry::Outcome;
 
 QByteArray readFile(const QString& path)
 {
@@ -16,21 +22,65 @@ QByteArray readFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-void writeFile(const QString& path, const QByteArray& contents)
+void writeFile(const QString& path, const QByteArray& contents,
+               QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner)
 {
     QDir().mkpath(QFileInfo(path).path());
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(contents);
+    file.close();
+    file.setPermissions(permissions);
 }
 
-QString execOf(const QByteArray& entry)
+QString valueOf(const QByteArray& entry, const char* key)
 {
     for (const QByteArray& line : entry.split('\n'))
-        if (line.startsWith("Exec="))
-            return QString::fromUtf8(line.mid(5));
+        if (line.startsWith(QByteArray(key) + '='))
+            return QString::fromUtf8(line.mid(qstrlen(key) + 1));
     return {};
 }
+
+// How an earlier release wrote its entry for `exec`, before entries carried a checksum.
+QByteArray legacyEntry(const QByteArray& exec)
+{
+    return "[Desktop Entry]\nType=Application\nVersion=1.5\nName=Brivanta\n"
+           "GenericName=Task Manager\nComment=Keep tasks, projects, categories and checklists\n"
+           "Icon=brivanta\nExec="
+        + exec
+        + "\nTerminal=false\nCategories=Office;ProjectManagement;Qt;\n"
+          "Keywords=tasks;todo;projects;checklists;reminders;\n"
+          "MimeType=x-scheme-handler/brivanta;\nStartupNotify=true\nStartupWMClass=brivanta\n"
+          "SingleMainWindow=true\n";
+}
+
+struct World {
+    QTemporaryDir root;
+    BVDesktopEntry::Folders folders;
+    QString installedProgram;
+
+    World()
+    {
+        folders.user = root.filePath(QStringLiteral("home/.local/share"));
+        folders.system = {root.filePath(QStringLiteral("usr/local/share")),
+                          root.filePath(QStringLiteral("usr/share"))};
+        installedProgram = root.filePath(QStringLiteral("usr/bin/brivanta"));
+        writeFile(installedProgram, "#!/bin/sh\n",
+                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    QString userEntry() const { return folders.user + QStringLiteral("/applications/brivanta.desktop"); }
+    QString userIcon() const
+    {
+        return folders.user + QStringLiteral("/icons/hicolor/scalable/apps/brivanta.svg");
+    }
+    void install(const QByteArray& extra = {}, const QString& program = {}) const
+    {
+        const QString exec = program.isEmpty() ? installedProgram : program;
+        writeFile(folders.system.last() + QStringLiteral("/applications/brivanta.desktop"),
+                  "[Desktop Entry]\nType=Application\nName=Brivanta\nExec=" + exec.toUtf8()
+                      + " %u\n" + extra);
+    }
+};
 
 } // namespace
 
@@ -40,46 +90,134 @@ TEST(DesktopEntry, ExecStartsTheBinaryWhateverItsPathHolds)
          {QStringLiteral("/usr/bin/brivanta"), QStringLiteral("/home/ann/My Apps/brivanta"),
           QStringLiteral("/tmp/a\"b$c`d\\e/brivanta"), QStringLiteral("/opt/50%/brivanta"),
           QStringLiteral("/home/zoë/bin/brivanta")}) {
-        const QString value = BVDesktopEntry::execValue(binary);
-        EXPECT_TRUE(value.endsWith(QLatin1String(" %u"))) << qPrintable(value);
-        EXPECT_EQ(BVDesktopEntry::programOfExec(value), binary) << qPrintable(value);
+        const QByteArray entry = BVDesktopEntry::entryFor(binary);
+        const QString exec = valueOf(entry, "Exec");
+        EXPECT_TRUE(exec.endsWith(QLatin1String(" %u"))) << qPrintable(exec);
+        EXPECT_EQ(BVDesktopEntry::programOfExec(exec), binary) << qPrintable(exec);
+        // TryExec is a plain string value: only its backslashes are escaped.
+        EXPECT_EQ(valueOf(entry, "TryExec").replace(QStringLiteral("\\\\"), QStringLiteral("\\")),
+                  binary);
     }
     EXPECT_EQ(BVDesktopEntry::programOfExec(QStringLiteral("\"/unterminated %u")), QString());
 }
 
-TEST(DesktopEntry, InstallsWhatIsMissingOrStaleAndKeepsWhatIsCurrent)
+TEST(DesktopEntry, StartSituations)
 {
-    QTemporaryDir data;
-    const QString entry = data.filePath(QStringLiteral("applications/brivanta.desktop"));
-    const QString icon = data.filePath(QStringLiteral("icons/hicolor/scalable/apps/brivanta.svg"));
-    const QString binary = QStringLiteral("/home/ann/My Apps/brivanta");
+    const QString binary = QStringLiteral("/home/ann/build/src/app/brivanta");
+    const QByteArray ours = BVDesktopEntry::entryFor(binary);
+    ASSERT_FALSE(ours.isEmpty());
+    const QByteArray oursElsewhere = BVDesktopEntry::entryFor(QStringLiteral("/old/brivanta"));
+    const QByteArray usersOwn = "[Desktop Entry]\nType=Application\nName=My Brivanta\n"
+                                "Exec=/home/ann/bin/brivanta-wrapper %u\n";
+    const QByteArray edited = QByteArray(ours).replace("Name=Brivanta", "Name=Tasks");
 
-    ASSERT_TRUE(BVDesktopEntry::install(binary, nullptr, data.path()));
-    const QByteArray written = readFile(entry);
-    EXPECT_EQ(BVDesktopEntry::programOfExec(execOf(written)), binary);
-    EXPECT_TRUE(written.contains("MimeType=x-scheme-handler/brivanta;"));
-    EXPECT_TRUE(readFile(icon).startsWith("<svg"));
+    enum class After { Ours, Absent, Unchanged };
+    struct Case {
+        const char* name;
+        QByteArray userEntry;      // empty: none
+        bool installed;
+        QByteArray installedExtra; // more keys of the installed entry
+        bool installedProgramGone;
+        Outcome outcome;
+        After after;
+    };
+    const Case cases[] = {
+        {"not installed: a user entry is written", {}, false, {}, false, Outcome::Written,
+         After::Ours},
+        {"installed: no user entry", {}, true, {}, false, Outcome::Installed, After::Absent},
+        {"the user's own entry is left alone", usersOwn, false, {}, false, Outcome::LeftAlone,
+         After::Unchanged},
+        {"an entry the user edited is left alone", edited, false, {}, false, Outcome::LeftAlone,
+         After::Unchanged},
+        {"an edited entry is left alone even when installed", edited, true, {}, false,
+         Outcome::LeftAlone, After::Unchanged},
+        {"ours and current is kept", ours, false, {}, false, Outcome::Current, After::Unchanged},
+        {"ours for a binary that moved is rewritten", oursElsewhere, false, {}, false,
+         Outcome::Written, After::Ours},
+        {"an earlier release's entry is ours and rewritten", legacyEntry("/old/brivanta %u"), false,
+         {}, false, Outcome::Written, After::Ours},
+        {"an earlier release's entry, edited, is left alone",
+         legacyEntry("/old/brivanta %u") + "NoDisplay=true\n", false, {}, false,
+         Outcome::LeftAlone, After::Unchanged},
+        {"ours would shadow an installed entry and goes", oursElsewhere, true, {}, false,
+         Outcome::Installed, After::Absent},
+        {"an installed entry whose program is gone does not count", {}, true, {}, true,
+         Outcome::Written, After::Ours},
+        {"a hidden installed entry does not count", {}, true, "Hidden=true\n", false,
+         Outcome::Written, After::Ours},
+        {"an installed entry found through TryExec on the search path", {}, true,
+         "TryExec=sh\n", true, Outcome::Installed, After::Absent},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world;
+        if (!c.userEntry.isEmpty())
+            writeFile(world.userEntry(), c.userEntry);
+        if (c.installed)
+            world.install(c.installedExtra,
+                          c.installedProgramGone ? world.root.filePath(QStringLiteral("gone"))
+                                                 : QString());
+        QString error;
+        EXPECT_EQ(BVDesktopEntry::install(binary, &error, world.folders), c.outcome)
+            << qPrintable(error);
+        const QByteArray now = readFile(world.userEntry());
+        switch (c.after) {
+        case After::Ours:
+            EXPECT_EQ(now, ours);
+            EXPECT_EQ(valueOf(now, "TryExec"), binary);
+            EXPECT_TRUE(readFile(world.userIcon()).startsWith("<svg"));
+            break;
+        case After::Absent:
+            EXPECT_FALSE(QFile::exists(world.userEntry()));
+            EXPECT_FALSE(QFile::exists(world.userIcon()));
+            break;
+        case After::Unchanged:
+            EXPECT_EQ(now, c.userEntry);
+            break;
+        }
+    }
+}
 
-    // The user's own edits to a current entry and icon stay.
-    writeFile(entry, written + "NoDisplay=true\n");
-    writeFile(icon, "<svg>mine</svg>");
-    ASSERT_TRUE(BVDesktopEntry::install(binary, nullptr, data.path()));
-    EXPECT_TRUE(readFile(entry).endsWith("NoDisplay=true\n"));
-    EXPECT_EQ(readFile(icon), "<svg>mine</svg>");
-
-    // An entry that starts another build is replaced.
-    ASSERT_TRUE(BVDesktopEntry::install(QStringLiteral("/usr/bin/brivanta"), nullptr, data.path()));
-    EXPECT_EQ(BVDesktopEntry::programOfExec(execOf(readFile(entry))),
-              QStringLiteral("/usr/bin/brivanta"));
+TEST(DesktopEntry, TheUsersIconStays)
+{
+    World world;
+    writeFile(world.userIcon(), "<svg>mine</svg>");
+    EXPECT_EQ(BVDesktopEntry::install(QStringLiteral("/opt/brivanta"), nullptr, world.folders),
+              Outcome::Written);
+    EXPECT_EQ(readFile(world.userIcon()), "<svg>mine</svg>");
 }
 
 TEST(DesktopEntry, AFolderThatCannotBeWrittenIsReported)
 {
-    QTemporaryDir data;
+    World world;
     // A file where the applications folder should be.
-    writeFile(data.filePath(QStringLiteral("applications")), "not a folder");
+    writeFile(world.folders.user + QStringLiteral("/applications"), "not a folder");
     QString error;
-    EXPECT_FALSE(BVDesktopEntry::install(QStringLiteral("/usr/bin/brivanta"), &error, data.path()));
+    EXPECT_EQ(BVDesktopEntry::install(QStringLiteral("/usr/bin/brivanta"), &error, world.folders),
+              Outcome::Failed);
     EXPECT_TRUE(error.contains(QLatin1String("applications/brivanta.desktop")))
         << qPrintable(error);
+}
+
+TEST(DesktopEntry, TheDesktopKnowsTheLinkHandlerRightAfterTheWrite)
+{
+    for (const char* tool : {"gio", "update-desktop-database"})
+        ASSERT_FALSE(QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+            << tool << " is missing (scripts/packages.txt installs it)";
+    World world;
+    // TryExec must name a program that exists, or the desktop hides the entry.
+    const QString binary = QCoreApplication::applicationFilePath();
+    ASSERT_EQ(BVDesktopEntry::install(binary, nullptr, world.folders), Outcome::Written);
+
+    QProcess gio;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), world.folders.user);
+    environment.insert(QStringLiteral("XDG_DATA_DIRS"), world.folders.system.join(u':'));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), world.root.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_CONFIG_DIRS"), world.root.filePath(QStringLiteral("etc")));
+    gio.setProcessEnvironment(environment);
+    gio.start(QStringLiteral("gio"), {QStringLiteral("mime"), QStringLiteral("x-scheme-handler/brivanta")});
+    ASSERT_TRUE(gio.waitForFinished(20000));
+    const QString said = QString::fromUtf8(gio.readAllStandardOutput() + gio.readAllStandardError());
+    EXPECT_TRUE(said.contains(QLatin1String("brivanta.desktop"))) << qPrintable(said);
 }

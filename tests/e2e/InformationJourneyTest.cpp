@@ -109,7 +109,7 @@ TEST(InformationJourney, EditATaskInTheInfoPanelKeepCompletedTasksAndPrintTheLis
 
     // Delete All Completed asks first; Escape keeps the tasks.
     ASSERT_TRUE(focusWindow(display, QStringLiteral("^Brivanta$")));
-    ASSERT_TRUE(choose(QStringLiteral("Edit"), QStringLiteral("Delete All Completed…"), 3))
+    ASSERT_TRUE(choose(QStringLiteral("Task"), QStringLiteral("Delete All Completed…"), 3))
         << qPrintable(app.lines().join('\n'));
     ASSERT_TRUE(waitForReport(app, [](const QStringList& lines) {
         return std::any_of(lines.begin(), lines.end(), [](const QString& line) {

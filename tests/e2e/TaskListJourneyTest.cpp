@@ -122,7 +122,7 @@ QList<double> framesOf(const QStringList& report, const QString& name)
 
 } // namespace
 
-TEST(TaskListJourney, AFullRowShowsItsTitleAndWholeDateAtEveryWidthInEnglishAndGerman)
+TEST(TaskListJourney, AFullRowShowsItsTitleAndWholeDateAtEveryWidthInTheLocaleOfTime)
 {
     const QString title = QStringLiteral("Reminder test for the quarterly tax return");
     {
@@ -139,11 +139,20 @@ TEST(TaskListJourney, AFullRowShowsItsTitleAndWholeDateAtEveryWidthInEnglishAndG
         task->setCategoryRef(BVObjectManager::categoryWaitingForId());
         ASSERT_TRUE(BVObjectManager::saveTask(*task));
     }
-    for (const char* locale : {"en_US.UTF-8", "de_DE.UTF-8"}) {
-        SCOPED_TRACE(locale);
+    // LANG, and LC_TIME when it differs: dates follow LC_TIME.
+    const QList<QPair<const char*, const char*>> locales {{"en_US.UTF-8", ""},
+                                                          {"de_DE.UTF-8", ""},
+                                                          {"C.UTF-8", "de_DE.UTF-8"},
+                                                          {"en_US.UTF-8", "fr_FR.UTF-8"}};
+    for (const auto& [lang, lcTime] : locales) {
+        SCOPED_TRACE(std::string(lang) + " / " + lcTime);
+        const char* locale = *lcTime ? lcTime : lang;
+        QProcessEnvironment extra = runEnvironment(lang);
+        extra.insert(QStringLiteral("LC_ALL"), QString());
+        extra.insert(QStringLiteral("LC_TIME"), QString::fromLatin1(lcTime));
         VirtualDisplay display(QSize(1400, 800));
         ASSERT_TRUE(display.isRunning()) << qPrintable(display.error());
-        HostProgram app(display, QStringLiteral(BRIVANTA_APP), {}, runEnvironment(locale), true);
+        HostProgram app(display, QStringLiteral(BRIVANTA_APP), {}, extra, true);
         ASSERT_TRUE(waitForReport(app, [](const QStringList& report) {
             return report.contains(QStringLiteral("tool FOCUS/Today"));
         })) << qPrintable(app.lines().join('\n'));
@@ -177,9 +186,11 @@ TEST(TaskListJourney, AFullRowShowsItsTitleAndWholeDateAtEveryWidthInEnglishAndG
             EXPECT_GE(dueWidth, dueText);
             if (dueWidth > 0)
                 EXPECT_LE(titleX + titleWidth, dueX);
-            EXPECT_TRUE(display.screenshot(output(QStringLiteral("task-list-%1-%2.png")
-                                                      .arg(QString::fromLatin1(locale).left(5))
-                                                      .arg(width))));
+            EXPECT_TRUE(display.screenshot(output(
+                QStringLiteral("task-list-%1-%2-%3.png")
+                    .arg(QString::fromLatin1(lang).section(QLatin1Char('.'), 0, 0),
+                         QString::fromLatin1(locale).section(QLatin1Char('.'), 0, 0))
+                    .arg(width))));
         }
         ASSERT_TRUE(focusWindow(display, QStringLiteral("^Brivanta$")));
         ASSERT_TRUE(display.key({"ctrl+q"}));

@@ -12,6 +12,7 @@
 #include "storage/NXSessionFactory.h"
 #include "values/NXEnvironment.h"
 
+#include "EventLoop.h"
 #include "LogCapture.h"
 
 #include <QDir>
@@ -22,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <thread>
+#include <vector>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -316,6 +319,26 @@ TEST_F(SchemaManagerTest, AWipeLeavesWhatANewDatabaseHolds)
     EXPECT_EQ(scalar("SELECT count(*) FROM bv_task_fts"), 0);
     EXPECT_EQ(scalar("SELECT count(*) FROM bv_repository"), 1);
     EXPECT_TRUE(EXPersistenceManager::autoSynchronizeRepository());
+}
+
+TEST_F(SchemaManagerTest, AfterAWipeTheHookRunsOnTheMainThreadWhicheverThreadWiped)
+{
+    ASSERT_TRUE(open());
+    std::vector<std::thread::id> calls;
+    BVSchemaManager::setSyncHooks({{}, {}, [&] { calls.push_back(std::this_thread::get_id()); }});
+    ASSERT_TRUE(BVSchemaManager::clearRepositoryDataAndCreateDefaultCategories(true));
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls.back(), std::this_thread::get_id());
+
+    // A sync thread's wipe: the hook waits for the main thread's event loop.
+    bool wiped = false;
+    std::thread worker(
+        [&] { wiped = BVSchemaManager::clearRepositoryDataAndCreateDefaultCategories(false); });
+    worker.join();
+    ASSERT_TRUE(wiped);
+    EXPECT_EQ(calls.size(), 1u);
+    ASSERT_TRUE(runEventLoopUntil([&] { return calls.size() == 2; }));
+    EXPECT_EQ(calls.back(), std::this_thread::get_id());
 }
 
 TEST_F(SchemaManagerTest, TheLegacyPlaceMovesOnlyWhenTheStandardOneIsFree)

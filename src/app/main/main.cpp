@@ -3,6 +3,8 @@
 #include "app/BVBrivantaApplicationDelegate.h"
 #include "app/BVCommandLine.h"
 #include "app/BVDesktopEntry.h"
+#include "app/BVMacReminderManager.h"
+#include "app/BVMacRepeatingTasksManager.h"
 #include "app/BVMainWindow.h"
 #include "app/BVSingleInstance.h"
 #include "app/BVStatusAreaIcon.h"
@@ -10,6 +12,8 @@
 #include "app/BVTestProbe.h"
 #include "platform/Log.h"
 #include "platform/LogLevel.h"
+#include "platform/StartupNotification.h"
+#include "values/EXICU.h"
 #include "values/EXLocalizable.h"
 
 #include <QApplication>
@@ -70,7 +74,9 @@ int main(int argc, char** argv)
         break;
     }
     qInstallMessageHandler(qtMessage);
+    const platform::LaunchTokens launch = platform::LaunchTokens::fromEnvironment();
     QApplication application(argc, argv);
+    EXICU::adoptTimeLocaleOfEnvironment();
     const QStringList arguments = takeVerbose(application.arguments().mid(1));
     BVTestProbe::mark("application");
     QApplication::setApplicationName(QStringLiteral("Brivanta"));
@@ -82,7 +88,7 @@ int main(int argc, char** argv)
 
     BVSingleInstance instance;
     const BVInstanceMessage handover {arguments, QDir::currentPath(),
-                                      qgetenv("XDG_ACTIVATION_TOKEN")};
+                                      launch.forPlatform(QGuiApplication::platformName())};
     QString error;
     switch (instance.claim(handover, &error)) {
     case BVSingleInstance::Role::HandedOver:
@@ -96,7 +102,8 @@ int main(int argc, char** argv)
     BVTestProbe::mark("single-instance");
     platform::openSystemLog();
     QString desktopError;
-    if (!BVDesktopEntry::install(QCoreApplication::applicationFilePath(), &desktopError))
+    if (BVDesktopEntry::install(QCoreApplication::applicationFilePath(), &desktopError)
+        == BVDesktopEntry::Outcome::Failed)
         platform::log(QStringLiteral("WARNING: ") + desktopError);
 
     BVBrivantaApplicationDelegate delegate;
@@ -105,6 +112,14 @@ int main(int argc, char** argv)
     delegate.seams().hasStatusArea = [&statusArea] { return statusArea.isShown(); };
     BVTestProbe* probe = BVTestProbe::createIfRequested(&delegate, &application);
     BVTestProbe::mark("window-built");
+
+    // Tests shorten the roll-over and reminder intervals (seconds) to see them at work.
+    bool intervalSet = false;
+    const double interval = qEnvironmentVariable("BRIVANTA_TIMER_INTERVAL").toDouble(&intervalSet);
+    if (intervalSet && interval > 0) {
+        BVMacRepeatingTasksManager::setTimeInterval(interval);
+        BVMacReminderManager::setTimeInterval(interval);
+    }
 
     if (!delegate.awakeFromNib(&error)) {
         QMessageBox box(QMessageBox::Critical,
@@ -127,10 +142,12 @@ int main(int argc, char** argv)
                          for (const QString& argument : message.arguments)
                              if (probe && probe->handleArgument(argument))
                                  return;
-                         if (!message.activationToken.isEmpty())
-                             qputenv("XDG_ACTIVATION_TOKEN", message.activationToken);
-                         // Starting Brivanta again shows its window.
-                         delegate.applicationShouldHandleReopen(false);
+                         // Starting Brivanta again shows its window, and that ends the launch's
+                         // feedback on the desktop.
+                         platform::completeLaunch(delegate.window(), message.activationToken,
+                                                  [&delegate] {
+                                                      delegate.applicationShouldHandleReopen(false);
+                                                  });
                      });
 
     delegate.applicationDidFinishLaunching();
