@@ -3,7 +3,7 @@
 #include "BenchLoopback.h"
 #include "BenchRatio.h"
 
-#include "httpserver/NXAsyncSocket.h"
+#include "network/NXAsyncSocket.h"
 
 #include "platform/SerialQueue.h"
 

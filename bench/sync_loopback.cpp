@@ -9,9 +9,9 @@
 #include "platform/Log.h"
 #include "storage/EXPersistenceManager.h"
 #include "storage/EXSyncedDevice.h"
-#include "sync/BVBrivantaClient.h"
-#include "sync/BVClientSyncManager.h"
-#include "sync/EXRESTConnection.h"
+#include "syncclient/BVBrivantaClient.h"
+#include "syncclient/BVClientSyncManager.h"
+#include "syncclient/EXRESTConnection.h"
 #include "values/EXDevice.h"
 #include "values/NXEnvironment.h"
 

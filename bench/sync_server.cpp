@@ -8,9 +8,9 @@
 #include "rest/EXRESTRequest.h"
 #include "rest/EXRESTResponse.h"
 #include "storage/EXSyncedDevice.h"
-#include "sync/BVBrivantaSession.h"
-#include "sync/BVBrivantaSyncServiceDomain.h"
-#include "sync/BVServerSyncManager.h"
+#include "syncserver/BVBrivantaSession.h"
+#include "syncserver/BVBrivantaSyncServiceDomain.h"
+#include "syncserver/BVServerSyncManager.h"
 
 #include <QThread>
 

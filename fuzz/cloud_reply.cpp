@@ -2,9 +2,9 @@
 // that the envelope check and every result reader (token, token check, version, devices, counts,
 // id lists, previous ids, sequences, categories, projects and tasks) read without fault, and
 // whose lists are all-or-nothing.
-#include "sync/BVCloudAdaptor.h"
-#include "sync/BVCloudEnvelope.h"
-#include "sync/BVCloudReply.h"
+#include "syncclient/BVCloudAdaptor.h"
+#include "syncclient/BVCloudEnvelope.h"
+#include "syncclient/BVCloudReply.h"
 
 #include "model/BVCategory.h"
 #include "model/BVProject.h"

@@ -4,9 +4,9 @@
 // language and the clock (a Wednesday in October, or a night in late December).
 #include "FuzzSetting.h"
 
-#include "model/EXDateOnlyCommandParser.h"
 #include "values/EXCalendar.h"
 #include "values/EXDateFieldParser.h"
+#include "values/EXDateOnlyCommandParser.h"
 #include "values/EXDateStyleFormat.h"
 
 #include <cstdint>

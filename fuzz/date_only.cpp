@@ -3,8 +3,8 @@
 // The first byte picks the user's language and the clock (a Wednesday in October or December).
 #include "FuzzSetting.h"
 
-#include "model/EXDateOnlyCommandParser.h"
 #include "values/EXCalendar.h"
+#include "values/EXDateOnlyCommandParser.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -12,9 +12,9 @@
 #include "storage/EXBroker.h"
 #include "storage/EXPersistenceManager.h"
 #include "storage/EXSyncedDevice.h"
-#include "sync/BVBrivantaSession.h"
-#include "sync/BVBrivantaSyncServiceDomain.h"
-#include "sync/BVServerSyncManager.h"
+#include "syncserver/BVBrivantaSession.h"
+#include "syncserver/BVBrivantaSyncServiceDomain.h"
+#include "syncserver/BVServerSyncManager.h"
 #include "values/NXEnvironment.h"
 
 #include <QByteArray>

@@ -7,8 +7,4 @@ build="${BRIVANTA_BUILD_DIR:-$root/build}"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRIVANTA_TESTS=OFF \
       >/dev/null
 cmake --build "$build"
-app="$build/src/app/brivanta"
-if [[ -x "$app" ]]; then
-    exec "$app" "$@"
-fi
-echo "Brivanta's libraries are built in $build; the application itself comes in a later release."
+exec "$build/src/app/brivanta" "$@"

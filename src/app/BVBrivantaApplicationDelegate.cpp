@@ -26,7 +26,10 @@
 #include "app/BVMacStatusBarManager.h"
 #include "app/BVMacToolOverviewDelegateFactory.h"
 #include "app/BVMainWindow.h"
+#include "app/BVSyncProgressSheet.h"
 #include "app/BVWindowPlacement.h"
+#include "detail/BVMacCalendarChoosers.h"
+#include "detail/BVMacCustomRepeatController.h"
 #include "model/BVPreferences.h"
 #include "model/BVRepository.h"
 #include "model/BVSchemaManager.h"
@@ -51,9 +54,12 @@
 #include "overview/BVTool.h"
 #include "overview/BVToolGroup.h"
 #include "overview/BVToolManager.h"
+#include "platform/DropTarget.h"
+#include "platform/GlobalHotKey.h"
 #include "platform/LauncherEntry.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
+#include "restservice/EXRESTServiceManager.h"
 #include "screens/BVMacArchivedTasksOverviewDelegate.h"
 #include "screens/BVMacCalendarOverviewDelegate.h"
 #include "screens/BVMacMoreTasksOverviewDelegate.h"
@@ -69,11 +75,10 @@
 #include "storage/EXPersistenceManager.h"
 #include "storage/EXPersistenceManagerDelegate.h"
 #include "storage/NXSessionFactory.h"
-#include "sync/BVBrivantaService.h"
-#include "sync/BVClientSyncBackgroundHandler.h"
-#include "sync/BVClientSyncManager.h"
-#include "sync/BVServerSyncManager.h"
-#include "sync/EXRESTServiceManager.h"
+#include "syncclient/BVClientSyncBackgroundHandler.h"
+#include "syncclient/BVClientSyncManager.h"
+#include "syncserver/BVBrivantaService.h"
+#include "syncserver/BVServerSyncManager.h"
 #include "toolkit/BVMacBorderView.h"
 #include "toolkit/BVMacBrivantaColorManager.h"
 #include "toolkit/BVMacImage.h"
@@ -198,6 +203,7 @@ BVBrivantaApplicationDelegate::BVBrivantaApplicationDelegate(QObject* parent) : 
     // failed one.
     seams_.syncingAnimationIcons = &BVMacGlobalSyncAction::syncingAnimationIcons;
     seams_.syncingErrorAnimationIcons = &BVMacGlobalSyncAction::syncingErrorAnimationIcons;
+    installEntryPointSeams();
     connect(this, &BVBrivantaApplicationDelegate::screenChanged, this,
             &BVBrivantaApplicationDelegate::setNeedsToolbarValidation);
     if (QCoreApplication* application = QCoreApplication::instance())
@@ -329,6 +335,8 @@ bool BVBrivantaApplicationDelegate::awakeFromNib(QString* error)
                 delegate->updateMenuItemsForAllChecklists();
         },
     });
+    // The sync server shows its pairings and runs in a progress sheet on the main window.
+    BVServerSyncManager::setObserver(std::make_shared<BVSyncProgressSheet>());
     BVSchemaManager::migrateDatabaseToStandardLocation();
     EXPersistenceManager::setFullTextIndexingEnabled(true);
 

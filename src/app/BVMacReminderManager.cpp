@@ -6,7 +6,7 @@
 #include "model/BVTask.h"
 #include "model/BVTaskList.h"
 #include "platform/Log.h"
-#include "sync/BVClientSyncManager.h"
+#include "syncclient/BVClientSyncManager.h"
 #include "values/EXCalendar.h"
 
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 // stored response can answer it, the stored headers and body, and storing its own response.
 #pragma once
 
-#include "NXHTTPHeaders.h"
+#include "httpclient/NXHTTPHeaders.h"
 
 #include <QByteArray>
 #include <QDateTime>

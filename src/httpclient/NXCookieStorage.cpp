@@ -1,4 +1,4 @@
-#include "NXCookieStorage.h"
+#include "httpclient/NXCookieStorage.h"
 
 #include <QNetworkCookieJar>
 

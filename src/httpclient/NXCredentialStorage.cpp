@@ -3,7 +3,7 @@
 // GLib's headers come before Qt's: Qt defines "signals" as a keyword, which GDBus uses as a name.
 #include <libsecret/secret.h>
 
-#include "NXCredentialStorage.h"
+#include "httpclient/NXCredentialStorage.h"
 
 #include <QFileInfo>
 #include <QJsonDocument>

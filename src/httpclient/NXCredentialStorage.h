@@ -3,7 +3,7 @@
 // The shared storage is the desktop's Secret Service when one answers, else a store in memory.
 #pragma once
 
-#include "NXHTTPAuthentication.h"
+#include "httpclient/NXHTTPAuthentication.h"
 
 #include <QString>
 

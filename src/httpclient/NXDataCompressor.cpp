@@ -1,6 +1,6 @@
-#include "NXDataCompressor.h"
+#include "httpclient/NXDataCompressor.h"
 
-#include "NXGzipFileCoder.h"
+#include "httpclient/NXGzipFileCoder.h"
 
 #include <zlib.h>
 

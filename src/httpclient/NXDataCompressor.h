@@ -2,7 +2,7 @@
 // one file into another. Failures are errors of NXHTTPRequestErrorDomain with code 11.
 #pragma once
 
-#include "NXHTTPError.h"
+#include "httpclient/NXHTTPError.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "NXDataDecompressor.h"
+#include "httpclient/NXDataDecompressor.h"
 
-#include "NXGzipFileCoder.h"
+#include "httpclient/NXGzipFileCoder.h"
 
 #include <zlib.h>
 

@@ -3,7 +3,7 @@
 // hostile body cannot expand without end. Failures are errors of NXHTTPRequestErrorDomain, 11.
 #pragma once
 
-#include "NXHTTPError.h"
+#include "httpclient/NXHTTPError.h"
 
 #include <QByteArray>
 #include <QString>

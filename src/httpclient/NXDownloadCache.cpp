@@ -1,8 +1,8 @@
 // NXDownloadCache: file layout, storing, finding, freshness and clearing of cached responses.
-#include "NXDownloadCache.h"
+#include "httpclient/NXDownloadCache.h"
 
-#include "NXHTTPRequest.h"
-#include "NXPropertyList.h"
+#include "httpclient/NXHTTPRequest.h"
+#include "httpclient/NXPropertyList.h"
 
 #include "platform/Log.h"
 

@@ -3,7 +3,7 @@
 // and the server's caching headers. Every operation may be called from any thread.
 #pragma once
 
-#include "NXCacheDelegate.h"
+#include "httpclient/NXCacheDelegate.h"
 
 #include <memory>
 #include <mutex>

@@ -1,6 +1,6 @@
 // NXFormDataRequest: collecting fields and parts, and building the URL-encoded or multipart
 // body from them.
-#include "NXFormDataRequest.h"
+#include "httpclient/NXFormDataRequest.h"
 
 #include <QFileInfo>
 #include <QStringEncoder>

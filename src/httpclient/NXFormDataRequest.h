@@ -2,7 +2,7 @@
 // sent, builds its body from them, URL-encoded or as multipart form data.
 #pragma once
 
-#include "NXHTTPRequest.h"
+#include "httpclient/NXHTTPRequest.h"
 
 #include <QVariant>
 

@@ -1,4 +1,4 @@
-#include "NXGzipFileCoder.h"
+#include "httpclient/NXGzipFileCoder.h"
 
 #include <QFile>
 #include <QFileInfo>

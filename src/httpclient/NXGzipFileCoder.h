@@ -2,7 +2,7 @@
 // source in chunks of 262144 bytes, codes each and writes the result), buffer sizes and errors.
 #pragma once
 
-#include "NXHTTPError.h"
+#include "httpclient/NXHTTPError.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
 // Reading challenges (RFC 7235 syntax, tolerant of what servers send) and answering Basic and
 // Digest ones.
-#include "NXHTTPAuthentication.h"
+#include "httpclient/NXHTTPAuthentication.h"
 
 #include <QCryptographicHash>
 #include <QRandomGenerator>

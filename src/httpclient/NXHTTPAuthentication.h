@@ -4,7 +4,7 @@
 // and counted, but never applied: see applyCredentials).
 #pragma once
 
-#include "NXHTTPHeaders.h"
+#include "httpclient/NXHTTPHeaders.h"
 
 #include <QList>
 #include <QMap>

@@ -1,4 +1,4 @@
-#include "NXHTTPError.h"
+#include "httpclient/NXHTTPError.h"
 
 #include <cstring>
 

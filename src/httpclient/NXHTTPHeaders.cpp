@@ -1,4 +1,4 @@
-#include "NXHTTPHeaders.h"
+#include "httpclient/NXHTTPHeaders.h"
 
 qsizetype NXHTTPHeaders::indexOf(const QString& name) const
 {

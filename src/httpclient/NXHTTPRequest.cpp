@@ -1,7 +1,7 @@
 // NXHTTPRequest: creation, configuration, copies and the property accessors.
-#include "NXHTTPRequest.h"
+#include "httpclient/NXHTTPRequest.h"
 
-#include "NXMainThread.h"
+#include "httpclient/NXMainThread.h"
 
 #include <QDir>
 #include <QStringDecoder>

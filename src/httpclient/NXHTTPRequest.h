@@ -4,18 +4,18 @@
 // services requests share.
 #pragma once
 
-#include "NXDataDecompressor.h"
-#include "NXCacheDelegate.h"
-#include "NXHTTPAuthentication.h"
-#include "NXHTTPError.h"
-#include "NXHTTPHeaders.h"
-#include "NXHTTPProgressDelegate.h"
-#include "NXHTTPRequestDelegate.h"
-#include "NXHTTPResponseReader.h"
-#include "NXHTTPStream.h"
-#include "NXOperation.h"
-#include "NXOperationQueue.h"
-#include "NXRequestThread.h"
+#include "httpclient/NXDataDecompressor.h"
+#include "httpclient/NXCacheDelegate.h"
+#include "httpclient/NXHTTPAuthentication.h"
+#include "httpclient/NXHTTPError.h"
+#include "httpclient/NXHTTPHeaders.h"
+#include "httpclient/NXHTTPProgressDelegate.h"
+#include "httpclient/NXHTTPRequestDelegate.h"
+#include "httpclient/NXHTTPResponseReader.h"
+#include "httpclient/NXHTTPStream.h"
+#include "httpclient/NXOperation.h"
+#include "httpclient/NXOperationQueue.h"
+#include "httpclient/NXRequestThread.h"
 
 #include <QByteArray>
 #include <QDateTime>

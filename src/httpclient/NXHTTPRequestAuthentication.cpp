@@ -1,10 +1,10 @@
 // NXHTTPRequest: answering server and proxy challenges: finding credentials (the request, its
 // URL, the session stores, the credential storage, a delegate), applying them to the message and
 // starting the exchange again; the class-wide session stores and the credential storage.
-#include "NXHTTPRequest.h"
+#include "httpclient/NXHTTPRequest.h"
 
-#include "NXCredentialStorage.h"
-#include "NXProxySettings.h"
+#include "httpclient/NXCredentialStorage.h"
+#include "httpclient/NXProxySettings.h"
 
 #include <QList>
 

@@ -1,6 +1,6 @@
 // NXHTTPRequest: its side of the download cache: conditional headers from a stored response,
 // answering from the cache before loading, after a 304 and after a failed load, and HTTP dates.
-#include "NXHTTPRequest.h"
+#include "httpclient/NXHTTPRequest.h"
 
 #include <QFileInfo>
 #include <QLocale>

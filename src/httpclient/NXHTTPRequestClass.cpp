@@ -1,8 +1,8 @@
 // NXHTTPRequest: the class-wide services: default time-out, bandwidth throttling, session cookies,
 // default user agent, MIME types, default cache, activity counter, shared queue, request thread.
-#include "NXHTTPRequest.h"
+#include "httpclient/NXHTTPRequest.h"
 
-#include "NXCookieStorage.h"
+#include "httpclient/NXCookieStorage.h"
 #include "values/NXEnvironment.h"
 
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 // through the responds... answers.
 #pragma once
 
-#include "NXHTTPHeaders.h"
+#include "httpclient/NXHTTPHeaders.h"
 
 #include <QByteArray>
 #include <QUrl>

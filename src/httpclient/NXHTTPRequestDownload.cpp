@@ -1,7 +1,7 @@
 // NXHTTPRequest: replies downloaded to a file. The bytes go to a temporary file with a fresh,
 // exclusive name readable by this account only; a download that may resume appends to what an
 // earlier run left when the server answers the range it was asked for.
-#include "NXHTTPRequest.h"
+#include "httpclient/NXHTTPRequest.h"
 
 #include <QDir>
 #include <QFileInfo>

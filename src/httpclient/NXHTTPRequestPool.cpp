@@ -1,12 +1,12 @@
 // NXHTTPRequest: the class-wide pool of kept-alive connections. Each entry stands for one
 // connection to a scheme, host and port; its stream, idle between requests, holds the open
 // socket that the next request to the same server takes over.
-#include "NXHTTPRequest.h"
+#include "httpclient/NXHTTPRequest.h"
 
-#include "NXProxySettings.h"
-#include "NXSocketHTTPStream.h"
+#include "httpclient/NXProxySettings.h"
+#include "httpclient/NXSocketHTTPStream.h"
 
-#include "httpserver/NXAsyncSocket.h"
+#include "network/NXAsyncSocket.h"
 #include "platform/Queue.h"
 
 #include <chrono>

@@ -1,9 +1,9 @@
 // NXHTTPRequest: choosing the proxy of a run: the caller's, the system's (the environment), or
 // the one an auto-configuration script answers, fetched from a file or over HTTP first.
-#include "NXHTTPRequest.h"
+#include "httpclient/NXHTTPRequest.h"
 
-#include "NXProxyAutoConfig.h"
-#include "NXProxySettings.h"
+#include "httpclient/NXProxyAutoConfig.h"
+#include "httpclient/NXProxySettings.h"
 
 #include <QFileInfo>
 #include <QStringDecoder>

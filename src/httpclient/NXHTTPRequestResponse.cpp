@@ -1,14 +1,14 @@
 // NXHTTPRequest: one exchange over its stream: the message sent, the reply's head, cookies and
 // charset, redirects, the body (inflated on receipt when asked, within the request's bound), and
 // completion or failure.
-#include "NXHTTPRequest.h"
+#include "httpclient/NXHTTPRequest.h"
 
-#include "NXCookieStorage.h"
-#include "NXMainThread.h"
-#include "NXProxySettings.h"
-#include "NXSocketHTTPStream.h"
+#include "httpclient/NXCookieStorage.h"
+#include "httpclient/NXMainThread.h"
+#include "httpclient/NXProxySettings.h"
+#include "httpclient/NXSocketHTTPStream.h"
 
-#include "httpserver/NXAsyncSocket.h"
+#include "network/NXAsyncSocket.h"
 
 #include <QStringDecoder>
 

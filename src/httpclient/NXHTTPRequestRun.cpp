@@ -1,10 +1,10 @@
 // NXHTTPRequest: the run up to the opening of its connection: the body, the headers, the
 // message, the synchronous and asynchronous starts, cancellation, failure and the reports.
-#include "NXHTTPRequest.h"
+#include "httpclient/NXHTTPRequest.h"
 
-#include "NXCookieStorage.h"
-#include "NXDataCompressor.h"
-#include "NXMainThread.h"
+#include "httpclient/NXCookieStorage.h"
+#include "httpclient/NXDataCompressor.h"
+#include "httpclient/NXMainThread.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "NXHTTPResponseReader.h"
+#include "httpclient/NXHTTPResponseReader.h"
 
 #include <QRegularExpression>
 

@@ -3,7 +3,7 @@
 // its own (decimal "Content-Length", chunked with trailers, or read to the close).
 #pragma once
 
-#include "NXHTTPHeaders.h"
+#include "httpclient/NXHTTPHeaders.h"
 
 #include <QByteArray>
 #include <QList>

@@ -3,7 +3,7 @@
 // peer closed; the request reads the bytes and frames the reply itself.
 #pragma once
 
-#include "NXHTTPError.h"
+#include "httpclient/NXHTTPError.h"
 
 #include <QByteArray>
 

@@ -1,8 +1,8 @@
 // The request body stream: the throttling decision and the bandwidth count of every read are
 // taken one at a time across all bodies; the read itself happens outside that lock.
-#include "NXInputStream.h"
+#include "httpclient/NXInputStream.h"
 
-#include "NXHTTPRequest.h"
+#include "httpclient/NXHTTPRequest.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "NXMainThread.h"
+#include "httpclient/NXMainThread.h"
 
 #include <QCoreApplication>
 #include <QThread>

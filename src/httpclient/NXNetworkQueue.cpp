@@ -1,8 +1,8 @@
 // NXNetworkQueue: adding requests (with HEAD requests for accurate download sizes), forwarding
 // their events, summing their progress, and cancelling after a failure.
-#include "NXNetworkQueue.h"
+#include "httpclient/NXNetworkQueue.h"
 
-#include "NXMainThread.h"
+#include "httpclient/NXMainThread.h"
 
 // What a request holds as its queue: the calls go on to the queue while it exists.
 class NXNetworkQueue::Relay : public NXHTTPRequestDelegate, public NXHTTPProgressDelegate {

@@ -3,10 +3,10 @@
 // queue-wide progress receivers and, by default, cancels the rest when one request fails.
 #pragma once
 
-#include "NXHTTPProgressDelegate.h"
-#include "NXHTTPRequest.h"
-#include "NXHTTPRequestDelegate.h"
-#include "NXOperationQueue.h"
+#include "httpclient/NXHTTPProgressDelegate.h"
+#include "httpclient/NXHTTPRequest.h"
+#include "httpclient/NXHTTPRequestDelegate.h"
+#include "httpclient/NXOperationQueue.h"
 
 #include <QVariantMap>
 

@@ -1,4 +1,4 @@
-#include "NXOperation.h"
+#include "httpclient/NXOperation.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "NXOperationQueue.h"
+#include "httpclient/NXOperationQueue.h"
 
 #include <QThreadPool>
 

@@ -3,7 +3,7 @@
 // can be suspended and can cancel all it holds. Plain operations run on the global thread pool.
 #pragma once
 
-#include "NXOperation.h"
+#include "httpclient/NXOperation.h"
 
 #include <condition_variable>
 #include <memory>

@@ -1,5 +1,5 @@
 // NXPropertyList: the writer and the strict reader of flat dictionary property lists.
-#include "NXPropertyList.h"
+#include "httpclient/NXPropertyList.h"
 
 #include <QLocale>
 #include <QXmlStreamReader>

@@ -1,6 +1,6 @@
 // The interpreter is duktape, built here with its interrupt check, which asks
 // brivanta_duktape_timed_out() every few thousand instructions whether the script's time is up.
-#include "NXProxyAutoConfig.h"
+#include "httpclient/NXProxyAutoConfig.h"
 
 #include "duktape.h"
 

@@ -1,4 +1,4 @@
-#include "NXProxySettings.h"
+#include "httpclient/NXProxySettings.h"
 
 #include <QHostAddress>
 #include <QRegularExpression>

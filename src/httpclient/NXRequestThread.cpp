@@ -1,4 +1,4 @@
-#include "NXRequestThread.h"
+#include "httpclient/NXRequestThread.h"
 
 NXRequestThread& NXRequestThread::sharedThread()
 {

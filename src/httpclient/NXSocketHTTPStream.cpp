@@ -2,9 +2,9 @@
 // stream, where they fill the received bytes and report to the request. A tunnel through a proxy
 // is set up first (SOCKS5 greeting, credentials and connect; or CONNECT), holding the message back
 // until the tunnel stands.
-#include "NXSocketHTTPStream.h"
+#include "httpclient/NXSocketHTTPStream.h"
 
-#include "httpserver/NXAsyncSocket.h"
+#include "network/NXAsyncSocket.h"
 
 #include "platform/SerialQueue.h"
 

@@ -4,8 +4,8 @@
 // can take it over (the persistent-connection pool holds such streams).
 #pragma once
 
-#include "NXHTTPStream.h"
-#include "NXInputStream.h"
+#include "httpclient/NXHTTPStream.h"
+#include "httpclient/NXInputStream.h"
 
 #include <QString>
 #include <QVariantMap>

@@ -3,7 +3,7 @@
 // control and keeps the connection alive between requests. Subclasses specialise the hooks.
 #pragma once
 
-#include "httpserver/NXAsyncSocket.h"
+#include "network/NXAsyncSocket.h"
 #include "httpserver/NXHTTPConfig.h"
 #include "httpserver/NXHTTPMessage.h"
 #include "httpserver/NXHTTPResponse.h"

@@ -3,7 +3,7 @@
 // the service on the local network while a service type is set.
 #pragma once
 
-#include "httpserver/NXAsyncSocket.h"
+#include "network/NXAsyncSocket.h"
 #include "httpserver/NXHTTPConfig.h"
 
 #include "platform/Error.h"

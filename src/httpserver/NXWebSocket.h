@@ -3,7 +3,7 @@
 // then exchanges text messages with the peer. All its work runs on its own "WebSocket" queue.
 #pragma once
 
-#include "httpserver/NXAsyncSocket.h"
+#include "network/NXAsyncSocket.h"
 #include "httpserver/NXHTTPMessage.h"
 #include "httpserver/NXWebSocketDelegate.h"
 #include "httpserver/NXWebSocketFrames.h"

@@ -3,6 +3,7 @@
 #include "storage/EXBroker.h"
 #include "storage/EXDeletedSyncedObject.h"
 #include "storage/EXStatement.h"
+#include "values/EXCalendar.h"
 
 #include <functional>
 
@@ -165,7 +166,7 @@ bool BVBrivantaObjectDescriptor::updateSequence(EXBroker& broker, int key, const
         return false;
     statement->bindInteger(sequence);
     if (stamp)
-        statement->bindTimestamp(QDateTime::currentDateTimeUtc());
+        statement->bindTimestamp(EXCalendar::now());
     statement->bindInteger(value);
     return runAndReset(*statement);
 }

@@ -2,10 +2,11 @@
 #include "model/BVProject.h"
 
 #include "model/BVOrderedPlacement.h"
+#include "rest/EXRESTAdaptor.h"
 #include "storage/EXBroker.h"
 #include "storage/EXStatement.h"
 #include "values/BVImageManager.h"
-#include "rest/EXRESTAdaptor.h"
+#include "values/EXCalendar.h"
 #include "values/EXLocalizable.h"
 
 #include <QVariant>
@@ -236,7 +237,7 @@ bool BVProject::readWithAdaptor(EXRESTAdaptor& a)
 void BVProject::setStatus(int64_t status)
 {
     status_ = status;
-    statusChanged_ = QDateTime::currentDateTimeUtc();
+    statusChanged_ = EXCalendar::now();
 }
 
 bool BVProject::maintainSequenceWithBroker(EXBroker& broker)

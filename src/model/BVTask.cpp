@@ -4,10 +4,10 @@
 #include "model/BVObjectManager.h"
 #include "model/BVProject.h"
 #include "storage/EXBroker.h"
-#include "values/EXCalendar.h"
-#include "values/EXDateFactory.h"
 #include "storage/EXPersistenceManager.h"
 #include "storage/EXStatement.h"
+#include "values/EXCalendar.h"
+#include "values/EXDateFactory.h"
 
 namespace {
 
@@ -148,7 +148,7 @@ void BVTask::setStatus(int64_t status)
     if (!sequenceOfStatus(status))
         setSequence(0);
     status_ = status;
-    statusChanged_ = QDateTime::currentDateTimeUtc();
+    statusChanged_ = EXCalendar::now();
 }
 
 void BVTask::setProjectRef(int64_t projectRef)

@@ -5,6 +5,7 @@
 #include "storage/EXBroker.h"
 #include "storage/EXPersistenceManager.h"
 #include "storage/EXStatement.h"
+#include "values/EXCalendar.h"
 
 #include <unicode/brkiter.h>
 
@@ -177,7 +178,7 @@ bool BVTask::insertGap(EXBroker& broker, int64_t gap, int64_t projectId, int64_t
     const auto group = statusGroup(status);
     const int64_t low = group.first, high = group.second;
     const bool stamp = broker.autoMaintainModified();
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime now = EXCalendar::now();
     return run(
         broker, stamp ? KeyInsertGapStamped : KeyInsertGap,
         stamp ? "UPDATE bv_task SET bv_sequence = bv_sequence + ?, bv_modified = ?, "

@@ -7,6 +7,7 @@
 #include "storage/EXPersistentObjectDescriptor.h"
 #include "storage/EXStatement.h"
 #include "storage/EXSyncedObject.h"
+#include "values/EXCalendar.h"
 
 #include <unordered_map>
 
@@ -82,7 +83,7 @@ int64_t EXPersistenceManager::rawPersistObject(EXBroker& broker, EXPersistentObj
         platform::log(QStringLiteral("ERROR: Object refused persistence in willBeMadePersistent"));
         return 0;
     }
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime now = EXCalendar::now();
     if (broker.autoMaintainModified() || !object.created().isValid())
         object.setCreated(now);
     if (broker.autoMaintainModified() || !object.modified().isValid())
@@ -144,7 +145,7 @@ bool EXPersistenceManager::rawSaveObject(EXBroker& broker, EXPersistentObject& o
         return false;
     const auto& descriptor = object.descriptor();
     EXPersistenceManagerState::forgetCachedObject(object);
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime now = EXCalendar::now();
     if (broker.autoMaintainModified() || !object.modified().isValid())
         object.setModified(now);
     if (auto* synced = object.asSyncedObject()) {

@@ -16,6 +16,7 @@
 #include "storage/EXPersistentObjectDescriptor.h"
 #include "storage/EXStatement.h"
 #include "storage/NXSessionFactory.h"
+#include "values/EXCalendar.h"
 #include "values/EXDeferredScheduler.h"
 
 #include <QCoreApplication>
@@ -50,14 +51,15 @@ SyncState& syncState()
     return state;
 }
 
-double secondsNow()
-{
-    return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
-}
-
 double seconds(const QDateTime& date)
 {
     return date.isValid() ? double(date.toMSecsSinceEpoch()) / 1000.0 : 0.0;
+}
+
+// The application's clock (tests may pin it).
+double secondsNow()
+{
+    return seconds(EXCalendar::now());
 }
 
 template <typename Work>
@@ -113,7 +115,7 @@ bool EXPersistenceManager::persistDeletedForSyncedObject(EXBroker& broker,
     EXDeletedSyncedObject record;
     record.setMasterId(synced->masterId());
     record.setDescriptorTag(object.descriptor().tag());
-    record.setDeleted(QDateTime::currentDateTimeUtc());
+    record.setDeleted(EXCalendar::now());
     record.setDeletedId(object.oid());
     return rawPersistObject(broker, record) > 0;
 }
@@ -319,7 +321,7 @@ void EXPersistenceManager::brokerDidClose(EXBroker& broker)
 bool EXPersistenceManager::touchObjectCreated(EXBroker& broker, EXPersistentObject& object)
 {
     EXPersistenceManagerState::forgetCachedObject(object);
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime now = EXCalendar::now();
     object.setCreated(now);
     object.setModified(now);
     if (auto* synced = object.asSyncedObject()) {
@@ -367,7 +369,7 @@ bool EXPersistenceManager::touchDeletedForSyncedObject(EXBroker& broker,
     });
     if (!statement)
         return false;
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime now = EXCalendar::now();
     for (int i = 0; i < 5; ++i)
         statement->bindTimestamp(now);
     statement->bindInteger(synced->masterId());

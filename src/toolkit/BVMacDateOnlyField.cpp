@@ -1,11 +1,11 @@
 #include "toolkit/BVMacDateOnlyField.h"
 
-#include "model/EXDateOnlyCommandParser.h"
 #include "platform/Log.h"
 #include "platform/StandardColors.h"
 #include "toolkit/BVMacCalendarPopovers.h"
 #include "toolkit/BVMacDateOnlyFieldDelegate.h"
 #include "values/EXCalendar.h"
+#include "values/EXDateOnlyCommandParser.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -20,9 +20,9 @@
 #include "storage/EXBroker.h"
 #include "storage/EXPersistenceManager.h"
 #include "storage/EXSyncedDevice.h"
-#include "sync/BVClientSyncBackgroundHandler.h"
-#include "sync/BVClientSyncManager.h"
-#include "sync/EXProgressHandler.h"
+#include "syncclient/BVClientSyncBackgroundHandler.h"
+#include "syncclient/BVClientSyncManager.h"
+#include "syncclient/EXProgressHandler.h"
 #include "toolkit/BVMacAnimatedImageView.h"
 
 #include <QThread>

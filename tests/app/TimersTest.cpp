@@ -18,7 +18,7 @@
 #include "overview/BVBrivantaOverviewController.h"
 #include "overview/BVOverviewModel.h"
 #include "platform/DesktopNotifications.h"
-#include "sync/BVClientSyncManager.h"
+#include "syncclient/BVClientSyncManager.h"
 #include "values/EXCalendar.h"
 #include "values/EXDateFactory.h"
 

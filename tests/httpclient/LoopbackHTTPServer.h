@@ -3,7 +3,7 @@
 // with the bytes a responder chooses. It counts connections and records requests.
 #pragma once
 
-#include "httpserver/NXAsyncSocket.h"
+#include "network/NXAsyncSocket.h"
 
 #include "platform/SerialQueue.h"
 

@@ -6,11 +6,10 @@
 #include "storage/EXStatement.h"
 #include "storage/NXSessionFactory.h"
 
+#include "PinnedNow.h"
 #include "TestDatabase.h"
 
 #include <gtest/gtest.h>
-
-#include <thread>
 
 namespace {
 
@@ -162,7 +161,8 @@ TEST_F(BrivantaObjectTest, NormalizingPushesDuplicatesBehindTheirPredecessor)
     const QDateTime before = std::dynamic_pointer_cast<Thing>(
                                  broker->loadObjectForDescriptor(d, untouched->oid()))
                                  ->modified();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // A row written again would carry a later stamp.
+    const PinnedNow later(EXCalendar::now().addSecs(1));
     auto result = d.normalizeSequenceWithBroker(*broker);
     ASSERT_TRUE(result);
     EXPECT_EQ(column(*result, 1), (std::vector<int64_t>{1, 3, 4, 7, 8}));

@@ -5,6 +5,7 @@
 // lands in is read by name.
 #pragma once
 
+#include "PinnedNow.h"
 #include "TaskListFixture.h"
 
 #include "model/BVPreferences.h"
@@ -63,6 +64,8 @@ public:
                                 const std::shared_ptr<BVProject>& project,
                                 const QDateTime& due = QDateTime())
     {
+        // Made one after another, as a person makes them: their stamps keep that order.
+        PinnedNow::tick();
         auto task = addTask(name, status, project->oid(), due);
         tasks.insert(name, task);
         return task;

@@ -3,6 +3,7 @@
 
 #include "EventLoop.h"
 #include "LogCapture.h"
+#include "PinnedNow.h"
 #include "StorageFixture.h"
 
 #include <atomic>
@@ -138,7 +139,7 @@ TEST_F(SyncingBrokerTest, UserChangesDuringASyncAreReplayedWhenItCloses)
 
     const double createdBefore = storedSeconds("bv_created_locally", created->oid());
     const double editedBefore = storedSeconds("bv_modified_locally", edited->oid());
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const PinnedNow later(EXCalendar::now().addSecs(1));
     LogCapture log;
     syncing.reset(); // closes: the replay runs here
     EXPECT_TRUE(log.contains("AFTER COMMIT sync-changes"));
@@ -250,7 +251,7 @@ TEST_F(SyncingBrokerTest, AChangeCommittedAsTheSyncClosesIsReplayed)
         changed.wait(lock, [&] { return paused; });
     }
     const double before = storedSeconds("bv_created_locally", oid);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const PinnedNow later(EXCalendar::now().addSecs(1));
     LogCapture log;
     syncing.reset();
     {

@@ -9,12 +9,16 @@
 #include "app/BVSingleInstance.h"
 #include "app/BVStatusAreaIcon.h"
 #include "app/BVTerminationSignals.h"
-#include "app/BVTestProbe.h"
 #include "platform/Log.h"
 #include "platform/LogLevel.h"
 #include "platform/StartupNotification.h"
 #include "values/EXICU.h"
 #include "values/EXLocalizable.h"
+#ifdef BRIVANTA_TEST_PROBE
+#include "app/main/BVTestProbe.h"
+#else
+#include "app/main/BVTestProbeOff.h"
+#endif
 
 #include <QApplication>
 #include <QDir>
@@ -142,15 +146,18 @@ int main(int argc, char** argv)
                          for (const QString& argument : message.arguments)
                              if (probe && probe->handleArgument(argument))
                                  return;
-                         // Starting Brivanta again shows its window, and that ends the launch's
-                         // feedback on the desktop.
+                         // Starting Brivanta again shows its window, unless it asks for
+                         // something else (quick entry, a link, text); either way that ends the
+                         // launch's feedback on the desktop.
                          platform::completeLaunch(delegate.window(), message.activationToken,
-                                                  [&delegate] {
-                                                      delegate.applicationShouldHandleReopen(false);
+                                                  [&delegate, &message] {
+                                                      delegate.handleArguments(message.arguments,
+                                                                               true);
                                                   });
                      });
 
     delegate.applicationDidFinishLaunching();
+    delegate.handleArguments(arguments, false);
     BVTestProbe::mark("launched");
     return application.exec();
 }

@@ -4,7 +4,7 @@
 
 #include <QRandomGenerator>
 
-#include "httpserver/NXAsyncSocket.h"
+#include "network/NXAsyncSocket.h"
 #include "httpserver/NXHTTPConnection.h"
 #include "httpserver/NXHTTPDataResponse.h"
 #include "httpserver/NXHTTPServer.h"

@@ -6,18 +6,12 @@
 #include "SyncWorld.h"
 
 #include "model/BVSchemaManager.h"
-#include "overview/BVProgress.h"
-#include "overview/BVProgressController.h"
-#include "overview/BVTool.h"
-#include "overview/BVToolManager.h"
+#include "restservice/EXRESTServiceManager.h"
 #include "storage/EXPersistenceManager.h"
-#include "sync/BVBrivantaService.h"
-#include "sync/BVServerSyncManager.h"
-#include "sync/EXRESTServiceManager.h"
+#include "syncserver/BVBrivantaService.h"
+#include "syncserver/BVServerSyncManager.h"
+#include "syncserver/BVServerSyncObserver.h"
 #include "values/NXEnvironment.h"
-
-#include "RecordingOverview.h"
-#include "RecordingProgress.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -36,27 +30,15 @@ void say(const QString& line)
 }
 
 // The pairing sheet: prints the code it is asked to show.
-class CodeSheet : public RecordingProgress {
+class CodeSheet : public BVServerSyncObserver {
 public:
-    void setDescription(const QString& text) override
+    void updateProgress(const QString&, const QString& description, bool) override
     {
-        RecordingProgress::setDescription(text);
         static const QRegularExpression code(QStringLiteral("\\b(\\d{4})\\b"));
-        const auto match = code.match(text);
+        const auto match = code.match(description);
         if (match.hasMatch())
             say(QStringLiteral("CODE ") + match.captured(1));
     }
-};
-
-class SheetOverview : public RecordingOverview {
-public:
-    void
-    showProgressWithController(const std::shared_ptr<BVProgressController>& controller) override
-    {
-        sheet.showing = true;
-        controller->setProgress(&sheet);
-    }
-    CodeSheet sheet;
 };
 
 } // namespace
@@ -80,10 +62,7 @@ int main(int argc, char** argv)
     }
     std::shared_ptr<EXBroker> broker = BVSchemaManager::schemaBroker();
     BVServerSyncManager::setDeviceBroker(broker);
-    auto tool = std::make_shared<BVTool>(QStringLiteral("Inbox"), QStringLiteral("Inbox"));
-    tool->setOverview(std::make_unique<SheetOverview>());
-    BVToolManager::addHiddenTool(tool);
-    BVToolManager::setActiveToolIdentifier(QStringLiteral("Inbox"));
+    BVServerSyncManager::setObserver(std::make_shared<CodeSheet>());
     auto service = std::make_shared<BVBrivantaService>();
     if (!EXRESTServiceManager::startService(service, 0, true)) {
         say(QStringLiteral("ERROR cannot listen"));
@@ -123,7 +102,7 @@ int main(int argc, char** argv)
     EXRESTServiceManager::stopAllServices();
     service.reset();
     BVServerSyncManager::setDeviceBroker(nullptr);
-    BVToolManager::resetForTesting();
+    BVServerSyncManager::setObserver(nullptr);
     broker.reset();
     BVSchemaManager::closeSchema();
     return result;

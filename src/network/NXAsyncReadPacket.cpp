@@ -1,0 +1,152 @@
+// Read sizes never wrap: every difference is taken only after its operands are compared.
+#include "network/NXAsyncReadPacket.h"
+
+#include "network/NXAsyncSocketPreBuffer.h"
+
+#include <QtGlobal>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+uint64_t remaining(uint64_t limit, uint64_t done) { return limit > done ? limit - done : 0; }
+
+} // namespace
+
+NXAsyncReadPacket::NXAsyncReadPacket(std::shared_ptr<QByteArray> callerBuffer,
+                                     uint64_t offset, uint64_t maxLen, double timeoutSeconds,
+                                     uint64_t length, const QByteArray& terminator, long readTag)
+    : startOffset(offset)
+    , maxLength(maxLen)
+    , timeout(timeoutSeconds)
+    , readLength(length)
+    , term(terminator)
+    , tag(readTag)
+{
+    if (callerBuffer) {
+        buffer = std::move(callerBuffer);
+        bufferOwner = false;
+        originalBufferLength = uint64_t(buffer->size());
+    } else {
+        // Grown as bytes arrive: a peer announcing a long read holds only what it sent.
+        buffer = std::make_shared<QByteArray>();
+        startOffset = 0;
+        bufferOwner = true;
+        originalBufferLength = 0;
+    }
+}
+
+uint64_t NXAsyncReadPacket::bufferSpace() const
+{
+    return remaining(uint64_t(buffer->size()), startOffset + bytesDone);
+}
+
+uint8_t* NXAsyncReadPacket::writePosition()
+{
+    return reinterpret_cast<uint8_t*>(buffer->data()) + startOffset + bytesDone;
+}
+
+void NXAsyncReadPacket::ensureCapacityForAdditionalDataOfLength(uint64_t length)
+{
+    const uint64_t space = bufferSpace();
+    if (space < length)
+        buffer->resize(qsizetype(uint64_t(buffer->size()) + (length - space)));
+}
+
+uint64_t NXAsyncReadPacket::readLengthForNonTermWithHint(uint64_t bytesAvailable) const
+{
+    Q_ASSERT_X(term.isEmpty(), "NXAsyncReadPacket", "This method does not apply to term reads");
+    Q_ASSERT_X(bytesAvailable > 0, "NXAsyncReadPacket", "Invalid parameter: bytesAvailable");
+    if (readLength > 0)
+        return std::min(bytesAvailable, remaining(readLength, bytesDone));
+    if (maxLength > 0)
+        return std::min(bytesAvailable, remaining(maxLength, bytesDone));
+    return bytesAvailable;
+}
+
+uint64_t NXAsyncReadPacket::optimalReadLengthWithDefault(uint64_t defaultValue,
+                                                         bool* shouldPreBuffer) const
+{
+    if (readLength > 0) {
+        if (shouldPreBuffer)
+            *shouldPreBuffer = false;
+        return std::min(defaultValue, remaining(readLength, bytesDone));
+    }
+    uint64_t result = defaultValue;
+    if (maxLength > 0)
+        result = std::min(result, remaining(maxLength, bytesDone));
+    if (shouldPreBuffer)
+        *shouldPreBuffer = bufferSpace() < result;
+    return result;
+}
+
+uint64_t NXAsyncReadPacket::readLengthForTermWithHint(uint64_t bytesAvailable,
+                                                      bool* shouldPreBuffer) const
+{
+    Q_ASSERT_X(!term.isEmpty(), "NXAsyncReadPacket", "This method does not apply to non-term reads");
+    Q_ASSERT_X(bytesAvailable > 0, "NXAsyncReadPacket", "Invalid parameter: bytesAvailable");
+    uint64_t result = bytesAvailable;
+    if (maxLength > 0)
+        result = std::min(result, remaining(maxLength, bytesDone));
+    if (shouldPreBuffer)
+        *shouldPreBuffer = bufferSpace() < result;
+    return result;
+}
+
+uint64_t NXAsyncReadPacket::readLengthForTermWithPreBuffer(const NXAsyncSocketPreBuffer& preBuffer,
+                                                           bool* found) const
+{
+    Q_ASSERT_X(!term.isEmpty(), "NXAsyncReadPacket", "This method does not apply to non-term reads");
+    Q_ASSERT_X(preBuffer.availableBytes() > 0, "NXAsyncReadPacket", "Invoked with empty pre buffer!");
+    const uint64_t termLength = uint64_t(term.size());
+    const uint64_t preLength = preBuffer.availableBytes();
+    if (bytesDone + preLength < termLength)
+        return preLength;
+
+    uint64_t maxPre = preLength;
+    if (maxLength > 0)
+        maxPre = std::min(maxPre, remaining(maxLength, bytesDone));
+
+    const uint64_t bufLen = std::min(bytesDone, termLength - 1);
+    const uint8_t* packetTail =
+        reinterpret_cast<const uint8_t*>(buffer->constData()) + startOffset + bytesDone - bufLen;
+    const uint8_t* pre = preBuffer.readBuffer();
+    const uint8_t* termBytes = reinterpret_cast<const uint8_t*>(term.constData());
+
+    // Candidate i covers bufLen + maxPre joined bytes from position i; it needs termLength of them.
+    if (bufLen + maxPre >= termLength) {
+        const uint64_t candidates = bufLen + maxPre - termLength + 1;
+        for (uint64_t i = 0; i < candidates; ++i) {
+            bool match = true;
+            for (uint64_t j = 0; j < termLength && match; ++j) {
+                const uint64_t position = i + j;
+                const uint8_t byte =
+                    position < bufLen ? packetTail[position] : pre[position - bufLen];
+                match = byte == termBytes[j];
+            }
+            if (match) {
+                if (found)
+                    *found = true;
+                return i + termLength - bufLen;
+            }
+        }
+    }
+    if (found)
+        *found = false;
+    return maxPre;
+}
+
+int64_t NXAsyncReadPacket::searchForTermAfterPreBuffering(int64_t bytesRead) const
+{
+    Q_ASSERT_X(!term.isEmpty(), "NXAsyncReadPacket", "This method does not apply to non-term reads");
+    const uint8_t* data = reinterpret_cast<const uint8_t*>(buffer->constData()) + startOffset;
+    const uint64_t total = bytesDone + uint64_t(bytesRead);
+    const uint64_t termLength = uint64_t(term.size());
+    uint64_t i = bytesDone >= termLength ? bytesDone - termLength + 1 : 0;
+    for (; i + termLength <= total; ++i) {
+        if (std::memcmp(data + i, term.constData(), termLength) == 0)
+            return int64_t(total - (i + termLength));
+    }
+    return -1;
+}

@@ -1,0 +1,1284 @@
+// Creation, listening and accepting, the read and write queues, time-outs and closing of
+// NXAsyncSocket. Every member is touched only on the socket queue; sources and timers deliver
+// there, and delegate calls are dispatched asynchronously onto the delegate queue.
+#include "network/NXAsyncSocket.h"
+
+#include "network/NXAsyncReadPacket.h"
+#include "network/NXAsyncSpecialPacket.h"
+#include "network/NXAsyncWritePacket.h"
+
+#include "platform/ReadinessSource.h"
+#include "platform/SerialQueue.h"
+#include "platform/TimerSource.h"
+
+#include <QtGlobal>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+std::atomic<double> acceptRetryDelay{0.1};
+
+template<class T>
+std::shared_ptr<T> packetAs(const std::variant<std::shared_ptr<NXAsyncReadPacket>,
+                                               std::shared_ptr<NXAsyncWritePacket>,
+                                               std::shared_ptr<NXAsyncSpecialPacket>>& packet)
+{
+    if (auto value = std::get_if<std::shared_ptr<T>>(&packet))
+        return *value;
+    return nullptr;
+}
+
+} // namespace
+
+std::shared_ptr<NXAsyncSocket> NXAsyncSocket::create(std::weak_ptr<NXAsyncSocketDelegate> delegate,
+                                                     std::shared_ptr<platform::Queue> delegateQueue,
+                                                     std::shared_ptr<platform::Queue> socketQueue)
+{
+    return std::shared_ptr<NXAsyncSocket>(
+        new NXAsyncSocket(std::move(delegate), std::move(delegateQueue), std::move(socketQueue)));
+}
+
+NXAsyncSocket::NXAsyncSocket(std::weak_ptr<NXAsyncSocketDelegate> delegate,
+                             std::shared_ptr<platform::Queue> delegateQueue,
+                             std::shared_ptr<platform::Queue> socketQueue)
+    : delegate_(std::move(delegate))
+    , delegateQueue_(std::move(delegateQueue))
+{
+    if (socketQueue && socketQueue->isConcurrent()) {
+        Q_ASSERT_X(false, "NXAsyncSocket",
+                   "The given socketQueue parameter must not be a concurrent queue.");
+        socketQueue.reset();
+    }
+    socketQueue_ = socketQueue ? std::move(socketQueue)
+                               : platform::SerialQueue::create(QStringLiteral("NXAsyncSocket"));
+    socketQueue_->setSpecific(&isOnSocketQueueOrTargetQueueKey_, this);
+}
+
+NXAsyncSocket::~NXAsyncSocket()
+{
+    // Queued blocks hold strong references, so nothing else runs for this socket now; the close
+    // happens here, on whatever thread dropped the last reference, without a callback.
+    closeSocket(platform::Error(), false);
+    socketQueue_->setSpecific(&isOnSocketQueueOrTargetQueueKey_, nullptr);
+}
+
+bool NXAsyncSocket::isOnSocketQueue() const
+{
+    return platform::Queue::currentSpecific(&isOnSocketQueueOrTargetQueueKey_) == this;
+}
+
+void NXAsyncSocket::onSocketQueueSync(const std::function<void()>& block) const
+{
+    if (isOnSocketQueue())
+        block();
+    else
+        socketQueue_->sync(block);
+}
+
+
+// ----- Delegate ---------------------------------------------------------------------------------
+
+std::shared_ptr<NXAsyncSocketDelegate> NXAsyncSocket::delegate() const
+{
+    std::shared_ptr<NXAsyncSocketDelegate> result;
+    onSocketQueueSync([&] { result = delegate_.lock(); });
+    return result;
+}
+
+std::shared_ptr<platform::Queue> NXAsyncSocket::delegateQueue() const
+{
+    std::shared_ptr<platform::Queue> result;
+    onSocketQueueSync([&] { result = delegateQueue_; });
+    return result;
+}
+
+void NXAsyncSocket::getDelegate(std::shared_ptr<NXAsyncSocketDelegate>* delegate,
+                                std::shared_ptr<platform::Queue>* delegateQueue) const
+{
+    onSocketQueueSync([&] {
+        if (delegate)
+            *delegate = delegate_.lock();
+        if (delegateQueue)
+            *delegateQueue = delegateQueue_;
+    });
+}
+
+void NXAsyncSocket::setDelegate(std::weak_ptr<NXAsyncSocketDelegate> delegate)
+{
+    auto self = shared_from_this();
+    auto apply = [self, delegate] { self->delegate_ = delegate; };
+    if (isOnSocketQueue())
+        apply();
+    else
+        socketQueue_->async(apply);
+}
+
+void NXAsyncSocket::synchronouslySetDelegate(std::weak_ptr<NXAsyncSocketDelegate> delegate)
+{
+    onSocketQueueSync([&] { delegate_ = delegate; });
+}
+
+void NXAsyncSocket::setDelegateQueue(std::shared_ptr<platform::Queue> queue)
+{
+    auto self = shared_from_this();
+    auto apply = [self, queue] { self->delegateQueue_ = queue; };
+    if (isOnSocketQueue())
+        apply();
+    else
+        socketQueue_->async(apply);
+}
+
+void NXAsyncSocket::synchronouslySetDelegateQueue(std::shared_ptr<platform::Queue> queue)
+{
+    onSocketQueueSync([&] { delegateQueue_ = queue; });
+}
+
+void NXAsyncSocket::setDelegate(std::weak_ptr<NXAsyncSocketDelegate> delegate,
+                                std::shared_ptr<platform::Queue> queue)
+{
+    auto self = shared_from_this();
+    auto apply = [self, delegate, queue] {
+        self->delegate_ = delegate;
+        self->delegateQueue_ = queue;
+    };
+    if (isOnSocketQueue())
+        apply();
+    else
+        socketQueue_->async(apply);
+}
+
+void NXAsyncSocket::synchronouslySetDelegate(std::weak_ptr<NXAsyncSocketDelegate> delegate,
+                                             std::shared_ptr<platform::Queue> queue)
+{
+    onSocketQueueSync([&] {
+        delegate_ = delegate;
+        delegateQueue_ = queue;
+    });
+}
+
+// ----- Listening and accepting ------------------------------------------------------------------
+
+bool NXAsyncSocket::acceptOnPort(uint16_t port, platform::Error* error)
+{
+    return acceptOnInterface(QString(), port, error);
+}
+
+bool NXAsyncSocket::acceptOnInterface(const QString& interface, uint16_t port,
+                                      platform::Error* errorOut)
+{
+    bool result = false;
+    platform::Error error;
+    onSocketQueueSync([&] {
+        if (delegate_.expired()) {
+            error = badConfigError(
+                QStringLiteral("Attempting to accept without a delegate. Set a delegate first."));
+            return;
+        }
+        if (!delegateQueue_) {
+            error = badConfigError(QStringLiteral(
+                "Attempting to accept without a delegate queue. Set a delegate queue first."));
+            return;
+        }
+        const bool ipv4Disabled = config_ & kIPv4Disabled;
+        const bool ipv6Disabled = config_ & kIPv6Disabled;
+        if (ipv4Disabled && ipv6Disabled) {
+            error = badConfigError(QStringLiteral(
+                "Both IPv4 and IPv6 have been disabled. Must enable at least one protocol first."));
+            return;
+        }
+        if (flags_ & kSocketStarted) {
+            error = badConfigError(QStringLiteral(
+                "Attempting to accept while connected or accepting connections. Disconnect "
+                "first."));
+            return;
+        }
+        readQueue_.clear();
+        writeQueue_.clear();
+
+        QByteArray address4;
+        QByteArray address6;
+        getInterfaceAddress(&address4, &address6, interface, port);
+        if (address4.isEmpty() && address6.isEmpty()) {
+            error = badParamError(QStringLiteral("Unknown interface. Specify valid interface by "
+                                                 "name (e.g. \"en1\") or IP address."));
+            return;
+        }
+        if (ipv4Disabled && address6.isEmpty()) {
+            error = badParamError(QStringLiteral(
+                "IPv4 has been disabled and specified interface doesn't support IPv6."));
+            return;
+        }
+        if (ipv6Disabled && address4.isEmpty()) {
+            error = badParamError(QStringLiteral(
+                "IPv6 has been disabled and specified interface doesn't support IPv4."));
+            return;
+        }
+        const bool enableIPv4 = !ipv4Disabled && !address4.isEmpty();
+        const bool enableIPv6 = !ipv6Disabled && !address6.isEmpty();
+        if (enableIPv4) {
+            socket4FD_ = createListenSocket(address4, &error);
+            if (socket4FD_ == -1)
+                return;
+        }
+        if (enableIPv6) {
+            if (enableIPv4 && port == 0) {
+                // Both families listen on the one port the system chose for IPv4.
+                auto* addr6 = reinterpret_cast<sockaddr_in6*>(address6.data());
+                addr6->sin6_port = htons(localPort4());
+            }
+            socket6FD_ = createListenSocket(address6, &error);
+            if (socket6FD_ == -1) {
+                if (socket4FD_ != -1) {
+                    ::close(socket4FD_);
+                    socket4FD_ = -1;
+                }
+                return;
+            }
+        }
+        if (enableIPv4)
+            setupAcceptSource(socket4FD_, true);
+        if (enableIPv6)
+            setupAcceptSource(socket6FD_, false);
+        flags_ |= kSocketStarted;
+        result = true;
+    });
+    if (!result && errorOut)
+        *errorOut = error;
+    return result;
+}
+
+int NXAsyncSocket::createListenSocket(const QByteArray& address, platform::Error* error)
+{
+    const auto* addr = reinterpret_cast<const sockaddr*>(address.constData());
+    const int fd = ::socket(addr->sa_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd == -1) {
+        *error = errnoErrorWithReason(QStringLiteral("Error in socket() function"));
+        return -1;
+    }
+    auto fail = [&](const char* reason) {
+        *error = errnoErrorWithReason(QString::fromLatin1(reason));
+        ::close(fd);
+        return -1;
+    };
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags == -1 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == -1)
+        return fail("Error enabling non-blocking IO on socket (fcntl)");
+    int on = 1;
+    if (::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == -1)
+        return fail("Error enabling address reuse (setsockopt)");
+    // Linux lets an IPv6 socket take the IPv4 port as well unless told otherwise, and the IPv4
+    // listener already holds it.
+    if (addr->sa_family == AF_INET6
+        && ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on) == -1)
+        return fail("Error in bind() function");
+    if (::bind(fd, addr, socklen_t(address.size())) == -1)
+        return fail("Error in bind() function");
+    if (::listen(fd, 1024) == -1)
+        return fail("Error in listen() function");
+    return fd;
+}
+
+void NXAsyncSocket::setupAcceptSource(int fd, bool isIPv4)
+{
+    auto source = platform::ReadinessSource::create(platform::WatchedDescriptor::create(fd),
+                                                    platform::ReadinessSource::Kind::Read,
+                                                    socketQueue_);
+    std::weak_ptr<NXAsyncSocket> weak = weak_from_this();
+    source->setEventHandler([weak, fd] {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        // Linux gives no count of pending connections: accept until none is left.
+        while (self->doAccept(fd) == AcceptResult::Accepted) {
+        }
+    });
+    source->setCancelHandler([fd] { ::close(fd); });
+    source->resume();
+    (isIPv4 ? accept4Source_ : accept6Source_) = source;
+}
+
+NXAsyncSocket::AcceptResult NXAsyncSocket::doAccept(int listenFD)
+{
+    const bool isIPv4 = listenFD == socket4FD_;
+    sockaddr_storage address {};
+    socklen_t length = isIPv4 ? sizeof(sockaddr_in) : sizeof(sockaddr_in6);
+    const int childFD = ::accept4(listenFD, reinterpret_cast<sockaddr*>(&address), &length,
+                                  SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (childFD == -1) {
+        if (errno == EINTR || errno == ECONNABORTED)
+            return AcceptResult::Accepted; // try the next one
+        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+            pauseAccepting();
+        return errno == EAGAIN || errno == EWOULDBLOCK ? AcceptResult::Again
+                                                       : AcceptResult::Failed;
+    }
+    if (!delegateQueue_) {
+        // Nobody would ever own this connection.
+        ::close(childFD);
+        return AcceptResult::Accepted;
+    }
+    const QByteArray peer(reinterpret_cast<const char*>(&address), qsizetype(length));
+    std::shared_ptr<NXAsyncSocketDelegate> delegate = delegate_.lock();
+    std::weak_ptr<NXAsyncSocketDelegate> weakDelegate = delegate_;
+    std::shared_ptr<platform::Queue> delegateQueue = delegateQueue_;
+    auto self = shared_from_this();
+    delegateQueue_->async([self, delegate, weakDelegate, delegateQueue, peer, childFD, isIPv4] {
+        std::shared_ptr<platform::Queue> childQueue;
+        if (delegate)
+            childQueue = delegate->newSocketQueueForConnectionFromAddress(peer, self.get());
+        auto child = NXAsyncSocket::create(weakDelegate, delegateQueue, childQueue);
+        child->socketQueue_->async([child, childFD, isIPv4] {
+            if (isIPv4)
+                child->socket4FD_ = childFD;
+            else
+                child->socket6FD_ = childFD;
+            child->flags_ = kSocketStarted | kConnected;
+            child->setupReadAndWriteSourcesForNewlyConnectedSocket(childFD);
+        });
+        if (delegate)
+            delegate->didAcceptNewSocket(self.get(), child);
+    });
+    return AcceptResult::Accepted;
+}
+
+void NXAsyncSocket::pauseAccepting()
+{
+    // Out of descriptors: the listening descriptor stays readable, so watching it again at once
+    // would spin. Pause both sources for a moment.
+    if (accept4Source_)
+        accept4Source_->suspend();
+    if (accept6Source_)
+        accept6Source_->suspend();
+    if (!acceptRetryTimer_) {
+        acceptRetryTimer_ = platform::TimerSource::create(socketQueue_);
+        std::weak_ptr<NXAsyncSocket> weak = weak_from_this();
+        acceptRetryTimer_->setEventHandler([weak] {
+            auto self = weak.lock();
+            if (!self)
+                return;
+            if (self->accept4Source_)
+                self->accept4Source_->resume();
+            if (self->accept6Source_)
+                self->accept6Source_->resume();
+        });
+        acceptRetryTimer_->resume();
+    }
+    acceptRetryTimer_->schedule(acceptRetryDelay.load());
+}
+
+void NXAsyncSocket::setAcceptRetryDelay(double seconds) { acceptRetryDelay = seconds; }
+
+void NXAsyncSocket::setupReadAndWriteSourcesForNewlyConnectedSocket(
+    int fd, std::shared_ptr<platform::WatchedDescriptor> descriptor)
+{
+    if (!descriptor)
+        descriptor = platform::WatchedDescriptor::create(fd);
+    readSource_ = platform::ReadinessSource::create(
+        descriptor, platform::ReadinessSource::Kind::Read, socketQueue_);
+    writeSource_ = platform::ReadinessSource::create(
+        descriptor, platform::ReadinessSource::Kind::Write, socketQueue_);
+    std::weak_ptr<NXAsyncSocket> weak = weak_from_this();
+    readSource_->setEventHandler([weak, fd] {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        self->socketFDBytesAvailable_ = platform::ReadinessSource::readableBytes(fd);
+        if (self->socketFDBytesAvailable_ > 0) {
+            self->doReadData();
+            return;
+        }
+        // The event may predate a read that emptied the socket (TLS reads ahead): only a
+        // readable socket with nothing to read has reached its end.
+        char byte;
+        if (::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) < 0
+            && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+            return;
+        self->doReadEOF();
+    });
+    writeSource_->setEventHandler([weak] {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        self->flags_ |= kSocketCanAcceptBytes;
+        self->doWriteData();
+    });
+    // The descriptor is closed by whichever cancel handler runs second.
+    auto sources = std::make_shared<std::atomic<int>>(2);
+    auto closeWhenLast = [sources, fd] {
+        if (--*sources == 0)
+            ::close(fd);
+    };
+    readSource_->setCancelHandler(closeWhenLast);
+    writeSource_->setCancelHandler(closeWhenLast);
+
+    socketFDBytesAvailable_ = 0;
+    flags_ &= ~kReadSourceSuspended;
+    readSource_->resume();
+    flags_ |= kSocketCanAcceptBytes | kWriteSourceSuspended;
+}
+
+void NXAsyncSocket::suspendReadSource()
+{
+    if (!(flags_ & kReadSourceSuspended) && readSource_) {
+        readSource_->suspend();
+        flags_ |= kReadSourceSuspended;
+    }
+}
+
+void NXAsyncSocket::resumeReadSource()
+{
+    if ((flags_ & kReadSourceSuspended) && readSource_) {
+        readSource_->resume();
+        flags_ &= ~kReadSourceSuspended;
+    }
+}
+
+void NXAsyncSocket::suspendWriteSource()
+{
+    if (!(flags_ & kWriteSourceSuspended) && writeSource_) {
+        writeSource_->suspend();
+        flags_ |= kWriteSourceSuspended;
+    }
+}
+
+void NXAsyncSocket::resumeWriteSource()
+{
+    if ((flags_ & kWriteSourceSuspended) && writeSource_) {
+        writeSource_->resume();
+        flags_ &= ~kWriteSourceSuspended;
+    }
+}
+
+// ----- Reading ----------------------------------------------------------------------------------
+
+void NXAsyncSocket::readDataWithTimeout(double timeout, long tag)
+{
+    readDataWithTimeout(timeout, nullptr, 0, 0, tag);
+}
+
+void NXAsyncSocket::readDataWithTimeout(double timeout, std::shared_ptr<QByteArray> buffer,
+                                        uint64_t offset, long tag)
+{
+    readDataWithTimeout(timeout, std::move(buffer), offset, 0, tag);
+}
+
+void NXAsyncSocket::readDataWithTimeout(double timeout, std::shared_ptr<QByteArray> buffer,
+                                        uint64_t offset, uint64_t maxLength, long tag)
+{
+    if (buffer ? offset > uint64_t(buffer->size()) : offset != 0)
+        return;
+    queueRead(std::make_shared<NXAsyncReadPacket>(std::move(buffer), offset, maxLength, timeout, 0,
+                                                  QByteArray(), tag));
+}
+
+void NXAsyncSocket::readDataToLength(uint64_t length, double timeout, long tag)
+{
+    readDataToLength(length, timeout, nullptr, 0, tag);
+}
+
+void NXAsyncSocket::readDataToLength(uint64_t length, double timeout,
+                                     std::shared_ptr<QByteArray> buffer, uint64_t offset, long tag)
+{
+    if (length == 0)
+        return;
+    if (buffer ? offset > uint64_t(buffer->size()) : offset != 0)
+        return;
+    queueRead(std::make_shared<NXAsyncReadPacket>(std::move(buffer), offset, 0, timeout, length,
+                                                  QByteArray(), tag));
+}
+
+void NXAsyncSocket::readDataToData(const QByteArray& data, double timeout, long tag)
+{
+    readDataToData(data, timeout, nullptr, 0, 0, tag);
+}
+
+void NXAsyncSocket::readDataToData(const QByteArray& data, double timeout,
+                                   std::shared_ptr<QByteArray> buffer, uint64_t offset, long tag)
+{
+    readDataToData(data, timeout, std::move(buffer), offset, 0, tag);
+}
+
+void NXAsyncSocket::readDataToData(const QByteArray& data, double timeout, uint64_t maxLength,
+                                   long tag)
+{
+    readDataToData(data, timeout, nullptr, 0, maxLength, tag);
+}
+
+void NXAsyncSocket::readDataToDataOrMaximum(const QByteArray& data, double timeout,
+                                            uint64_t maxLength, long tag)
+{
+    if (data.isEmpty() || maxLength < uint64_t(data.size()))
+        return;
+    auto packet = std::make_shared<NXAsyncReadPacket>(nullptr, 0, maxLength, timeout, 0, data,
+                                                      tag);
+    packet->completesAtMaxLength = true;
+    queueRead(std::move(packet));
+}
+
+void NXAsyncSocket::readDataToData(const QByteArray& data, double timeout,
+                                   std::shared_ptr<QByteArray> buffer, uint64_t offset,
+                                   uint64_t maxLength, long tag)
+{
+    if (data.isEmpty())
+        return;
+    if (buffer ? offset > uint64_t(buffer->size()) : offset != 0)
+        return;
+    if (maxLength > 0 && maxLength < uint64_t(data.size()))
+        return;
+    queueRead(std::make_shared<NXAsyncReadPacket>(std::move(buffer), offset, maxLength, timeout, 0,
+                                                  data, tag));
+}
+
+void NXAsyncSocket::queueRead(std::shared_ptr<NXAsyncReadPacket> packet)
+{
+    auto self = shared_from_this();
+    socketQueue_->async([self, packet] {
+        if ((self->flags_ & kSocketStarted) && !(self->flags_ & kForbidReadsWrites)) {
+            self->readQueue_.push_back(packet);
+            self->maybeDequeueRead();
+        }
+    });
+}
+
+void NXAsyncSocket::maybeDequeueRead()
+{
+    Q_ASSERT_X(isOnSocketQueue(), "NXAsyncSocket", "Must be dispatched on socketQueue");
+    if (hasCurrentRead_ || !(flags_ & kConnected))
+        return;
+    if (!readQueue_.empty()) {
+        currentRead_ = readQueue_.front();
+        readQueue_.pop_front();
+        hasCurrentRead_ = true;
+        if (std::holds_alternative<std::shared_ptr<NXAsyncSpecialPacket>>(currentRead_)) {
+            flags_ |= kStartingReadTLS;
+            maybeStartTLS();
+        } else {
+            setupReadTimerWithTimeout(packetAs<NXAsyncReadPacket>(currentRead_)->timeout);
+            doReadData();
+        }
+    } else if (flags_ & kDisconnectAfterReads) {
+        if (flags_ & kDisconnectAfterWrites) {
+            if (writeQueue_.empty() && !hasCurrentWrite_)
+                closeWithError(platform::Error());
+        } else {
+            closeWithError(platform::Error());
+        }
+    } else if (flags_ & kSocketSecure) {
+        flushSSLBuffers();
+        if (preBuffer_.availableBytes() == 0)
+            resumeReadSource();
+    }
+}
+
+void NXAsyncSocket::doReadData()
+{
+    auto packet = packetAs<NXAsyncReadPacket>(currentRead_);
+    // While TLS starts, the current read is the start marker.
+    if ((!packet && !(flags_ & kStartingReadTLS)) || (flags_ & kReadsPaused)) {
+        if (flags_ & kSocketSecure)
+            flushSSLBuffers();
+        if (socketFDBytesAvailable_ > 0)
+            suspendReadSource();
+        return;
+    }
+
+    uint64_t estimated = socketFDBytesAvailable_;
+    if (flags_ & kSocketSecure)
+        estimated += sslBufferedBytes();
+    if (estimated == 0 && preBuffer_.availableBytes() == 0) {
+        resumeReadSource();
+        return;
+    }
+    if (flags_ & kStartingReadTLS) {
+        if (flags_ & kStartingWriteTLS)
+            continueSSLHandshake();
+        else
+            suspendReadSource();
+        return;
+    }
+
+    bool done = false;
+    bool waiting = false;
+    bool socketEOF = flags_ & kSocketHasReadEOF;
+    platform::Error error;
+    uint64_t totalBytesReadForCurrentRead = 0;
+
+    // Moves pre-buffered bytes into the packet; answers whether the read is then done.
+    auto takeFromPreBuffer = [&] {
+        uint64_t count;
+        bool found = false;
+        if (packet->isTermRead())
+            count = packet->readLengthForTermWithPreBuffer(preBuffer_, &found);
+        else
+            count = packet->readLengthForNonTermWithHint(preBuffer_.availableBytes());
+        packet->ensureCapacityForAdditionalDataOfLength(count);
+        if (count > 0)
+            std::memcpy(packet->writePosition(), preBuffer_.readBuffer(), count);
+        preBuffer_.didRead(count);
+        packet->bytesDone += count;
+        totalBytesReadForCurrentRead += count;
+        if (packet->readLength > 0)
+            return packet->bytesDone == packet->readLength;
+        if (packet->isTermRead()) {
+            if (!found && packet->maxLength > 0 && packet->bytesDone >= packet->maxLength) {
+                if (packet->completesAtMaxLength)
+                    return true;
+                error = readMaxedOutError();
+            }
+            return found;
+        }
+        return packet->maxLength > 0 && packet->bytesDone >= packet->maxLength;
+    };
+
+    if (preBuffer_.availableBytes() > 0)
+        done = takeFromPreBuffer();
+
+    if (!done && error.isNull() && !socketEOF && estimated > 0) {
+        bool readIntoPreBuffer = false;
+        uint64_t bytesToRead;
+        if (packet->isTermRead())
+            bytesToRead = packet->readLengthForTermWithHint(estimated, &readIntoPreBuffer);
+        else
+            bytesToRead = packet->readLengthForNonTermWithHint(estimated);
+
+        uint8_t* destination;
+        if (readIntoPreBuffer) {
+            preBuffer_.ensureCapacityForWrite(bytesToRead);
+            destination = preBuffer_.writeBuffer();
+        } else {
+            packet->ensureCapacityForAdditionalDataOfLength(bytesToRead);
+            destination = packet->writePosition();
+        }
+
+        int64_t bytesRead = 0;
+        if (flags_ & kSocketSecure) {
+            bytesRead = sslRead(destination, bytesToRead, &waiting, &error);
+            if (bytesRead < 0)
+                bytesRead = 0;
+            else if (bytesRead == 0 && !waiting && error.isNull())
+                socketEOF = true;
+            if (socketFDBytesAvailable_ == 0 && error.isNull() && !socketEOF)
+                waiting = true; // the next bytes come with the next event
+        } else {
+            const ssize_t result = ::read(connectedFD(), destination, size_t(bytesToRead));
+            if (result < 0) {
+                if (errno == EWOULDBLOCK || errno == EAGAIN || errno == EINTR)
+                    waiting = true;
+                else
+                    error = errnoErrorWithReason(QStringLiteral("Error in read() function"));
+                socketFDBytesAvailable_ = 0;
+            } else if (result == 0) {
+                socketEOF = true;
+                socketFDBytesAvailable_ = 0;
+            } else {
+                bytesRead = result;
+                if (uint64_t(result) < bytesToRead)
+                    socketFDBytesAvailable_ = 0;
+                else
+                    socketFDBytesAvailable_ -= std::min<uint64_t>(socketFDBytesAvailable_,
+                                                                  uint64_t(result));
+                if (socketFDBytesAvailable_ == 0)
+                    waiting = true;
+            }
+        }
+
+        if (bytesRead > 0) {
+            if (packet->readLength > 0) {
+                packet->bytesDone += uint64_t(bytesRead);
+                totalBytesReadForCurrentRead += uint64_t(bytesRead);
+                done = packet->bytesDone == packet->readLength;
+            } else if (packet->isTermRead()) {
+                if (readIntoPreBuffer) {
+                    preBuffer_.didWrite(uint64_t(bytesRead));
+                    done = takeFromPreBuffer();
+                } else {
+                    const int64_t overflow = packet->searchForTermAfterPreBuffering(bytesRead);
+                    if (overflow > 0) {
+                        // Bytes past the terminator wait in the pre-buffer for the next read.
+                        const uint64_t kept = uint64_t(bytesRead - overflow);
+                        preBuffer_.ensureCapacityForWrite(uint64_t(overflow));
+                        std::memcpy(preBuffer_.writeBuffer(), packet->writePosition() + kept,
+                                    size_t(overflow));
+                        preBuffer_.didWrite(uint64_t(overflow));
+                        packet->bytesDone += kept;
+                        totalBytesReadForCurrentRead += kept;
+                        done = true;
+                    } else {
+                        packet->bytesDone += uint64_t(bytesRead);
+                        totalBytesReadForCurrentRead += uint64_t(bytesRead);
+                        done = overflow == 0;
+                    }
+                }
+                if (!done && error.isNull() && packet->maxLength > 0
+                    && packet->bytesDone >= packet->maxLength) {
+                    if (packet->completesAtMaxLength)
+                        done = true;
+                    else
+                        error = readMaxedOutError();
+                }
+            } else {
+                if (readIntoPreBuffer) {
+                    preBuffer_.didWrite(uint64_t(bytesRead));
+                    packet->ensureCapacityForAdditionalDataOfLength(uint64_t(bytesRead));
+                    std::memcpy(packet->writePosition(), preBuffer_.readBuffer(),
+                                size_t(bytesRead));
+                    preBuffer_.didRead(uint64_t(bytesRead));
+                }
+                packet->bytesDone += uint64_t(bytesRead);
+                totalBytesReadForCurrentRead += uint64_t(bytesRead);
+                done = true;
+            }
+        }
+    }
+
+    if (!done && !packet->isTermRead() && packet->readLength == 0
+        && totalBytesReadForCurrentRead > 0)
+        done = true;
+
+    if (socketEOF)
+        flags_ |= kSocketHasReadEOF;
+
+    if (done) {
+        completeCurrentRead();
+        if (error.isNull() && (!socketEOF || preBuffer_.availableBytes() > 0))
+            maybeDequeueRead();
+    } else if (totalBytesReadForCurrentRead > 0) {
+        const long tag = packet->tag;
+        notifyDelegate([total = totalBytesReadForCurrentRead, tag](NXAsyncSocketDelegate& d,
+                                                                   NXAsyncSocket* s) {
+            d.didReadPartialDataOfLength(s, total, tag);
+        });
+    }
+
+    if (!error.isNull())
+        closeWithError(error);
+    else if (socketEOF)
+        doReadEOF();
+    else if (waiting)
+        resumeReadSource();
+    if (error.isNull() && !socketEOF && hasCurrentRead_ && (flags_ & kSocketSecure)
+        && sslBufferedBytes() > 0 && socketFDBytesAvailable_ == 0) {
+        // Bytes held inside the TLS layer raise no event of their own.
+        auto self = shared_from_this();
+        socketQueue_->async([self] {
+            if (self->hasCurrentRead_)
+                self->doReadData();
+        });
+    }
+}
+
+void NXAsyncSocket::doReadEOF()
+{
+    flags_ |= kSocketHasReadEOF;
+    if (flags_ & kSocketSecure)
+        flushSSLBuffers();
+
+    bool shouldDisconnect = false;
+    platform::Error error;
+    if ((flags_ & kStartingReadTLS) || (flags_ & kStartingWriteTLS)) {
+        shouldDisconnect = true;
+        error = sslError(-9806); // closed abort
+    } else if (flags_ & kReadStreamClosed) {
+        shouldDisconnect = false;
+    } else if (preBuffer_.availableBytes() > 0) {
+        shouldDisconnect = false;
+    } else if (config_ & kAllowHalfDuplexConnection) {
+        pollfd poller {connectedFD(), POLLOUT, 0};
+        ::poll(&poller, 1, 0);
+        if (poller.revents & POLLOUT) {
+            flags_ |= kReadStreamClosed;
+            notifyDelegate([](NXAsyncSocketDelegate& d, NXAsyncSocket* s) {
+                d.socketDidCloseReadStream(s);
+            });
+        } else {
+            shouldDisconnect = true;
+        }
+    } else {
+        shouldDisconnect = true;
+    }
+
+    if (!shouldDisconnect) {
+        suspendReadSource();
+        return;
+    }
+    if (error.isNull()) {
+        if (sslErrCode_ != 0 && sslErrCode_ != -9805) // not closed-graceful
+            error = sslError(sslErrCode_);
+        else
+            error = connectionClosedError();
+    }
+    closeWithError(error);
+}
+
+void NXAsyncSocket::completeCurrentRead()
+{
+    auto packet = packetAs<NXAsyncReadPacket>(currentRead_);
+    Q_ASSERT_X(packet, "NXAsyncSocket",
+               "Trying to complete current read when there is no current read.");
+    QByteArray result;
+    if (packet->bufferOwner) {
+        packet->buffer->resize(qsizetype(packet->bytesDone));
+        result = *packet->buffer;
+    } else {
+        const uint64_t length = uint64_t(packet->buffer->size());
+        const uint64_t needed = packet->startOffset + packet->bytesDone;
+        if (length > packet->originalBufferLength)
+            packet->buffer->resize(qsizetype(std::max(packet->originalBufferLength, needed)));
+        // A view of the caller's buffer: valid while the caller keeps it unchanged.
+        result = QByteArray::fromRawData(packet->buffer->constData() + packet->startOffset,
+                                         qsizetype(packet->bytesDone));
+    }
+    const long tag = packet->tag;
+    auto keepBuffer = packet->bufferOwner ? nullptr : packet->buffer;
+    notifyDelegate([result, tag, keepBuffer](NXAsyncSocketDelegate& d, NXAsyncSocket* s) {
+        d.didReadData(s, result, tag);
+    });
+    endCurrentRead();
+}
+
+void NXAsyncSocket::endCurrentRead()
+{
+    if (readTimer_) {
+        readTimer_->cancel();
+        readTimer_.reset();
+    }
+    currentRead_ = Packet();
+    hasCurrentRead_ = false;
+}
+
+void NXAsyncSocket::setupReadTimerWithTimeout(double timeout)
+{
+    readTimer_ = makeTimeoutTimer(timeout, &NXAsyncSocket::doReadTimeout);
+}
+
+void NXAsyncSocket::doReadTimeout() { askTimeoutExtension(true); }
+
+void NXAsyncSocket::doReadTimeoutWithExtension(double extension)
+{
+    applyTimeoutExtension(true, extension);
+}
+
+std::shared_ptr<platform::TimerSource> NXAsyncSocket::makeTimeoutTimer(
+    double timeout, void (NXAsyncSocket::*fire)())
+{
+    if (timeout < 0)
+        return nullptr;
+    auto timer = platform::TimerSource::create(socketQueue_);
+    std::weak_ptr<NXAsyncSocket> weak = weak_from_this();
+    timer->setEventHandler([weak, fire] {
+        if (auto self = weak.lock())
+            (self.get()->*fire)();
+    });
+    timer->schedule(timeout);
+    timer->resume();
+    return timer;
+}
+
+namespace {
+
+// The tag, accumulated time-out and progress of a read or write packet.
+struct PacketTimes {
+    std::shared_ptr<void> packet;
+    long tag = 0;
+    double elapsed = 0;
+    uint64_t done = 0;
+};
+
+template<class T>
+PacketTimes timesOf(const std::shared_ptr<T>& packet)
+{
+    if (!packet)
+        return PacketTimes();
+    return PacketTimes{packet, packet->tag, packet->timeout, packet->bytesDone};
+}
+
+const void* packetPointer(const std::variant<std::shared_ptr<NXAsyncReadPacket>,
+                                             std::shared_ptr<NXAsyncWritePacket>,
+                                             std::shared_ptr<NXAsyncSpecialPacket>>& packet)
+{
+    return std::visit([](const auto& value) -> const void* { return value.get(); }, packet);
+}
+
+} // namespace
+
+void NXAsyncSocket::askTimeoutExtension(bool read)
+{
+    flags_ |= read ? kReadsPaused : kWritesPaused;
+    const PacketTimes times = read ? timesOf(packetAs<NXAsyncReadPacket>(currentRead_))
+                                   : timesOf(packetAs<NXAsyncWritePacket>(currentWrite_));
+    std::shared_ptr<NXAsyncSocketDelegate> delegate = delegate_.lock();
+    if (!times.packet || !delegateQueue_ || !delegate) {
+        applyTimeoutExtension(read, 0.0);
+        return;
+    }
+    auto self = shared_from_this();
+    delegateQueue_->async([self, delegate, times, read] {
+        const double extension =
+            read ? delegate->shouldTimeoutReadWithTag(self.get(), times.tag, times.elapsed,
+                                                      times.done)
+                 : delegate->shouldTimeoutWriteWithTag(self.get(), times.tag, times.elapsed,
+                                                       times.done);
+        // The answer counts only while the packet it was asked for is still current.
+        self->socketQueue_->async([self, packet = times.packet, extension, read] {
+            if (packet.get() == packetPointer(read ? self->currentRead_ : self->currentWrite_))
+                self->applyTimeoutExtension(read, extension);
+        });
+    });
+}
+
+void NXAsyncSocket::applyTimeoutExtension(bool read, double extension)
+{
+    if (read) {
+        auto packet = packetAs<NXAsyncReadPacket>(currentRead_);
+        if (!packet)
+            return;
+        if (extension <= 0.0) {
+            closeWithError(readTimeoutError());
+            return;
+        }
+        packet->timeout += extension;
+        if (readTimer_)
+            readTimer_->schedule(extension);
+        flags_ &= ~kReadsPaused;
+        doReadData();
+    } else {
+        auto packet = packetAs<NXAsyncWritePacket>(currentWrite_);
+        if (!packet)
+            return;
+        if (extension <= 0.0) {
+            closeWithError(writeTimeoutError());
+            return;
+        }
+        packet->timeout += extension;
+        if (writeTimer_)
+            writeTimer_->schedule(extension);
+        flags_ &= ~kWritesPaused;
+        doWriteData();
+    }
+}
+
+// ----- Writing ----------------------------------------------------------------------------------
+
+void NXAsyncSocket::writeData(const QByteArray& data, double timeout, long tag)
+{
+    if (data.isEmpty())
+        return;
+    auto packet = std::make_shared<NXAsyncWritePacket>(data, timeout, tag);
+    auto self = shared_from_this();
+    socketQueue_->async([self, packet] {
+        if ((self->flags_ & kSocketStarted) && !(self->flags_ & kForbidReadsWrites)) {
+            self->writeQueue_.push_back(packet);
+            self->maybeDequeueWrite();
+        }
+    });
+}
+
+void NXAsyncSocket::maybeDequeueWrite()
+{
+    Q_ASSERT_X(isOnSocketQueue(), "NXAsyncSocket", "Must be dispatched on socketQueue");
+    if (hasCurrentWrite_ || !(flags_ & kConnected))
+        return;
+    if (!writeQueue_.empty()) {
+        currentWrite_ = writeQueue_.front();
+        writeQueue_.pop_front();
+        hasCurrentWrite_ = true;
+        if (std::holds_alternative<std::shared_ptr<NXAsyncSpecialPacket>>(currentWrite_)) {
+            flags_ |= kStartingWriteTLS;
+            maybeStartTLS();
+        } else {
+            setupWriteTimerWithTimeout(packetAs<NXAsyncWritePacket>(currentWrite_)->timeout);
+            doWriteData();
+        }
+    } else if (flags_ & kDisconnectAfterWrites) {
+        if (flags_ & kDisconnectAfterReads) {
+            if (readQueue_.empty() && !hasCurrentRead_)
+                closeWithError(platform::Error());
+        } else {
+            closeWithError(platform::Error());
+        }
+    }
+}
+
+void NXAsyncSocket::doWriteData()
+{
+    auto packet = packetAs<NXAsyncWritePacket>(currentWrite_);
+    if ((!packet && !(flags_ & kStartingWriteTLS)) || (flags_ & kWritesPaused)) {
+        if (flags_ & kSocketCanAcceptBytes)
+            suspendWriteSource();
+        return;
+    }
+    if (!(flags_ & kSocketCanAcceptBytes)) {
+        resumeWriteSource();
+        return;
+    }
+    if (flags_ & kStartingWriteTLS) {
+        if (flags_ & kStartingReadTLS)
+            continueSSLHandshake();
+        else
+            suspendWriteSource();
+        return;
+    }
+
+    bool waiting = false;
+    platform::Error error;
+    uint64_t bytesWritten = 0;
+    const auto* data = reinterpret_cast<const uint8_t*>(packet->buffer.constData());
+    const uint64_t length = uint64_t(packet->buffer.size());
+    const uint64_t toWrite = length - packet->bytesDone;
+    if (flags_ & kSocketSecure) {
+        const int64_t result = sslWrite(data + packet->bytesDone, toWrite, &waiting, &error);
+        if (result > 0)
+            bytesWritten = uint64_t(result);
+    } else {
+        // No per-socket option against SIGPIPE exists here, so every send says so itself.
+        const ssize_t result = ::send(connectedFD(), data + packet->bytesDone, size_t(toWrite),
+                                      MSG_NOSIGNAL);
+        if (result < 0) {
+            if (errno == EWOULDBLOCK || errno == EAGAIN || errno == EINTR)
+                waiting = true;
+            else
+                error = errnoErrorWithReason(QStringLiteral("Error in write() function"));
+        } else {
+            bytesWritten = uint64_t(result);
+        }
+    }
+
+    if (waiting) {
+        flags_ &= ~kSocketCanAcceptBytes;
+        resumeWriteSource();
+    }
+    bool done = false;
+    if (bytesWritten > 0) {
+        packet->bytesDone += bytesWritten;
+        done = packet->bytesDone == length;
+    }
+    if (done) {
+        completeCurrentWrite();
+        if (error.isNull())
+            maybeDequeueWrite();
+    } else {
+        if (!waiting && error.isNull()) {
+            flags_ &= ~kSocketCanAcceptBytes;
+            resumeWriteSource();
+        }
+        if (bytesWritten > 0) {
+            const long tag = packet->tag;
+            notifyDelegate([bytesWritten, tag](NXAsyncSocketDelegate& d, NXAsyncSocket* s) {
+                d.didWritePartialDataOfLength(s, bytesWritten, tag);
+            });
+        }
+    }
+    if (!error.isNull())
+        closeWithError(error);
+}
+
+void NXAsyncSocket::completeCurrentWrite()
+{
+    auto packet = packetAs<NXAsyncWritePacket>(currentWrite_);
+    Q_ASSERT_X(packet, "NXAsyncSocket",
+               "Trying to complete current write when there is no current write.");
+    const long tag = packet->tag;
+    notifyDelegate([tag](NXAsyncSocketDelegate& d, NXAsyncSocket* s) { d.didWriteDataWithTag(s, tag); });
+    endCurrentWrite();
+}
+
+void NXAsyncSocket::endCurrentWrite()
+{
+    if (writeTimer_) {
+        writeTimer_->cancel();
+        writeTimer_.reset();
+    }
+    currentWrite_ = Packet();
+    hasCurrentWrite_ = false;
+}
+
+void NXAsyncSocket::setupWriteTimerWithTimeout(double timeout)
+{
+    writeTimer_ = makeTimeoutTimer(timeout, &NXAsyncSocket::doWriteTimeout);
+}
+
+void NXAsyncSocket::doWriteTimeout() { askTimeoutExtension(false); }
+
+void NXAsyncSocket::doWriteTimeoutWithExtension(double extension)
+{
+    applyTimeoutExtension(false, extension);
+}
+
+// ----- Disconnecting ----------------------------------------------------------------------------
+
+void NXAsyncSocket::startTLS(const QVariantMap& settings)
+{
+    auto packet = std::make_shared<NXAsyncSpecialPacket>(settings);
+    auto self = shared_from_this();
+    socketQueue_->async([self, packet] {
+        if ((self->flags_ & kSocketStarted) && !(self->flags_ & kQueuedTLS)
+            && !(self->flags_ & kForbidReadsWrites)) {
+            self->readQueue_.push_back(packet);
+            self->writeQueue_.push_back(packet);
+            self->flags_ |= kQueuedTLS;
+            self->maybeDequeueRead();
+            self->maybeDequeueWrite();
+        }
+    });
+}
+
+void NXAsyncSocket::disconnect()
+{
+    if (isOnSocketQueue()) {
+        if (flags_ & kSocketStarted)
+            closeWithError(platform::Error());
+        return;
+    }
+    const auto close = [this] {
+        if (flags_ & kSocketStarted)
+            closeWithError(platform::Error());
+    };
+    if (!platform::Queue::current()) {
+        // A thread outside the pool may wait: the close is done when this returns.
+        socketQueue_->sync(close);
+        return;
+    }
+    // A block of a queue never waits for the socket queue: owners disconnect from their
+    // destructors and from their own queues, and a wait there could hold every pool thread while
+    // the queues waited for run only on those threads. What is asked for afterwards queues
+    // behind the close.
+    auto self = shared_from_this();
+    socketQueue_->async([self] {
+        if (self->flags_ & kSocketStarted)
+            self->closeWithError(platform::Error());
+    });
+}
+
+void NXAsyncSocket::closeWriteStream()
+{
+    auto self = shared_from_this();
+    socketQueue_->async([self] {
+        const int fd = self->connectedFD();
+        // A TLS stream ends with its own closing message, so only a plain one is half-closed.
+        if ((self->flags_ & kSocketStarted) && !(self->flags_ & kSocketSecure) && fd != -1
+            && !self->hasCurrentWrite_ && self->writeQueue_.empty())
+            ::shutdown(fd, SHUT_WR);
+    });
+}
+
+void NXAsyncSocket::disconnectAfterReading()
+{
+    auto self = shared_from_this();
+    socketQueue_->async([self] {
+        if (self->flags_ & kSocketStarted) {
+            self->flags_ |= kForbidReadsWrites | kDisconnectAfterReads;
+            self->maybeClose();
+        }
+    });
+}
+
+void NXAsyncSocket::disconnectAfterWriting()
+{
+    auto self = shared_from_this();
+    socketQueue_->async([self] {
+        if (self->flags_ & kSocketStarted) {
+            self->flags_ |= kForbidReadsWrites | kDisconnectAfterWrites;
+            self->maybeClose();
+        }
+    });
+}
+
+void NXAsyncSocket::disconnectAfterReadingAndWriting()
+{
+    auto self = shared_from_this();
+    socketQueue_->async([self] {
+        if (self->flags_ & kSocketStarted) {
+            self->flags_ |= kForbidReadsWrites | kDisconnectAfterReads | kDisconnectAfterWrites;
+            self->maybeClose();
+        }
+    });
+}
+
+void NXAsyncSocket::maybeClose()
+{
+    bool shouldClose = false;
+    if (flags_ & kDisconnectAfterReads) {
+        if (readQueue_.empty() && !hasCurrentRead_) {
+            shouldClose = !(flags_ & kDisconnectAfterWrites)
+                          || (writeQueue_.empty() && !hasCurrentWrite_);
+        }
+    } else if (flags_ & kDisconnectAfterWrites) {
+        shouldClose = writeQueue_.empty() && !hasCurrentWrite_;
+    }
+    if (shouldClose)
+        closeWithError(platform::Error());
+}
+
+void NXAsyncSocket::endConnectTimeout()
+{
+    if (connectTimer_) {
+        connectTimer_->cancel();
+        connectTimer_.reset();
+    }
+    ++connectIndex_;
+    connectInterface4_.clear();
+    connectInterface6_.clear();
+}
+
+void NXAsyncSocket::closeWithError(const platform::Error& error)
+{
+    Q_ASSERT_X(isOnSocketQueue(), "NXAsyncSocket", "Must be dispatched on socketQueue");
+    closeSocket(error, true);
+}
+
+void NXAsyncSocket::closeSocket(const platform::Error& error, bool notify)
+{
+    endConnectTimeout();
+    if (hasCurrentRead_)
+        endCurrentRead();
+    if (hasCurrentWrite_)
+        endCurrentWrite();
+    readQueue_.clear();
+    writeQueue_.clear();
+    preBuffer_.reset();
+    sslPreBuffer_.reset();
+    sslErrCode_ = 0;
+    closeSSL();
+    if (acceptRetryTimer_) {
+        acceptRetryTimer_->cancel();
+        acceptRetryTimer_.reset();
+    }
+
+    connectDescriptor_.reset();
+    connectSourceOwnsFD_.reset();
+    connectHost_.clear();
+    if (!accept4Source_ && !accept6Source_ && !readSource_ && !writeSource_ && !connectSource_) {
+        if (socket4FD_ != -1)
+            ::close(socket4FD_);
+        if (socket6FD_ != -1)
+            ::close(socket6FD_);
+    } else {
+        // Cancel handlers close the descriptors (they run whether or not a source is suspended).
+        for (auto* source :
+             {&accept4Source_, &accept6Source_, &readSource_, &writeSource_, &connectSource_}) {
+            if (*source) {
+                (*source)->cancel();
+                source->reset();
+            }
+        }
+    }
+    socket4FD_ = -1;
+    socket6FD_ = -1;
+
+    const bool wasStarted = flags_ & kSocketStarted;
+    socketFDBytesAvailable_ = 0;
+    flags_ = 0;
+    if (wasStarted && notify) {
+        notifyDelegate([error](NXAsyncSocketDelegate& d, NXAsyncSocket* s) {
+            d.socketDidDisconnect(s, error);
+        });
+    }
+}

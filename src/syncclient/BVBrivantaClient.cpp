@@ -1,0 +1,416 @@
+// BVBrivantaClient: the client side of the Wi-Fi sync protocol's methods.
+#include "syncclient/BVBrivantaClient.h"
+
+#include "model/BVCategory.h"
+#include "model/BVProject.h"
+#include "model/BVTask.h"
+#include "platform/Log.h"
+#include "rest/EXRESTAdaptor.h"
+#include "rest/EXRESTNode.h"
+#include "rest/EXRESTRequest.h"
+#include "syncclient/EXRESTConnection.h"
+#include "values/EXCalendar.h"
+
+#include <QDateTime>
+
+namespace {
+
+using Node = std::unique_ptr<EXRESTNode>;
+
+// The integer of the reply's first element when it is named `element`.
+std::optional<int64_t> integerAt(const Node& root, const char* element)
+{
+    const EXRESTNode* node = EXRESTNode::validSubNode(root.get(), 0, QLatin1String(element));
+    return node ? std::optional<int64_t>(node->integerValueFromContent()) : std::nullopt;
+}
+
+bool booleanAt(const Node& root, const char* element)
+{
+    const EXRESTNode* node = EXRESTNode::validSubNode(root.get(), 0, QLatin1String(element));
+    return node && node->booleanValueFromContent();
+}
+
+std::optional<BVClient::IdList> idsAt(const Node& root, qsizetype index, const QString& element)
+{
+    const EXRESTNode* node = EXRESTNode::validSubNode(root.get(), index, element);
+    return node ? std::optional<BVClient::IdList>(node->integerArrayFromSubNodes()) : std::nullopt;
+}
+
+} // namespace
+
+// The ten entity methods of one kind, written once.
+template<typename Entity>
+struct BVBrivantaClientCalls {
+    using Objects = std::vector<std::shared_ptr<Entity>>;
+    using IdList = BVClient::IdList;
+
+    BVBrivantaClient& client;
+    QString one; // "Category"
+    QString many; // "Categories"
+    QString element; // "categories"
+
+    QString idsElement() const { return one.at(0).toLower() + one.mid(1) + QStringLiteral("Ids"); }
+
+    std::optional<Objects> objectsAt(const Node& root, qsizetype index) const
+    {
+        const EXRESTNode* node = EXRESTNode::validSubNode(root.get(), index, element);
+        if (!node)
+            return std::nullopt;
+        return node->template objectArrayOfClass<Entity>(*client.adaptor_);
+    }
+
+    std::optional<IdList> clientInserted(const Objects& objects, const char* operation)
+    {
+        EXRESTRequest request;
+        request.appendArrayElementObjectValues(element, objects, *client.adaptor_);
+        const QString method = "syncClientInserted" + many;
+        return idsAt(client.exchange(method, request, operation), 0, QStringLiteral("masterIds"));
+    }
+    bool clientSequence(const EXResultSet& rows, const char* operation)
+    {
+        EXRESTRequest request;
+        request.appendResultSetElement(one.at(0).toLower() + one.mid(1) + "AndPreviousIds", rows);
+        return booleanAt(client.exchange("syncClientSequenceFor" + one + "Ids", request, operation),
+                         "result");
+    }
+    std::optional<IdList> list(const QString& kind, const char* operation)
+    {
+        EXRESTRequest request;
+        return idsAt(client.exchange("listServer" + kind + one + "Ids", request, operation), 0,
+                     idsElement());
+    }
+    std::optional<Objects>
+    serverInserted(const IdList& ids, IdList& previousIds, const char* operation)
+    {
+        EXRESTRequest request;
+        request.appendArrayElementIntegerValues(idsElement(), ids);
+        const Node root = client.exchange("syncServerInserted" + many, request, operation);
+        auto objects = objectsAt(root, 0);
+        const auto previous = idsAt(root, 1, "previous" + one + "Ids");
+        if (!objects || !previous)
+            return std::nullopt;
+        previousIds.insert(previousIds.end(), previous->begin(), previous->end());
+        return objects;
+    }
+    bool clientDeleted(const IdList& ids, const char* operation)
+    {
+        EXRESTRequest request;
+        request.appendArrayElementIntegerValues(idsElement(), ids);
+        return booleanAt(client.exchange("syncClientDeleted" + many, request, operation), "result");
+    }
+    bool clientUpdated(const Objects& objects, const char* operation)
+    {
+        EXRESTRequest request;
+        request.appendArrayElementObjectValues(element, objects, *client.adaptor_);
+        return booleanAt(client.exchange("syncClientUpdated" + many, request, operation), "result");
+    }
+    std::optional<Objects> serverUpdated(const IdList& ids, const char* operation)
+    {
+        EXRESTRequest request;
+        request.appendArrayElementIntegerValues(idsElement(), ids);
+        return objectsAt(client.exchange("syncServerUpdated" + many, request, operation), 0);
+    }
+    std::optional<EXResultSet> normalized(EXRESTRequest& request, const char* operation)
+    {
+        const Node root
+            = client.exchange("syncNormalizedServer" + one + "Sequence", request, operation);
+        const EXRESTNode* node
+            = EXRESTNode::validSubNode(root.get(), 0, QStringLiteral("serverSequenceSet"));
+        return node ? std::optional<EXResultSet>(node->integerResultSetFromSubNodes())
+                    : std::nullopt;
+    }
+};
+
+namespace {
+
+BVBrivantaClientCalls<BVCategory> categories(BVBrivantaClient& client)
+{
+    return {client, QStringLiteral("Category"), QStringLiteral("Categories"),
+            QStringLiteral("categories")};
+}
+
+BVBrivantaClientCalls<BVProject> projects(BVBrivantaClient& client)
+{
+    return {client, QStringLiteral("Project"), QStringLiteral("Projects"),
+            QStringLiteral("projects")};
+}
+
+BVBrivantaClientCalls<BVTask> tasks(BVBrivantaClient& client)
+{
+    return {client, QStringLiteral("Task"), QStringLiteral("Tasks"), QStringLiteral("tasks")};
+}
+
+} // namespace
+
+BVBrivantaClient::BVBrivantaClient(std::shared_ptr<EXRESTConnection> connection)
+    : BVClient(std::move(connection)), adaptor_(std::make_unique<EXRESTAdaptor>())
+{
+}
+
+BVBrivantaClient::~BVBrivantaClient() = default;
+
+std::unique_ptr<EXRESTNode> BVBrivantaClient::exchange(const QString& method,
+                                                       EXRESTRequest& request,
+                                                       const char* operation, bool mayBeEmpty)
+{
+    const QString name = QStringLiteral("[BVBrivantaClient %1]").arg(QLatin1String(operation));
+    platform::log(name);
+    request.setMethodPath(QStringLiteral("sync.") + method);
+    std::unique_ptr<EXRESTNode> root;
+    if (connection()) {
+        if (const auto response = connection()->waitForResponseToRequest(request))
+            root = response->parseData();
+    }
+    const bool valid = mayBeEmpty ? EXRESTNode::responseNodeIsValid(root.get(), method)
+                                  : EXRESTNode::responseNodeIsValidAndNotEmpty(root.get(), method);
+    platform::log(QLatin1Char('/') + name);
+    return valid ? std::move(root) : nullptr;
+}
+
+int64_t BVBrivantaClient::beginBindingForClientNamed(const QString& clientName, int64_t deviceType,
+                                                     bool reconnect)
+{
+    EXRESTRequest request;
+    request.addArgumentStringValue(QStringLiteral("clientName"), clientName);
+    request.addArgumentIntegerValue(QStringLiteral("deviceType"), deviceType);
+    request.addArgumentBooleanValue(QStringLiteral("reconnect"), reconnect);
+    return integerAt(exchange("beginBinding", request, "beginBindingForClientNamed:"), "clientId")
+        .value_or(0);
+}
+
+void BVBrivantaClient::cancelBinding()
+{
+    EXRESTRequest request;
+    exchange("cancelBinding", request, "cancelBinding", true);
+}
+
+QString BVBrivantaClient::commitBindingForClient(int64_t clientId, int64_t authorizationCode)
+{
+    EXRESTRequest request;
+    request.addArgumentIntegerValue(QStringLiteral("clientId"), clientId);
+    request.addArgumentIntegerValue(QStringLiteral("authorizationCode"), authorizationCode);
+    const Node root = exchange("commitBinding", request, "commitBindingForClient:");
+    const EXRESTNode* node = EXRESTNode::validSubNode(root.get(), 0, "trustedToken");
+    const QString token = node ? node->stringValueFromContent() : QString();
+    return token.isEmpty() ? QString() : token;
+}
+
+int64_t BVBrivantaClient::signOnTrustedClientNamed(const QString& clientName,
+                                                   int64_t authorizationCode,
+                                                   const QString& trustedToken)
+{
+    EXRESTRequest request;
+    request.addArgumentStringValue(QStringLiteral("clientName"), clientName);
+    request.addArgumentIntegerValue(QStringLiteral("authorizationCode"), authorizationCode);
+    request.addArgumentStringValue(QStringLiteral("trustedToken"), trustedToken);
+    return integerAt(exchange("signOnTrusted", request, "signOnTrustedClientNamed:"), "clientId")
+        .value_or(0);
+}
+
+int64_t BVBrivantaClient::negotiateProtocolVersion(int64_t clientVersion)
+{
+    EXRESTRequest request;
+    request.addArgumentIntegerValue(QStringLiteral("clientVersion"), clientVersion);
+    protocolVersion_
+        = integerAt(exchange("negotiateProtocolVersion", request, "negotiateProtocolVersion:"),
+                    "serverVersion")
+              .value_or(0);
+    return protocolVersion_;
+}
+
+bool BVBrivantaClient::beginSyncingIsPrimaryDevice(bool* primaryDevice)
+{
+    // The run reads this; a desktop peer has no primary device.
+    if (primaryDevice)
+        *primaryDevice = false;
+    EXRESTRequest request;
+    request.addArgumentDateValue(QStringLiteral("clientTime"), EXCalendar::now());
+    return booleanAt(exchange("beginSyncing", request, "beginSyncingIsPrimaryDevice:"), "result");
+}
+
+void BVBrivantaClient::cancelSyncing()
+{
+    EXRESTRequest request;
+    exchange("cancelSyncing", request, "cancelSyncing", true);
+}
+
+bool BVBrivantaClient::commitSyncing()
+{
+    EXRESTRequest request;
+    return booleanAt(exchange("commitSyncing", request, "commitSyncing"), "result");
+}
+
+bool BVBrivantaClient::clearRepository()
+{
+    EXRESTRequest request;
+    return booleanAt(exchange("clearRepository", request, "clearRepository"), "result");
+}
+
+// ---- Categories ----
+
+std::optional<BVClient::IdList>
+BVBrivantaClient::syncClientInsertedCategories(const Categories& objects)
+{
+    return categories(*this).clientInserted(objects, "syncClientInsertedCategories:");
+}
+
+bool BVBrivantaClient::syncClientSequenceForCategoryIds(const EXResultSet& rows)
+{
+    return categories(*this).clientSequence(rows, "syncClientSequenceForCategoryIds:");
+}
+
+std::optional<BVClient::IdList> BVBrivantaClient::listServerInsertedCategoryIds()
+{
+    return categories(*this).list("Inserted", "listServerInsertedCategoryIds");
+}
+
+std::optional<BVClient::Categories>
+BVBrivantaClient::syncServerInsertedCategoriesWithIds(const IdList& ids, IdList& previousIds)
+{
+    return categories(*this).serverInserted(ids, previousIds,
+                                            "syncServerInsertedCategoriesWithIds:");
+}
+
+bool BVBrivantaClient::syncClientDeletedCategoriesWithIds(const IdList& ids)
+{
+    return categories(*this).clientDeleted(ids, "syncClientDeletedCategoriesWithIds:");
+}
+
+std::optional<BVClient::IdList> BVBrivantaClient::listServerDeletedCategoryIds()
+{
+    return categories(*this).list("Deleted", "listServerDeletedCategoryIds");
+}
+
+std::optional<BVClient::IdList> BVBrivantaClient::listServerUpdatedCategoryIds()
+{
+    return categories(*this).list("Updated", "listServerUpdatedCategoryIds");
+}
+
+bool BVBrivantaClient::syncClientUpdatedCategories(const Categories& objects)
+{
+    return categories(*this).clientUpdated(objects, "syncClientUpdatedCategories:");
+}
+
+std::optional<BVClient::Categories>
+BVBrivantaClient::syncServerUpdatedCategoriesWithIds(const IdList& ids)
+{
+    return categories(*this).serverUpdated(ids, "syncServerUpdatedCategoriesWithIds:");
+}
+
+std::optional<EXResultSet> BVBrivantaClient::syncNormalizedServerCategorySequence()
+{
+    EXRESTRequest request;
+    return categories(*this).normalized(request, "syncNormalizedServerCategorySequence");
+}
+
+// ---- Projects ----
+
+std::optional<BVClient::IdList>
+BVBrivantaClient::syncClientInsertedProjects(const Projects& objects)
+{
+    return projects(*this).clientInserted(objects, "syncClientInsertedProjects:");
+}
+
+bool BVBrivantaClient::syncClientSequenceForProjectIds(const EXResultSet& rows)
+{
+    return projects(*this).clientSequence(rows, "syncClientSequenceForProjectIds:");
+}
+
+std::optional<BVClient::IdList> BVBrivantaClient::listServerInsertedProjectIds()
+{
+    return projects(*this).list("Inserted", "listServerInsertedProjectIds");
+}
+
+std::optional<BVClient::Projects>
+BVBrivantaClient::syncServerInsertedProjectsWithIds(const IdList& ids, IdList& previousIds)
+{
+    return projects(*this).serverInserted(ids, previousIds, "syncServerInsertedProjectsWithIds:");
+}
+
+bool BVBrivantaClient::syncClientDeletedProjectsWithIds(const IdList& ids)
+{
+    return projects(*this).clientDeleted(ids, "syncClientDeletedProjectsWithIds:");
+}
+
+std::optional<BVClient::IdList> BVBrivantaClient::listServerDeletedProjectIds()
+{
+    return projects(*this).list("Deleted", "listServerDeletedProjectIds");
+}
+
+std::optional<BVClient::IdList> BVBrivantaClient::listServerUpdatedProjectIds()
+{
+    return projects(*this).list("Updated", "listServerUpdatedProjectIds");
+}
+
+bool BVBrivantaClient::syncClientUpdatedProjects(const Projects& objects)
+{
+    return projects(*this).clientUpdated(objects, "syncClientUpdatedProjects:");
+}
+
+std::optional<BVClient::Projects>
+BVBrivantaClient::syncServerUpdatedProjectsWithIds(const IdList& ids)
+{
+    return projects(*this).serverUpdated(ids, "syncServerUpdatedProjectsWithIds:");
+}
+
+std::optional<EXResultSet> BVBrivantaClient::syncNormalizedServerProjectSequence()
+{
+    EXRESTRequest request;
+    return projects(*this).normalized(request, "syncNormalizedServerProjectSequence");
+}
+
+// ---- Tasks ----
+
+std::optional<BVClient::IdList> BVBrivantaClient::syncClientInsertedTasks(const Tasks& objects)
+{
+    return tasks(*this).clientInserted(objects, "syncClientInsertedTasks:");
+}
+
+bool BVBrivantaClient::syncClientSequenceForTaskIds(const EXResultSet& rows)
+{
+    return tasks(*this).clientSequence(rows, "syncClientSequenceForTaskIds:");
+}
+
+std::optional<BVClient::IdList> BVBrivantaClient::listServerInsertedTaskIds()
+{
+    return tasks(*this).list("Inserted", "listServerInsertedTaskIds");
+}
+
+std::optional<BVClient::Tasks>
+BVBrivantaClient::syncServerInsertedTasksWithIds(const IdList& ids, IdList& previousIds)
+{
+    return tasks(*this).serverInserted(ids, previousIds, "syncServerInsertedTasksWithIds:");
+}
+
+bool BVBrivantaClient::syncClientDeletedTasksWithIds(const IdList& ids)
+{
+    return tasks(*this).clientDeleted(ids, "syncClientDeletedTasksWithIds:");
+}
+
+std::optional<BVClient::IdList> BVBrivantaClient::listServerDeletedTaskIds()
+{
+    return tasks(*this).list("Deleted", "listServerDeletedTaskIds");
+}
+
+std::optional<BVClient::IdList> BVBrivantaClient::listServerUpdatedTaskIds()
+{
+    return tasks(*this).list("Updated", "listServerUpdatedTaskIds");
+}
+
+bool BVBrivantaClient::syncClientUpdatedTasks(const Tasks& objects)
+{
+    return tasks(*this).clientUpdated(objects, "syncClientUpdatedTasks:");
+}
+
+std::optional<BVClient::Tasks> BVBrivantaClient::syncServerUpdatedTasksWithIds(const IdList& ids)
+{
+    return tasks(*this).serverUpdated(ids, "syncServerUpdatedTasksWithIds:");
+}
+
+std::optional<EXResultSet>
+BVBrivantaClient::syncNormalizedServerTaskSequenceForProjectWithId(int64_t projectId)
+{
+    EXRESTRequest request;
+    request.addArgumentIntegerValue(QStringLiteral("projectId"), projectId);
+    return tasks(*this).normalized(request, "syncNormalizedServerTaskSequenceForProjectWithId:");
+}

@@ -1,0 +1,93 @@
+// BVBrivantaClient: the sync client of another desktop serving the Wi-Fi sync protocol: each
+// operation is one blocking REST exchange over the client's connection.
+#pragma once
+
+#include "syncclient/BVClient.h"
+
+#include <QString>
+
+class EXRESTAdaptor;
+class EXRESTNode;
+class EXRESTRequest;
+
+// Every operation answers its failure value (0, null, nullopt or false) for a failed exchange or
+// a reply that is not "<method>Response" with the expected elements. One thread at a time.
+class BVBrivantaClient : public BVClient {
+public:
+    // The protocol version this client speaks.
+    static constexpr int64_t kProtocolVersion = 3;
+
+    explicit BVBrivantaClient(std::shared_ptr<EXRESTConnection> connection);
+    ~BVBrivantaClient() override;
+
+    // The server version of the last negotiation; 0 before one or when it failed.
+    int64_t protocolVersion() const { return protocolVersion_; }
+
+    // Pairing: the new client id (0 on failure); a device type of -1 lets the server take 1.
+    int64_t
+    beginBindingForClientNamed(const QString& clientName, int64_t deviceType, bool reconnect);
+    void cancelBinding();
+    // The trusted token for the code the server shows; null when refused.
+    QString commitBindingForClient(int64_t clientId, int64_t authorizationCode);
+    // The device's id on the server; 0 when refused.
+    int64_t signOnTrustedClientNamed(const QString& clientName, int64_t authorizationCode,
+                                     const QString& trustedToken);
+    // The server's version, kept as protocolVersion(); 0 on failure.
+    int64_t negotiateProtocolVersion(int64_t clientVersion);
+
+    // A peer has no primary device: *primaryDevice becomes false.
+    bool beginSyncingIsPrimaryDevice(bool* primaryDevice) override;
+    void cancelSyncing() override;
+    bool commitSyncing() override;
+    bool clearRepository() override;
+
+    std::optional<IdList> syncClientInsertedCategories(const Categories& categories) override;
+    bool syncClientSequenceForCategoryIds(const EXResultSet& rows) override;
+    std::optional<IdList> listServerInsertedCategoryIds() override;
+    std::optional<Categories>
+    syncServerInsertedCategoriesWithIds(const IdList& ids, IdList& previousIds) override;
+    bool syncClientDeletedCategoriesWithIds(const IdList& ids) override;
+    std::optional<IdList> listServerDeletedCategoryIds() override;
+    std::optional<IdList> listServerUpdatedCategoryIds() override;
+    bool syncClientUpdatedCategories(const Categories& categories) override;
+    std::optional<Categories> syncServerUpdatedCategoriesWithIds(const IdList& ids) override;
+    std::optional<EXResultSet> syncNormalizedServerCategorySequence() override;
+
+    std::optional<IdList> syncClientInsertedProjects(const Projects& projects) override;
+    bool syncClientSequenceForProjectIds(const EXResultSet& rows) override;
+    std::optional<IdList> listServerInsertedProjectIds() override;
+    std::optional<Projects>
+    syncServerInsertedProjectsWithIds(const IdList& ids, IdList& previousIds) override;
+    bool syncClientDeletedProjectsWithIds(const IdList& ids) override;
+    std::optional<IdList> listServerDeletedProjectIds() override;
+    std::optional<IdList> listServerUpdatedProjectIds() override;
+    bool syncClientUpdatedProjects(const Projects& projects) override;
+    std::optional<Projects> syncServerUpdatedProjectsWithIds(const IdList& ids) override;
+    std::optional<EXResultSet> syncNormalizedServerProjectSequence() override;
+
+    std::optional<IdList> syncClientInsertedTasks(const Tasks& tasks) override;
+    bool syncClientSequenceForTaskIds(const EXResultSet& rows) override;
+    std::optional<IdList> listServerInsertedTaskIds() override;
+    std::optional<Tasks>
+    syncServerInsertedTasksWithIds(const IdList& ids, IdList& previousIds) override;
+    bool syncClientDeletedTasksWithIds(const IdList& ids) override;
+    std::optional<IdList> listServerDeletedTaskIds() override;
+    std::optional<IdList> listServerUpdatedTaskIds() override;
+    bool syncClientUpdatedTasks(const Tasks& tasks) override;
+    std::optional<Tasks> syncServerUpdatedTasksWithIds(const IdList& ids) override;
+    std::optional<EXResultSet>
+    syncNormalizedServerTaskSequenceForProjectWithId(int64_t projectId) override;
+
+private:
+    template<typename Entity>
+    friend struct BVBrivantaClientCalls;
+
+    // Sends "sync.<method>" with what `request` holds; the reply's root when it is
+    // "<method>Response" with at least one element (any "<method>Response" when `mayBeEmpty`),
+    // else null. `operation` names the call in the log.
+    std::unique_ptr<EXRESTNode> exchange(const QString& method, EXRESTRequest& request,
+                                         const char* operation, bool mayBeEmpty = false);
+
+    std::unique_ptr<EXRESTAdaptor> adaptor_;
+    int64_t protocolVersion_ = 0;
+};

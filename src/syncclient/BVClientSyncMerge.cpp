@@ -1,0 +1,861 @@
+// BVClientSyncManager: the per-entity merge of a client run, written once for categories,
+// projects and tasks: deletions, edits, insertions both ways and the manual order, in batches of
+// at most 100 objects per server call and per local transaction.
+#include "syncclient/BVClientSyncManager.h"
+
+#include "syncclient/BVClient.h"
+#include "syncclient/BVCloudClient.h"
+#include "syncclient/EXProgressHandler.h"
+
+#include "model/BVCategory.h"
+#include "model/BVProject.h"
+#include "model/BVTask.h"
+#include "platform/Log.h"
+#include "storage/EXBroker.h"
+#include "values/EXLocalizable.h"
+
+#include <unordered_map>
+#include <unordered_set>
+
+namespace {
+
+using IdList = BVClientSyncManager::IdList;
+using IdMap = std::unordered_map<int64_t, int64_t>;
+using Arguments = BVClientSyncManager::MergeArguments;
+constexpr size_t kBatch = BVClientSyncManager::kBatchSize;
+
+// Translation of references between local ids and master ids, built once per merge.
+struct References {
+    IdMap categoryToMaster;
+    IdMap categoryFromMaster;
+    IdMap projectToMaster;
+    IdMap projectFromMaster;
+    int64_t toDos = 0;
+    int64_t miscellaneous = 0;
+
+    static int64_t outgoing(const IdMap& map, int64_t id)
+    {
+        const auto found = map.find(id);
+        return found == map.end() ? 0 : found->second;
+    }
+    static int64_t incoming(const IdMap& map, int64_t masterId, int64_t fallback)
+    {
+        const auto found = map.find(masterId);
+        return found == map.end() || masterId <= 0 ? fallback : found->second;
+    }
+};
+
+template<typename Entity>
+struct Traits;
+
+template<>
+struct Traits<BVCategory> {
+    using List = std::vector<std::shared_ptr<BVCategory>>;
+    static constexpr const char* one = "category";
+    static constexpr const char* plural = "categories";
+    static constexpr const char* Plural = "Categories";
+    static constexpr const char* Done = "INFO: Categories synced successfully.";
+    static constexpr float startStep = 0.05f, deletedStep = 0.05f;
+    static const BVBrivantaObjectDescriptor& descriptor()
+    {
+        return BVCategory::categoryDescriptor();
+    }
+    static std::shared_ptr<BVCategory> loadWithMasterId(EXBroker& b, int64_t id)
+    {
+        return BVCategory::loadCategoryWithMasterId(b, id);
+    }
+    static std::shared_ptr<BVCategory> load(EXBroker& b, int64_t id)
+    {
+        return BVCategory::loadCategory(b, id);
+    }
+    static bool buildReferences(EXBroker&, References&) { return true; }
+    static void incoming(BVCategory&, const References&) { }
+    static void outgoing(BVCategory&, const References&) { }
+    static int64_t projectOf(const BVCategory&) { return 0; }
+    static bool sequenceRow(const BVCategory& c) { return c.sequence() > 0; }
+    static int64_t previousMasterId(EXBroker& b, const BVCategory& c)
+    {
+        return descriptor().previousMasterIdForSequence(b, c.sequence());
+    }
+    // The local category a server-inserted one stands for: the required one of its type, or the
+    // one of its name.
+    static std::shared_ptr<BVCategory> counterpart(EXBroker& b, const BVCategory& c)
+    {
+        if (c.type() == BVCategory::TypeWaitingFor || c.type() == BVCategory::TypeToDos) {
+            const auto ids = BVCategory::listWithType(b, c.type());
+            if (ids && !ids->empty())
+                return load(b, ids->front());
+            platform::log(QStringLiteral("ERROR: Required category does not exist"));
+            return nullptr;
+        }
+        return BVCategory::loadCategoryWithName(b, c.name());
+    }
+    static bool insertAfter(EXBroker& b, BVCategory& c, int64_t previous)
+    {
+        return c.makePersistentAfterCategoryWithMasterId(b, previous);
+    }
+    static auto clientDeleted() { return &BVClient::syncClientDeletedCategoriesWithIds; }
+    static auto listDeleted() { return &BVClient::listServerDeletedCategoryIds; }
+    static auto listUpdated() { return &BVClient::listServerUpdatedCategoryIds; }
+    static auto serverUpdated() { return &BVClient::syncServerUpdatedCategoriesWithIds; }
+    static auto clientUpdated() { return &BVClient::syncClientUpdatedCategories; }
+    static auto clientInserted() { return &BVClient::syncClientInsertedCategories; }
+    static auto clientSequence() { return &BVClient::syncClientSequenceForCategoryIds; }
+    static auto listInserted() { return &BVClient::listServerInsertedCategoryIds; }
+    static auto serverInserted() { return &BVClient::syncServerInsertedCategoriesWithIds; }
+    static auto cloudGetSequence() { return &BVCloudClient::bvCategoriesGetSequence; }
+    static auto cloudApplySequence() { return &BVCloudClient::bvCategoriesApplySequence; }
+};
+
+template<>
+struct Traits<BVProject> {
+    using List = std::vector<std::shared_ptr<BVProject>>;
+    static constexpr const char* one = "project";
+    static constexpr const char* plural = "projects";
+    static constexpr const char* Plural = "Projects";
+    static constexpr const char* Done = "INFO: Projects synced successfully.";
+    static constexpr float startStep = 0.05f, deletedStep = 0.05f;
+    static const BVBrivantaObjectDescriptor& descriptor() { return BVProject::projectDescriptor(); }
+    static std::shared_ptr<BVProject> loadWithMasterId(EXBroker& b, int64_t id)
+    {
+        return BVProject::loadProjectWithMasterId(b, id);
+    }
+    static std::shared_ptr<BVProject> load(EXBroker& b, int64_t id)
+    {
+        return BVProject::loadProject(b, id);
+    }
+    static bool buildReferences(EXBroker& b, References& r)
+    {
+        const auto& categories = BVCategory::categoryDescriptor();
+        auto to = categories.mapAllIdsToMasterIdsWithBroker(b);
+        auto from = categories.mapAllMasterIdsToIdsWithBroker(b);
+        r.toDos = BVCategory::lookUpToDosIdWithBroker(b);
+        if (!to || !from)
+            return false;
+        r.categoryToMaster = std::move(*to);
+        r.categoryFromMaster = std::move(*from);
+        return true;
+    }
+    static void incoming(BVProject& p, const References& r)
+    {
+        p.setCategoryRef(References::incoming(r.categoryFromMaster, p.categoryRef(), r.toDos));
+    }
+    static void outgoing(BVProject& p, const References& r)
+    {
+        p.setCategoryRef(References::outgoing(r.categoryToMaster, p.categoryRef()));
+    }
+    static int64_t projectOf(const BVProject&) { return 0; }
+    static bool sequenceRow(const BVProject& p) { return p.sequence() > 0; }
+    static int64_t previousMasterId(EXBroker& b, const BVProject& p)
+    {
+        return descriptor().previousMasterIdForSequence(b, p.sequence());
+    }
+    static std::shared_ptr<BVProject> counterpart(EXBroker& b, const BVProject& p)
+    {
+        if (p.type() == BVProject::TypeMiscellaneous) {
+            const auto ids = BVProject::listWithType(b, BVProject::TypeMiscellaneous);
+            return ids && !ids->empty() ? load(b, ids->front()) : nullptr;
+        }
+        return BVProject::loadProjectWithName(b, p.name());
+    }
+    static bool insertAfter(EXBroker& b, BVProject& p, int64_t previous)
+    {
+        return p.makePersistentAfterProjectWithMasterId(b, previous);
+    }
+    static auto clientDeleted() { return &BVClient::syncClientDeletedProjectsWithIds; }
+    static auto listDeleted() { return &BVClient::listServerDeletedProjectIds; }
+    static auto listUpdated() { return &BVClient::listServerUpdatedProjectIds; }
+    static auto serverUpdated() { return &BVClient::syncServerUpdatedProjectsWithIds; }
+    static auto clientUpdated() { return &BVClient::syncClientUpdatedProjects; }
+    static auto clientInserted() { return &BVClient::syncClientInsertedProjects; }
+    static auto clientSequence() { return &BVClient::syncClientSequenceForProjectIds; }
+    static auto listInserted() { return &BVClient::listServerInsertedProjectIds; }
+    static auto serverInserted() { return &BVClient::syncServerInsertedProjectsWithIds; }
+    static auto cloudGetSequence() { return &BVCloudClient::bvProjectsGetSequence; }
+    static auto cloudApplySequence() { return &BVCloudClient::bvProjectsApplySequence; }
+};
+
+template<>
+struct Traits<BVTask> {
+    using List = std::vector<std::shared_ptr<BVTask>>;
+    static constexpr const char* one = "task";
+    static constexpr const char* plural = "tasks";
+    static constexpr const char* Plural = "Tasks";
+    static constexpr const char* Done = "INFO: Tasks synced successfully.";
+    static constexpr float startStep = 0.1f, deletedStep = 0.1f;
+    static const BVTaskDescriptor& descriptor() { return BVTask::taskDescriptor(); }
+    static std::shared_ptr<BVTask> loadWithMasterId(EXBroker& b, int64_t id)
+    {
+        return BVTask::loadTaskWithMasterId(b, id);
+    }
+    static std::shared_ptr<BVTask> load(EXBroker& b, int64_t id) { return BVTask::loadTask(b, id); }
+    static bool buildReferences(EXBroker& b, References& r)
+    {
+        if (!Traits<BVProject>::buildReferences(b, r))
+            return false;
+        const auto& projects = BVProject::projectDescriptor();
+        auto to = projects.mapAllIdsToMasterIdsWithBroker(b);
+        auto from = projects.mapAllMasterIdsToIdsWithBroker(b);
+        r.miscellaneous = BVProject::lookUpMiscellaneousIdWithBroker(b);
+        if (!to || !from)
+            return false;
+        r.projectToMaster = std::move(*to);
+        r.projectFromMaster = std::move(*from);
+        return true;
+    }
+    static void incoming(BVTask& t, const References& r)
+    {
+        // Setting the project resets the position; the server's position stays.
+        const int64_t sequence = t.sequence();
+        t.setProjectRef(References::incoming(r.projectFromMaster, t.projectRef(), r.miscellaneous));
+        t.setSequence(sequence);
+        t.setCategoryRef(References::incoming(r.categoryFromMaster, t.categoryRef(), r.toDos));
+    }
+    static void outgoing(BVTask& t, const References& r)
+    {
+        const int64_t sequence = t.sequence();
+        t.setProjectRef(References::outgoing(r.projectToMaster, t.projectRef()));
+        t.setSequence(sequence);
+        t.setCategoryRef(References::outgoing(r.categoryToMaster, t.categoryRef()));
+    }
+    static int64_t projectOf(const BVTask& t) { return t.projectRef(); }
+    static bool sequenceRow(const BVTask&) { return true; }
+    static int64_t previousMasterId(EXBroker& b, const BVTask& t)
+    {
+        return descriptor().previousMasterIdForSequence(b, t.sequence(), t.projectRef());
+    }
+    static std::shared_ptr<BVTask> counterpart(EXBroker&, const BVTask&) { return nullptr; }
+    static bool insertAfter(EXBroker& b, BVTask& t, int64_t previous)
+    {
+        return t.makePersistentAfterTaskWithMasterId(b, previous);
+    }
+    static auto clientDeleted() { return &BVClient::syncClientDeletedTasksWithIds; }
+    static auto listDeleted() { return &BVClient::listServerDeletedTaskIds; }
+    static auto listUpdated() { return &BVClient::listServerUpdatedTaskIds; }
+    static auto serverUpdated() { return &BVClient::syncServerUpdatedTasksWithIds; }
+    static auto clientUpdated() { return &BVClient::syncClientUpdatedTasks; }
+    static auto clientInserted() { return &BVClient::syncClientInsertedTasks; }
+    static auto clientSequence() { return &BVClient::syncClientSequenceForTaskIds; }
+    static auto listInserted() { return &BVClient::listServerInsertedTaskIds; }
+    static auto serverInserted() { return &BVClient::syncServerInsertedTasksWithIds; }
+};
+
+// A count line of the merge, indented under the "INFO: " lines.
+void logCount(const char* format, size_t count, const char* plural)
+{
+    platform::log(QStringLiteral("         ")
+                  + QString::fromLatin1(format).arg(qulonglong(count)).arg(QLatin1String(plural)));
+}
+
+void logIndented(const QString& line)
+{
+    platform::log(QStringLiteral("         ") + line);
+}
+
+template<typename Entity>
+class Merge {
+public:
+    using T = Traits<Entity>;
+    using List = typename T::List;
+
+    explicit Merge(const Arguments& a)
+        : a_(a),
+          client_(*a.client),
+          broker_(*a.syncingBroker),
+          cloud_(dynamic_cast<BVCloudClient*>(a.client))
+    {
+    }
+
+    bool run()
+    {
+        platform::log(QStringLiteral("INFO: Syncing %1...").arg(QLatin1String(T::plural)));
+        step(T::startStep);
+        if (!T::buildReferences(broker_, references_))
+            return fail(BVClientSyncManager::StatusPersistence);
+        const int32_t mode = a_.syncingMode;
+        if (mode == 0 && !deleted())
+            return false;
+        step(T::deletedStep);
+        if (mode == 0 && !edited())
+            return false;
+        if (!isTask)
+            step(0.05f, "Added");
+        if ((mode == 0 || mode == 2) && !clientInserted())
+            return false;
+        if (isTask)
+            step(0.05f);
+        if ((mode == 0 || mode == 1) && !serverInserted())
+            return false;
+        if (isTask) {
+            step(0.05f);
+            step(0.1f);
+        } else {
+            step(0.05f);
+        }
+        if (mode == 0 && changed_ && !order())
+            return false;
+        platform::log(QLatin1String(T::Done));
+        return true;
+    }
+
+private:
+    static constexpr bool isTask = std::is_same_v<Entity, BVTask>;
+
+    // The pattern with %1 as the plural ("categories"), respectively the singular ("category").
+    static QString name(const char* pattern)
+    {
+        return QString::fromLatin1(pattern).arg(QLatin1String(T::plural));
+    }
+    static QString single(const char* pattern)
+    {
+        return QString::fromLatin1(pattern).arg(QLatin1String(T::one));
+    }
+
+    void step(float amount, const char* message = nullptr)
+    {
+        *a_.progress += amount;
+        report(message);
+    }
+    void report(const char* message)
+    {
+        if (!a_.progressHandler)
+            return;
+        if (!message) {
+            a_.progressHandler->progressDidChange(*a_.progress);
+            return;
+        }
+        const QString title = QStringLiteral("Syncing") + QLatin1String(T::Plural);
+        a_.progressHandler->progressDidChange(
+            *a_.progress, EXLocalizable::localize(title),
+            EXLocalizable::localize(title + QLatin1String(message)));
+    }
+
+    bool fail(int64_t status, const QString& line = QString())
+    {
+        if (!line.isEmpty())
+            platform::log(line);
+        if (status != BVClientSyncManager::StatusNone)
+            BVClientSyncManager::setErrorStatus(status);
+        return false;
+    }
+    bool failLocal()
+    {
+        if (broker_.transactionCount() > 0)
+            broker_.rollbackTransaction();
+        return fail(BVClientSyncManager::StatusPersistence);
+    }
+    bool failServer(const QString& line)
+    {
+        return fail(BVClientSyncManager::StatusConnection, line);
+    }
+
+    bool commit() { return broker_.commitTransaction() || failLocal(); }
+
+    // Every local object the run touches for tasks: its project's order is compared.
+    void touch(const Entity& object)
+    {
+        if (isTask)
+            touchedProjects_.insert(T::projectOf(object));
+    }
+
+    // ---- Deleted ----
+    bool deleted()
+    {
+        report("Deleted");
+        const auto local = T::descriptor().listMasterIdsDeletedAfter(broker_, a_.lastSynced);
+        if (!local)
+            return fail(BVClientSyncManager::StatusPersistence);
+        if (!local->empty() && !(client_.*T::clientDeleted())(*local))
+            return failServer(name("ERROR: Could not delete client-deleted %1 on server."));
+        logCount("Synced %1 client-deleted %2.", local->size(), T::plural);
+        if (a_.useOptimizedSyncing && a_.serverDeletedCount == 0) {
+            logIndented(name("Optimizing: No server-deleted %1 to sync."));
+            return true;
+        }
+        const auto server = (client_.*T::listDeleted())();
+        if (!server)
+            return failServer(single("ERROR: Could not fetch server-deleted %1 ids from server."));
+        if (!broker_.beginTransaction())
+            return fail(BVClientSyncManager::StatusPersistence);
+        for (const int64_t id : *server) {
+            auto object = T::loadWithMasterId(broker_, id);
+            // No deletion record: the deletion is not sent back. What refers to the object
+            // here goes where the server puts what refers to nothing.
+            if (object
+                && (!releaseReferences(*object) || !broker_.deleteObject(*object, false)))
+                return failLocal();
+        }
+        if (!commit())
+            return false;
+        if (!isTask)
+            logCount("Synced %1 server-deleted %2.", server->size(), T::plural);
+        return true;
+    }
+
+    // Moves what refers to a category or project about to go to the required ToDos category or
+    // Miscellaneous project, as the server maps a reference it does not know.
+    bool releaseReferences(const BVCategory& category)
+    {
+        const int64_t toDos = BVCategory::lookUpToDosIdWithBroker(broker_);
+        if (toDos <= 0 || toDos == category.oid())
+            return toDos > 0;
+        const auto projects = BVProject::listWithCategory(broker_, category.oid());
+        const auto tasks = BVTask::listWithCategory(broker_, category.oid());
+        if (!projects || !tasks)
+            return false;
+        for (const int64_t id : *projects) {
+            auto project = BVProject::loadProject(broker_, id);
+            if (project) {
+                project->setCategoryRef(toDos);
+                if (!broker_.saveObject(*project))
+                    return false;
+            }
+        }
+        for (const int64_t id : *tasks) {
+            auto task = BVTask::loadTask(broker_, id);
+            if (task) {
+                task->setCategoryRef(toDos);
+                if (!broker_.saveObject(*task))
+                    return false;
+            }
+        }
+        return true;
+    }
+    bool releaseReferences(const BVProject& project)
+    {
+        const int64_t miscellaneous = BVProject::lookUpMiscellaneousIdWithBroker(broker_);
+        if (miscellaneous <= 0 || miscellaneous == project.oid())
+            return miscellaneous > 0;
+        const auto tasks = BVTask::listAllWithProject(broker_, project.oid());
+        if (!tasks)
+            return false;
+        for (const int64_t id : *tasks) {
+            auto task = BVTask::loadTask(broker_, id);
+            if (task) {
+                task->setProjectRef(miscellaneous);
+                if (!broker_.saveObject(*task))
+                    return false;
+            }
+        }
+        return true;
+    }
+    bool releaseReferences(const BVTask&) { return true; }
+
+    // ---- Edited ----
+    bool edited()
+    {
+        report("Edited");
+        const auto local
+            = T::descriptor().listMasterIdsUpdatedAfter(broker_, a_.lastSynced, a_.syncStarted);
+        if (!local)
+            return fail(BVClientSyncManager::StatusPersistence);
+        IdList server;
+        if (a_.useOptimizedSyncing && a_.serverUpdatedCount == 0) {
+            logIndented(single("Optimizing: No server-edited %1 ids to sync."));
+        } else {
+            const auto listed = (client_.*T::listUpdated())();
+            if (!listed)
+                return failServer(
+                    single("ERROR: Could not fetch server-updated %1 ids from server."));
+            server = *listed;
+        }
+        if (!local->empty() || !server.empty())
+            changed_ = true;
+        const std::unordered_set<int64_t> localSet(local->begin(), local->end());
+        IdList both;
+        IdList serverOnly;
+        for (const int64_t id : server)
+            (localSet.count(id) ? both : serverOnly).push_back(id);
+
+        // Both edited: the later change wins, paired by master id.
+        if (!pullServerUpdated(both, name("ERROR: Could not fetch server-updated %1 from server."),
+                               [](Entity& object, const Entity& received) {
+                                   object.mergeValuesWithObject(received);
+                               }))
+            return false;
+        logCount("Merged %1 client and server-edited %2.", both.size(), T::plural);
+
+        // Every local change goes up, the merged ones included.
+        List pending;
+        size_t pushed = 0;
+        for (const int64_t id : *local) {
+            auto object = T::loadWithMasterId(broker_, id);
+            if (!object)
+                continue;
+            touch(*object);
+            T::outgoing(*object, references_);
+            pending.push_back(std::move(object));
+            if (pending.size() == kBatch) {
+                if (!(client_.*T::clientUpdated())(pending))
+                    return failServer(name("ERROR: Could not sync client-updated %1 to server."));
+                pushed += pending.size();
+                pending.clear();
+            }
+        }
+        if (!pending.empty()) {
+            if (!(client_.*T::clientUpdated())(pending))
+                return failServer(name("ERROR: Could not sync client-updated %1 to server."));
+            pushed += pending.size();
+        }
+        logCount("Synced %1 client-edited %2.", pushed, T::plural);
+
+        // Server-only edits come down.
+        if (!pullServerUpdated(
+                serverOnly,
+                name(isTask ? "ERROR: Could not sync server-updated %1 from server."
+                            : "ERROR: Could not fetch server-updated %1 from server."),
+                [](Entity& object, const Entity& received) {
+                    object.copySyncedValuesFromObject(received);
+                }))
+            return false;
+        logCount("Synced %1 server-only edited %2.", serverOnly.size(), T::plural);
+        return true;
+    }
+
+    // Fetches the server's objects of `ids` in batches and applies each to the local object of
+    // its master id, one transaction per batch; objects not held here are skipped.
+    template <typename Apply>
+    bool pullServerUpdated(const IdList& ids, const QString& error, Apply apply)
+    {
+        for (size_t start = 0; start < ids.size(); start += kBatch) {
+            IdList batch;
+            BVClientSyncManager::fillBulkArray(batch, ids, start);
+            const auto objects = (client_.*T::serverUpdated())(batch);
+            if (!objects)
+                return failServer(error);
+            if (!broker_.beginTransaction())
+                return fail(BVClientSyncManager::StatusPersistence);
+            for (const auto& received : *objects) {
+                if (!received)
+                    continue;
+                auto object = T::loadWithMasterId(broker_, received->masterId());
+                if (!object)
+                    continue;
+                T::incoming(*received, references_);
+                apply(*object, *received);
+                if (!broker_.saveObject(*object))
+                    return failLocal();
+                touch(*object);
+            }
+            if (!commit())
+                return false;
+        }
+        return true;
+    }
+
+    // ---- Client-inserted ----
+    bool clientInserted()
+    {
+        const auto ids
+            = T::descriptor().listUnsyncedIdsCreatedAfter(broker_, a_.lastSynced, a_.syncStarted);
+        if (!ids)
+            return fail(BVClientSyncManager::StatusPersistence);
+        if (!ids->empty())
+            changed_ = true;
+        size_t sent = 0;
+        for (size_t start = 0; start < ids->size(); start += kBatch) {
+            IdList batch;
+            BVClientSyncManager::fillBulkArray(batch, *ids, start);
+            List objects;
+            List copies;
+            for (const int64_t id : batch) {
+                auto object = T::load(broker_, id);
+                if (!object)
+                    continue;
+                auto copy = std::static_pointer_cast<Entity>(object->copy());
+                T::outgoing(*copy, references_);
+                objects.push_back(std::move(object));
+                copies.push_back(std::move(copy));
+            }
+            if (objects.empty())
+                continue;
+            const auto masterIds = (client_.*T::clientInserted())(copies);
+            if (!masterIds)
+                return failServer(clientInsertFailure());
+            // An answer short of ids, or with a 0 for an object the server could not store, would
+            // leave objects that no later run sends: the phase fails and the next run retries.
+            bool complete = masterIds->size() == objects.size();
+            for (const int64_t id : *masterIds)
+                complete = complete && id > 0;
+            if (!complete)
+                return failServer(clientInsertFailure());
+            EXResultSet sequence;
+            if (!broker_.beginTransaction())
+                return fail(BVClientSyncManager::StatusPersistence);
+            for (size_t i = 0; i < objects.size(); ++i) {
+                Entity& object = *objects[i];
+                object.setMasterId((*masterIds)[i]);
+                if (!broker_.saveObject(object))
+                    return failLocal();
+                touch(object);
+                if (T::sequenceRow(object)) {
+                    EXResultRow row(2);
+                    row.setObject(qint64(object.masterId()), 0);
+                    row.setObject(qint64(T::previousMasterId(broker_, object)), 1);
+                    sequence.addRow(row);
+                }
+            }
+            if (!commit())
+                return false;
+            sent += objects.size();
+            if (!(client_.*T::clientSequence())(sequence))
+                return fail(BVClientSyncManager::StatusNone, clientSequenceFailure());
+        }
+        logCount("Synced %1 client-inserted %2.", sent, T::plural);
+        return true;
+    }
+
+    QString clientInsertFailure() const
+    {
+        if (std::is_same_v<Entity, BVProject>)
+            return QStringLiteral("ERROR: Could not bulk-insert projects on server");
+        if (isTask)
+            return QStringLiteral("ERROR: Could not sync client-inserted tasks to server.");
+        return QStringLiteral("ERROR: Could sync client-inserted categories to server.");
+    }
+    QString clientSequenceFailure() const
+    {
+        if (std::is_same_v<Entity, BVProject>)
+            return QStringLiteral("ERROR: Could not sync client-sequence for newly inserted "
+                                  "projects");
+        if (isTask)
+            return QStringLiteral("ERROR: Could not sync client-sequence of tasks to server.");
+        return QStringLiteral("ERROR: Could not sync category client sequence to server");
+    }
+
+    // ---- Server-inserted ----
+    bool serverInserted()
+    {
+        IdList ids;
+        if (a_.useOptimizedSyncing && a_.serverInsertedCount == 0) {
+            logIndented(name("Optimizing: No server-inserted %1 to sync."));
+        } else {
+            const auto listed = (client_.*T::listInserted())();
+            if (!listed)
+                return failServer(
+                    single("ERROR: Could not fetch server-inserted %1 ids from server."));
+            ids = *listed;
+        }
+        if (!ids.empty())
+            changed_ = true;
+        List merged;
+        size_t inserted = 0;
+        size_t next = 0;
+        while (next < ids.size()) {
+            IdList batch;
+            for (; next < ids.size() && batch.size() < kBatch; ++next) {
+                if (!T::descriptor().masterIdExists(broker_, ids[next]))
+                    batch.push_back(ids[next]);
+            }
+            if (batch.empty())
+                break;
+            IdList previous;
+            const auto objects = (client_.*T::serverInserted())(batch, previous);
+            if (!objects)
+                return failServer(serverInsertFailure());
+            // The server leaves out what it could not hand out: those would never come again.
+            if (objects->size() != batch.size() || previous.size() != batch.size())
+                return failServer(serverInsertFailure());
+            if (!broker_.beginTransaction())
+                return fail(BVClientSyncManager::StatusPersistence);
+            size_t pure = 0;
+            for (size_t i = 0; i < objects->size(); ++i) {
+                Entity& received = *(*objects)[i];
+                T::incoming(received, references_);
+                if (auto counterpart = T::counterpart(broker_, received)) {
+                    const int64_t masterId = received.masterId();
+                    counterpart->copySyncedValuesFromObject(received);
+                    counterpart->setMasterId(masterId);
+                    if (!broker_.saveObject(*counterpart))
+                        return failLocal();
+                    touch(*counterpart);
+                    merged.push_back(std::move(counterpart));
+                } else {
+                    if (!T::insertAfter(broker_, received, previous[i]))
+                        return failLocal();
+                    touch(received);
+                    ++pure;
+                }
+            }
+            if (!commit())
+                return false;
+            inserted += pure;
+            if (!isTask)
+                logCount("Synced %1 pure server-inserted %2.", pure, T::plural);
+        }
+        if (isTask) {
+            logCount("Synced %1 server-inserted %2.", inserted, T::plural);
+            return true;
+        }
+        // What this side already had goes back with the server's ids.
+        for (auto& object : merged)
+            T::outgoing(*object, references_);
+        for (size_t start = 0; start == 0 || start < merged.size(); start += kBatch) {
+            const List batch(merged.begin() + qsizetype(start),
+                             merged.begin() + qsizetype(std::min(merged.size(), start + kBatch)));
+            if (!(client_.*T::clientUpdated())(batch))
+                return failServer(
+                    name(std::is_same_v<Entity, BVProject>
+                             ? "ERROR: Could not sync client-updated %1 to server."
+                             : "ERROR: Could not sync client-updated %1 with server."));
+        }
+        logCount("Synced %1 client-merged, server-inserted %2.", merged.size(), T::plural);
+        return true;
+    }
+
+    QString serverInsertFailure() const
+    {
+        if (isTask)
+            return QStringLiteral("ERROR: Could not sync server-inserted tasks from server.");
+        return single("ERROR: Could not fetch server-inserted %1 ids from server.");
+    }
+
+    // ---- Order ----
+    bool order()
+    {
+        report("Order");
+        if constexpr (isTask) {
+            if (touchedProjects_.empty())
+                return true;
+            const auto projects = BVProject::listNotArchivedWithBroker(broker_);
+            if (!projects)
+                return fail(BVClientSyncManager::StatusPersistence);
+            for (const int64_t projectId : *projects) {
+                if (!touchedProjects_.count(projectId))
+                    continue;
+                const auto project = BVProject::loadProject(broker_, projectId);
+                if (!project)
+                    continue;
+                platform::log(QStringLiteral("INFO: Syncing order of tasks for project '%1'")
+                                  .arg(project->name()));
+                if (cloud_ && a_.primaryDevice) {
+                    if (!broker_.beginTransaction())
+                        return fail(BVClientSyncManager::StatusPersistence);
+                    const auto rows
+                        = BVTask::taskDescriptor().normalizeMainSequenceOfMasterIdsWithProjectId(
+                            broker_, projectId);
+                    if (!rows || !commit())
+                        return rows ? false : failLocal();
+                    IdList sequences;
+                    const auto ids = cloud_->bvTasksGetSequence(&sequences, project->masterId());
+                    if (!ids || ids->size() != sequences.size())
+                        return failServer(QStringLiteral(
+                            "ERROR: Could not get normalized task sequence from server."));
+                    if (!applyToCloud(
+                            *rows, *ids, sequences, &BVCloudClient::bvTasksApplySequence,
+                            QStringLiteral(
+                                "ERROR: Could not apply client task sequence on server.")))
+                        return false;
+                    continue;
+                }
+                const auto rows
+                    = client_.syncNormalizedServerTaskSequenceForProjectWithId(project->masterId());
+                if (!rows)
+                    return failServer(
+                        single("ERROR: Could not get normalized %1 sequence from server."));
+                const auto local = BVTask::taskDescriptor().mapMasterIdsToMainSequenceWithProjectId(
+                    broker_, projectId);
+                if (!local || !apply(*rows, *local))
+                    return false;
+            }
+            logIndented(QStringLiteral("Synced order of tasks."));
+        } else if (cloud_ && a_.primaryDevice) {
+            // The primary device's order is the account's: local positions go up.
+            if (!broker_.beginTransaction())
+                return fail(BVClientSyncManager::StatusPersistence);
+            const auto rows = T::descriptor().normalizeSequenceWithMasterIdsWithBroker(broker_);
+            if (!rows || !commit())
+                return rows ? false : failLocal();
+            IdList sequences;
+            const auto ids = (cloud_->*T::cloudGetSequence())(&sequences);
+            if (!ids || ids->size() != sequences.size())
+                return failServer(
+                    single("ERROR: Could not get normalized %1 sequence from server."));
+            if (!applyToCloud(*rows, *ids, sequences, T::cloudApplySequence(),
+                              single("ERROR: Could not apply %1 sequence on server.")))
+                return false;
+            logIndented(name("Synced order of %1."));
+        } else {
+            const auto rows = std::is_same_v<Entity, BVCategory>
+                ? client_.syncNormalizedServerCategorySequence()
+                : client_.syncNormalizedServerProjectSequence();
+            if (!rows)
+                return failServer(
+                    single("ERROR: Could not get normalized %1 sequence from server."));
+            const auto local = T::descriptor().mapAllMasterIdsToSequencesWithBroker(broker_);
+            if (!local)
+                return fail(BVClientSyncManager::StatusPersistence);
+            if (!apply(*rows, *local))
+                return false;
+            logIndented(name("Synced order of %1."));
+        }
+        return true;
+    }
+
+    // Sends the local position of every object the service lists with another one.
+    bool applyToCloud(const EXResultSet& local, const IdList& ids, const IdList& sequences,
+                      bool (BVCloudClient::*applySequence)(const IdList&, const IdList&),
+                      const QString& failure)
+    {
+        IdMap server;
+        for (size_t i = 0; i < ids.size(); ++i)
+            server.emplace(ids[i], sequences[i]);
+        IdList changedIds;
+        IdList changedSequences;
+        for (const EXResultRow& row : local.rows()) {
+            const int64_t masterId = row.objectForColumn(0).toLongLong();
+            const int64_t sequence = row.objectForColumn(1).toLongLong();
+            const auto found = server.find(masterId);
+            if (found != server.end() && found->second != sequence) {
+                changedIds.push_back(masterId);
+                changedSequences.push_back(sequence);
+            }
+        }
+        if (!changedIds.empty() && !(cloud_->*applySequence)(changedIds, changedSequences))
+            return failServer(failure);
+        return true;
+    }
+
+    // Writes every server position that differs from the local one.
+    bool apply(const EXResultSet& rows, const IdMap& local)
+    {
+        if (!broker_.beginTransaction())
+            return fail(BVClientSyncManager::StatusPersistence);
+        for (const EXResultRow& row : rows.rows()) {
+            const int64_t masterId = row.objectForColumn(0).toLongLong();
+            const int64_t sequence = row.objectForColumn(1).toLongLong();
+            const auto found = local.find(masterId);
+            if (found == local.end() || found->second == sequence)
+                continue;
+            if (!T::descriptor().updateSequenceForMasterId(broker_, sequence, masterId))
+                return failLocal();
+        }
+        return commit();
+    }
+
+    const Arguments& a_;
+    BVClient& client_;
+    EXBroker& broker_;
+    // The cloud client, for the primary device's order; null for a peer.
+    BVCloudClient* const cloud_;
+    References references_;
+    bool changed_ = false;
+    std::unordered_set<int64_t> touchedProjects_;
+};
+
+} // namespace
+
+bool BVClientSyncManager::syncCategoriesWithClient(const MergeArguments& arguments)
+{
+    return Merge<BVCategory>(arguments).run();
+}
+
+bool BVClientSyncManager::syncProjectsWithClient(const MergeArguments& arguments)
+{
+    return Merge<BVProject>(arguments).run();
+}
+
+bool BVClientSyncManager::syncTasksWithClient(const MergeArguments& arguments)
+{
+    return Merge<BVTask>(arguments).run();
+}

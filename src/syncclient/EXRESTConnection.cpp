@@ -1,0 +1,141 @@
+// EXRESTConnection: URLs of REST requests and their one blocking exchange over the HTTP client.
+#include "syncclient/EXRESTConnection.h"
+
+#include "httpclient/NXHTTPError.h"
+#include "httpclient/NXHTTPRequest.h"
+#include "platform/Log.h"
+#include "rest/EXRESTRequest.h"
+#include "rest/EXRESTResponse.h"
+
+#include <QUrl>
+
+#include <mutex>
+
+namespace {
+
+void setClassDefaults()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { NXHTTPRequest::setDefaultTimeOutSeconds(60); });
+}
+
+// The host as it stands in a URL: an IPv6 address in brackets, its interface escaped.
+QString urlHost(const QString& host)
+{
+    if (!host.contains(QLatin1Char(':')) || host.startsWith(QLatin1Char('[')))
+        return host;
+    QString escaped = host;
+    escaped.replace(QLatin1Char('%'), QStringLiteral("%25"));
+    return QLatin1Char('[') + escaped + QLatin1Char(']');
+}
+
+} // namespace
+
+const qsizetype EXRESTConnection::kMaximumResponseSize = EXRESTResponse::kMaximumDataSize;
+
+EXRESTConnection::EXRESTConnection()
+{
+    setClassDefaults();
+}
+
+EXRESTConnection::EXRESTConnection(const QString& hostName, int64_t port, bool secure)
+    : hostName_(hostName), port_(port), secure_(secure)
+{
+    setClassDefaults();
+}
+
+EXRESTConnection::~EXRESTConnection()
+{
+    close();
+}
+
+double EXRESTConnection::defaultRequestTimeout()
+{
+    setClassDefaults();
+    return NXHTTPRequest::defaultTimeOutSeconds();
+}
+
+bool EXRESTConnection::connectToService() const
+{
+    return !hostName_.isEmpty();
+}
+
+void EXRESTConnection::close()
+{
+    sessionCookies_.clear();
+}
+
+QString EXRESTConnection::methodURLStringForRequest(const EXRESTRequest& request, bool forcePost)
+{
+    QString path;
+    if (!servicePath_.isEmpty())
+        path = servicePath_.startsWith(QLatin1Char('/')) ? servicePath_.mid(1) : servicePath_;
+    if (!request.methodPath().isEmpty())
+        path += QLatin1Char('/') + request.methodPath();
+    if (!forcePost && !request.queryArguments().isEmpty())
+        path += QLatin1Char('?') + request.queryArguments();
+    if (port_ <= 0)
+        port_ = secure_ ? 443 : 80;
+    return QStringLiteral("%1://%2:%3/%4")
+        .arg(secure_ ? QStringLiteral("https") : QStringLiteral("http"), urlHost(hostName_))
+        .arg(port_)
+        .arg(path);
+}
+
+std::unique_ptr<EXRESTResponse>
+EXRESTConnection::waitForResponseToRequest(const EXRESTRequest& request, bool forcePost)
+{
+    const QString url = methodURLStringForRequest(request, forcePost);
+    auto http = NXHTTPRequest::requestWithURL(QUrl(url));
+    http->setUserAgent(userAgent_);
+    http->setUseCookiePersistence(false);
+    // The certificate is checked (system authorities and the trusted-authority seam): the
+    // password and token go only to the service they belong to.
+    http->setValidatesSecureCertificate(true);
+    // A redirect would carry the form body (password, token) to whatever host the reply names.
+    http->setShouldRedirect(false);
+    // Inflated as it arrives, so the size limit also holds for the decoded reply.
+    http->setShouldWaitToInflateCompressedResponses(false);
+    http->setMaximumResponseBodyLength(uint64_t(kMaximumResponseSize));
+    if (!sessionCookies_.isEmpty())
+        http->setRequestCookies(std::make_shared<QList<QNetworkCookie>>(sessionCookies_));
+    if (forcePost) {
+        http->setRequestMethod(QStringLiteral("POST"));
+        http->addRequestHeader(QStringLiteral("Content-Type"),
+                               QStringLiteral("application/x-www-form-urlencoded; charset=utf-8"));
+        http->appendPostData(request.queryArguments().toUtf8());
+    } else if (!request.data().isEmpty()) {
+        http->setRequestMethod(QStringLiteral("POST"));
+        http->addRequestHeader(QStringLiteral("Content-Type"),
+                               QStringLiteral("text/xml; charset=utf-8"));
+        http->appendPostData(request.data());
+    } else {
+        http->setRequestMethod(QStringLiteral("GET"));
+    }
+    http->startSynchronous();
+    takeCookies(http->responseCookies());
+    if (const NXHTTPErrorPtr error = http->error()) {
+        const NXHTTPErrorPtr& reason = error->underlyingError();
+        platform::log(QStringLiteral("ERROR: ") + error->localizedDescription());
+        platform::log(QStringLiteral("REASON: ")
+                      + (reason ? reason->localizedDescription() : QStringLiteral("(null)")));
+        return nullptr;
+    }
+    return std::make_unique<EXRESTResponse>(http->responseData());
+}
+
+void EXRESTConnection::takeCookies(const QList<QNetworkCookie>& cookies)
+{
+    if (sessionCookies_.isEmpty()) {
+        sessionCookies_ = cookies;
+        return;
+    }
+    // A server that dropped its session hands out a new cookie of the same name; keeping the old
+    // one would put every later call in a new, unsigned session.
+    for (const QNetworkCookie& cookie : cookies) {
+        for (QNetworkCookie& held : sessionCookies_) {
+            if (held.name() == cookie.name())
+                held = cookie;
+        }
+    }
+}

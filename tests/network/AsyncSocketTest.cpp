@@ -1,0 +1,347 @@
+// NXAsyncSocket over loopback: listening, accepting, the read forms, time-outs, closing.
+#include "SocketTestSupport.h"
+
+#include "network/NXAsyncSocket.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+bool ipv6LoopbackAvailable()
+{
+    const int fd = ::socket(AF_INET6, SOCK_STREAM, 0);
+    if (fd == -1)
+        return false;
+    sockaddr_in6 address {};
+    address.sin6_family = AF_INET6;
+    address.sin6_addr = in6addr_loopback;
+    const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return ok;
+}
+
+class AsyncSocketTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        listener = NXAsyncSocket::create(delegate, delegate->queue);
+        if (!ipv6LoopbackAvailable())
+            listener->setIPv6Enabled(false);
+        platform::Error error;
+        ASSERT_TRUE(listener->acceptOnInterface(QStringLiteral("localhost"), 0, &error))
+            << qPrintable(error.localizedDescription());
+        port = listener->localPort();
+        ASSERT_NE(port, 0);
+    }
+    void TearDown() override
+    {
+        if (client != -1)
+            ::close(client);
+        listener->disconnect();
+        for (size_t i = 0; i < delegate->acceptedCount(); ++i)
+            delegate->acceptedSocket(i)->disconnect();
+    }
+
+    // Connects a client and answers the server's end of it.
+    std::shared_ptr<NXAsyncSocket> connectClient()
+    {
+        const size_t index = delegate->acceptedCount();
+        client = connectLoopback(port);
+        EXPECT_NE(client, -1);
+        return delegate->acceptedSocket(index);
+    }
+
+    std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
+    std::shared_ptr<NXAsyncSocket> listener;
+    uint16_t port = 0;
+    int client = -1;
+};
+
+} // namespace
+
+TEST_F(AsyncSocketTest, BothFamiliesListenOnOneSystemChosenPort)
+{
+    const int first = connectLoopback(port);
+    ASSERT_NE(first, -1);
+    auto accepted4 = delegate->acceptedSocket(0);
+    ASSERT_TRUE(accepted4);
+    EXPECT_EQ(accepted4->connectedHost(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(accepted4->localPort(), port);
+    EXPECT_TRUE(accepted4->isConnected());
+    EXPECT_TRUE(accepted4->isIPv4());
+    ::close(first);
+    if (!ipv6LoopbackAvailable())
+        GTEST_SKIP() << "no IPv6 loopback on this machine";
+    const int second = connectLoopback(port, true);
+    ASSERT_NE(second, -1);
+    auto accepted6 = delegate->acceptedSocket(1);
+    ASSERT_TRUE(accepted6);
+    EXPECT_EQ(accepted6->connectedHost(), QStringLiteral("::1"));
+    EXPECT_TRUE(accepted6->isIPv6());
+    ::close(second);
+}
+
+TEST_F(AsyncSocketTest, RefusesToListenTwiceOrWithoutADelegate)
+{
+    platform::Error error;
+    EXPECT_FALSE(listener->acceptOnPort(0, &error));
+    EXPECT_EQ(error.code(), NXAsyncSocket::BadConfigError);
+    EXPECT_EQ(error.localizedDescription(),
+              QStringLiteral("Attempting to accept while connected or accepting connections. "
+                             "Disconnect first."));
+
+    auto lonely = NXAsyncSocket::create();
+    EXPECT_FALSE(lonely->acceptOnPort(0, &error));
+    EXPECT_EQ(error.localizedDescription(),
+              QStringLiteral("Attempting to accept without a delegate. Set a delegate first."));
+    EXPECT_EQ(lonely->connectedHost(), QString());
+    EXPECT_EQ(lonely->connectedPort(), 0);
+    EXPECT_EQ(lonely->socketFD(), -1);
+
+    auto bad = NXAsyncSocket::create(delegate, delegate->queue);
+    EXPECT_FALSE(bad->acceptOnInterface(QStringLiteral("no-such-interface0"), 0, &error));
+    EXPECT_EQ(error.code(), NXAsyncSocket::BadParamError);
+}
+
+TEST_F(AsyncSocketTest, SecondLineOfOneSegmentCompletesFromThePreBuffer)
+{
+    auto server = connectClient();
+    ASSERT_TRUE(server);
+    ASSERT_TRUE(sendAll(client, "first line\r\nsecond\r\n"));
+    server->readDataToData(NXAsyncSocket::CRLFData(), -1, 1);
+    ASSERT_TRUE(delegate->waitForCount(SocketEvent::Read, 1));
+    // Nothing more arrives on the wire: the second read is served from the pre-buffer.
+    server->readDataToData(NXAsyncSocket::CRLFData(), -1, 2);
+    ASSERT_TRUE(delegate->waitForCount(SocketEvent::Read, 2));
+    const auto reads = delegate->eventsOf(SocketEvent::Read);
+    EXPECT_EQ(reads[0].data, "first line\r\n");
+    EXPECT_EQ(reads[0].tag, 1);
+    EXPECT_EQ(reads[1].data, "second\r\n");
+    EXPECT_EQ(reads[1].tag, 2);
+}
+
+TEST_F(AsyncSocketTest, ReadFormsIntoOwnAndCallerBuffers)
+{
+    auto server = connectClient();
+    ASSERT_TRUE(server);
+    auto buffer = std::make_shared<QByteArray>("prefix:");
+    server->readDataToLength(3, -1, 1);
+    server->readDataToLength(4, -1, buffer, 7, 2);
+    server->readDataWithTimeout(-1, 3);
+    ASSERT_TRUE(sendAll(client, "abcdefgXYZ"));
+    ASSERT_TRUE(delegate->waitForCount(SocketEvent::Read, 3));
+    const auto reads = delegate->eventsOf(SocketEvent::Read);
+    EXPECT_EQ(reads[0].data, "abc");
+    EXPECT_EQ(reads[1].data, "defg");
+    EXPECT_EQ(*buffer, "prefix:defg");
+    EXPECT_EQ(reads[2].data, "XYZ");
+    // Ignored requests: a zero length, an empty terminator, an offset past the buffer.
+    server->readDataToLength(0, -1, 9);
+    server->readDataToData(QByteArray(), -1, 9);
+    server->readDataWithTimeout(-1, buffer, 100, 9);
+    server->readDataToData("\r\n\r\n", -1, 2, 9);
+    server->readDataToLength(1, -1, 4);
+    ASSERT_TRUE(sendAll(client, "!"));
+    ASSERT_TRUE(delegate->waitForCount(SocketEvent::Read, 4));
+    EXPECT_EQ(delegate->eventsOf(SocketEvent::Read)[3].tag, 4);
+}
+
+TEST_F(AsyncSocketTest, TerminatorReadReachingMaxLengthClosesWithCode6)
+{
+    auto server = connectClient();
+    ASSERT_TRUE(server);
+    server->readDataToData(NXAsyncSocket::CRLFData(), -1, 8190, 1);
+    ASSERT_TRUE(sendAll(client, QByteArray(8190, 'x')));
+    ASSERT_TRUE(delegate->waitForCount(SocketEvent::Disconnect, 1));
+    const auto disconnects = delegate->eventsOf(SocketEvent::Disconnect);
+    EXPECT_EQ(disconnects[0].error.domain(), NXAsyncSocket::errorDomain());
+    EXPECT_EQ(disconnects[0].error.code(), NXAsyncSocket::ReadMaxedOutError);
+    EXPECT_EQ(disconnects[0].error.localizedDescription(),
+              QStringLiteral("Read operation reached set maximum length"));
+    EXPECT_TRUE(delegate->eventsOf(SocketEvent::Read).empty());
+}
+
+TEST_F(AsyncSocketTest, TerminatorReadOrMaximumCompletesAtMaxLengthAndStaysOpen)
+{
+    auto server = connectClient();
+    ASSERT_TRUE(server);
+    // Once from the socket, once from bytes already waiting in the pre-buffer.
+    server->readDataToDataOrMaximum(NXAsyncSocket::CRLFData(), -1, 10, 1);
+    ASSERT_TRUE(sendAll(client, QByteArray(14, 'x') + "\r\nrest"));
+    ASSERT_TRUE(delegate->waitForCount(SocketEvent::Read, 1));
+    server->readDataToDataOrMaximum(NXAsyncSocket::CRLFData(), -1, 10, 2);
+    ASSERT_TRUE(delegate->waitForCount(SocketEvent::Read, 2));
+    const auto reads = delegate->eventsOf(SocketEvent::Read);
+    EXPECT_EQ(reads[0].data, QByteArray(10, 'x'));
+    EXPECT_EQ(reads[1].data, QByteArray("xxxx\r\n"));
+    server->writeData("still open", -1, 3);
+    EXPECT_EQ(readExactly(client, 10), QByteArray("still open"));
+    EXPECT_TRUE(delegate->eventsOf(SocketEvent::Disconnect).empty());
+}
+
+TEST_F(AsyncSocketTest, ReadTimeoutExtendedByTheDelegateAddsTheExtension)
+{
+    delegate->extensions = {0.05};
+    auto server = connectClient();
+    ASSERT_TRUE(server);
+    server->readDataToLength(10, 0.05, 7);
+    ASSERT_TRUE(sendAll(client, "abc"));
+    ASSERT_TRUE(delegate->waitForCount(SocketEvent::Disconnect, 1));
+    const auto questions = delegate->eventsOf(SocketEvent::ReadTimeout);
+    ASSERT_EQ(questions.size(), 2u);
+    EXPECT_DOUBLE_EQ(questions[0].elapsed, 0.05);
+    EXPECT_DOUBLE_EQ(questions[1].elapsed, 0.1);
+    EXPECT_EQ(questions[1].tag, 7);
+    EXPECT_EQ(questions[1].length, 3u);
+    EXPECT_EQ(delegate->eventsOf(SocketEvent::Disconnect)[0].error.code(),
+              NXAsyncSocket::ReadTimeoutError);
+}
+
+TEST_F(AsyncSocketTest, PeerClosingDuringALengthReadReportsThePartThenCode7)
+{
+    auto server = connectClient();
+    ASSERT_TRUE(server);
+    server->readDataToLength(100, -1, 3);
+    ASSERT_TRUE(delegate->waitFor([&](const auto&) { return true; }));
+    ASSERT_TRUE(sendAll(client, QByteArray(40, 'p')));
+    ASSERT_TRUE(delegate->waitForCount(SocketEvent::PartialRead, 1));
+    ::close(client);
+    client = -1;
+    ASSERT_TRUE(delegate->waitForCount(SocketEvent::Disconnect, 1));
+    uint64_t partial = 0;
+    for (const auto& event : delegate->eventsOf(SocketEvent::PartialRead))
+        partial += event.length;
+    EXPECT_EQ(partial, 40u);
+    EXPECT_EQ(delegate->eventsOf(SocketEvent::Disconnect)[0].error.code(),
+              NXAsyncSocket::ClosedError);
+    EXPECT_TRUE(delegate->eventsOf(SocketEvent::Read).empty());
+}
+
+TEST_F(AsyncSocketTest, DisconnectAfterWritingSendsQueuedWritesAndDropsLaterOnes)
+{
+    auto server = connectClient();
+    ASSERT_TRUE(server);
+    server->writeData("one,", -1, 1);
+    server->writeData("two", -1, 2);
+    server->disconnectAfterWriting();
+    server->writeData("dropped", -1, 3);
+    EXPECT_EQ(readUntilClosed(client), "one,two");
+    ASSERT_TRUE(delegate->waitForCount(SocketEvent::Disconnect, 1));
+    const auto writes = delegate->eventsOf(SocketEvent::Write);
+    ASSERT_EQ(writes.size(), 2u);
+    EXPECT_EQ(writes[0].tag, 1);
+    EXPECT_EQ(writes[1].tag, 2);
+    EXPECT_TRUE(delegate->eventsOf(SocketEvent::Disconnect)[0].error.isNull());
+}
+
+TEST_F(AsyncSocketTest, HalfDuplexKeepsWritingAfterThePeerStopsSending)
+{
+    delegate->onAccept = [](const std::shared_ptr<NXAsyncSocket>& socket) {
+        socket->setAutoDisconnectOnClosedReadStream(false);
+    };
+    auto server = connectClient();
+    ASSERT_TRUE(server);
+    server->readDataWithTimeout(-1, 1);
+    ASSERT_TRUE(sendAll(client, "bye"));
+    ASSERT_TRUE(delegate->waitForCount(SocketEvent::Read, 1));
+    ::shutdown(client, SHUT_WR);
+    server->readDataWithTimeout(-1, 2);
+    ASSERT_TRUE(delegate->waitForCount(SocketEvent::CloseRead, 1));
+    server->writeData("still here", -1, 5);
+    ASSERT_TRUE(delegate->waitForCount(SocketEvent::Write, 1));
+    EXPECT_EQ(readExactly(client, 10), "still here");
+    EXPECT_TRUE(delegate->eventsOf(SocketEvent::Disconnect).empty());
+    EXPECT_TRUE(server->isConnected());
+}
+
+TEST_F(AsyncSocketTest, LargeWriteToASlowReaderArrivesWholeAndInOrder)
+{
+    auto server = connectClient();
+    ASSERT_TRUE(server);
+    QByteArray payload(8 * 1024 * 1024, '\0');
+    for (qsizetype i = 0; i < payload.size(); ++i)
+        payload[i] = char((i * 7 + i / 4096) & 0xff);
+    server->writeData(payload, -1, 42);
+    // Let the socket fill up before reading, so the write goes out in parts.
+    ASSERT_TRUE(delegate->waitForCount(SocketEvent::PartialWrite, 1));
+    const QByteArray received = readExactly(client, payload.size());
+    ASSERT_TRUE(delegate->waitForCount(SocketEvent::Write, 1));
+    EXPECT_EQ(received.size(), payload.size());
+    EXPECT_TRUE(received == payload);
+    uint64_t partial = 0;
+    for (const auto& event : delegate->eventsOf(SocketEvent::PartialWrite))
+        partial += event.length;
+    EXPECT_GT(partial, 0u);
+    EXPECT_LT(partial, uint64_t(payload.size()));
+    uint64_t tagDone = 0;
+    uint64_t total = 0;
+    EXPECT_TRUE(std::isnan(server->progressOfWriteReturningTag(nullptr, &tagDone, &total)));
+}
+
+TEST_F(AsyncSocketTest, DisconnectClosesAndReportsOnceWithoutError)
+{
+    auto server = connectClient();
+    ASSERT_TRUE(server);
+    server->readDataToLength(5, -1, 1);
+    long tag = 0;
+    uint64_t done = 1;
+    uint64_t total = 0;
+    // The read is queued asynchronously; once current, its progress shows.
+    server->performBlock([] {});
+    const float progress = server->progressOfReadReturningTag(&tag, &done, &total);
+    if (!std::isnan(progress)) {
+        EXPECT_EQ(tag, 1);
+        EXPECT_EQ(total, 5u);
+    }
+    server->disconnect();
+    EXPECT_TRUE(server->isDisconnected());
+    EXPECT_EQ(readUntilClosed(client), QByteArray());
+    ASSERT_TRUE(delegate->waitForCount(SocketEvent::Disconnect, 1));
+    server->disconnect();
+    server->performBlock([] {});
+    delegate->queue->sync([] {});
+    EXPECT_EQ(delegate->eventsOf(SocketEvent::Disconnect).size(), 1u);
+    EXPECT_TRUE(delegate->eventsOf(SocketEvent::Disconnect)[0].error.isNull());
+}
+
+TEST(AsyncSocketAddressTest, HostAndPortFromAddressBlocks)
+{
+    sockaddr_in v4 {};
+    v4.sin_family = AF_INET;
+    v4.sin_port = htons(8080);
+    v4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    QString host;
+    uint16_t port = 0;
+    EXPECT_TRUE(NXAsyncSocket::getHost(
+        &host, &port, QByteArray(reinterpret_cast<const char*>(&v4), sizeof v4)));
+    EXPECT_EQ(host, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(port, 8080);
+
+    sockaddr_in6 v6 {};
+    v6.sin6_family = AF_INET6;
+    v6.sin6_port = htons(443);
+    v6.sin6_addr = in6addr_loopback;
+    const QByteArray v6Bytes(reinterpret_cast<const char*>(&v6), sizeof v6);
+    EXPECT_EQ(NXAsyncSocket::hostFromAddress(v6Bytes), QStringLiteral("::1"));
+    EXPECT_EQ(NXAsyncSocket::portFromAddress(v6Bytes), 443);
+    // An IPv6 family in a block too short for it.
+    EXPECT_FALSE(NXAsyncSocket::getHost(&host, &port, v6Bytes.left(16)));
+    EXPECT_FALSE(NXAsyncSocket::getHost(&host, &port, QByteArray("short")));
+
+    QByteArray address4;
+    QByteArray address6;
+    NXAsyncSocket::getInterfaceAddress(&address4, &address6, QStringLiteral("localhost:8081"), 0);
+    EXPECT_EQ(NXAsyncSocket::hostFromAddress(address4), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(NXAsyncSocket::portFromAddress(address4), 8081);
+    EXPECT_EQ(NXAsyncSocket::hostFromAddress(address6), QStringLiteral("::1"));
+    address4.clear();
+    address6.clear();
+    NXAsyncSocket::getInterfaceAddress(&address4, &address6, QStringLiteral("127.0.0.1:99999"),
+                                       0);
+    EXPECT_EQ(NXAsyncSocket::portFromAddress(address4), 0);
+    EXPECT_TRUE(address6.isEmpty());
+    EXPECT_EQ(NXAsyncSocket::CRLFData(), QByteArray("\r\n"));
+    EXPECT_EQ(NXAsyncSocket::ZeroData(), QByteArray(1, '\0'));
+}

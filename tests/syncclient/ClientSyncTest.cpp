@@ -1,0 +1,1123 @@
+// Client runs between two real databases: this process as the client and the test peer program
+// (its own process and database) serving the Wi-Fi sync service on loopback. After each step
+// both sides are dumped and compared: every object on both, with equal values and references.
+#include "EventLoop.h"
+#include "FakeCloudServer.h"
+#include "FakeServiceDiscovery.h"
+#include "LogCapture.h"
+#include "LoopbackHTTPServer.h"
+#include "SyncWorld.h"
+#include "TestPeer.h"
+
+#include "model/BVSchemaManager.h"
+#include "storage/EXPersistenceManager.h"
+#include "storage/EXSyncedDevice.h"
+#include "syncclient/BVBrivantaClient.h"
+#include "syncclient/BVClientSyncApplicationDelegate.h"
+#include "syncclient/BVClientSyncBackgroundHandler.h"
+#include "syncclient/BVClientSyncManager.h"
+#include "syncclient/BVCloudClient.h"
+#include "syncclient/EXProgressHandler.h"
+#include "syncclient/EXRESTConnection.h"
+#include "syncclient/EXRESTServiceBroker.h"
+#include "values/EXDevice.h"
+#include "values/NXEnvironment.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <mutex>
+
+namespace {
+
+using Manager = BVClientSyncManager;
+
+// A peer client whose calls a test can watch, answer differently or interrupt.
+class WatchedClient : public BVBrivantaClient {
+public:
+    using BVBrivantaClient::BVBrivantaClient;
+
+    // Called with the operation's name before it goes out; may throw nothing.
+    std::function<void(const QString&)> before;
+    // Batch sizes of the inserted tasks sent.
+    std::vector<size_t> insertedTaskBatches;
+    int sequenceCalls = 0;
+    int beginFailures = 0; // begins to refuse before asking the server
+    bool dropInsertedCategoryIds = false; // the answer to inserted categories comes back empty
+    // The reply to this insert call ("syncClientInsertedTasks", ...) is lost once: the server
+    // did the work, the run hears nothing. `afterAnswer` runs then (a test kills the server).
+    QString loseReplyOf;
+    std::function<void()> afterAnswer;
+    bool shuffleUpdatedCategories = false; // reversed, the first one left out
+    bool failDeletedProjects = false;
+    bool failProjectSequence = false;
+
+    bool beginSyncingIsPrimaryDevice(bool* primary) override
+    {
+        note("beginSyncing");
+        if (beginFailures > 0) {
+            --beginFailures;
+            return false;
+        }
+        return BVBrivantaClient::beginSyncingIsPrimaryDevice(primary);
+    }
+    void cancelSyncing() override
+    {
+        note("cancelSyncing");
+        BVBrivantaClient::cancelSyncing();
+    }
+    std::optional<IdList> syncClientInsertedCategories(const Categories& objects) override
+    {
+        note("syncClientInsertedCategories");
+        auto ids = BVBrivantaClient::syncClientInsertedCategories(objects);
+        if (ids && dropInsertedCategoryIds)
+            ids->clear();
+        return lose("syncClientInsertedCategories", std::move(ids));
+    }
+    std::optional<IdList> syncClientInsertedProjects(const Projects& objects) override
+    {
+        note("syncClientInsertedProjects");
+        return lose("syncClientInsertedProjects",
+                    BVBrivantaClient::syncClientInsertedProjects(objects));
+    }
+    std::optional<Categories> syncServerUpdatedCategoriesWithIds(const IdList& ids) override
+    {
+        note("syncServerUpdatedCategories");
+        auto objects = BVBrivantaClient::syncServerUpdatedCategoriesWithIds(ids);
+        if (objects && shuffleUpdatedCategories && !objects->empty()) {
+            std::reverse(objects->begin(), objects->end());
+            objects->pop_back();
+        }
+        return objects;
+    }
+    std::optional<IdList> listServerInsertedCategoryIds() override
+    {
+        note("listServerInsertedCategoryIds");
+        return BVBrivantaClient::listServerInsertedCategoryIds();
+    }
+    std::optional<IdList> listServerDeletedProjectIds() override
+    {
+        note("listServerDeletedProjectIds");
+        if (failDeletedProjects)
+            return std::nullopt;
+        return BVBrivantaClient::listServerDeletedProjectIds();
+    }
+    bool syncClientSequenceForProjectIds(const EXResultSet& rows) override
+    {
+        note("syncClientSequenceForProjectIds");
+        return !failProjectSequence && BVBrivantaClient::syncClientSequenceForProjectIds(rows);
+    }
+    std::optional<IdList> syncClientInsertedTasks(const Tasks& tasks) override
+    {
+        note("syncClientInsertedTasks");
+        insertedTaskBatches.push_back(tasks.size());
+        return lose("syncClientInsertedTasks", BVBrivantaClient::syncClientInsertedTasks(tasks));
+    }
+    bool syncClientSequenceForTaskIds(const EXResultSet& rows) override
+    {
+        ++sequenceCalls;
+        return BVBrivantaClient::syncClientSequenceForTaskIds(rows);
+    }
+
+    QStringList calls;
+
+private:
+    std::optional<IdList> lose(const QString& call, std::optional<IdList> ids)
+    {
+        if (call != loseReplyOf)
+            return ids;
+        loseReplyOf.clear();
+        if (afterAnswer)
+            afterAnswer();
+        return std::nullopt;
+    }
+    void note(const QString& name)
+    {
+        calls << name;
+        if (before)
+            before(name);
+    }
+};
+
+class RecordingHandler : public EXProgressHandler {
+public:
+    void progressDidStart() override { add(QStringLiteral("start")); }
+    void progressDidChange(float value) override { last = value; }
+    void progressDidChange(float value, const QString&, const QString&) override { last = value; }
+    void progressDidStop(bool success) override
+    {
+        add(QStringLiteral("stop %1").arg(success ? "YES" : "NO"));
+    }
+    // The calls so far, also while a worker thread runs.
+    QStringList seen() const
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return calls;
+    }
+    QStringList calls;
+    std::atomic<float> last {0};
+
+private:
+    void add(const QString& call)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        calls << call;
+    }
+    mutable std::mutex mutex;
+};
+
+} // namespace
+
+// This process's database, the client's, open from SetUp to TearDown.
+class ClientDatabaseTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        NXEnvironment::setDesktop(true);
+        EXPersistenceManager::resetForTesting();
+        BVObjectManager::resetForTesting();
+        BVSchemaManager::resetForTesting();
+        Manager::resetForTesting();
+        int32_t folder = BVSchemaManager::standardBaseFolder();
+        ASSERT_TRUE(BVSchemaManager::openSchema(BVSchemaManager::schemaPathUsingBaseFolder(folder),
+                                                folder));
+        broker = BVSchemaManager::schemaBroker();
+        Manager::setDeviceBroker(broker);
+    }
+    void TearDown() override
+    {
+        Manager::resetForTesting();
+        broker.reset();
+        BVSchemaManager::closeSchema();
+        BVSchemaManager::resetForTesting();
+    }
+
+    void local(const QString& command) { ASSERT_EQ(syncworld::execute(*broker, command), ""); }
+    QStringList localDump()
+    {
+        BVObjectManager::clearAllCaches();
+        return syncworld::dump(*broker);
+    }
+
+    std::shared_ptr<EXBroker> broker;
+    std::shared_ptr<EXSyncedDevice> device;
+};
+
+class ClientSyncTest : public ClientDatabaseTest {
+protected:
+    void SetUp() override
+    {
+        ClientDatabaseTest::SetUp();
+        ASSERT_TRUE(peer.start(QStringLiteral(BRIVANTA_SYNC_TEST_PEER), peerHome.path()));
+    }
+    void TearDown() override
+    {
+        peer.stop();
+        ClientDatabaseTest::TearDown();
+    }
+
+    std::unique_ptr<WatchedClient> newClient()
+    {
+        return std::make_unique<WatchedClient>(
+            std::make_shared<EXRESTConnection>(QStringLiteral("127.0.0.1"), peer.port()));
+    }
+
+    // Pairs this computer with the peer and stores the server device.
+    void pair()
+    {
+        auto client = newClient();
+        ASSERT_EQ(client->negotiateProtocolVersion(3), 3);
+        const int64_t id = client->beginBindingForClientNamed(EXDevice::deviceName(), 3, false);
+        ASSERT_GT(id, 0);
+        const int64_t code = peer.takeCode();
+        ASSERT_GT(code, 0);
+        const QString token = client->commitBindingForClient(id, code);
+        ASSERT_FALSE(token.isEmpty());
+        device = Manager::createServerDevice(Manager::kPeerDeviceType);
+        ASSERT_TRUE(device);
+        device->setAuthorizationCode(code);
+        ASSERT_TRUE(Manager::updateServerDevice(device, token, QStringLiteral("Peer")));
+    }
+
+    bool sync(WatchedClient* client = nullptr)
+    {
+        std::unique_ptr<WatchedClient> own;
+        if (!client) {
+            own = newClient();
+            client = own.get();
+        }
+        return Manager::syncRepositoryWithClient(client, &handler);
+    }
+
+    void remote(const QString& command) { ASSERT_EQ(peer.command(command), QStringList()); }
+    // Both sides hold the same objects, each once.
+    void expectSame()
+    {
+        QStringList mine = localDump();
+        const QStringList theirs = peer.dump();
+        EXPECT_EQ(mine.join('\n').toStdString(), theirs.join('\n').toStdString());
+        EXPECT_EQ(mine.removeDuplicates(), 0) << mine.join('\n').toStdString();
+    }
+
+    QTemporaryDir peerHome;
+    TestPeer peer;
+    RecordingHandler handler;
+};
+
+TEST_F(ClientSyncTest, TwoDatabasesStayTheSameThroughEditsDeletionsAndMoves)
+{
+    pair();
+    local("category\tHome");
+    local("project\tHouse\tHome");
+    local("task\tPaint\tHouse\tHome");
+    local("task\tClean\tHouse\tHome");
+    remote("category\tWork");
+    remote("project\tOffice\tWork");
+    remote("task\tReport\tOffice\tWork");
+    ASSERT_TRUE(sync()) << Manager::errorStatus();
+    expectSame();
+    // The default categories of both sides were matched, not doubled.
+    EXPECT_EQ(localDump().filter(QRegularExpression("^category\t")).size(),
+              peer.dump().filter(QRegularExpression("^category\t")).size());
+    EXPECT_EQ(handler.calls, QStringList({"start", "stop YES"}));
+    EXPECT_FLOAT_EQ(handler.last.load(), 1.0f);
+
+    // Edits on both sides; the same task on both: the later change wins. The two processes'
+    // times compare only up to the clock offset the server estimates from the run's begin
+    // request, so the client's edit is made clearly older than the server's.
+    local("note\ttask\tPaint\tfrom the client");
+    local("age\ttask\tPaint\t3600");
+    remote("note\ttask\tPaint\tfrom the server");
+    local("rename\ttask\tClean\tScrub");
+    remote("rename\ttask\tReport\tSummary");
+    remote("note\tproject\tHouse\tbricks");
+    ASSERT_TRUE(sync()) << Manager::errorStatus();
+    expectSame();
+    EXPECT_TRUE(localDump().contains("task\tPaint\tHouse\tHome\tfrom the server\t2"))
+        << localDump().join('\n').toStdString();
+
+    // Deletions both ways, not echoed by the next run.
+    local("delete\ttask\tScrub");
+    remote("delete\ttask\tSummary");
+    ASSERT_TRUE(sync());
+    expectSame();
+    ASSERT_TRUE(sync());
+    expectSame();
+    EXPECT_TRUE(localDump().filter("Scrub").isEmpty());
+    EXPECT_TRUE(localDump().filter("Summary").isEmpty());
+
+    // Moves and order.
+    local("task\tA\tHouse\tHome");
+    local("task\tB\tHouse\tHome");
+    ASSERT_TRUE(sync());
+    local("move\ttask\tB\t");
+    remote("move\tcategory\tWork\t");
+    ASSERT_TRUE(sync());
+    expectSame();
+    EXPECT_TRUE(localDump().filter(QRegularExpression("^order categories\tWork,")).size() == 1)
+        << localDump().join('\n').toStdString();
+}
+
+// How many lines of a dump start with `prefix`.
+static int countLines(const QStringList& dump, const QString& prefix)
+{
+    int count = 0;
+    for (const QString& line : dump)
+        count += line.startsWith(prefix) ? 1 : 0;
+    return count;
+}
+
+TEST_F(ClientSyncTest, ALostInsertReplyOrAServerKilledAfterAnsweringDoublesNothing)
+{
+    pair();
+    ASSERT_TRUE(sync());
+    struct Case {
+        const char* call;
+        bool killServer;
+    };
+    const Case cases[] = {
+        {"syncClientInsertedCategories", false}, {"syncClientInsertedProjects", false},
+        {"syncClientInsertedTasks", false},      {"syncClientInsertedCategories", true},
+        {"syncClientInsertedProjects", true},    {"syncClientInsertedTasks", true},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.call) + (c.killServer ? " killed" : ""));
+        const QString tag = QString::number(++round);
+        local("category\tC" + tag);
+        local("project\tP" + tag + "\tC" + tag);
+        local("tasks\t120\tT" + tag + "-\tP" + tag + "\tC" + tag);
+        auto client = newClient();
+        client->loseReplyOf = QString::fromLatin1(c.call);
+        if (c.killServer)
+            client->afterAnswer = [&] { peer.kill(); };
+        EXPECT_FALSE(sync(client.get()));
+        if (c.killServer) {
+            ASSERT_TRUE(peer.start(QStringLiteral(BRIVANTA_SYNC_TEST_PEER), peerHome.path()));
+        }
+        ASSERT_TRUE(sync()) << Manager::errorStatus();
+        ASSERT_TRUE(sync()) << Manager::errorStatus();
+        expectSame();
+        const QStringList theirs = peer.dump();
+        EXPECT_EQ(countLines(theirs, "category\tC" + tag + "\t"), 1);
+        EXPECT_EQ(countLines(theirs, "project\tP" + tag + "\t"), 1);
+        EXPECT_EQ(countLines(theirs, "task\tT" + tag + "-"), 120);
+    }
+}
+
+TEST_F(ClientSyncTest, NoTaskIsLeftInAProjectOrCategoryTheOtherSideDeleted)
+{
+    pair();
+    local("category\tHome");
+    local("project\tHouse\tHome");
+    local("project\tGarden\tHome");
+    local("category\tWork");
+    ASSERT_TRUE(sync());
+    // The server deletes House while the client adds to it, and the other way round for
+    // Garden; the server deletes the category Work while the client files new work in it.
+    remote("delete\tproject\tHouse");
+    local("task\tPaint\tHouse\tHome");
+    local("delete\tproject\tGarden");
+    remote("task\tMow\tGarden\tHome");
+    remote("delete\tcategory\tWork");
+    local("project\tOffice\tWork");
+    local("task\tReport\tOffice\tWork");
+    ASSERT_TRUE(sync()) << Manager::errorStatus();
+    ASSERT_TRUE(sync()) << Manager::errorStatus();
+    expectSame();
+    // Nothing refers to an object that is gone (the required project has no category of its
+    // own on either side).
+    const QStringList mine = localDump();
+    const QRegularExpression dangling(
+        "^(task|project\t(?!\\$\\{Miscellaneous\\}))[^\n]*\t\\?\t");
+    EXPECT_TRUE(mine.filter(dangling).isEmpty())
+        << mine.join('\n').toStdString();
+    EXPECT_EQ(mine.filter(QRegularExpression("^task\t(Paint|Mow|Report)\t")).size(), 3)
+        << mine.join('\n').toStdString();
+}
+
+TEST_F(ClientSyncTest, DatesKeepTheirValueRunAfterRun)
+{
+    pair();
+    remote("category\tWork");
+    remote("project\tOffice\tWork");
+    remote("task\tReport\tOffice\tWork");
+    remote("due\tReport\t2024-05-01T00:00:00.000Z");
+    local("category\tHome");
+    local("project\tHouse\tHome");
+    local("task\tPaint\tHouse\tHome");
+    local("due\tPaint\t2024-06-30T23:59:59.999Z");
+    for (int run = 0; run < 4; ++run) {
+        ASSERT_TRUE(sync()) << Manager::errorStatus();
+        // Edits send the dates back and forth.
+        local(QStringLiteral("note\ttask\tReport\tclient %1").arg(run));
+        remote(QStringLiteral("note\ttask\tPaint\tserver %1").arg(run));
+    }
+    ASSERT_TRUE(sync());
+    expectSame();
+    EXPECT_EQ(localDump()
+                  .filter(QRegularExpression("^task\tReport\t.*\t2024-05-01T00:00:00.000Z\t0$"))
+                  .size(),
+              1)
+        << localDump().join('\n').toStdString();
+    EXPECT_EQ(peer.dump()
+                  .filter(QRegularExpression("^task\tPaint\t.*\t2024-06-30T23:59:59.999Z\t0$"))
+                  .size(),
+              1)
+        << peer.dump().join('\n').toStdString();
+}
+
+TEST_F(ClientSyncTest, ARepeatingTaskCompletedOnBothSidesKeepsOneRecordPerOccurrence)
+{
+    pair();
+    local("category\tHome");
+    local("project\tHouse\tHome");
+    local("task\tBins\tHouse\tHome");
+    local("due\tBins\t2024-05-01T08:00:00.000Z");
+    local("repeat\tBins\t2");
+    ASSERT_TRUE(sync());
+    for (int week = 1; week <= 2; ++week) {
+        SCOPED_TRACE(week);
+        local("complete\tBins");
+        remote("complete\tBins");
+        local("rollover");
+        remote("rollover");
+        qWarning() << "DBG local" << localDump().filter("Bins");
+        qWarning() << "DBG remote" << peer.dump().filter("Bins");
+        ASSERT_TRUE(sync()) << Manager::errorStatus();
+        qWarning() << "DBG local1" << localDump().filter("Bins");
+        qWarning() << "DBG remote1" << peer.dump().filter("Bins");
+        ASSERT_TRUE(sync()) << Manager::errorStatus();
+        expectSame();
+        // The repeating task and one completed record for each week done.
+        EXPECT_EQ(countLines(localDump(), "task\tBins\t"), 1 + week)
+            << localDump().join('\n').toStdString();
+    }
+    // Only one side completes the next week, and the other rolls over after the sync: still
+    // one record.
+    local("complete\tBins");
+    local("rollover");
+    ASSERT_TRUE(sync());
+    remote("rollover");
+    ASSERT_TRUE(sync());
+    expectSame();
+    EXPECT_EQ(countLines(localDump(), "task\tBins\t"), 4) << localDump().join('\n').toStdString();
+}
+
+TEST_F(ClientSyncTest, ManyNewTasksGoInBatchesAndAMidRunEditComesNextTime)
+{
+    pair();
+    local("category\tHome");
+    local("project\tHouse\tHome");
+    remote("category\tWork");
+    remote("project\tOffice\tWork");
+    remote("task\tLate\tOffice\tWork");
+    ASSERT_TRUE(sync());
+    local("tasks\t250\tBulk\tHouse\tHome");
+    auto client = newClient();
+    bool edited = false;
+    client->before = [&](const QString& call) {
+        // Between the category and the project phase the server's user edits a task.
+        if (call == "listServerDeletedProjectIds" && !edited) {
+            edited = true;
+            remote("note\ttask\tLate\tedited during the run");
+        }
+    };
+    ASSERT_TRUE(sync(client.get())) << Manager::errorStatus();
+    EXPECT_EQ(client->insertedTaskBatches, std::vector<size_t>({100, 100, 50}));
+    EXPECT_EQ(client->sequenceCalls, 3);
+    EXPECT_TRUE(localDump().filter("edited during the run").isEmpty());
+    ASSERT_TRUE(sync());
+    expectSame();
+    EXPECT_EQ(localDump().filter("edited during the run").size(), 1);
+}
+
+TEST_F(ClientSyncTest, AServerKilledMidRunFailsTheRunAndTheNextCompletes)
+{
+    pair();
+    local("category\tHome");
+    local("project\tHouse\tHome");
+    local("tasks\t150\tBulk\tHouse\tHome");
+    auto client = newClient();
+    client->before = [&](const QString& call) {
+        if (call == "syncClientInsertedTasks" && client->insertedTaskBatches.size() == 1)
+            peer.kill();
+    };
+    EXPECT_FALSE(sync(client.get()));
+    EXPECT_EQ(Manager::errorStatus(), Manager::StatusConnection);
+    // The committed batch keeps its master ids.
+    EXPECT_EQ(BVTask::taskDescriptor()
+                  .listUnsyncedIdsCreatedAfter(*broker, QDateTime(QDate(1, 1, 1), QTime(0, 0)),
+                                               QDateTime::currentDateTimeUtc().addDays(1))
+                  ->size(),
+              50u);
+
+    ASSERT_TRUE(peer.start(QStringLiteral(BRIVANTA_SYNC_TEST_PEER), peerHome.path()));
+    ASSERT_TRUE(sync()) << Manager::errorStatus();
+    expectSame();
+}
+
+TEST_F(ClientSyncTest, AnswersThatLeaveObjectsOutFailThePhase)
+{
+    pair();
+    ASSERT_TRUE(sync());
+    local("category\tHome");
+    local("category\tGarden");
+    remote("category\tWork");
+    // Inserted categories answered without ids: the run fails and the next one sends them.
+    auto client = newClient();
+    client->dropInsertedCategoryIds = true;
+    EXPECT_FALSE(sync(client.get()));
+    EXPECT_EQ(Manager::errorStatus(), Manager::StatusConnection);
+    ASSERT_TRUE(sync());
+    expectSame();
+
+    // Both sides edit two categories; the server's answer comes reversed and one short: each
+    // category keeps its own values.
+    local("rename\tcategory\tHome\tHome2");
+    local("rename\tcategory\tGarden\tGarden2");
+    remote("rename\tcategory\tHome\tHome3");
+    remote("rename\tcategory\tGarden\tGarden3");
+    client = newClient();
+    client->shuffleUpdatedCategories = true;
+    ASSERT_TRUE(sync(client.get())) << Manager::errorStatus();
+    const QStringList names = localDump().filter(QRegularExpression("^category\t(Home|Garden)"));
+    EXPECT_EQ(names.size(), 2) << names.join('\n').toStdString();
+    for (const QString& line : names)
+        EXPECT_TRUE(line.startsWith("category\tHome") || line.startsWith("category\tGarden"));
+    expectSame();
+}
+
+TEST_F(ClientSyncTest, RunCases)
+{
+    struct Case {
+        const char* what;
+        std::function<void(WatchedClient&)> prepare;
+        bool succeeds;
+        int64_t status;
+        QStringList absent; // calls the run must not make
+    };
+    const Case cases[] = {
+        {"a begin failing once", [](WatchedClient& c) { c.beginFailures = 1; }, true, 0, {}},
+        {"a begin failing twice",
+         [](WatchedClient& c) { c.beginFailures = 2; },
+         false,
+         6,
+         {"listServerInsertedCategoryIds"}},
+        {"a cancel during categories acts before projects",
+         [](WatchedClient& c) {
+             c.before = [](const QString& call) {
+                 if (call == "listServerInsertedCategoryIds")
+                     Manager::userDidCancelSyncing();
+             };
+         },
+         false,
+         0,
+         {"listServerDeletedProjectIds"}},
+        {"a project failure with status 2 keeps it",
+         [](WatchedClient& c) { c.failDeletedProjects = true; },
+         false,
+         2,
+         {}},
+        {"a project failure without status gives 10",
+         [](WatchedClient& c) { c.failProjectSequence = true; },
+         false,
+         10,
+         {}},
+    };
+    pair();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        local(QStringLiteral("project\tP %1\t${CategoryToDos}").arg(c.what));
+        auto client = newClient();
+        c.prepare(*client);
+        EXPECT_EQ(sync(client.get()), c.succeeds);
+        EXPECT_EQ(Manager::errorStatus(), c.status);
+        for (const QString& call : c.absent)
+            EXPECT_FALSE(client->calls.contains(call)) << call.toStdString();
+        // Each case ends the server's run it began, or the one left hanging.
+        EXPECT_TRUE(client->calls.contains("cancelSyncing"));
+    }
+    // A successful run leaves synced later than every change it compared.
+    ASSERT_TRUE(sync());
+    const auto stored = Manager::loadServerDevice();
+    ASSERT_TRUE(stored && stored->synced().isValid());
+    EXPECT_TRUE(BVTask::taskDescriptor()
+                    .listMasterIdsUpdatedAfter(*broker, stored->synced(),
+                                               QDateTime::currentDateTimeUtc().addDays(1))
+                    ->empty());
+    EXPECT_TRUE(BVProject::projectDescriptor()
+                    .listMasterIdsUpdatedAfter(*broker, stored->synced(),
+                                               QDateTime::currentDateTimeUtc().addDays(1))
+                    ->empty());
+    expectSame();
+}
+
+TEST_F(ClientSyncTest, RunsThatMustNotStart)
+{
+    // No server device: status 0, the handler hears start then stop.
+    EXPECT_FALSE(sync());
+    EXPECT_EQ(Manager::errorStatus(), 0);
+    EXPECT_EQ(handler.calls, QStringList({"start", "stop NO"}));
+
+    pair();
+    local("category\tZebra");
+    // Another syncing broker exists: status 6, and nothing reaches the server.
+    {
+        auto held = EXPersistenceManager::createSyncingBroker();
+        ASSERT_TRUE(held);
+        auto client = newClient();
+        EXPECT_FALSE(sync(client.get()));
+        EXPECT_EQ(Manager::errorStatus(), Manager::StatusInProgress);
+        EXPECT_TRUE(client->calls.isEmpty());
+        held->close();
+    }
+    // A run while one is in progress is refused.
+    Manager::setSyncInProgress(true);
+    auto client = newClient();
+    EXPECT_FALSE(sync(client.get()));
+    EXPECT_TRUE(client->calls.isEmpty());
+    Manager::setSyncInProgress(false);
+    EXPECT_TRUE(peer.dump().filter("Zebra").isEmpty());
+}
+
+TEST(ClientSyncProtocolTest, AnotherProtocolVersionStopsBeforeSignOn)
+{
+    struct Case {
+        int version;
+        int64_t status;
+        const char* line;
+    };
+    const Case cases[] = {{2, 4, "ERROR: Server protocol version is outdated."},
+                          {4, 3, "ERROR: Client protocol version is outdated."}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        std::atomic<int> signOns {0};
+        auto server = LoopbackHTTPServer::start([&](const LoopbackHTTPServer::Request& r) {
+            if (r.head.contains("signOnTrusted"))
+                ++signOns;
+            return LoopbackHTTPServer::Reply {LoopbackHTTPServer::reply(
+                "200 OK", "",
+                "<negotiateProtocolVersionResponse><serverVersion>" + QByteArray::number(c.version)
+                    + "</serverVersion></negotiateProtocolVersionResponse>")};
+        });
+        ASSERT_TRUE(server);
+        NXEnvironment::setDesktop(true);
+        EXPersistenceManager::resetForTesting();
+        BVSchemaManager::resetForTesting();
+        int32_t folder = BVSchemaManager::standardBaseFolder();
+        ASSERT_TRUE(BVSchemaManager::openSchema(BVSchemaManager::schemaPathUsingBaseFolder(folder),
+                                                folder));
+        Manager::setDeviceBroker(BVSchemaManager::schemaBroker());
+        if (!Manager::loadServerDevice()) {
+            ASSERT_TRUE(Manager::createServerDevice(Manager::kPeerDeviceType));
+        }
+        LogCapture log;
+        BVBrivantaClient client(std::make_shared<EXRESTConnection>("127.0.0.1", server->port()));
+        EXPECT_FALSE(Manager::syncRepositoryWithClient(&client, nullptr));
+        EXPECT_EQ(Manager::errorStatus(), c.status);
+        EXPECT_TRUE(log.contains(c.line));
+        EXPECT_EQ(signOns.load(), 0);
+        Manager::resetForTesting();
+        BVSchemaManager::closeSchema();
+    }
+}
+
+TEST_F(ClientSyncTest, DownloadUploadAndPromptModes)
+{
+    pair();
+    local("category\tZebra");
+    remote("category\tWork");
+    // Download: the local data goes (no default categories made), the server's comes.
+    ASSERT_TRUE(Manager::updateServerDevice(device, 1));
+    ASSERT_TRUE(sync()) << Manager::errorStatus();
+    expectSame();
+    EXPECT_TRUE(localDump().filter("Zebra").isEmpty());
+    EXPECT_EQ(localDump().filter("category\tWork").size(), 1);
+    EXPECT_EQ(Manager::loadServerDevice()->syncingMode(), 0);
+
+    // Upload, after the set-up was changed: the server's data goes, the local data is sent.
+    local("category\tYak");
+    remote("category\tElk");
+    ASSERT_TRUE(Manager::deleteSyncedDevicesAndResetMasterIds());
+    EXPECT_FALSE(Manager::loadServerDevice());
+    pair();
+    ASSERT_TRUE(Manager::updateServerDevice(device, 2));
+    ASSERT_TRUE(sync()) << Manager::errorStatus();
+    EXPECT_EQ(peer.dump().filter("category\tYak").size(), 1);
+    EXPECT_TRUE(peer.dump().filter("Elk").isEmpty());
+    EXPECT_EQ(Manager::loadServerDevice()->syncingMode(), 0);
+
+    // Prompt: the user has not chosen yet; nothing begins and nothing is marked synced.
+    local("category\tGnu");
+    device = Manager::loadServerDevice();
+    const QDateTime synced = device->synced();
+    ASSERT_TRUE(Manager::updateServerDevice(device, 3));
+    auto client = newClient();
+    EXPECT_FALSE(sync(client.get()));
+    EXPECT_FALSE(client->calls.contains("beginSyncing"));
+    EXPECT_EQ(Manager::loadServerDevice()->synced(), synced);
+    EXPECT_TRUE(peer.dump().filter("Gnu").isEmpty());
+}
+
+// ---- Runs started by the background handler ----
+
+namespace {
+
+// What the application hears of background runs; written by the worker, read by the test.
+class RecordingApplication : public BVClientSyncApplicationDelegate {
+public:
+    void syncingDidStartOnMainThread(bool withProgress) override
+    {
+        add(QStringLiteral("start %1").arg(withProgress ? "YES" : "NO"));
+    }
+    void syncingDidFinishOnMainThread(bool success) override
+    {
+        add(QStringLiteral("finish %1").arg(success ? "YES" : "NO"));
+    }
+    QStringList seen() const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return calls_;
+    }
+
+private:
+    void add(const QString& call)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        calls_ << call;
+    }
+    mutable std::mutex mutex_;
+    QStringList calls_;
+};
+
+// Registers itself with the one background handler for the test's length.
+struct ApplicationScope {
+    ApplicationScope() { Manager::backgroundHandler().setApplicationDelegate(&application); }
+    ~ApplicationScope()
+    {
+        runEventLoopUntil([] { return !Manager::backgroundHandler().backgroundTasksRunning(); },
+                          60000);
+        Manager::backgroundHandler().setApplicationDelegate(nullptr);
+    }
+    RecordingApplication application;
+};
+
+} // namespace
+
+TEST_F(ClientSyncTest, TheBackgroundHandlerFindsThePairedDesktopAndRunsOnAWorker)
+{
+    FakeServiceDiscovery::Installed discovery;
+    ApplicationScope scope;
+    auto& background = Manager::backgroundHandler();
+    // No server device: nothing starts and nobody hears anything.
+    auto watcher = std::make_shared<RecordingHandler>();
+    background.startSyncingWithProgressHandler(watcher);
+    EXPECT_TRUE(discovery.network->resolutions.isEmpty());
+    EXPECT_TRUE(watcher->seen().isEmpty());
+
+    pair();
+    local("category\tHome");
+    device->setAliasNames(QStringList({"Peer (2)"}));
+    ASSERT_TRUE(Manager::saveServerDevice(device));
+    discovery.network->answers.insert(
+        "Peer (2)", {0, false, {"peer.local", "127.0.0.1", uint16_t(peer.port())}});
+    background.startSyncingWithProgressHandler(watcher);
+    ASSERT_TRUE(runEventLoopUntil(
+        [&] { return scope.application.seen().contains("finish YES"); }, 60000))
+        << scope.application.seen().join(',').toStdString();
+    EXPECT_EQ(scope.application.seen(), QStringList({"start YES", "finish YES"}));
+    EXPECT_EQ(watcher->seen().first(), "start");
+    EXPECT_EQ(watcher->seen().last(), "stop YES");
+    EXPECT_EQ(discovery.network->resolutions, QStringList({"Peer", "Peer (2)"}));
+    background.waitForBackgroundTasks();
+    EXPECT_EQ(peer.dump().filter("category\tHome").size(), 1);
+
+    // Without a progress handler (auto-sync): the application hears a run without progress.
+    local("category\tGarden");
+    background.startSyncingWithProgressHandler(nullptr);
+    ASSERT_TRUE(runEventLoopUntil([&] { return scope.application.seen().size() == 4; }, 60000));
+    background.waitForBackgroundTasks();
+    EXPECT_EQ(scope.application.seen().mid(2), QStringList({"start NO", "finish YES"}));
+    EXPECT_EQ(peer.dump().filter("category\tGarden").size(), 1);
+}
+
+TEST_F(ClientSyncTest, ALookUpThatFailsOrIsCancelledStartsNoRun)
+{
+    FakeServiceDiscovery::Installed discovery;
+    ApplicationScope scope;
+    auto& background = Manager::backgroundHandler();
+    pair();
+
+    // Nobody answers to the name: status 2, the handler hears the end, no run starts.
+    auto watcher = std::make_shared<RecordingHandler>();
+    background.startSyncingWithProgressHandler(watcher);
+    ASSERT_TRUE(runEventLoopUntil([&] { return !watcher->seen().isEmpty(); }));
+    EXPECT_EQ(watcher->seen(), QStringList({"stop NO"}));
+    EXPECT_EQ(Manager::errorStatus(), Manager::StatusConnection);
+    EXPECT_FALSE(background.bonjourProgressHandler());
+
+    // Cancelled while looking up: the look-up stops, the handler hears the end, the run's
+    // cancel flag stays clear. A second start meanwhile does not restart the look-up.
+    discovery.network->answers.insert(
+        "Peer", {600000, false, {"peer.local", "127.0.0.1", uint16_t(peer.port())}});
+    watcher = std::make_shared<RecordingHandler>();
+    background.startSyncingWithProgressHandler(nullptr);
+    background.startSyncingWithProgressHandler(watcher);
+    EXPECT_EQ(background.bonjourProgressHandler(), watcher);
+    auto second = std::make_shared<RecordingHandler>();
+    background.startSyncingWithProgressHandler(second);
+    EXPECT_EQ(second->seen(), QStringList({"stop NO"}));
+    EXPECT_EQ(discovery.network->resolutions.count("Peer"), 2);
+    background.cancelSyncing();
+    EXPECT_EQ(watcher->seen(), QStringList({"stop NO"}));
+    EXPECT_EQ(Manager::errorStatus(), Manager::StatusNone);
+    EXPECT_FALSE(Manager::syncCancelled());
+    EXPECT_FALSE(background.serviceBroker().isResolving());
+
+    // With no look-up pending, a cancel is for the running merge.
+    background.cancelSyncing();
+    EXPECT_TRUE(Manager::syncCancelled());
+    EXPECT_TRUE(scope.application.seen().isEmpty());
+}
+
+// Runs against the fake cloud service, this computer signed on with a stored token.
+class ClientSyncCloudTest : public ClientDatabaseTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.start());
+        ASSERT_TRUE(server.trustAuthority());
+        token = cloud().addUser(kLogin, QStringLiteral("pw"), QStringLiteral("anna@example.org"));
+        qputenv("BRIVANTA_CLOUD_URL", server.url().toUtf8());
+        ClientDatabaseTest::SetUp();
+        device = Manager::createServerDevice(Manager::kCloudDeviceType);
+        ASSERT_TRUE(Manager::updateServerDevice(device, token, QStringLiteral("Brivanta Cloud")));
+    }
+
+    FakeCloud& cloud() { return server.cloud(); }
+    bool sync()
+    {
+        auto client = Manager::createCloudClientForServerDevice(device);
+        return client && Manager::syncRepositoryWithClient(client.get(), nullptr);
+    }
+    // The names of the service's objects of a kind in its order (tasks: of the project).
+    QStringList cloudNames(int kind, int64_t projectId = 0)
+    {
+        QStringList names;
+        for (const int64_t id : cloud().orderedIds(kLogin, kind, projectId))
+            names << cloud().field(kLogin, kind, id, QStringLiteral("name"));
+        return names;
+    }
+    QStringList methodsSince(size_t first)
+    {
+        QStringList methods;
+        const auto requests = cloud().requests();
+        for (size_t i = first; i < requests.size(); ++i)
+            methods << requests[i].method;
+        return methods;
+    }
+    // Another device of the account, signed on with the same token.
+    std::shared_ptr<BVCloudClient> phone()
+    {
+        auto client = BVCloudClient::createForService();
+        EXPECT_TRUE(client && client->signOnTrustedClientNamed("Phone", token, 1));
+        return client;
+    }
+
+    const QString kLogin = QStringLiteral("anna");
+    FakeCloudServer server;
+    QString token;
+};
+
+TEST_F(ClientSyncCloudTest, AnUploadThenADefaultRunWithoutChangesListsNothing)
+{
+    local("category\tZebra");
+    ASSERT_TRUE(Manager::updateServerDevice(device, 2));
+    ASSERT_TRUE(sync()) << Manager::errorStatus();
+    EXPECT_TRUE(methodsSince(0).contains("bv.categories.insert"));
+    EXPECT_EQ(Manager::loadServerDevice()->syncingMode(), 0);
+
+    // Nothing changed on the service: its counts of 0 make no list call.
+    const size_t before = cloud().requests().size();
+    ASSERT_TRUE(sync()) << Manager::errorStatus();
+    for (const QString& method : methodsSince(before)) {
+        const bool entityList = !method.startsWith(QStringLiteral("bv.devices"))
+            && method.contains(QStringLiteral(".list"));
+        EXPECT_FALSE(entityList) << method.toStdString();
+    }
+}
+
+TEST_F(ClientSyncCloudTest, AServiceOfAnotherProtocolVersionIsNotSignedOnTo)
+{
+    local("category\tZebra");
+    cloud().setFault("bv.reflection.protocol_info", FakeCloud::Fault::OtherVersion);
+    LogCapture log;
+    EXPECT_FALSE(sync());
+    EXPECT_EQ(Manager::errorStatus(), Manager::StatusClientOutdated);
+    EXPECT_TRUE(log.contains("ERROR: Client protocol version is outdated."));
+    EXPECT_EQ(methodsSince(0), QStringList({"bv.reflection.protocol_info"}));
+}
+
+TEST_F(ClientSyncCloudTest, ADownloadReplacesLocalDataAndThePrimaryDeviceSetsTheOrder)
+{
+    // Another device put data on the account first (and is its primary device).
+    {
+        auto other = phone();
+        ASSERT_TRUE(other->beginSyncingIsPrimaryDevice(nullptr, nullptr));
+        const auto categoryIds = other->bvCategoriesInsert(
+            {BVCategory::newCategoryWithType(BVCategory::TypeUser, "Work", 0),
+             BVCategory::newCategoryWithType(BVCategory::TypeUser, "Play", 0)});
+        ASSERT_TRUE(categoryIds && categoryIds->size() == 2);
+        auto office = std::make_shared<BVProject>();
+        office->setName("Office");
+        office->setCategoryRef(categoryIds->front());
+        const auto projectIds = other->bvProjectsInsert({office});
+        ASSERT_TRUE(projectIds && projectIds->size() == 1);
+        BVClient::Tasks tasks;
+        for (const char* name : {"Report", "Memo"}) {
+            auto task = std::make_shared<BVTask>();
+            task->setName(name);
+            task->setProjectRef(projectIds->front());
+            task->setCategoryRef(categoryIds->front());
+            tasks.push_back(task);
+        }
+        ASSERT_TRUE(other->bvTasksInsert(tasks));
+        ASSERT_TRUE(other->commitSyncing());
+    }
+
+    // Download: local data goes without default categories coming back, the account's comes,
+    // and the device's earlier synchronisations on the service are cleared first.
+    local("category\tZebra");
+    ASSERT_TRUE(Manager::updateServerDevice(device, 1));
+    const QStringList seeding = methodsSince(0);
+    ASSERT_TRUE(sync()) << Manager::errorStatus();
+    const QStringList methods = methodsSince(size_t(seeding.size()));
+    ASSERT_TRUE(methods.contains("bv.synchronizations.destroy"));
+    EXPECT_LT(methods.indexOf("bv.synchronizations.destroy"),
+              methods.indexOf("bv.synchronizations.create"));
+    const QStringList dump = localDump();
+    EXPECT_TRUE(dump.filter("Zebra").isEmpty());
+    EXPECT_EQ(dump.filter(QRegularExpression("^category\t(Work|Play)\t")).size(), 2)
+        << dump.join('\n').toStdString();
+    EXPECT_EQ(dump.filter(QRegularExpression("^task\t(Report|Memo)\tOffice\tWork\t")).size(), 2)
+        << dump.join('\n').toStdString();
+    EXPECT_EQ(dump.filter(QRegularExpression("^order categories\tWork,Play,")).size(), 1);
+    EXPECT_EQ(Manager::loadServerDevice()->syncingMode(), 0);
+
+    // This computer becomes the primary device (as the preferences do it): its order is the
+    // account's from then on.
+    auto account = Manager::createCloudClientForServerDevice(device);
+    ASSERT_TRUE(Manager::verifyTrustedToken(account.get(), token));
+    const auto devices = Manager::listSyncedDevicesForCloudClient(account.get());
+    ASSERT_TRUE(devices);
+    int64_t mine = 0;
+    for (const BVCloudDevice& each : *devices)
+        mine = each.name() == EXDevice::deviceName() ? each.masterId() : mine;
+    ASSERT_GT(mine, 0);
+    ASSERT_TRUE(Manager::setSyncedDeviceToPrimary(account.get(), mine));
+
+    local("move\tcategory\tPlay\t");
+    local("move\ttask\tReport\tMemo");
+    ASSERT_TRUE(localDump().contains("order tasks Office\tMemo,Report"))
+        << localDump().join('\n').toStdString();
+    const size_t before = cloud().requests().size();
+    ASSERT_TRUE(sync()) << Manager::errorStatus();
+    EXPECT_TRUE(methodsSince(before).contains("bv.categories.apply_sequence"));
+    EXPECT_TRUE(methodsSince(before).contains("bv.tasks.apply_sequence"));
+    EXPECT_EQ(cloudNames(0), QStringList({"Play", "Work"}));
+    const int64_t officeId = BVProject::loadProjectWithName(*broker, "Office")->masterId();
+    EXPECT_EQ(cloudNames(2, officeId), QStringList({"Memo", "Report"}));
+    EXPECT_TRUE(localDump().contains("order tasks Office\tMemo,Report"))
+        << localDump().join('\n').toStdString();
+}
+
+TEST_F(ClientSyncCloudTest, WrongAnswersOfTheServiceLoseNothingAndMixNothingUp)
+{
+    ASSERT_TRUE(Manager::updateServerDevice(device, 2));
+    local("category\tHome");
+    local("category\tGarden");
+    local("project\tHouse\tHome");
+    ASSERT_TRUE(sync()) << Manager::errorStatus();
+
+    // An insert answered with one id too few, or a 0: status 2, and the next run sends the
+    // tasks the answer left unlinked.
+    const std::pair<FakeCloud::Fault, const char*> faults[] = {
+        {FakeCloud::Fault::FewerIds, "Short"}, {FakeCloud::Fault::ZeroId, "Zero"}};
+    for (const auto& [fault, prefix] : faults) {
+        SCOPED_TRACE(prefix);
+        local(QStringLiteral("tasks\t3\t%1\tHouse\tHome").arg(prefix));
+        cloud().setFault("bv.tasks.insert", fault);
+        EXPECT_FALSE(sync());
+        EXPECT_EQ(Manager::errorStatus(), Manager::StatusConnection);
+        cloud().setFault("bv.tasks.insert", FakeCloud::Fault::None);
+        ASSERT_TRUE(sync()) << Manager::errorStatus();
+        EXPECT_TRUE(BVTask::taskDescriptor()
+                        .listUnsyncedIdsCreatedAfter(*broker, QDateTime(QDate(1, 1, 1), QTime()),
+                                                     QDateTime::currentDateTimeUtc().addDays(1))
+                        ->empty());
+        const int64_t houseId = BVProject::loadProjectWithName(*broker, "House")->masterId();
+        const QStringList names = cloudNames(2, houseId);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_TRUE(names.contains(QStringLiteral("%1%2").arg(prefix).arg(i)))
+                << names.join(',').toStdString();
+    }
+
+    // Both sides rename both categories; the service's answer leaves one out: each category
+    // keeps its own values or takes the service's for itself, never the other's.
+    local("rename\tcategory\tHome\tHome2");
+    local("rename\tcategory\tGarden\tGarden2");
+    {
+        auto other = phone();
+        const auto ids = other->bvCategoriesListIdsWithMode(0);
+        ASSERT_TRUE(ids);
+        BVClient::IdList previous;
+        auto categories = other->bvCategoriesListWithIds(*ids, &previous);
+        ASSERT_TRUE(categories);
+        for (auto& category : *categories)
+            category->setName(category->name() + "3");
+        ASSERT_TRUE(other->bvCategoriesUpdate(*categories));
+    }
+    cloud().setFault("bv.categories.list", FakeCloud::Fault::LeaveIdsOut);
+    ASSERT_TRUE(sync()) << Manager::errorStatus();
+    cloud().setFault("bv.categories.list", FakeCloud::Fault::None);
+    const QStringList names = localDump().filter(QRegularExpression("^category\t(Home|Garden)"));
+    ASSERT_EQ(names.size(), 2) << names.join('\n').toStdString();
+    EXPECT_TRUE(names[0].startsWith("category\tGarden")) << names[0].toStdString();
+    EXPECT_TRUE(names[1].startsWith("category\tHome")) << names[1].toStdString();
+}
+
+TEST_F(ClientSyncCloudTest, TheAccountCallsOfTheWizardAndThePreferences)
+{
+    // The wizard: a new account, then signing in to it.
+    auto client = Manager::createCloudClientForServerDevice(nullptr);
+    ASSERT_TRUE(client);
+    BVError error(0);
+    EXPECT_TRUE(Manager::createUserLogin(client.get(), "ben", "pw", "typo", "ben@example.org",
+                                         &error)
+                    .isNull());
+    EXPECT_NE(error.code(), 0);
+    const QString created
+        = Manager::createUserLogin(client.get(), "ben", "pw", "pw", "ben@example.org", nullptr);
+    ASSERT_FALSE(created.isEmpty());
+    EXPECT_TRUE(Manager::verifyUserLogin(client.get(), "ben", "wrong").isNull());
+    EXPECT_EQ(Manager::verifyUserLogin(client.get(), "ben", "pw"), created);
+
+    // The preferences: the login and devices of the stored account; this computer appears after
+    // its first run, can be made primary and deleted.
+    ASSERT_TRUE(Manager::updateServerDevice(device, 2));
+    ASSERT_TRUE(sync()) << Manager::errorStatus();
+    client = Manager::createCloudClientForServerDevice(device);
+    EXPECT_TRUE(Manager::getUserLoginForCloudClient(client.get()).isNull());
+    EXPECT_FALSE(Manager::verifyTrustedToken(client.get(), created + "x"));
+    ASSERT_TRUE(Manager::verifyTrustedToken(client.get(), token));
+    EXPECT_EQ(Manager::getUserLoginForCloudClient(client.get()), kLogin);
+    auto devices = Manager::listSyncedDevicesForCloudClient(client.get());
+    ASSERT_TRUE(devices && devices->size() == 1);
+    EXPECT_EQ(devices->front().name(), EXDevice::deviceName());
+    EXPECT_TRUE(Manager::setSyncedDeviceToPrimary(client.get(), devices->front().masterId()));
+    EXPECT_FALSE(Manager::setSyncedDeviceToPrimary(client.get(), 999999));
+    EXPECT_TRUE(Manager::listSyncedDevicesForCloudClient(client.get())->front().isPrimary());
+    EXPECT_TRUE(Manager::deleteSyncedDevice(client.get(), devices->front().masterId()));
+    EXPECT_FALSE(Manager::deleteSyncedDevice(client.get(), devices->front().masterId()));
+    devices = Manager::listSyncedDevicesForCloudClient(client.get());
+    ASSERT_TRUE(devices);
+    EXPECT_TRUE(devices->empty());
+
+    // Without a client (the service's location refused) every call fails.
+    EXPECT_TRUE(Manager::verifyUserLogin(nullptr, "ben", "pw").isNull());
+    EXPECT_TRUE(Manager::createUserLogin(nullptr, "x", "p", "p", "x@y", nullptr).isNull());
+    EXPECT_FALSE(Manager::verifyTrustedToken(nullptr, token));
+    EXPECT_TRUE(Manager::getUserLoginForCloudClient(nullptr).isNull());
+    EXPECT_FALSE(Manager::listSyncedDevicesForCloudClient(nullptr));
+    EXPECT_FALSE(Manager::setSyncedDeviceToPrimary(nullptr, 1));
+    EXPECT_FALSE(Manager::deleteSyncedDevice(nullptr, 1));
+    qputenv("BRIVANTA_CLOUD_URL", "http://localhost:1");
+    EXPECT_FALSE(Manager::createCloudClientForServerDevice(device));
+}
+
+TEST_F(ClientSyncCloudTest, TheBackgroundHandlerRunsAgainstTheCloud)
+{
+    ApplicationScope scope;
+    auto& background = Manager::backgroundHandler();
+    ASSERT_TRUE(Manager::updateServerDevice(device, 2));
+    local("category\tZebra");
+    auto watcher = std::make_shared<RecordingHandler>();
+    background.startSyncingWithProgressHandler(watcher);
+    ASSERT_TRUE(runEventLoopUntil(
+        [&] { return scope.application.seen().contains("finish YES"); }, 60000))
+        << scope.application.seen().join(',').toStdString() << Manager::errorStatus();
+    background.waitForBackgroundTasks();
+    EXPECT_EQ(scope.application.seen(), QStringList({"start YES", "finish YES"}));
+    EXPECT_TRUE(cloudNames(0).contains("Zebra"));
+
+    // A service location that is refused: no run, status 2, the handler hears the end.
+    qputenv("BRIVANTA_CLOUD_URL", "http://localhost:1");
+    watcher = std::make_shared<RecordingHandler>();
+    background.startSyncingWithProgressHandler(watcher);
+    EXPECT_EQ(watcher->seen(), QStringList({"stop NO"}));
+    EXPECT_EQ(Manager::errorStatus(), Manager::StatusConnection);
+    EXPECT_EQ(scope.application.seen().size(), 2);
+}

@@ -1,0 +1,307 @@
+// The peer client against the real Wi-Fi sync service on loopback (one client's road through all
+// methods), against scripted replies (what it accepts), and against a stopped server.
+#include "SyncServerFixture.h"
+
+#include "LogCapture.h"
+#include "LoopbackHTTPServer.h"
+
+#include "restservice/EXRESTServiceManager.h"
+#include "syncclient/BVBrivantaClient.h"
+#include "syncclient/EXRESTConnection.h"
+
+#include <QTcpServer>
+
+namespace {
+
+std::shared_ptr<BVCategory> category(const QString& name, int64_t masterId = 0)
+{
+    auto object = BVCategory::newCategoryWithType(BVCategory::TypeUser, name, 3);
+    object->setCreated(QDateTime::currentDateTimeUtc());
+    object->setModified(object->created());
+    object->setMasterId(masterId);
+    return object;
+}
+
+std::shared_ptr<BVProject> project(const QString& name, int64_t categoryRef)
+{
+    auto object = std::make_shared<BVProject>();
+    object->setType(1);
+    object->setName(name);
+    object->setCategoryRef(categoryRef);
+    object->setCreated(QDateTime::currentDateTimeUtc());
+    object->setModified(object->created());
+    return object;
+}
+
+std::shared_ptr<BVTask> task(const QString& name, int64_t projectRef, int64_t categoryRef)
+{
+    auto object = std::make_shared<BVTask>();
+    object->setName(name);
+    object->setProjectRef(projectRef);
+    object->setCategoryRef(categoryRef);
+    object->setCreated(QDateTime::currentDateTimeUtc());
+    object->setModified(object->created());
+    return object;
+}
+
+EXResultSet rows(std::initializer_list<std::pair<int64_t, int64_t>> pairs)
+{
+    EXResultSet set;
+    for (const auto& pair : pairs) {
+        EXResultRow row(2);
+        row.setObject(qint64(pair.first), 0);
+        row.setObject(qint64(pair.second), 1);
+        set.addRow(row);
+    }
+    return set;
+}
+
+} // namespace
+
+class PeerClientTest : public SyncServerTest {
+protected:
+    void SetUp() override
+    {
+        SyncServerTest::SetUp();
+        ASSERT_TRUE(EXRESTServiceManager::startService(service, 0, true));
+        client = std::make_unique<BVBrivantaClient>(std::make_shared<EXRESTConnection>(
+            QStringLiteral("127.0.0.1"), service->listeningPort()));
+    }
+    void TearDown() override
+    {
+        client.reset();
+        EXRESTServiceManager::stopAllServices();
+        SyncServerTest::TearDown();
+    }
+
+    std::unique_ptr<BVBrivantaClient> client;
+};
+
+TEST_F(PeerClientTest, AClientsRoadThroughEveryMethod)
+{
+    LogCapture log;
+    EXPECT_EQ(client->negotiateProtocolVersion(3), 3);
+    EXPECT_EQ(client->protocolVersion(), 3);
+
+    // Pairing: a code the server does not show is refused; the shown one gives the token.
+    const int64_t clientId = client->beginBindingForClientNamed("Desk", 3, false);
+    ASSERT_GT(clientId, 0);
+    const int64_t code = shownCode();
+    ASSERT_GT(code, 0);
+    EXPECT_TRUE(client->commitBindingForClient(clientId, code == 1000 ? 1001 : 1000).isNull());
+    const QString token = client->commitBindingForClient(clientId, code);
+    ASSERT_FALSE(token.isEmpty());
+    EXPECT_EQ(client->beginBindingForClientNamed("Other", -1, false) > 0, true);
+    client->cancelBinding();
+
+    EXPECT_EQ(client->signOnTrustedClientNamed("Desk", code, "wrong"), 0);
+    EXPECT_EQ(client->signOnTrustedClientNamed("Desk", code, token), clientId);
+    bool primary = true;
+    ASSERT_TRUE(client->beginSyncingIsPrimaryDevice(&primary));
+    EXPECT_FALSE(primary);
+
+    // Categories.
+    const auto serverCategories = client->listServerInsertedCategoryIds();
+    ASSERT_TRUE(serverCategories);
+    EXPECT_FALSE(serverCategories->empty());
+    BVClient::IdList previous {-7};
+    const auto received = client->syncServerInsertedCategoriesWithIds(*serverCategories, previous);
+    ASSERT_TRUE(received);
+    ASSERT_EQ(received->size(), serverCategories->size());
+    EXPECT_EQ(previous.size(), serverCategories->size() + 1);
+    EXPECT_EQ(previous.front(), -7);
+    EXPECT_EQ(received->front()->masterId(), serverCategories->front());
+
+    const auto categoryIds = client->syncClientInsertedCategories({category("Errands")});
+    ASSERT_TRUE(categoryIds);
+    ASSERT_EQ(categoryIds->size(), 1u);
+    const int64_t errands = categoryIds->front();
+    ASSERT_GT(errands, 0);
+    EXPECT_TRUE(client->syncClientSequenceForCategoryIds(rows({{errands, 0}})));
+    auto renamed = category("Shopping", errands);
+    renamed->setModified(renamed->modified().addSecs(60));
+    EXPECT_TRUE(client->syncClientUpdatedCategories({renamed}));
+    const auto updated = client->syncServerUpdatedCategoriesWithIds({errands});
+    ASSERT_TRUE(updated);
+    ASSERT_EQ(updated->size(), 1u);
+    EXPECT_EQ(updated->front()->name(), QStringLiteral("Shopping"));
+    EXPECT_TRUE(client->listServerUpdatedCategoryIds());
+    EXPECT_TRUE(client->listServerDeletedCategoryIds());
+    const auto categoryOrder = client->syncNormalizedServerCategorySequence();
+    ASSERT_TRUE(categoryOrder);
+    EXPECT_EQ(categoryOrder->countRows(), int(serverCategories->size()) + 1);
+
+    // Projects.
+    const auto projectIds = client->syncClientInsertedProjects({project("House", errands)});
+    ASSERT_TRUE(projectIds);
+    ASSERT_EQ(projectIds->size(), 1u);
+    const int64_t house = projectIds->front();
+    EXPECT_TRUE(client->syncClientSequenceForProjectIds(rows({{house, 0}})));
+    const auto serverProjects = client->listServerInsertedProjectIds();
+    ASSERT_TRUE(serverProjects);
+    previous.clear();
+    const auto projectsReceived
+        = client->syncServerInsertedProjectsWithIds(*serverProjects, previous);
+    ASSERT_TRUE(projectsReceived);
+    EXPECT_EQ(previous.size(), projectsReceived->size());
+    EXPECT_TRUE(client->listServerUpdatedProjectIds());
+    EXPECT_TRUE(client->listServerDeletedProjectIds());
+    const auto houseBack = client->syncServerUpdatedProjectsWithIds({house});
+    ASSERT_TRUE(houseBack);
+    ASSERT_EQ(houseBack->size(), 1u);
+    EXPECT_EQ(houseBack->front()->name(), QStringLiteral("House"));
+    EXPECT_TRUE(client->syncClientUpdatedProjects(*houseBack));
+    EXPECT_TRUE(client->syncNormalizedServerProjectSequence());
+
+    // Tasks.
+    const auto taskIds = client->syncClientInsertedTasks(
+        {task("Paint", house, errands), task("Clean", house, errands)});
+    ASSERT_TRUE(taskIds);
+    ASSERT_EQ(taskIds->size(), 2u);
+    EXPECT_TRUE(client->syncClientSequenceForTaskIds(
+        rows({{(*taskIds)[0], 0}, {(*taskIds)[1], (*taskIds)[0]}})));
+    EXPECT_TRUE(client->listServerInsertedTaskIds());
+    previous.clear();
+    EXPECT_TRUE(client->syncServerInsertedTasksWithIds({}, previous));
+    EXPECT_TRUE(client->listServerUpdatedTaskIds());
+    EXPECT_TRUE(client->listServerDeletedTaskIds());
+    const auto tasksBack = client->syncServerUpdatedTasksWithIds(*taskIds);
+    ASSERT_TRUE(tasksBack);
+    ASSERT_EQ(tasksBack->size(), 2u);
+    EXPECT_EQ(tasksBack->at(1)->name(), QStringLiteral("Clean"));
+    EXPECT_EQ(tasksBack->at(1)->projectRef(), house);
+    EXPECT_TRUE(client->syncClientUpdatedTasks(*tasksBack));
+    const auto taskOrder = client->syncNormalizedServerTaskSequenceForProjectWithId(house);
+    ASSERT_TRUE(taskOrder);
+    EXPECT_EQ(taskOrder->countRows(), 2);
+    EXPECT_TRUE(client->syncClientDeletedTasksWithIds({(*taskIds)[1]}));
+    EXPECT_TRUE(client->syncClientDeletedProjectsWithIds({}));
+    EXPECT_TRUE(client->syncClientDeletedCategoriesWithIds({}));
+
+    EXPECT_TRUE(client->commitSyncing());
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM bv_task WHERE bv_name = 'Paint'"), 1);
+
+    // A second run, given up; then the repository cleared.
+    EXPECT_TRUE(client->beginSyncing());
+    client->cancelSyncing();
+    EXPECT_TRUE(client->clearRepository());
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM bv_task WHERE bv_name = 'Paint'"), 0);
+
+    EXPECT_TRUE(log.contains("[BVBrivantaClient beginBindingForClientNamed:]"));
+    EXPECT_TRUE(log.contains("/[BVBrivantaClient beginBindingForClientNamed:]"));
+}
+
+TEST(PeerClientAcceptanceTest, RepliesThatAreNotTheExpectedXML)
+{
+    using Reply = LoopbackHTTPServer::Reply;
+    QByteArray body;
+    auto server = LoopbackHTTPServer::start([&](const LoopbackHTTPServer::Request&) {
+        return Reply {LoopbackHTTPServer::reply("200 OK", "", body)};
+    });
+    ASSERT_TRUE(server);
+    BVBrivantaClient client(std::make_shared<EXRESTConnection>("127.0.0.1", server->port()));
+
+    struct Case {
+        const char* what;
+        QByteArray reply;
+        bool accepted;
+    };
+    const QByteArray good = "<syncServerInsertedCategoriesResponse><categories><category>"
+                            "<created/><modified/><masterId>4</masterId><type>2</type>"
+                            "<name>A</name><sequence>1</sequence><indicator>0</indicator>"
+                            "</category></categories><previousCategoryIds><int>9</int>"
+                            "</previousCategoryIds></syncServerInsertedCategoriesResponse>";
+    const Case cases[] = {
+        {"the expected reply", good, true},
+        {"another root",
+         QByteArray(good).replace("syncServerInsertedCategoriesResponse",
+                                  "syncServerInsertedProjectsResponse"),
+         false},
+        {"an empty root", "<syncServerInsertedCategoriesResponse/>", false},
+        {"no second element",
+         "<syncServerInsertedCategoriesResponse><categories/>"
+         "</syncServerInsertedCategoriesResponse>",
+         false},
+        {"elements swapped",
+         "<syncServerInsertedCategoriesResponse><previousCategoryIds/><categories/>"
+         "</syncServerInsertedCategoriesResponse>",
+         false},
+        {"not XML", "Internal error", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        body = c.reply;
+        BVClient::IdList previous {1, 2};
+        const auto objects = client.syncServerInsertedCategoriesWithIds({4}, previous);
+        EXPECT_EQ(bool(objects), c.accepted);
+        EXPECT_EQ(previous, c.accepted ? BVClient::IdList({1, 2, 9}) : BVClient::IdList({1, 2}));
+        if (objects) {
+            ASSERT_EQ(objects->size(), 1u);
+            EXPECT_EQ(objects->front()->name(), QStringLiteral("A"));
+        }
+    }
+    // Scalars: an empty token element is no token; a wrong element name is a failure.
+    body = "<commitBindingResponse><trustedToken></trustedToken></commitBindingResponse>";
+    EXPECT_TRUE(client.commitBindingForClient(1, 1234).isNull());
+    body = "<beginSyncingResponse><outcome>true</outcome></beginSyncingResponse>";
+    bool primary = true;
+    EXPECT_FALSE(client.beginSyncingIsPrimaryDevice(&primary));
+    EXPECT_FALSE(primary);
+}
+
+TEST(PeerClientAcceptanceTest, AStoppedServerFailsEveryOperation)
+{
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const uint16_t port = probe.serverPort();
+    probe.close();
+    LogCapture log;
+    BVBrivantaClient c(std::make_shared<EXRESTConnection>("127.0.0.1", port));
+    BVClient::IdList previous {5};
+    const BVClient::IdList ids {1};
+    EXPECT_EQ(c.negotiateProtocolVersion(3), 0);
+    EXPECT_EQ(c.protocolVersion(), 0);
+    EXPECT_EQ(c.beginBindingForClientNamed("Desk", 3, false), 0);
+    c.cancelBinding();
+    EXPECT_TRUE(c.commitBindingForClient(1, 1234).isNull());
+    EXPECT_EQ(c.signOnTrustedClientNamed("Desk", 1234, "T"), 0);
+    EXPECT_FALSE(c.beginSyncing());
+    c.cancelSyncing();
+    EXPECT_FALSE(c.commitSyncing());
+    EXPECT_FALSE(c.clearRepository());
+    EXPECT_FALSE(c.syncClientInsertedCategories({category("A")}));
+    EXPECT_FALSE(c.syncClientSequenceForCategoryIds(rows({{1, 0}})));
+    EXPECT_FALSE(c.listServerInsertedCategoryIds());
+    EXPECT_FALSE(c.syncServerInsertedCategoriesWithIds(ids, previous));
+    EXPECT_FALSE(c.syncClientDeletedCategoriesWithIds(ids));
+    EXPECT_FALSE(c.listServerDeletedCategoryIds());
+    EXPECT_FALSE(c.listServerUpdatedCategoryIds());
+    EXPECT_FALSE(c.syncClientUpdatedCategories({category("A")}));
+    EXPECT_FALSE(c.syncServerUpdatedCategoriesWithIds(ids));
+    EXPECT_FALSE(c.syncNormalizedServerCategorySequence());
+    EXPECT_FALSE(c.syncClientInsertedProjects({project("P", 0)}));
+    EXPECT_FALSE(c.syncClientSequenceForProjectIds(rows({{1, 0}})));
+    EXPECT_FALSE(c.listServerInsertedProjectIds());
+    EXPECT_FALSE(c.syncServerInsertedProjectsWithIds(ids, previous));
+    EXPECT_FALSE(c.syncClientDeletedProjectsWithIds(ids));
+    EXPECT_FALSE(c.listServerDeletedProjectIds());
+    EXPECT_FALSE(c.listServerUpdatedProjectIds());
+    EXPECT_FALSE(c.syncClientUpdatedProjects({project("P", 0)}));
+    EXPECT_FALSE(c.syncServerUpdatedProjectsWithIds(ids));
+    EXPECT_FALSE(c.syncNormalizedServerProjectSequence());
+    EXPECT_FALSE(c.syncClientInsertedTasks({task("T", 0, 0)}));
+    EXPECT_FALSE(c.syncClientSequenceForTaskIds(rows({{1, 0}})));
+    EXPECT_FALSE(c.listServerInsertedTaskIds());
+    EXPECT_FALSE(c.syncServerInsertedTasksWithIds(ids, previous));
+    EXPECT_FALSE(c.syncClientDeletedTasksWithIds(ids));
+    EXPECT_FALSE(c.listServerDeletedTaskIds());
+    EXPECT_FALSE(c.listServerUpdatedTaskIds());
+    EXPECT_FALSE(c.syncClientUpdatedTasks({task("T", 0, 0)}));
+    EXPECT_FALSE(c.syncServerUpdatedTasksWithIds(ids));
+    EXPECT_FALSE(c.syncNormalizedServerTaskSequenceForProjectWithId(1));
+    EXPECT_EQ(previous, BVClient::IdList {5});
+    int errors = 0;
+    for (const QString& line : log.lines())
+        errors += line.startsWith(QStringLiteral("ERROR: ")) ? 1 : 0;
+    EXPECT_EQ(errors, 39);
+}
