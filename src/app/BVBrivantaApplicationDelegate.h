@@ -58,6 +58,9 @@ public:
         std::function<void()> makeHotKey;
         std::function<void()> registerHotKey;
         std::function<void()> unregisterHotKey;
+        // The preferences' recorder: the hot key takes a new combination (key code and modifier
+        // bits as stored); registering is a step of its own.
+        std::function<void(uint16_t, uint64_t)> setHotKeyCombo;
         // awakeFromNib and termination: repeating-task roll-over and reminder timers.
         std::function<void()> startTimers;
         std::function<void()> stopTimers;

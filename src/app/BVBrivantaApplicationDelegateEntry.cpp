@@ -89,6 +89,10 @@ void BVBrivantaApplicationDelegate::installEntryPointSeams()
         if (quickEntryHotkey_)
             quickEntryHotkey_->unregisterHotKey();
     };
+    seams_.setHotKeyCombo = [this](uint16_t keyCode, uint64_t modifierFlags) {
+        if (quickEntryHotkey_)
+            quickEntryHotkey_->setKeyCombo(keyCode, modifierFlags);
+    };
     seams_.placeQuickEntryPanel = [] {
         BVMacDetailPanel* panel = BVMacPanelManager::quickEntryPanel();
         const QSize size = panel->frameGeometry().size();

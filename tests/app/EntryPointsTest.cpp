@@ -61,18 +61,6 @@ protected:
         ASSERT_TRUE(awake());
     }
 
-    RecordingOverview& showRecording(const QString& identifier)
-    {
-        const auto tool = BVToolManager::toolWithIdentifier(identifier);
-        auto* view = new RecordingOverview;
-        tool->setOverview(std::unique_ptr<BVOverview>(view));
-        view->setController(tool->overviewController());
-        tool->overviewController()->overviewDidLoad();
-        tool->overviewController()->overviewWillAppear();
-        tool->overviewController()->overviewDidAppear();
-        BVToolManager::setActiveToolIdentifier(identifier);
-        return *view;
-    }
     // The notes of the task the quick-entry panel shows; null when the panel was not opened.
     static QString quickEntryNotes(RecordingOverview& view)
     {
