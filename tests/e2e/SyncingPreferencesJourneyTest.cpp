@@ -152,8 +152,9 @@ TEST(SyncingPreferencesJourney, TheAccountsDevicesThenThisComputerServesTheNetwo
     ASSERT_TRUE(display.clickAt(ok));
     ASSERT_TRUE(waitForReport(app, [](const QStringList& last) {
         return last.contains(QStringLiteral("popup syncingModePopUp 0"))
-            && last.contains(QStringLiteral("devices "))
-            && last.contains(QStringLiteral("login "))
+            // Empty: the probe's lines end with the name.
+            && last.contains(QStringLiteral("devices"))
+            && last.contains(QStringLiteral("login"))
             && std::any_of(last.begin(), last.end(), [](const QString& line) {
                    return line.startsWith(QLatin1String("sync-port "));
                });

@@ -39,6 +39,7 @@
 #include "screens/BVMacToggleToolbarButton.h"
 #include "toolkit/BVMacAnimatedImageView.h"
 #include "toolkit/BVMacBadgeLabel.h"
+#include "toolkit/BVMacImageView.h"
 #include "toolkit/BVMacTableView.h"
 #include "toolkit/BVMacDateField.h"
 #include "toolkit/BVMacTableViewCell.h"
