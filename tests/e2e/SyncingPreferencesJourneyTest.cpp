@@ -180,5 +180,5 @@ TEST(SyncingPreferencesJourney, TheAccountsDevicesThenThisComputerServesTheNetwo
     ASSERT_TRUE(display.key({"ctrl+q"}));
     int exitCode = -2;
     ASSERT_TRUE(app.waitForExit(20000, &exitCode)) << qPrintable(app.lines().join('\n'));
-    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(exitCode, 0) << qPrintable(app.lines().mid(app.lines().size() - 60).join('\n'));
 }
