@@ -55,34 +55,6 @@ bool openLink(HostProgram& app, const QString& link)
         && open.exitCode() == 0;
 }
 
-bool moveTo(const VirtualDisplay& display, const QPoint& point)
-{
-    return display.xdotool(
-        {"mousemove", "--sync", QString::number(point.x()), QString::number(point.y())});
-}
-
-// Presses on the other application's text, pulls it over `to` in steps as a hand does, stirs
-// until Brivanta has seen the drag there, and lets go.
-bool dragText(const VirtualDisplay& display, HostProgram& app, const QPoint& from,
-              const QPoint& to)
-{
-    const QString entered = QStringLiteral("probe drag-over %1 %2").arg(to.x()).arg(to.y());
-    if (!moveTo(display, from) || !display.xdotool({"mousedown", "1"}))
-        return false;
-    constexpr int steps = 12;
-    for (int i = 1; i <= steps; ++i)
-        if (!moveTo(display, from + (to - from) * i / steps))
-            return false;
-    bool seen = false;
-    for (int attempt = 0; attempt < 20 && !seen; ++attempt) {
-        seen = app.waitUntil([&](const QStringList& lines) { return lines.contains(entered); },
-                             500);
-        if (!seen && (!moveTo(display, to + QPoint(2, 2)) || !moveTo(display, to)))
-            return false;
-    }
-    return display.xdotool({"mouseup", "1"}) && seen;
-}
-
 } // namespace
 
 TEST(QuickEntryJourney, TheKeyAnywhereThenTheLauncherAction)
@@ -188,7 +160,7 @@ TEST(QuickEntryJourney, ALinkAddsAnInboxTaskAndHandedTextOpensQuickEntry)
     // The status bar along the window's foot: the window itself, not a list that takes rows.
     const QPoint target(frame[0].toInt() + frame[2].toInt() / 2,
                         frame[1].toInt() + frame[3].toInt() - 8);
-    ASSERT_TRUE(dragText(display, app, editor.pointOf("text"), target)) << qPrintable(report());
+    ASSERT_TRUE(dragAndDrop(display, app, editor.pointOf("text"), target)) << qPrintable(report());
     ASSERT_TRUE(waitForReport(app, quickEntryShown)) << qPrintable(report());
     // The other application keeps its text: Brivanta took a copy.
     EXPECT_TRUE(editor.waitForLine("heard text dragged copy"))
