@@ -20,7 +20,8 @@ struct TaskWorld {
     static constexpr int kProjects = 200;
     static constexpr int kCategories = 20;
 
-    explicit TaskWorld(const char* fileName)
+    // `tasks` below kTasks makes a smaller world; 0 an empty one (built-ins only, no projects).
+    explicit TaskWorld(const char* fileName, int tasks = kTasks)
     {
         QDir().mkpath(NXSessionFactory::pathForBaseFolder(1));
         QFile::remove(NXSessionFactory::databasePathForFileName(fileName, 1));
@@ -34,7 +35,7 @@ struct TaskWorld {
         BVObjectManager::setUserBroker(broker);
         broker->beginTransaction();
         addBuiltInsAndCategories(*broker, kCategories);
-        for (int p = 0; p < kProjects; ++p) {
+        for (int p = 0; p < (tasks > 0 ? kProjects : 0); ++p) {
             BVProject project;
             project.setName(QStringLiteral("Project %1").arg(p));
             project.setStatus(p % 10 == 0 ? 2 : 1);
@@ -42,7 +43,7 @@ struct TaskWorld {
         }
         std::mt19937 random(42);
         const QDateTime today = EXDateFactory::today(EXCalendar::currentCalendar());
-        for (int i = 0; i < kTasks; ++i) {
+        for (int i = 0; i < tasks; ++i) {
             BVTask task;
             const int roll = int(random() % 100);
             task.setStatus(roll < 40 ? 4 : roll < 70 ? 2 : roll < 80 ? 3 : roll < 90 ? 0

@@ -1,7 +1,8 @@
 // Brivanta's start as a person meets it: the real binary started on an X server of the
-// benchmark's own (Xvfb) over a database of 100,000 tasks, timed from the start of the process
-// to the probe's first-paint line, beside a bare Qt window program started the same way in the
-// same run; with the peak memory of each and where Brivanta's start-up time goes. And, in
+// benchmark's own (Xvfb) over a database of 100,000 tasks and over an empty one, timed from the
+// start of the process to the probe's first-paint line, beside a bare Qt window program started
+// the same way in the same run; with the peak memory of each and where Brivanta's start-up time
+// goes (the probe's stages). And, in
 // process, what switching between two tools costs with their screens kept, beside the same
 // switch told to the tools' controllers alone.
 #include "BenchRatio.h"
@@ -33,15 +34,15 @@
 
 namespace {
 
-// The application's database in the benchmark's home: the common 100,000-task world, with the
-// repository row and synced-device table the application expects.
-void makeDatabase()
+// The application's database in the home of this process: the common world of `tasks` tasks
+// (0: an empty one), with the repository row and synced-device table the application expects.
+void makeDatabase(int tasks)
 {
     const QString data = QDir::homePath() + QStringLiteral("/.local/share");
     qputenv("XDG_DATA_HOME", data.toUtf8());
     QDir().mkpath(data + QStringLiteral("/Brivanta"));
     {
-        TaskWorld world(".local/share/Brivanta/brivanta.sql");
+        TaskWorld world(".local/share/Brivanta/brivanta.sql", tasks);
         for (const EXPersistentObjectDescriptor* d :
              std::initializer_list<const EXPersistentObjectDescriptor*> {
                  &EXSyncedDevice::syncedDeviceDescriptor(),
@@ -68,12 +69,42 @@ struct StartFigures {
     QMap<QString, double> stages; // the program's own marks, ms since its process began
 };
 
-// Starts `program` with the probe on, waits for its first paint, notes its peak memory, then
-// ends it with SIGTERM (a clean quit) and waits for it.
-bool startOnce(const QString& program, StartFigures& figures)
+// The homes the application starts in: one over the 100,000 tasks (this process's own), one
+// over an empty database, made by a run of this program of its own (the storage engine's
+// descriptors are registered once per process).
+QString& largeHome()
+{
+    static QString home;
+    return home;
+}
+
+QTemporaryDir& emptyHome()
+{
+    static QTemporaryDir home;
+    return home;
+}
+
+bool makeEmptyHome(const char* self)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), emptyHome().path());
+    QProcess maker;
+    maker.setProcessEnvironment(environment);
+    maker.start(QString::fromLocal8Bit(self), {QStringLiteral("--make-empty-database")});
+    return maker.waitForFinished(60000) && maker.exitStatus() == QProcess::NormalExit
+        && maker.exitCode() == 0;
+}
+
+// Starts `program` in `home` with the probe on, waits for its first paint, notes its peak
+// memory, then ends it with SIGTERM (a clean quit) and waits for it.
+bool startOnce(const QString& program, const QString& home, StartFigures& figures)
 {
     QProcessEnvironment environment = display().environment();
     environment.insert(QStringLiteral("BRIVANTA_PROBE"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home);
     QProcess process;
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::MergedChannels);
@@ -111,7 +142,8 @@ bool startOnce(const QString& program, StartFigures& figures)
     return painted;
 }
 
-void runStarts(benchmark::State& state, const QString& program, const char* label)
+void runStarts(benchmark::State& state, const QString& program, const QString& home,
+               const char* label)
 {
     if (!display().isRunning()) {
         state.SkipWithError(qPrintable(display().error()));
@@ -122,7 +154,7 @@ void runStarts(benchmark::State& state, const QString& program, const char* labe
     int runs = 0;
     for (auto _ : state) {
         StartFigures figures;
-        if (!startOnce(program, figures)) {
+        if (!startOnce(program, home, figures)) {
             state.SkipWithError("the program showed no window");
             return;
         }
@@ -140,15 +172,23 @@ void runStarts(benchmark::State& state, const QString& program, const char* labe
     std::fprintf(stdout, "\n");
 }
 
+// Argument: the tasks in the database (0 or 100,000).
 void BM_ColdStart_Brivanta(benchmark::State& state)
 {
-    runStarts(state, QStringLiteral(BRIVANTA_APP), "brivanta");
+    const bool empty = state.range(0) == 0;
+    runStarts(state, QStringLiteral(BRIVANTA_APP), empty ? emptyHome().path() : largeHome(),
+              empty ? "brivanta, empty database" : "brivanta, 100,000 tasks");
 }
-BENCHMARK(BM_ColdStart_Brivanta)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColdStart_Brivanta)
+    ->Arg(0)
+    ->Arg(TaskWorld::kTasks)
+    ->UseManualTime()
+    ->Iterations(8)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ColdStart_BareQtWindow(benchmark::State& state)
 {
-    runStarts(state, QStringLiteral(BRIVANTA_BARE_WINDOW), "bare window");
+    runStarts(state, QStringLiteral(BRIVANTA_BARE_WINDOW), largeHome(), "bare window");
 }
 BENCHMARK(BM_ColdStart_BareQtWindow)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
 
@@ -209,17 +249,27 @@ BENCHMARK(BM_SwitchTools_ControllersOnly)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && qstrcmp(argv[1], "--make-empty-database") == 0) {
+        QCoreApplication app(argc, argv);
+        makeDatabase(0);
+        return 0;
+    }
     QTemporaryDir home;
+    largeHome() = home.path();
     qputenv("HOME", home.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
     qputenv("XDG_RUNTIME_DIR", home.path().toUtf8());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     NXEnvironment::setDesktop(true);
-    makeDatabase();
+    makeDatabase(TaskWorld::kTasks);
+    if (!makeEmptyHome(argv[0]))
+        std::fprintf(stderr, "the empty database could not be made\n");
     const int result = runBenchmarksWithRatios(
         argc, argv,
-        {{"BM_ColdStart_Brivanta/iterations:8/manual_time",
+        {{"BM_ColdStart_Brivanta/0/iterations:8/manual_time",
+          "BM_ColdStart_BareQtWindow/iterations:8/manual_time"},
+         {"BM_ColdStart_Brivanta/100000/iterations:8/manual_time",
           "BM_ColdStart_BareQtWindow/iterations:8/manual_time"},
          {"BM_SwitchTools_WithScreens", "BM_SwitchTools_ControllersOnly"}});
     // The tools' screens go while the application object still exists.

@@ -23,6 +23,7 @@
 #include "overview/BVPrioritiesOverviewController.h"
 #include "overview/BVScratchTasksOverviewController.h"
 #include "overview/BVSearchTasksOverviewController.h"
+#include "overview/BVSearchTasksOverviewModel.h"
 #include "overview/BVSomedayTasksOverviewController.h"
 #include "overview/BVTasksTodayOverviewController.h"
 #include "overview/BVTodayTasksOverviewModel.h"
@@ -248,6 +249,51 @@ SWITCH_BENCHMARK(Someday, BVSomedayTasksOverviewController, nullptr);
 SWITCH_BENCHMARK(Search, BVSearchTasksOverviewController, nullptr);
 SWITCH_BENCHMARK(Archive, BVArchiveTasksOverviewController, nullptr);
 SWITCH_BENCHMARK(Organize, BVOrganizeOverviewController, nullptr);
+
+// A key of a search in the Search tool while the prefix matches every task ("t", "ta", "task"):
+// the results loaded and the rows on screen configured. The rest of the results waits until
+// typing pauses (measured by BM_SearchToolCompletesResults).
+const QString& broadPrefix(int64_t index)
+{
+    static const QString prefixes[] = {QStringLiteral("t"), QStringLiteral("ta"),
+                                       QStringLiteral("task")};
+    return prefixes[index];
+}
+
+void BM_SearchToolKeyOnBroadPrefix(benchmark::State& state)
+{
+    Shown<BVSearchTasksOverviewController> search(nullptr);
+    search.appear();
+    for (auto _ : state) {
+        search.controller->overviewDidSearchForString(broadPrefix(state.range(0)));
+        search.configureVisibleRows();
+        state.PauseTiming();
+        search.view.calls.clear();
+        state.ResumeTiming();
+    }
+    state.SetLabel(broadPrefix(state.range(0)).toStdString());
+    state.counters["rows"] = double(search.controller->overviewModel()->countAllObjects());
+}
+BENCHMARK(BM_SearchToolKeyOnBroadPrefix)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// Once typing pauses: the rest of those results loaded, the rows on screen configured again.
+void BM_SearchToolCompletesResults(benchmark::State& state)
+{
+    Shown<BVSearchTasksOverviewController> search(nullptr);
+    search.appear();
+    auto* model = search.controller->searchTasksModel();
+    for (auto _ : state) {
+        state.PauseTiming();
+        search.controller->overviewDidSearchForString(broadPrefix(state.range(0)));
+        search.view.calls.clear();
+        state.ResumeTiming();
+        model->completeSearchResults();
+        search.configureVisibleRows();
+    }
+    state.SetLabel(broadPrefix(state.range(0)).toStdString());
+    state.counters["rows"] = double(model->countAllObjects());
+}
+BENCHMARK(BM_SearchToolCompletesResults)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 // A drag of the scrollbar thumb in Archive (40,000 completed tasks) after the first screen:
 // the rows then on screen configured, as the table asks for them. Argument: where the thumb

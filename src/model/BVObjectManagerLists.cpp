@@ -310,7 +310,9 @@ int64_t BVObjectManager::overdueCount()
 
 int64_t BVObjectManager::dueTodayCount()
 {
-    return myDueTodayTasks().count();
+    // The rows of myDueTodayTasks, counted without listing them.
+    return BVTask::countMyDueFromDate(broker(), distantPast(),
+                                      EXDateFactory::endOfToday(calendar()));
 }
 
 // ---- Projects and categories -------------------------------------------------------------------

@@ -55,6 +55,7 @@ enum Key {
     KeyIdsMatching = 100, // plus the search category, 0 to 3
     KeyDueInSearchOrder = 104,
     KeyNextInSearchOrder = 105,
+    KeyCountMyDue = 106,
 };
 
 using Bind = std::function<void(EXStatement&)>;
@@ -249,8 +250,13 @@ std::optional<BVTask::IdList> BVTask::listFlaggedDueFromDate(EXBroker& broker,
 
 int64_t BVTask::countMyDueFromDate(EXBroker& broker, const QDateTime& from, const QDateTime& to)
 {
-    const auto list = listMyDueFromDate(broker, from, to);
-    return list ? int64_t(list->size()) : 0;
+    // The rows of listMyDueFromDate counted where they are found: no sort, no list of ids.
+    return count(broker, KeyCountMyDue,
+                 "SELECT COUNT(*) FROM bv_task AS task INNER JOIN bv_project AS project ON "
+                 "project.bv_oid = task.bv_project_ref WHERE task.bv_due != 0 AND "
+                 "task.bv_status >= 2 AND task.bv_status < 4 AND task.bv_due >= ? AND "
+                 "task.bv_due <= ? AND project.bv_status = 1",
+                 window(from, to));
 }
 
 std::optional<BVTask::IdList> BVTask::listDueWithProject(EXBroker& broker, int64_t projectId,

@@ -136,6 +136,15 @@ TEST_F(TaskQueriesTest, ListsIncludeAndOrderWhatTheyShould)
         EXPECT_EQ(named(c.run()), c.expected) << c.query;
 
     EXPECT_EQ(BVTask::countMyDueFromDate(b, from, to), 3);
+    // Counted by a statement of its own: the same rows as the list, at each edge of the window.
+    for (const auto& [start, end] : std::vector<std::pair<QDateTime, QDateTime>>{
+             {from, to}, {from.addSecs(1), to}, {to, to.addDays(9)}, {from, to.addSecs(-1)},
+             {to.addDays(1), to.addDays(2)}}) {
+        EXPECT_EQ(BVTask::countMyDueFromDate(b, start, end),
+                  int64_t(BVTask::listMyDueFromDate(b, start, end)->size()))
+            << qPrintable(start.toString(Qt::ISODate)) << " "
+            << qPrintable(end.toString(Qt::ISODate));
+    }
     EXPECT_EQ(BVTask::countWithStatus(b, 2), 10);
     EXPECT_EQ(BVTask::countWithStatusInProject(b, 4, 1), 2);
     EXPECT_EQ(BVTask::countAllWithCategory(b, 10), 10);
