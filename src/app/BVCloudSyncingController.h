@@ -10,7 +10,9 @@
 #include "syncclient/EXProgressHandler.h"
 #include "values/BVImage.h"
 
-#include <QObject>
+#include <QVariantList>
+
+#include <functional>
 
 #include <memory>
 

@@ -15,6 +15,7 @@
 #include "app/BVCloudSyncingController.h"
 #include "model/BVObjectManager.h"
 #include "model/BVSchemaManager.h"
+#include "model/BVProject.h"
 #include "model/BVTask.h"
 #include "overview/BVBaseTasksOverviewController.h"
 #include "platform/Alert.h"
@@ -59,6 +60,21 @@ public:
     RecordingProgress sheet;
 };
 
+// Counts the application's reloads of the screen; the application's own delegate comes back after.
+class ScreenReloads : public BVApplicationDelegate {
+public:
+    ScreenReloads() : previous_(instance()) { setInstance(this); }
+    ~ScreenReloads() override { setInstance(previous_); }
+    void cacheMenuItemForInsertedChecklist(const BVProject&) override {}
+    void cacheMenuItemForUpdatedChecklist(const BVProject&) override {}
+    void cacheMenuItemForDeletedChecklist(const BVProject&) override {}
+    void reloadActiveOverview() override { calls << QStringLiteral("reloadActiveOverview"); }
+    QStringList calls;
+
+private:
+    BVApplicationDelegate* previous_;
+};
+
 class CloudSyncingTest : public ApplicationFixture {
 protected:
     void SetUp() override
@@ -98,7 +114,7 @@ protected:
     {
         step.valueChangedForField(0, 0, choice);
     }
-    size_t requests() const { return server.cloud().requests().size(); }
+    size_t requests() { return server.cloud().requests().size(); }
 
     const QString kLogin = QStringLiteral("anna");
     const QString kPassword = QStringLiteral("secret");
@@ -112,7 +128,7 @@ protected:
 
 TEST_F(CloudSyncingTest, TheSheetShowsTheTextOfEachErrorStatus)
 {
-    RecordingApplicationDelegate shell;
+    ScreenReloads shell;
     struct Case {
         bool success;
         int64_t status;
@@ -160,24 +176,21 @@ TEST_F(CloudSyncingTest, TheSheetShowsTheTextOfEachErrorStatus)
 
 TEST_F(CloudSyncingTest, AfterEveryRunTheCachesAreClearedSoTheScreenShowsWhatTheRunWrote)
 {
-    auto task = BVObjectManager::newTask();
-    task->setName(QStringLiteral("Before"));
+    const int64_t before = BVObjectManager::projectsAndNextTasks().count();
+    // The run writes through its own broker, behind the caches.
+    auto garden = std::make_shared<BVProject>();
+    garden->setName(QStringLiteral("Garden"));
+    garden->setType(1);
+    garden->setStatus(1);
     auto broker = BVSchemaManager::schemaBroker();
     ASSERT_TRUE(broker->beginTransaction());
-    ASSERT_TRUE(task->makePersistentAfterTaskWithId(*broker, -1));
+    ASSERT_TRUE(garden->makePersistentAfterProjectWithId(*broker, 0));
     ASSERT_TRUE(broker->commitTransaction());
-    ASSERT_EQ(BVObjectManager::taskWithId(task->oid())->name(), "Before");
-    // The run writes through its own broker, behind the caches.
-    auto stored = BVTask::loadTask(*broker, task->oid());
-    stored->setName(QStringLiteral("After"));
-    ASSERT_TRUE(broker->beginTransaction());
-    ASSERT_TRUE(broker->saveObject(*stored));
-    ASSERT_TRUE(broker->commitTransaction());
-    ASSERT_EQ(BVObjectManager::taskWithId(task->oid())->name(), "Before");
+    ASSERT_EQ(BVObjectManager::projectsAndNextTasks().count(), before);
 
     screen->showProgressWithController(wizard);
     wizard->stopProgress(true);
-    EXPECT_EQ(BVObjectManager::taskWithId(task->oid())->name(), "After");
+    EXPECT_EQ(BVObjectManager::projectsAndNextTasks().count(), before + 1);
 }
 
 TEST_F(CloudSyncingTest, WithoutAServerDeviceSyncOpensTheWizardOnANewCloudDevice)
@@ -334,7 +347,7 @@ TEST_F(CloudSyncingTest, TheServicesRefusalsOfANewAccountShowTheirTexts)
 
 TEST_F(CloudSyncingTest, ConfirmingUploadEmptiesTheCloudAndCancellingKeepsTheChoiceOpen)
 {
-    RecordingApplicationDelegate shell;
+    ScreenReloads shell;
     server.cloud().addObject(kLogin, 0, {{"name", "Cloud only"}});
     sync();
     wizard->cloudAuthorizingController()->didInvokeOkAction();

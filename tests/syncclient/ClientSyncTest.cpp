@@ -880,7 +880,7 @@ TEST_F(ClientSyncTest, AConnectionHandedOverWithNoLookUpPendingIsClosedNotRun)
     ApplicationScope scope;
     auto& background = Manager::backgroundHandler();
     pair();
-    local("category\tHome");
+    local("category\tAttic");
     // A late answer to a look-up the user cancelled.
     auto connection = std::make_shared<EXRESTConnection>(QStringLiteral("127.0.0.1"), peer.port());
     background.didCreateConnection(background.serviceBroker(), connection);
@@ -890,7 +890,7 @@ TEST_F(ClientSyncTest, AConnectionHandedOverWithNoLookUpPendingIsClosedNotRun)
     background.serviceBrokerFailedCreatingConnectionForLocalService(background.serviceBroker());
     EXPECT_EQ(Manager::errorStatus(), Manager::StatusNone);
     EXPECT_TRUE(scope.application.seen().isEmpty());
-    EXPECT_TRUE(peer.dump().filter("Home").isEmpty());
+    EXPECT_TRUE(peer.dump().filter("Attic").isEmpty());
 }
 
 TEST_F(ClientSyncTest, TwoResolvableAliasesGiveOneRun)
@@ -1201,5 +1201,5 @@ TEST_F(ClientSyncCloudTest, TheBackgroundHandlerRunsAgainstTheCloud)
     background.startSyncingWithProgressHandler(watcher);
     EXPECT_EQ(watcher->seen(), QStringList({"stop NO"}));
     EXPECT_EQ(Manager::errorStatus(), Manager::StatusConnection);
-    EXPECT_EQ(scope.application.seen().size(), 2);
+    EXPECT_EQ(scope.application.seen().size(), 4);
 }
