@@ -180,7 +180,7 @@ TEST(CloudWizardJourney, ANewDesktopDownloadsTheAccountAndShowsItsProject)
     ASSERT_TRUE(desktop.click("sheet-button OK")) << qPrintable(desktop.report());
 
     // The login.
-    ASSERT_TRUE(desktop.waitForStep("Log In to Brivanta Cloud")) << qPrintable(desktop.report());
+    ASSERT_TRUE(desktop.waitForStep("Cloud account")) << qPrintable(desktop.report());
     ASSERT_TRUE(desktop.fill("User name", kLogin));
     ASSERT_TRUE(desktop.fill("Password", kPassword));
     EXPECT_TRUE(display.screenshot(output("cloud-wizard-login.png")));
@@ -243,7 +243,7 @@ TEST(CloudWizardJourney, AWrongPasswordShowsTheErrorAndTheWizardStaysForTheCorre
     ASSERT_TRUE(desktop.pressSync()) << qPrintable(desktop.report());
     ASSERT_TRUE(desktop.waitForStep("Brivanta Cloud")) << qPrintable(desktop.report());
     ASSERT_TRUE(desktop.click("sheet-button OK"));
-    ASSERT_TRUE(desktop.waitForStep("Log In to Brivanta Cloud")) << qPrintable(desktop.report());
+    ASSERT_TRUE(desktop.waitForStep("Cloud account")) << qPrintable(desktop.report());
     ASSERT_TRUE(desktop.fill("User name", kLogin));
     ASSERT_TRUE(desktop.fill("Password", QStringLiteral("secert")));
     ASSERT_TRUE(display.key({"Return"}));
@@ -254,11 +254,11 @@ TEST(CloudWizardJourney, AWrongPasswordShowsTheErrorAndTheWizardStaysForTheCorre
     ASSERT_TRUE(desktop.click("alert-button OK"));
     ASSERT_TRUE(waitForReport(app, [](const QStringList& report) {
         return report.filter(QRegularExpression("^alert ")).isEmpty()
-            && report.contains("sheet-title Log In to Brivanta Cloud");
+            && report.contains("sheet-title Cloud account");
     })) << qPrintable(desktop.report());
 
     // The password corrected, the wizard goes on to the next step.
-    ASSERT_TRUE(desktop.waitForStep("Log In to Brivanta Cloud"));
+    ASSERT_TRUE(desktop.waitForStep("Cloud account"));
     const QPoint password = waitForPoint(app, "field Password");
     ASSERT_TRUE(clickTimes(display, password, 3));
     ASSERT_TRUE(display.key({"ctrl+a"}));
