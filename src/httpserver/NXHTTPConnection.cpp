@@ -767,12 +767,12 @@ void NXHTTPConnection::didWriteDataWithTag(NXAsyncSocket*, long tag)
     switch (tag) {
     case kWriteBodyPiece:
         if (!responseDataSizes_.empty())
-            responseDataSizes_.pop_front();
+            responseDataSizes_.erase(responseDataSizes_.begin());
         continueSendingStandardResponseBody();
         break;
     case kWriteChunkData:
         if (!responseDataSizes_.empty())
-            responseDataSizes_.pop_front();
+            responseDataSizes_.erase(responseDataSizes_.begin());
         break;
     case kWriteChunkEnd:
         continueSendingStandardResponseBody();
@@ -780,13 +780,13 @@ void NXHTTPConnection::didWriteDataWithTag(NXAsyncSocket*, long tag)
     case kWriteSingleRangePiece:
     case kWriteMultiRangePiece:
         if (!responseDataSizes_.empty())
-            responseDataSizes_.pop_front();
+            responseDataSizes_.erase(responseDataSizes_.begin());
         continueSendingRangeBody();
         break;
     case kWriteFinal:
     case kWriteFinalAndClose: {
         if (!responseDataSizes_.empty())
-            responseDataSizes_.pop_front();
+            responseDataSizes_.erase(responseDataSizes_.begin());
         if (httpResponse_)
             httpResponse_->connectionDidClose();
         if (tag == kWriteFinalAndClose) {

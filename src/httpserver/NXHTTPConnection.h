@@ -16,7 +16,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <vector>
 
@@ -222,7 +221,8 @@ private:
     bool requestChunked_ = false;
     uint64_t requestChunkSize_ = 0;
     uint64_t requestChunkSizeReceived_ = 0;
-    std::deque<uint64_t> responseDataSizes_;
+    // Oldest first; few at a time, and no storage while idle.
+    std::vector<uint64_t> responseDataSizes_;
     QString nonce_; // the last nonce this connection accepted
     int64_t lastNC_ = 0; // its highest count here
     std::vector<NXRange> ranges_; // empty: the plain reply

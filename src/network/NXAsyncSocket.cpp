@@ -13,6 +13,7 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
@@ -540,7 +541,9 @@ void NXAsyncSocket::readDataToData(const QByteArray& data, double timeout,
 void NXAsyncSocket::queueRead(std::shared_ptr<NXAsyncReadPacket> packet)
 {
     auto self = shared_from_this();
-    socketQueue_->async([self, packet] {
+    // Never within a block of the socket queue itself; an idle socket queue takes it on the
+    // caller's thread, after what was asked before.
+    socketQueue_->asyncOrRunIdle([self, packet] {
         if ((self->flags_ & kSocketStarted) && !(self->flags_ & kForbidReadsWrites)) {
             self->readQueue_.push_back(packet);
             self->maybeDequeueRead();
@@ -554,8 +557,8 @@ void NXAsyncSocket::maybeDequeueRead()
     if (hasCurrentRead_ || !(flags_ & kConnected))
         return;
     if (!readQueue_.empty()) {
-        currentRead_ = readQueue_.front();
-        readQueue_.pop_front();
+        currentRead_ = std::move(readQueue_.front());
+        readQueue_.erase(readQueue_.begin());
         hasCurrentRead_ = true;
         if (std::holds_alternative<std::shared_ptr<NXAsyncSpecialPacket>>(currentRead_)) {
             flags_ |= kStartingReadTLS;
@@ -594,7 +597,7 @@ void NXAsyncSocket::doReadData()
     if (flags_ & kSocketSecure)
         estimated += sslBufferedBytes();
     if (estimated == 0 && preBuffer_.availableBytes() == 0) {
-        resumeReadSource();
+        waitForReadableBytes();
         return;
     }
     if (flags_ & kStartingReadTLS) {
@@ -763,7 +766,7 @@ void NXAsyncSocket::doReadData()
     else if (socketEOF)
         doReadEOF();
     else if (waiting)
-        resumeReadSource();
+        waitForReadableBytes();
     if (error.isNull() && !socketEOF && hasCurrentRead_ && (flags_ & kSocketSecure)
         && sslBufferedBytes() > 0 && socketFDBytesAvailable_ == 0) {
         // Bytes held inside the TLS layer raise no event of their own.
@@ -846,17 +849,21 @@ void NXAsyncSocket::completeCurrentRead()
 
 void NXAsyncSocket::endCurrentRead()
 {
-    if (readTimer_) {
-        readTimer_->cancel();
-        readTimer_.reset();
-    }
+    readDeadline_.active = false;
     currentRead_ = Packet();
     hasCurrentRead_ = false;
 }
 
+void NXAsyncSocket::waitForReadableBytes()
+{
+    if (preBuffer_.availableBytes() == 0)
+        preBuffer_.release();
+    resumeReadSource();
+}
+
 void NXAsyncSocket::setupReadTimerWithTimeout(double timeout)
 {
-    readTimer_ = makeTimeoutTimer(timeout, &NXAsyncSocket::doReadTimeout);
+    startDeadline(true, timeout);
 }
 
 void NXAsyncSocket::doReadTimeout() { askTimeoutExtension(true); }
@@ -866,20 +873,78 @@ void NXAsyncSocket::doReadTimeoutWithExtension(double extension)
     applyTimeoutExtension(true, extension);
 }
 
-std::shared_ptr<platform::TimerSource> NXAsyncSocket::makeTimeoutTimer(
-    double timeout, void (NXAsyncSocket::*fire)())
+namespace {
+
+std::chrono::steady_clock::duration secondsToDuration(double seconds)
 {
-    if (timeout < 0)
-        return nullptr;
-    auto timer = platform::TimerSource::create(socketQueue_);
-    std::weak_ptr<NXAsyncSocket> weak = weak_from_this();
-    timer->setEventHandler([weak, fire] {
-        if (auto self = weak.lock())
-            (self.get()->*fire)();
-    });
-    timer->schedule(timeout);
-    timer->resume();
-    return timer;
+    // Beyond 30 years: never in practice, and no overflow.
+    seconds = std::clamp(seconds, 0.0, 1e9);
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(seconds));
+}
+
+} // namespace
+
+void NXAsyncSocket::startDeadline(bool read, double timeout)
+{
+    Deadline& deadline = read ? readDeadline_ : writeDeadline_;
+    if (timeout < 0) {
+        deadline.active = false;
+        return;
+    }
+    deadline.due = std::chrono::steady_clock::now() + secondsToDuration(timeout);
+    deadline.active = true;
+    armDeadline(read);
+}
+
+void NXAsyncSocket::armDeadline(bool read)
+{
+    Deadline& deadline = read ? readDeadline_ : writeDeadline_;
+    if (deadline.armed && deadline.armedFor <= deadline.due)
+        return; // it fires first and re-arms for the rest
+    if (!deadline.timer) {
+        deadline.timer = platform::TimerSource::create(socketQueue_);
+        std::weak_ptr<NXAsyncSocket> weak = weak_from_this();
+        deadline.timer->setEventHandler([weak, read] {
+            if (auto self = weak.lock())
+                self->deadlineFired(read);
+        });
+        deadline.timer->resume();
+    }
+    const auto now = std::chrono::steady_clock::now();
+    deadline.timer->schedule(
+        std::chrono::duration<double>(std::max(deadline.due - now,
+                                               std::chrono::steady_clock::duration::zero()))
+            .count());
+    deadline.armedFor = deadline.due;
+    deadline.armed = true;
+}
+
+void NXAsyncSocket::deadlineFired(bool read)
+{
+    Deadline& deadline = read ? readDeadline_ : writeDeadline_;
+    deadline.armed = false;
+    if (!deadline.active)
+        return;
+    if (std::chrono::steady_clock::now() < deadline.due) {
+        armDeadline(read);
+        return;
+    }
+    deadline.active = false;
+    if (read)
+        doReadTimeout();
+    else
+        doWriteTimeout();
+}
+
+void NXAsyncSocket::cancelDeadline(Deadline& deadline)
+{
+    if (deadline.timer) {
+        deadline.timer->cancel();
+        deadline.timer.reset();
+    }
+    deadline.active = false;
+    deadline.armed = false;
 }
 
 namespace {
@@ -945,8 +1010,7 @@ void NXAsyncSocket::applyTimeoutExtension(bool read, double extension)
             return;
         }
         packet->timeout += extension;
-        if (readTimer_)
-            readTimer_->schedule(extension);
+        startDeadline(true, extension);
         flags_ &= ~kReadsPaused;
         doReadData();
     } else {
@@ -958,8 +1022,7 @@ void NXAsyncSocket::applyTimeoutExtension(bool read, double extension)
             return;
         }
         packet->timeout += extension;
-        if (writeTimer_)
-            writeTimer_->schedule(extension);
+        startDeadline(false, extension);
         flags_ &= ~kWritesPaused;
         doWriteData();
     }
@@ -973,7 +1036,7 @@ void NXAsyncSocket::writeData(const QByteArray& data, double timeout, long tag)
         return;
     auto packet = std::make_shared<NXAsyncWritePacket>(data, timeout, tag);
     auto self = shared_from_this();
-    socketQueue_->async([self, packet] {
+    socketQueue_->asyncOrRunIdle([self, packet] {
         if ((self->flags_ & kSocketStarted) && !(self->flags_ & kForbidReadsWrites)) {
             self->writeQueue_.push_back(packet);
             self->maybeDequeueWrite();
@@ -987,8 +1050,8 @@ void NXAsyncSocket::maybeDequeueWrite()
     if (hasCurrentWrite_ || !(flags_ & kConnected))
         return;
     if (!writeQueue_.empty()) {
-        currentWrite_ = writeQueue_.front();
-        writeQueue_.pop_front();
+        currentWrite_ = std::move(writeQueue_.front());
+        writeQueue_.erase(writeQueue_.begin());
         hasCurrentWrite_ = true;
         if (std::holds_alternative<std::shared_ptr<NXAsyncSpecialPacket>>(currentWrite_)) {
             flags_ |= kStartingWriteTLS;
@@ -1092,17 +1155,14 @@ void NXAsyncSocket::completeCurrentWrite()
 
 void NXAsyncSocket::endCurrentWrite()
 {
-    if (writeTimer_) {
-        writeTimer_->cancel();
-        writeTimer_.reset();
-    }
+    writeDeadline_.active = false;
     currentWrite_ = Packet();
     hasCurrentWrite_ = false;
 }
 
 void NXAsyncSocket::setupWriteTimerWithTimeout(double timeout)
 {
-    writeTimer_ = makeTimeoutTimer(timeout, &NXAsyncSocket::doWriteTimeout);
+    startDeadline(false, timeout);
 }
 
 void NXAsyncSocket::doWriteTimeout() { askTimeoutExtension(false); }
@@ -1118,7 +1178,7 @@ void NXAsyncSocket::startTLS(const QVariantMap& settings)
 {
     auto packet = std::make_shared<NXAsyncSpecialPacket>(settings);
     auto self = shared_from_this();
-    socketQueue_->async([self, packet] {
+    socketQueue_->asyncOrRunIdle([self, packet] {
         if ((self->flags_ & kSocketStarted) && !(self->flags_ & kQueuedTLS)
             && !(self->flags_ & kForbidReadsWrites)) {
             self->readQueue_.push_back(packet);
@@ -1149,9 +1209,9 @@ void NXAsyncSocket::disconnect()
     // A block of a queue never waits for the socket queue: owners disconnect from their
     // destructors and from their own queues, and a wait there could hold every pool thread while
     // the queues waited for run only on those threads. What is asked for afterwards queues
-    // behind the close.
+    // behind the close; an idle socket queue closes at once.
     auto self = shared_from_this();
-    socketQueue_->async([self] {
+    socketQueue_->asyncOrRunIdle([self] {
         if (self->flags_ & kSocketStarted)
             self->closeWithError(platform::Error());
     });
@@ -1160,7 +1220,7 @@ void NXAsyncSocket::disconnect()
 void NXAsyncSocket::closeWriteStream()
 {
     auto self = shared_from_this();
-    socketQueue_->async([self] {
+    socketQueue_->asyncOrRunIdle([self] {
         const int fd = self->connectedFD();
         // A TLS stream ends with its own closing message, so only a plain one is half-closed.
         if ((self->flags_ & kSocketStarted) && !(self->flags_ & kSocketSecure) && fd != -1
@@ -1172,7 +1232,7 @@ void NXAsyncSocket::closeWriteStream()
 void NXAsyncSocket::disconnectAfterReading()
 {
     auto self = shared_from_this();
-    socketQueue_->async([self] {
+    socketQueue_->asyncOrRunIdle([self] {
         if (self->flags_ & kSocketStarted) {
             self->flags_ |= kForbidReadsWrites | kDisconnectAfterReads;
             self->maybeClose();
@@ -1183,7 +1243,7 @@ void NXAsyncSocket::disconnectAfterReading()
 void NXAsyncSocket::disconnectAfterWriting()
 {
     auto self = shared_from_this();
-    socketQueue_->async([self] {
+    socketQueue_->asyncOrRunIdle([self] {
         if (self->flags_ & kSocketStarted) {
             self->flags_ |= kForbidReadsWrites | kDisconnectAfterWrites;
             self->maybeClose();
@@ -1194,7 +1254,7 @@ void NXAsyncSocket::disconnectAfterWriting()
 void NXAsyncSocket::disconnectAfterReadingAndWriting()
 {
     auto self = shared_from_this();
-    socketQueue_->async([self] {
+    socketQueue_->asyncOrRunIdle([self] {
         if (self->flags_ & kSocketStarted) {
             self->flags_ |= kForbidReadsWrites | kDisconnectAfterReads | kDisconnectAfterWrites;
             self->maybeClose();
@@ -1241,10 +1301,14 @@ void NXAsyncSocket::closeSocket(const platform::Error& error, bool notify)
         endCurrentRead();
     if (hasCurrentWrite_)
         endCurrentWrite();
+    cancelDeadline(readDeadline_);
+    cancelDeadline(writeDeadline_);
     readQueue_.clear();
     writeQueue_.clear();
     preBuffer_.reset();
+    preBuffer_.release();
     sslPreBuffer_.reset();
+    sslPreBuffer_.release();
     sslErrCode_ = 0;
     closeSSL();
     if (acceptRetryTimer_) {

@@ -13,11 +13,12 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <chrono>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <variant>
+#include <vector>
 
 class NXAsyncReadPacket;
 class NXAsyncWritePacket;
@@ -342,6 +343,8 @@ private:
     void doReadEOF();
     void completeCurrentRead();
     void endCurrentRead();
+    // Waits for the next readable event; an empty pre-buffer gives its storage back meanwhile.
+    void waitForReadableBytes();
     void setupReadTimerWithTimeout(double timeout);
     void doReadTimeout();
     void doReadTimeoutWithExtension(double extension);
@@ -354,9 +357,21 @@ private:
     void doWriteTimeout();
     void doWriteTimeoutWithExtension(double extension);
 
-    // Time-outs of both directions: a one-shot timer, the delegate's question, its answer.
-    std::shared_ptr<platform::TimerSource> makeTimeoutTimer(double timeout,
-                                                            void (NXAsyncSocket::*fire)());
+    // Time-outs of both directions: a deadline per packet, the delegate's question, its answer.
+    // Each direction keeps one timer across packets; it is moved only when it would fire after
+    // the new deadline, and a firing before the deadline re-arms it for the rest, so that a
+    // packet costs no timer operation of its own.
+    struct Deadline {
+        std::shared_ptr<platform::TimerSource> timer;
+        std::chrono::steady_clock::time_point due; // of the current packet
+        std::chrono::steady_clock::time_point armedFor; // when the timer fires
+        bool active = false;
+        bool armed = false;
+    };
+    void startDeadline(bool read, double timeout);
+    void armDeadline(bool read);
+    void deadlineFired(bool read);
+    void cancelDeadline(Deadline& deadline);
     void askTimeoutExtension(bool read);
     void applyTimeoutExtension(bool read, double extension);
 
@@ -417,10 +432,11 @@ private:
     std::shared_ptr<platform::TimerSource> connectTimer_;
     std::shared_ptr<platform::ReadinessSource> readSource_;
     std::shared_ptr<platform::ReadinessSource> writeSource_;
-    std::shared_ptr<platform::TimerSource> readTimer_;
-    std::shared_ptr<platform::TimerSource> writeTimer_;
-    std::deque<Packet> readQueue_;
-    std::deque<Packet> writeQueue_;
+    Deadline readDeadline_;
+    Deadline writeDeadline_;
+    // Few packets wait at a time; a vector holds no storage while none does.
+    std::vector<Packet> readQueue_;
+    std::vector<Packet> writeQueue_;
     Packet currentRead_;
     Packet currentWrite_;
     bool hasCurrentRead_ = false;

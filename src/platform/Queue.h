@@ -34,6 +34,10 @@ public:
     // never waits for this queue: the queue then runs after that block on the same thread, with no
     // wake-up of another. (Waiting for it from the same block would wait for ever.)
     virtual void asyncContinuation(Block block) { async(std::move(block)); }
+    // The same as async, except that an idle serial queue (nothing running or waiting on it,
+    // and the caller not within one of its blocks) runs `block` at once on the caller's thread,
+    // as that queue, sparing the hop; the order of its blocks stays the order of the calls.
+    virtual void asyncOrRunIdle(Block block) { async(std::move(block)); }
     // Runs `block` on the queue and returns when it has run. A serial queue runs it on the
     // caller's thread once every block queued before it has run.
     virtual void sync(const Block& block) = 0;
