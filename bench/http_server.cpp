@@ -32,6 +32,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/epoll.h>
@@ -69,11 +70,6 @@ struct World {
     {
         root = folder.filePath(QStringLiteral("www"));
         QDir().mkpath(root);
-        writeFile(QStringLiteral("1k.bin"), 1024);
-        writeFile(QStringLiteral("1m.bin"), 1 * kMiB);
-        writeFile(QStringLiteral("64m.bin"), 64 * kMiB);
-        writeFile(QStringLiteral("80m.bin"), 80 * kMiB);
-        writeFile(QStringLiteral("256m.bin"), 256 * kMiB);
         const testcert::Authority authority;
         identity = authority.issue({QStringLiteral("localhost")});
         write(folder.filePath(QStringLiteral("cert.pem")), identity.certificate);
@@ -82,6 +78,20 @@ struct World {
         clientContext = SSL_CTX_new(TLS_client_method());
         SSL_CTX_set_verify(clientContext, SSL_VERIFY_NONE, nullptr);
     }
+
+    // The files served, written on first need (the hello cases need none).
+    void ensureFiles()
+    {
+        if (filesWritten)
+            return;
+        filesWritten = true;
+        writeFile(QStringLiteral("1k.bin"), 1024);
+        writeFile(QStringLiteral("1m.bin"), 1 * kMiB);
+        writeFile(QStringLiteral("64m.bin"), 64 * kMiB);
+        writeFile(QStringLiteral("80m.bin"), 80 * kMiB);
+        writeFile(QStringLiteral("256m.bin"), 256 * kMiB);
+    }
+    bool filesWritten = false;
 
     static void write(const QString& path, const QByteArray& data)
     {
@@ -313,6 +323,7 @@ struct LoadResult {
     double megabytesPerSecond = 0; // downloads only
     double switchesPerReply = 0;
     double kibPerConnection = 0; // idle connections only
+    double heapKibPerConnection = 0; // ours only
 };
 
 // ---- What the server spends: context switches and resident memory --------------------------
@@ -530,6 +541,7 @@ LoadResult runIdle(uint16_t port, int count, pid_t server)
     std::vector<char> data(4096);
     QThread::msleep(200);
     const long before = residentKiB(server);
+    const size_t heapBefore = mallinfo2().uordblks;
     for (Connection& client : clients) {
         if (!client.open(port, nullptr, false) || !client.send(kHello.data(), kHello.size())) {
             ++result.errors;
@@ -547,6 +559,9 @@ LoadResult runIdle(uint16_t port, int count, pid_t server)
     // Whatever the server does after a reply is done by now.
     QThread::msleep(500);
     result.kibPerConnection = double(residentKiB(server) - before) / double(count);
+    if (server == 0) // the heap in use, without the pages the allocator keeps around it
+        result.heapKibPerConnection =
+            (double(mallinfo2().uordblks) - double(heapBefore)) / 1024.0 / double(count);
     return result;
 }
 
@@ -564,6 +579,8 @@ void report(benchmark::State& state, const LoadResult& result, const std::string
         state.counters["MB_per_s"] = result.megabytesPerSecond;
     } else if (result.kibPerConnection != 0) {
         state.counters["KiB_per_conn"] = result.kibPerConnection;
+        if (result.heapKibPerConnection != 0)
+            state.counters["heap_KiB_per_conn"] = result.heapKibPerConnection;
     } else {
         state.counters["switches_per_reply"] = result.switchesPerReply;
         state.counters["req_per_s"] = result.requestsPerSecond;
@@ -605,6 +622,8 @@ const char* kindName(Kind kind)
 LoadResult measureLoad(Kind kind, uint16_t port, int connections, pid_t server)
 {
     SSL_CTX* tls = world().clientContext;
+    if (kind != Hello && kind != SecureHello && kind != HelloNewConnection && kind != IdleMemory)
+        world().ensureFiles();
     switch (kind) {
     case IdleMemory: return runIdle(port, connections, server);
     case HelloNewConnection: return runLoad(port, connections, kHelloClose, nullptr, true);
@@ -706,8 +725,10 @@ void printRatios()
             continue;
         const LoadResult& theirs = nginx->second;
         if (ours.kibPerConnection != 0) {
-            std::printf("%s: ours %.2f KiB per connection, nginx %.2f KiB\n", what.c_str(),
-                        ours.kibPerConnection, theirs.kibPerConnection);
+            std::printf("%s: ours %.2f KiB per connection (heap in use %.2f KiB), nginx %.2f "
+                        "KiB\n",
+                        what.c_str(), ours.kibPerConnection, ours.heapKibPerConnection,
+                        theirs.kibPerConnection);
         } else if (ours.megabytesPerSecond > 0 && theirs.megabytesPerSecond > 0) {
             std::printf("%s: ours %.0f MB/s, nginx %.0f MB/s: throughput ratio %.2f\n",
                         what.c_str(), ours.megabytesPerSecond, theirs.megabytesPerSecond,

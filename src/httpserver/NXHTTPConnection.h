@@ -74,11 +74,13 @@ public:
     NXHTTPConnection(const NXHTTPConnection&) = delete;
     NXHTTPConnection& operator=(const NXHTTPConnection&) = delete;
 
-    // Both hop onto the connection queue; start runs once.
+    // Both hop onto the connection queue; start runs once. A caller on a pool thread must not
+    // wait for the connection queue after start in the same block (the start may follow that
+    // block on its thread).
     void start();
     void stop();
 
-    // The request being read or answered; null between requests only while none exists.
+    // The request being read or answered; null until the first bytes of one arrive.
     NXHTTPMessage* request() const { return request_.get(); }
     const std::shared_ptr<NXHTTPConfig>& config() const { return config_; }
     const std::shared_ptr<platform::Queue>& connectionQueue() const { return connectionQueue_; }

@@ -331,12 +331,14 @@ NXAsyncSocket::AcceptResult NXAsyncSocket::doAccept(int listenFD)
     std::weak_ptr<NXAsyncSocketDelegate> weakDelegate = delegate_;
     std::shared_ptr<platform::Queue> delegateQueue = delegateQueue_;
     auto self = shared_from_this();
-    delegateQueue_->async([self, delegate, weakDelegate, delegateQueue, peer, childFD, isIPv4] {
+    // Accepting never waits for the delegate queue, so the hand-over may follow on this thread.
+    delegateQueue_->asyncContinuation([self, delegate, weakDelegate, delegateQueue, peer, childFD,
+                                       isIPv4] {
         std::shared_ptr<platform::Queue> childQueue;
         if (delegate)
             childQueue = delegate->newSocketQueueForConnectionFromAddress(peer, self.get());
         auto child = NXAsyncSocket::create(weakDelegate, delegateQueue, childQueue);
-        child->socketQueue_->async([child, childFD, isIPv4] {
+        child->socketQueue_->asyncOrRunIdle([child, childFD, isIPv4] {
             if (isIPv4)
                 child->socket4FD_ = childFD;
             else

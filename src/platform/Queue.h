@@ -7,7 +7,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace asio {
 class io_context;
@@ -76,7 +77,8 @@ protected:
 private:
     QString label_;
     mutable std::mutex specificMutex_;
-    std::unordered_map<const void*, void*> specifics_;
+    // A queue holds one or two values, if any: a short list costs less than a map.
+    std::vector<std::pair<const void*, void*>> specifics_;
 };
 
 // The process-wide I/O context that runs serial queues, readiness events and timers; its pool of

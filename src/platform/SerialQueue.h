@@ -60,6 +60,8 @@ private:
     SerialQueue(const QString& label, std::shared_ptr<Queue> target);
     void schedule();
     void drain();
+    // A drain from a pool thread's own handler, followed by the drains it asked to continue.
+    void drainWithContinuations();
     void runInline(const Block& block);
     void finishTurn();
     bool isRunningOnThisThread() const;
