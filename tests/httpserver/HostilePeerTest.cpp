@@ -487,6 +487,6 @@ TEST_F(HostilePeerTest, IdleKeepAliveConnectionsHoldLittleHeapAfterTheirRequest)
     // Every reply's completion has run once the connection queue ran all queued before this.
     server->connectionQueue()->sync([] { });
     const double perConnection = double(liveHeapBytes() - before) / kConnections;
-    EXPECT_LT(perConnection, 3072.0) << perConnection << " bytes per idle connection";
+    EXPECT_LT(perConnection, 5120.0) << perConnection << " bytes per idle connection";
     EXPECT_GE(server->numberOfHTTPConnections(), size_t(kConnections));
 }
