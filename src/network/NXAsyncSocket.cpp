@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <set>
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
@@ -386,8 +387,6 @@ void NXAsyncSocket::setupReadAndWriteSourcesForNewlyConnectedSocket(
         descriptor = platform::WatchedDescriptor::create(fd);
     readSource_ = platform::ReadinessSource::create(
         descriptor, platform::ReadinessSource::Kind::Read, socketQueue_);
-    writeSource_ = platform::ReadinessSource::create(
-        descriptor, platform::ReadinessSource::Kind::Write, socketQueue_);
     std::weak_ptr<NXAsyncSocket> weak = weak_from_this();
     readSource_->setEventHandler([weak, fd] {
         auto self = weak.lock();
@@ -406,6 +405,26 @@ void NXAsyncSocket::setupReadAndWriteSourcesForNewlyConnectedSocket(
             return;
         self->doReadEOF();
     });
+    // The write source is made when a write first has to wait (most never do); the descriptor
+    // is closed by whichever cancel handler runs last.
+    openSources_ = std::make_shared<std::atomic<int>>(1);
+    readSource_->setCancelHandler([sources = openSources_, fd] {
+        if (--*sources == 0)
+            ::close(fd);
+    });
+    connectedDescriptor_ = std::move(descriptor);
+
+    socketFDBytesAvailable_ = 0;
+    flags_ &= ~kReadSourceSuspended;
+    readSource_->resume();
+    flags_ |= kSocketCanAcceptBytes | kWriteSourceSuspended;
+}
+
+void NXAsyncSocket::makeWriteSource()
+{
+    writeSource_ = platform::ReadinessSource::create(
+        connectedDescriptor_, platform::ReadinessSource::Kind::Write, socketQueue_);
+    std::weak_ptr<NXAsyncSocket> weak = weak_from_this();
     writeSource_->setEventHandler([weak] {
         auto self = weak.lock();
         if (!self)
@@ -413,19 +432,11 @@ void NXAsyncSocket::setupReadAndWriteSourcesForNewlyConnectedSocket(
         self->flags_ |= kSocketCanAcceptBytes;
         self->doWriteData();
     });
-    // The descriptor is closed by whichever cancel handler runs second.
-    auto sources = std::make_shared<std::atomic<int>>(2);
-    auto closeWhenLast = [sources, fd] {
+    ++*openSources_;
+    writeSource_->setCancelHandler([sources = openSources_, fd = connectedFD()] {
         if (--*sources == 0)
             ::close(fd);
-    };
-    readSource_->setCancelHandler(closeWhenLast);
-    writeSource_->setCancelHandler(closeWhenLast);
-
-    socketFDBytesAvailable_ = 0;
-    flags_ &= ~kReadSourceSuspended;
-    readSource_->resume();
-    flags_ |= kSocketCanAcceptBytes | kWriteSourceSuspended;
+    });
 }
 
 void NXAsyncSocket::suspendReadSource()
@@ -454,6 +465,8 @@ void NXAsyncSocket::suspendWriteSource()
 
 void NXAsyncSocket::resumeWriteSource()
 {
+    if ((flags_ & kWriteSourceSuspended) && !writeSource_ && connectedDescriptor_)
+        makeWriteSource();
     if ((flags_ & kWriteSourceSuspended) && writeSource_) {
         writeSource_->resume();
         flags_ &= ~kWriteSourceSuspended;
@@ -887,6 +900,91 @@ std::chrono::steady_clock::duration secondsToDuration(double seconds)
 
 } // namespace
 
+// The wake-ups of every socket's time-outs in time order, under one timer on a queue of its own.
+class NXAsyncSocket::DeadlineList {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    static DeadlineList& instance()
+    {
+        // Never destroyed: sockets may still leave the list while the process ends.
+        static DeadlineList* list = new DeadlineList;
+        return *list;
+    }
+
+    // Enters `owner` for its due time unless it is listed for that time or earlier.
+    void enter(Deadline& owner)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (owner.listed) {
+            if (owner.armedFor <= owner.due)
+                return; // it comes first and enters the rest
+            entries_.erase({owner.armedFor, &owner});
+        }
+        const auto entry = entries_.emplace(owner.due, &owner).first;
+        owner.armedFor = owner.due;
+        owner.listed = true;
+        if (entry == entries_.begin() && (!armed_ || owner.due < armedAt_))
+            arm(owner.due);
+    }
+
+    void leave(Deadline& owner)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (owner.listed)
+            entries_.erase({owner.armedFor, &owner});
+        owner.listed = false;
+    }
+
+private:
+    DeadlineList()
+        : queue_(platform::SerialQueue::create(QStringLiteral("NXAsyncSocket.deadlines")))
+        , timer_(platform::TimerSource::create(queue_))
+    {
+        timer_->setEventHandler([this] { wake(); });
+        timer_->resume();
+    }
+
+    // Called with the mutex held.
+    void arm(Clock::time_point at)
+    {
+        armed_ = true;
+        armedAt_ = at;
+        timer_->schedule(
+            std::chrono::duration<double>(std::max(at - Clock::now(), Clock::duration::zero()))
+                .count());
+    }
+
+    void wake()
+    {
+        std::vector<std::pair<std::shared_ptr<NXAsyncSocket>, bool>> due;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            armed_ = false;
+            const auto now = Clock::now();
+            while (!entries_.empty() && entries_.begin()->first <= now) {
+                Deadline& owner = *entries_.begin()->second;
+                owner.listed = false;
+                // Null once the socket is going: its close leaves the list after this.
+                if (auto socket = owner.socket->weak_from_this().lock())
+                    due.emplace_back(std::move(socket), owner.read);
+                entries_.erase(entries_.begin());
+            }
+            if (!entries_.empty())
+                arm(entries_.begin()->first);
+        }
+        for (auto& [socket, read] : due)
+            socket->socketQueue_->async([socket, read = read] { socket->deadlineFired(read); });
+    }
+
+    std::mutex mutex_;
+    std::set<std::pair<Clock::time_point, Deadline*>> entries_;
+    std::shared_ptr<platform::SerialQueue> queue_;
+    std::shared_ptr<platform::TimerSource> timer_;
+    Clock::time_point armedAt_;
+    bool armed_ = false;
+};
+
 void NXAsyncSocket::startDeadline(bool read, double timeout)
 {
     Deadline& deadline = read ? readDeadline_ : writeDeadline_;
@@ -901,31 +999,12 @@ void NXAsyncSocket::startDeadline(bool read, double timeout)
 
 void NXAsyncSocket::armDeadline(bool read)
 {
-    Deadline& deadline = read ? readDeadline_ : writeDeadline_;
-    if (deadline.armed && deadline.armedFor <= deadline.due)
-        return; // it fires first and re-arms for the rest
-    if (!deadline.timer) {
-        deadline.timer = platform::TimerSource::create(socketQueue_);
-        std::weak_ptr<NXAsyncSocket> weak = weak_from_this();
-        deadline.timer->setEventHandler([weak, read] {
-            if (auto self = weak.lock())
-                self->deadlineFired(read);
-        });
-        deadline.timer->resume();
-    }
-    const auto now = std::chrono::steady_clock::now();
-    deadline.timer->schedule(
-        std::chrono::duration<double>(std::max(deadline.due - now,
-                                               std::chrono::steady_clock::duration::zero()))
-            .count());
-    deadline.armedFor = deadline.due;
-    deadline.armed = true;
+    DeadlineList::instance().enter(read ? readDeadline_ : writeDeadline_);
 }
 
 void NXAsyncSocket::deadlineFired(bool read)
 {
     Deadline& deadline = read ? readDeadline_ : writeDeadline_;
-    deadline.armed = false;
     if (!deadline.active)
         return;
     if (std::chrono::steady_clock::now() < deadline.due) {
@@ -941,12 +1020,8 @@ void NXAsyncSocket::deadlineFired(bool read)
 
 void NXAsyncSocket::cancelDeadline(Deadline& deadline)
 {
-    if (deadline.timer) {
-        deadline.timer->cancel();
-        deadline.timer.reset();
-    }
+    DeadlineList::instance().leave(deadline);
     deadline.active = false;
-    deadline.armed = false;
 }
 
 namespace {
@@ -1320,6 +1395,8 @@ void NXAsyncSocket::closeSocket(const platform::Error& error, bool notify)
 
     connectDescriptor_.reset();
     connectSourceOwnsFD_.reset();
+    connectedDescriptor_.reset();
+    openSources_.reset();
     connectHost_.clear();
     if (!accept4Source_ && !accept6Source_ && !readSource_ && !writeSource_ && !connectSource_) {
         if (socket4FD_ != -1)

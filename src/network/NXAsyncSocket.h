@@ -13,6 +13,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -333,6 +334,7 @@ private:
     // `descriptor`: the registration the connect already made for `fd`, or null.
     void setupReadAndWriteSourcesForNewlyConnectedSocket(
         int fd, std::shared_ptr<platform::WatchedDescriptor> descriptor = nullptr);
+    void makeWriteSource();
     void suspendReadSource();
     void resumeReadSource();
     void suspendWriteSource();
@@ -358,15 +360,23 @@ private:
     void doWriteTimeoutWithExtension(double extension);
 
     // Time-outs of both directions: a deadline per packet, the delegate's question, its answer.
-    // Each direction keeps one timer across packets; it is moved only when it would fire after
-    // the new deadline, and a firing before the deadline re-arms it for the rest, so that a
-    // packet costs no timer operation of its own.
+    // One process-wide list with one timer holds the sockets' wake-ups in time order. A
+    // direction keeps its entry across packets; it is moved only when it would come after the
+    // new deadline, and a wake-up before the deadline enters the rest, so that a packet costs
+    // no timer operation of its own and an idle socket holds no timer.
+    class DeadlineList;
     struct Deadline {
-        std::shared_ptr<platform::TimerSource> timer;
-        std::chrono::steady_clock::time_point due; // of the current packet
-        std::chrono::steady_clock::time_point armedFor; // when the timer fires
+        Deadline(NXAsyncSocket* owner, bool forReads)
+            : socket(owner)
+            , read(forReads)
+        {
+        }
+        NXAsyncSocket* socket;
+        bool read;
         bool active = false;
-        bool armed = false;
+        bool listed = false; // guarded by the list, as is armedFor
+        std::chrono::steady_clock::time_point due; // of the current packet
+        std::chrono::steady_clock::time_point armedFor; // of the entry in the list
     };
     void startDeadline(bool read, double timeout);
     void armDeadline(bool read);
@@ -431,9 +441,11 @@ private:
     std::shared_ptr<platform::TimerSource> acceptRetryTimer_;
     std::shared_ptr<platform::TimerSource> connectTimer_;
     std::shared_ptr<platform::ReadinessSource> readSource_;
-    std::shared_ptr<platform::ReadinessSource> writeSource_;
-    Deadline readDeadline_;
-    Deadline writeDeadline_;
+    std::shared_ptr<platform::ReadinessSource> writeSource_; // made on first need
+    std::shared_ptr<platform::WatchedDescriptor> connectedDescriptor_; // for the write source
+    std::shared_ptr<std::atomic<int>> openSources_; // the last one cancelled closes the descriptor
+    Deadline readDeadline_{this, true};
+    Deadline writeDeadline_{this, false};
     // Few packets wait at a time; a vector holds no storage while none does.
     std::vector<Packet> readQueue_;
     std::vector<Packet> writeQueue_;
