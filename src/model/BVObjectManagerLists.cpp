@@ -63,15 +63,56 @@ QDateTime endOfShownDueDays()
 
 // A project of type 0 without a category of its own shows the Miscellaneous icon (31); other
 // projects show their category's indicator, or `missing` when it cannot be loaded.
-int64_t projectIconIndex(const BVProject& project, int64_t missing)
+int64_t projectIconIndex(const BVProject& project, const BVCategory* category, int64_t missing)
 {
-    const auto category = project.categoryRef() != 0
-        ? BVObjectManager::categoryWithId(project.categoryRef())
-        : nullptr;
     if (project.type() == BVProject::TypeMiscellaneous
         && (!category || category->oid() == BVObjectManager::categoryToDosId()))
         return 31;
     return category ? category->indicator() : missing;
+}
+
+// The projects and categories one build of the project choice sets reads, each loaded once: the
+// sets name every project up to four times and each project's category beside it, and every
+// load outside a transaction takes and releases the database's lock on its own.
+class ProjectLoads {
+public:
+    std::shared_ptr<BVProject> project(int64_t oid)
+    {
+        auto [it, added] = projects_.try_emplace(oid);
+        if (added)
+            it->second = BVObjectManager::projectWithId(oid);
+        return it->second;
+    }
+
+    int64_t iconIndex(const BVProject& project, int64_t missing)
+    {
+        const int64_t categoryId = project.categoryRef();
+        std::shared_ptr<BVCategory> category;
+        if (categoryId != 0) {
+            auto [it, added] = categories_.try_emplace(categoryId);
+            if (added)
+                it->second = BVObjectManager::categoryWithId(categoryId);
+            category = it->second;
+        }
+        return projectIconIndex(project, category.get(), missing);
+    }
+
+private:
+    std::map<int64_t, std::shared_ptr<BVProject>> projects_;
+    std::map<int64_t, std::shared_ptr<BVCategory>> categories_;
+};
+
+std::shared_ptr<EXChoiceListSection> projectFilterSection(ProjectLoads& loads,
+                                                          const QString& title,
+                                                          const std::vector<int64_t>& projectIds)
+{
+    auto section = std::make_shared<EXChoiceListSection>(title);
+    for (int64_t oid : projectIds)
+        if (const auto project = loads.project(oid))
+            section->addItemWithTitle(BVObjectManager::displayTitle(project->name()),
+                                      loads.iconIndex(*project, 1),
+                                      QVariant::fromValue<qint64>(project->oid()));
+    return section;
 }
 
 // Lower-cased, "#" and "@" removed, blanks as "_".
@@ -367,18 +408,20 @@ std::shared_ptr<EXChoiceList> BVObjectManager::categoryChoiceSet()
 
 bool BVObjectManager::cacheProjectChoiceSet()
 {
-    auto addProjects = [](EXChoiceList& set, const std::optional<std::vector<int64_t>>& ids) {
+    ProjectLoads loads;
+    auto addProjects = [&loads](EXChoiceList& set,
+                                const std::optional<std::vector<int64_t>>& ids) {
         for (int64_t oid : ids.value_or(std::vector<int64_t>()))
-            if (const auto project = projectWithId(oid))
-                set.addItemWithTitle(displayTitle(project->name()),
-                                     projectIconIndex(*project, 0),
+            if (const auto project = loads.project(oid))
+                set.addItemWithTitle(displayTitle(project->name()), loads.iconIndex(*project, 0),
                                      QString::number(project->oid()));
     };
+    const auto notArchived = BVProject::listNotArchivedWithBroker(broker());
     auto projects = std::make_shared<EXChoiceList>();
-    addProjects(*projects, BVProject::listNotArchivedWithBroker(broker()));
+    addProjects(*projects, notArchived);
     auto filter = std::make_shared<EXChoiceList>();
     filter->addItemWithTitle(EXLocalizable::localize(QStringLiteral("All")), -1, QVariant());
-    addProjects(*filter, BVProject::listNotArchivedWithBroker(broker()));
+    addProjects(*filter, notArchived);
     auto all = std::make_shared<EXChoiceList>();
     addProjects(*all, BVProject::listAllButChecklistsWithBroker(broker()));
     platform::logf("INFO: Cached %d not archived project IDs; %d all project IDs.",
@@ -394,8 +437,9 @@ bool BVObjectManager::cacheProjectChoiceSet()
         {"Cancelled", BVProject::listWithStatus(broker(), 3)},
     };
     for (const auto& [key, ids] : sections)
-        allFilter->addSection(projectFilterChoiceListSectionWithTitle(
-            EXLocalizable::localize(QLatin1String(key)), ids.value_or(std::vector<int64_t>())));
+        allFilter->addSection(projectFilterSection(loads,
+                                                   EXLocalizable::localize(QLatin1String(key)),
+                                                   ids.value_or(std::vector<int64_t>())));
 
     State& s = state();
     s.projectChoiceSet = projects;
@@ -408,13 +452,8 @@ bool BVObjectManager::cacheProjectChoiceSet()
 std::shared_ptr<EXChoiceListSection> BVObjectManager::projectFilterChoiceListSectionWithTitle(
     const QString& title, const std::vector<int64_t>& projectIds)
 {
-    auto section = std::make_shared<EXChoiceListSection>(title);
-    for (int64_t oid : projectIds)
-        if (const auto project = projectWithId(oid))
-            section->addItemWithTitle(displayTitle(project->name()),
-                                      projectIconIndex(*project, 1),
-                                      QVariant::fromValue<qint64>(project->oid()));
-    return section;
+    ProjectLoads loads;
+    return projectFilterSection(loads, title, projectIds);
 }
 
 std::shared_ptr<EXChoiceList> BVObjectManager::projectChoiceSet()

@@ -9,6 +9,8 @@
 #include "ObjectManagerFixture.h"
 #include "RowInterrupter.h"
 
+#include <map>
+#include <set>
 #include <thread>
 
 namespace {
@@ -470,6 +472,80 @@ TEST_F(ObjectManagerTest, ChoiceSetsAndTagPrefixesUseDisplayTitles)
     EXPECT_GE(BVObjectManager::projectChoiceSet()->itemCount(), 2);
     EXPECT_EQ(BVObjectManager::projectFilterChoiceSet()->valueForItemAtIndex(0), QVariant());
     EXPECT_EQ(BVObjectManager::allProjectsFilterChoiceList()->sectionCount(), 5);
+}
+
+TEST_F(ObjectManagerTest, ProjectChoiceSetsShowEachProjectsIconAndLoadEachObjectOnce)
+{
+    auto errands = BVCategory::newCategoryWithType(1, "Errands", 7);
+    ASSERT_TRUE(db.broker->persistObject(*errands));
+    struct Made {
+        const char* name;
+        int64_t type, category, status;
+        int64_t icon, filterIcon; // in the plain sets, in the filter list's status sections
+    };
+    const Made made[] = {
+        {"Errands", BVProject::TypeProject, errands->oid(), 1, 7, 7},
+        {"Later", BVProject::TypeProject, waitingForId, 0, 2, 2},
+        {"Done", BVProject::TypeProject, errands->oid(), 2, 7, 7},
+        {"Dropped", BVProject::TypeProject, waitingForId, 3, 2, 2},
+        {"Lost category", BVProject::TypeProject, 999, 1, 0, 1},
+        {"Loose ends", BVProject::TypeMiscellaneous, toDosId, 1, 31, 31},
+    };
+    std::map<int64_t, const Made*> byId;
+    for (const Made& m : made) {
+        auto project = addProject(m.name, m.category);
+        project->setType(m.type);
+        project->setStatus(m.status);
+        ASSERT_TRUE(BVObjectManager::saveProject(*project));
+        byId[project->oid()] = &m;
+    }
+    const Made builtIn = {"Miscellaneous", 0, 0, 1, 31, 31};
+    byId[miscellaneousId] = &builtIn;
+
+    SqlTrace trace(db.broker->session());
+    ASSERT_TRUE(BVObjectManager::cacheProjectChoiceSet());
+    struct Shown {
+        const char* set;
+        std::vector<std::shared_ptr<EXChoiceListItem>> items;
+        std::set<int64_t> statuses; // of the projects it must hold
+        bool filter;
+    };
+    auto itemsOf = [](const std::shared_ptr<EXChoiceList>& list) {
+        std::vector<std::shared_ptr<EXChoiceListItem>> items;
+        for (const auto& section : list->sections())
+            for (const auto& item : section->items())
+                if (item->value().isValid())
+                    items.push_back(item);
+        return items;
+    };
+    const Shown shown[] = {
+        {"projects", itemsOf(BVObjectManager::projectChoiceSet()), {0, 1}, false},
+        {"filter", itemsOf(BVObjectManager::projectFilterChoiceSet()), {0, 1}, false},
+        {"all", itemsOf(BVObjectManager::allProjectsChoiceSet()), {0, 1, 2, 3}, false},
+        {"all filter", itemsOf(BVObjectManager::allProjectsFilterChoiceList()), {0, 1, 2, 3},
+         true},
+    };
+    for (const Shown& set : shown) {
+        std::set<int64_t> seen;
+        for (const auto& item : set.items) {
+            const int64_t oid = item->value().toLongLong();
+            ASSERT_TRUE(byId.count(oid)) << set.set << " " << oid;
+            const Made& m = *byId[oid];
+            seen.insert(oid);
+            EXPECT_EQ(item->iconIndex(), set.filter ? m.filterIcon : m.icon)
+                << set.set << " " << m.name;
+        }
+        for (const auto& [oid, m] : byId)
+            EXPECT_EQ(seen.count(oid), size_t(set.statuses.count(m->status))) << set.set << " "
+                                                                               << m->name;
+    }
+    // Every project and every category is read once for all four sets.
+    std::set<int64_t> categories;
+    for (const auto& [oid, m] : byId)
+        if (m->category != 0)
+            categories.insert(m->category);
+    EXPECT_EQ(trace.count(" FROM bv_project WHERE bv_oid = ?"), int(byId.size()));
+    EXPECT_EQ(trace.count(" FROM bv_category WHERE bv_oid = ?"), int(categories.size()));
 }
 
 TEST_F(ObjectManagerTest, IdListsRefuseInsertingOutsideThemselves)
