@@ -265,8 +265,8 @@ std::optional<std::vector<BVOidRecord>> BVCategory::listAllAndTaskCountsFromDate
     const auto ids = listAllIdsWithBroker(broker);
     if (!ids)
         return std::nullopt;
-    const auto next = BVTask::listCategoryAndNextCountWithBroker(broker);
-    const auto due = BVTask::listCategoryAndDueCountFromDate(broker, from, to);
+    const auto next = BVTask::countNextByCategory(broker);
+    const auto due = BVTask::countDueByCategoryFromDate(broker, from, to);
     if (!next || !due)
         return std::nullopt;
     // Matched by category id, so that categories sharing a position cannot take each other's

@@ -41,7 +41,7 @@ std::optional<std::vector<BVOidRecord>> withNextTask(EXBroker& broker,
 {
     if (!ids)
         return std::nullopt;
-    const auto next = BVTask::listNextAndProject(broker, 1);
+    const auto next = BVTask::listFirstNextOfEachProject(broker);
     if (!next)
         return std::nullopt;
     // Matched by project id: the list of projects may run in another order than the next tasks

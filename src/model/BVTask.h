@@ -121,6 +121,15 @@ public:
     static std::optional<IdList> listNextWithCategory(EXBroker& broker, int64_t categoryId);
     static std::optional<std::vector<BVOidRecord>> listCategoryAndNextCountWithBroker(
         EXBroker& broker);
+    // Cheaper forms of three of the lists above, for callers that match rows by id: the same
+    // rows, ordered by their first column. listFirstNextOfEachProject answers the first record
+    // of each project in listNextAndProject; countNextByCategory the rows of
+    // listCategoryAndNextCountWithBroker plus rows for category ids that name no category;
+    // countDueByCategoryFromDate the rows of listCategoryAndDueCountFromDate.
+    static std::optional<std::vector<BVOidRecord>> listFirstNextOfEachProject(EXBroker& broker);
+    static std::optional<std::vector<BVOidRecord>> countNextByCategory(EXBroker& broker);
+    static std::optional<std::vector<BVOidRecord>> countDueByCategoryFromDate(
+        EXBroker& broker, const QDateTime& from, const QDateTime& to);
     static std::optional<IdList> listDueWithPriority(EXBroker& broker, int64_t priority);
     static std::optional<IdList> listNextWithPriority(EXBroker& broker, int64_t priority);
     static std::optional<std::vector<AssigneeGroup>> listDueByAssignedWithBroker(

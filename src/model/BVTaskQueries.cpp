@@ -12,6 +12,9 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <map>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -56,6 +59,10 @@ enum Key {
     KeyDueInSearchOrder = 104,
     KeyNextInSearchOrder = 105,
     KeyCountMyDue = 106,
+    KeyProjectsWithNext = 107,
+    KeyActiveProjects = 108,
+    KeyOpenPlacedTasks = 109,
+    KeyDueCountByCategory = 110,
 };
 
 using Bind = std::function<void(EXStatement&)>;
@@ -170,6 +177,44 @@ std::optional<std::vector<BVTask::AssigneeGroup>> assigneeGroups(EXBroker& broke
     if (!ran)
         return std::nullopt;
     return groups;
+}
+
+// The ids of the projects `sql` selects (there are few projects, so a set of them is small).
+std::optional<std::unordered_set<int64_t>> projectSet(EXBroker& broker, int key, const char* sql)
+{
+    const auto projects = ids(broker, key, sql);
+    if (!projects)
+        return std::nullopt;
+    return std::unordered_set<int64_t>(projects->begin(), projects->end());
+}
+
+// Every open task with a position above 0, as (task id, position, category id, project id), by
+// status and position: the order of the index that holds all four (no table row is read).
+bool forEachOpenPlacedTask(EXBroker& broker,
+                           const std::function<void(int64_t, int64_t, int64_t, int64_t)>& each)
+{
+    return run(broker, KeyOpenPlacedTasks,
+               "SELECT bv_oid, bv_sequence, bv_category_ref, bv_project_ref FROM bv_task WHERE "
+               "bv_sequence > 0 AND bv_status >= 2 AND bv_status < 4 ORDER BY bv_status, bv_sequence",
+               [](EXStatement&) {}, [&](EXStatement& s) {
+                   const int64_t task = s.readInteger();
+                   const int64_t sequence = s.readInteger();
+                   const int64_t category = s.readInteger();
+                   each(task, sequence, category, s.readInteger());
+               });
+}
+
+std::vector<BVOidRecord> recordsOf(const std::map<int64_t, int64_t>& pairs, bool keyFirst)
+{
+    std::vector<BVOidRecord> result;
+    result.reserve(pairs.size());
+    for (const auto& [key, value] : pairs) {
+        BVOidRecord record(2);
+        record.setOid(keyFirst ? key : value, 0);
+        record.setOid(keyFirst ? value : key, 1);
+        result.push_back(record);
+    }
+    return result;
 }
 
 } // namespace
@@ -392,6 +437,67 @@ std::optional<std::vector<BVOidRecord>> BVTask::listCategoryAndNextCountWithBrok
                    "task.bv_sequence > 0 AND task.bv_status >= 2 AND task.bv_status < 4 AND "
                    "project.bv_status = 1 GROUP BY category.bv_oid ORDER BY "
                    "category.bv_sequence");
+}
+
+std::optional<std::vector<BVOidRecord>> BVTask::listFirstNextOfEachProject(EXBroker& broker)
+{
+    // One pass over the open placed tasks through their covering index, keeping the lowest
+    // position of each project: no join per task and no sort of every next task, which cost the
+    // Projects list most of its time. Of equal positions the one met first stays (the lower
+    // status), as the stable sort of the same rows keeps it first.
+    const auto projects = projectSet(broker, KeyProjectsWithNext,
+                                     "SELECT bv_oid FROM bv_project WHERE bv_status <= 1");
+    if (!projects)
+        return std::nullopt;
+    std::unordered_map<int64_t, std::pair<int64_t, int64_t>> first; // project: position, task
+    const bool ran = forEachOpenPlacedTask(broker, [&](int64_t task, int64_t sequence, int64_t,
+                                                       int64_t project) {
+        if (!projects->count(project))
+            return;
+        auto [it, added] = first.try_emplace(project, sequence, task);
+        if (!added && sequence < it->second.first)
+            it->second = {sequence, task};
+    });
+    if (!ran)
+        return std::nullopt;
+    std::map<int64_t, int64_t> byProject;
+    for (const auto& [project, found] : first)
+        byProject.emplace(project, found.second);
+    return recordsOf(byProject, false);
+}
+
+std::optional<std::vector<BVOidRecord>> BVTask::countNextByCategory(EXBroker& broker)
+{
+    // The same pass as above: the index holds each task's category and project.
+    const auto projects = projectSet(broker, KeyActiveProjects,
+                                     "SELECT bv_oid FROM bv_project WHERE bv_status = 1");
+    if (!projects)
+        return std::nullopt;
+    std::map<int64_t, int64_t> counts;
+    const bool ran = forEachOpenPlacedTask(
+        broker, [&](int64_t, int64_t, int64_t category, int64_t project) {
+            if (projects->count(project))
+                ++counts[category];
+        });
+    if (!ran)
+        return std::nullopt;
+    return recordsOf(counts, true);
+}
+
+std::optional<std::vector<BVOidRecord>> BVTask::countDueByCategoryFromDate(EXBroker& broker,
+                                                                          const QDateTime& from,
+                                                                          const QDateTime& to)
+{
+    // Category by category through the index on category and due date, which holds the status
+    // and the project too; led by the due date the count read every task's row.
+    return records(broker, KeyDueCountByCategory,
+                   "SELECT category.bv_oid, count(task.bv_oid) FROM bv_category AS category "
+                   "CROSS JOIN bv_task AS task ON task.bv_category_ref = category.bv_oid INNER "
+                   "JOIN bv_project AS project ON project.bv_oid = task.bv_project_ref WHERE "
+                   "task.bv_due != 0 AND task.bv_status >= 2 AND task.bv_status < 4 AND "
+                   "task.bv_due >= ? AND task.bv_due <= ? AND project.bv_status = 1 GROUP BY "
+                   "category.bv_oid ORDER BY category.bv_oid",
+                   window(from, to));
 }
 
 // ---- Priority and assignee ---------------------------------------------------------------------

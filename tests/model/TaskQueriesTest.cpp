@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -175,6 +176,62 @@ TEST_F(TaskQueriesTest, RecordsPerProjectAndPerCategory)
     EXPECT_EQ((*due)[1].getOidForColumn(1), 1); // I in category 10
 }
 
+TEST_F(TaskQueriesTest, CheaperFormsOfTheProjectAndCategoryRecordsAnswerTheSameRows)
+{
+    EXBroker& b = *broker;
+    using Pairs = std::map<int64_t, int64_t>;
+    // The first record of each project (the next task it shows), by project.
+    auto firstPerProject = [](const std::optional<std::vector<BVOidRecord>>& records) {
+        Pairs first;
+        for (const BVOidRecord& r : records.value_or(std::vector<BVOidRecord>{}))
+            first.emplace(r.getOidForColumn(1), r.getOidForColumn(0));
+        return first;
+    };
+    // Records (category, count), leaving out ids that name no category (10 and 11 exist).
+    auto countsOf = [](const std::optional<std::vector<BVOidRecord>>& records) {
+        Pairs counts;
+        for (const BVOidRecord& r : records.value_or(std::vector<BVOidRecord>{}))
+            if (r.getOidForColumn(0) == 10 || r.getOidForColumn(0) == 11)
+                counts.emplace(r.getOidForColumn(0), r.getOidForColumn(1));
+        return counts;
+    };
+    const std::vector<std::pair<QDateTime, QDateTime>> windows = {
+        {from, to}, {from.addSecs(61), to}, {to, to.addDays(9)}, {to.addDays(1), to.addDays(2)}};
+    auto compare = [&](const char* world) {
+        const auto first = BVTask::listFirstNextOfEachProject(b);
+        ASSERT_TRUE(first) << world;
+        EXPECT_EQ(firstPerProject(first), firstPerProject(BVTask::listNextAndProject(b, 1)))
+            << world;
+        EXPECT_EQ(first->size(), firstPerProject(first).size()) << world << ": one per project";
+        EXPECT_EQ(countsOf(BVTask::countNextByCategory(b)),
+                  countsOf(BVTask::listCategoryAndNextCountWithBroker(b)))
+            << world;
+        for (const auto& [start, end] : windows)
+            EXPECT_EQ(countsOf(BVTask::countDueByCategoryFromDate(b, start, end)),
+                      countsOf(BVTask::listCategoryAndDueCountFromDate(b, start, end)))
+                << world << " " << qPrintable(start.toString(Qt::ISODate));
+    };
+    compare("as made");
+    ASSERT_EQ(firstPerProject(BVTask::listFirstNextOfEachProject(b)),
+              (Pairs{{1, oids["A"]}, {2, oids["F"]}, {3, oids["G"]}}));
+
+    // Ties and strays: in project 2 an in-progress task placed before every actionable one; in
+    // project 1 one sharing the first actionable task's position (the actionable one stays
+    // first); in project 3 a dated task sharing the position of an undated one; tasks of a
+    // project and a category that do not exist; an open task of a completed project.
+    exec(QStringLiteral("UPDATE bv_task SET bv_sequence = 5 WHERE bv_oid = %1").arg(oids["F"]));
+    undated("P2", 3, 2, 1, false, 10, 2, "");
+    undated("P3", 2, 2, 2, false, 12, 2, "");
+    undated("P4", 3, 1, 1, false, 11, 1, "");
+    add("P5", 2, 3, from.addSecs(30), 1, false, 10, 2, "");
+    undated("P6", 2, 99, 1, false, 10, 2, "");
+    undated("P7", 2, 4, 1, false, 11, 2, "");
+    add("P8", 3, 2, to, 0, false, 12, 2, "");
+    EXPECT_EQ(firstPerProject(BVTask::listFirstNextOfEachProject(b)),
+              (Pairs{{1, oids["A"]}, {2, oids["P2"]}, {3, oids["G"]}}));
+    compare("with ties and strays");
+}
+
 TEST_F(TaskQueriesTest, AssigneeGroupsAreCaseSensitiveAndSkipEmptyNames)
 {
     auto next = BVTask::listNextByAssignedWithBroker(*broker);
@@ -320,10 +377,12 @@ TEST_F(TaskQueriesTest, WalkingTheTasksInOrderFindsWhatTheSearchStatementsFind)
             const qsizetype shown
                 = limit < 0 ? expected.size() : std::min<qsizetype>(limit, expected.size());
             EXPECT_EQ(named(found), expected.mid(0, shown)) << qPrintable(label);
-            if (limit < 0 || limit > expected.size())
+            if (limit < 0 || limit > expected.size()) {
                 EXPECT_TRUE(complete) << qPrintable(label);
-            if (complete)
+            }
+            if (complete) {
                 EXPECT_EQ(named(found), expected) << qPrintable(label);
+            }
         }
     }
 }
@@ -348,6 +407,15 @@ TEST_F(TaskQueriesTest, ListsAndSearchesSeekTheirIndexes)
          {"bv_task_flagged_due_idx"}},
         {"a project's tasks of a status", [&] { BVTask::listWithStatusInProject(b, 2, 1); },
          {"bv_task_project_status_changed_idx"}},
+        // The Projects and Categories lists: one pass over the index of open placed tasks, which
+        // holds their category and project; the due counts category by category.
+        {"each project's first next task", [&] { BVTask::listFirstNextOfEachProject(b); },
+         {"bv_project", "SEARCH bv_task USING COVERING INDEX bv_task_status_sequence_idx"}},
+        {"next tasks counted by category", [&] { BVTask::countNextByCategory(b); },
+         {"bv_project", "SEARCH bv_task USING COVERING INDEX bv_task_status_sequence_idx"}},
+        {"due tasks counted by category",
+         [&] { BVTask::countDueByCategoryFromDate(b, from, to); },
+         {"SEARCH task USING COVERING INDEX bv_task_category_ref_due_idx"}},
         // The words find the tasks; each is then read by its id, not the other way round.
         {"search in due tasks",
          [&] { BVTask::listDueMatching(b, BVTask::matchExpressionForSearchText("a"), 0); },
