@@ -47,11 +47,20 @@ Image loadSvg(const QString& path)
     return Image(size, bitmaps);
 }
 
-Image load(const QString& name)
+// The resource path of the image `name` without its suffix; null for a name that could reach
+// outside the images.
+QString basePath(const QString& name)
 {
     if (name.isEmpty() || name.contains(QLatin1Char('/')))
+        return QString();
+    return QStringLiteral(":/brivanta/images/") + name;
+}
+
+Image load(const QString& name)
+{
+    const QString base = basePath(name);
+    if (base.isNull())
         return Image();
-    const QString base = QStringLiteral(":/brivanta/images/") + name;
     if (QFile::exists(base + QStringLiteral(".svg")))
         return loadSvg(base + QStringLiteral(".svg"));
     QImage bitmap(base + QStringLiteral(".png"));
@@ -98,6 +107,14 @@ Image Image::named(const QString& name)
     Image image = load(name);
     loaded.insert(name, image);
     return image;
+}
+
+bool Image::hasNamed(const QString& name)
+{
+    const QString base = basePath(name);
+    return !base.isNull()
+        && (QFile::exists(base + QStringLiteral(".svg"))
+            || QFile::exists(base + QStringLiteral(".png")));
 }
 
 QImage Image::representationForScale(double scale) const

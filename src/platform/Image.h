@@ -24,6 +24,9 @@ public:
     // The application image `name` (resources/images/<name>.svg, rendered at 1x and 2x); null
     // when there is none. Loaded once per process and shared afterwards.
     static Image named(const QString& name);
+    // Whether the application has a drawing or bitmap file for `name`, without loading it (a
+    // file that does not parse still makes named() answer a null image).
+    static bool hasNamed(const QString& name);
 
     bool isNull() const { return representations_.isEmpty(); }
     QSizeF size() const { return size_; }

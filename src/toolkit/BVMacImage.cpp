@@ -9,6 +9,27 @@ BVMacImage::BVMacImage(const QString& identifier, const platform::Image& macImag
 {
 }
 
+BVMacImage::BVMacImage(const QString& identifier, const QString& name, OnFirstUse)
+    : BVImage(identifier)
+    , name_(name)
+{
+}
+
+std::shared_ptr<BVMacImage> BVMacImage::imageNamedOnFirstUse(const QString& identifier,
+                                                             const QString& name)
+{
+    if (!platform::Image::hasNamed(name))
+        return nullptr;
+    return std::make_shared<BVMacImage>(identifier, name, OnFirstUse());
+}
+
+const platform::Image& BVMacImage::macImage() const
+{
+    if (!name_.isNull())
+        std::call_once(loaded_, [this] { macImage_ = platform::Image::named(name_); });
+    return macImage_;
+}
+
 std::shared_ptr<BVMacImage> BVMacImage::imageNamed(const QString& name)
 {
     const platform::Image image = platform::Image::named(name);
@@ -18,18 +39,18 @@ std::shared_ptr<BVMacImage> BVMacImage::imageNamed(const QString& name)
 void BVMacImage::drawInRect(QPainter& painter, const QRectF& rect,
                             QPainter::CompositionMode operation, double fraction) const
 {
-    macImage_.drawInRect(painter, rect, operation, fraction);
+    macImage().drawInRect(painter, rect, operation, fraction);
 }
 
 std::shared_ptr<BVMacImage> BVMacImage::tintedImageWithColor(const QColor& color) const
 {
-    return std::make_shared<BVMacImage>(QString(), macImage_.tinted(color));
+    return std::make_shared<BVMacImage>(QString(), macImage().tinted(color));
 }
 
 std::shared_ptr<BVMacScalableImage> BVMacImage::scalableImageWithCenterRect(
     const QRectF& centerRect) const
 {
-    return std::make_shared<BVMacScalableImage>(QString(), macImage_, centerRect);
+    return std::make_shared<BVMacScalableImage>(QString(), macImage(), centerRect);
 }
 
 void BVMacImage::drawScale9Image(QPainter& painter, const platform::Image& image,

@@ -9,6 +9,7 @@
 #include <QPainter>
 
 #include <memory>
+#include <mutex>
 
 class BVMacScalableImage;
 
@@ -19,8 +20,14 @@ public:
 
     // The application image `name` in a new anonymous BVMacImage; null when there is none.
     static std::shared_ptr<BVMacImage> imageNamed(const QString& name);
+    // The application image `name` under `identifier`, drawn from its file only when first
+    // asked for: the vocabularies register far more icons than a screen shows, and rendering
+    // them all held up the first list. Null when the application has no file of that name.
+    static std::shared_ptr<BVMacImage> imageNamedOnFirstUse(const QString& identifier,
+                                                            const QString& name);
 
-    const platform::Image& macImage() const { return macImage_; }
+    // A null image when the file of an image made on first use does not load.
+    const platform::Image& macImage() const;
 
     // Draws the image unscaled from the rectangle's top-left corner, clipped to the rectangle.
     virtual void drawInRect(QPainter& painter, const QRectF& rect,
@@ -40,8 +47,14 @@ public:
                                                             const QRectF& centerRect,
                                                             const QSizeF& size);
 
+    // Use imageNamedOnFirstUse.
+    struct OnFirstUse {};
+    BVMacImage(const QString& identifier, const QString& name, OnFirstUse);
+
 private:
-    const platform::Image macImage_;
+    mutable platform::Image macImage_;
+    const QString name_; // null unless the image is drawn on first use
+    mutable std::once_flag loaded_;
 };
 
 // The drawable image registered under `identifier` in the shared registry, or a null image.

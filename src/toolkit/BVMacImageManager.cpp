@@ -7,9 +7,8 @@
 
 void BVMacImageManager::loadImageWithName(const QString& name, const QString& identifier)
 {
-    const platform::Image image = platform::Image::named(name);
-    if (!image.isNull())
-        registerImage(identifier, std::make_shared<BVMacImage>(identifier, image));
+    if (auto image = BVMacImage::imageNamedOnFirstUse(identifier, name))
+        registerImage(identifier, std::move(image));
 }
 
 std::shared_ptr<BVImage> BVMacImageManager::tintedImageWithName(const QString& name,
