@@ -1,7 +1,7 @@
 // EXPersistenceManager: process-wide state, the transaction lock and the statement builders.
 #include "storage/EXPersistenceManager.h"
 
-#include "platform/Log.h"
+#include "core/Log.h"
 #include "storage/EXPersistenceManagerState.h"
 #include "storage/EXPersistentObject.h"
 #include "storage/EXPersistentObjectDescriptor.h"

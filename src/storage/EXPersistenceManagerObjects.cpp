@@ -1,7 +1,7 @@
 // EXPersistenceManager: insert, update, delete and load of stored objects, and the object cache.
 #include "storage/EXPersistenceManager.h"
 
-#include "platform/Log.h"
+#include "core/Log.h"
 #include "storage/EXPersistenceManagerState.h"
 #include "storage/EXPersistentObject.h"
 #include "storage/EXPersistentObjectDescriptor.h"

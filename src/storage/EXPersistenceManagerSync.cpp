@@ -9,7 +9,7 @@
 // lock (never the other way round), so a replay cannot run between a commit and its recording.
 #include "storage/EXPersistenceManager.h"
 
-#include "platform/Log.h"
+#include "core/Log.h"
 #include "storage/EXDeletedSyncedObject.h"
 #include "storage/EXPersistenceManagerDelegate.h"
 #include "storage/EXPersistenceManagerState.h"

@@ -1,6 +1,6 @@
 #include "storage/EXStatement.h"
 
-#include "platform/Log.h"
+#include "core/Log.h"
 
 #include <cmath>
 #include <thread>

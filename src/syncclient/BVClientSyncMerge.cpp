@@ -7,10 +7,10 @@
 #include "syncclient/BVCloudClient.h"
 #include "syncclient/EXProgressHandler.h"
 
+#include "core/Log.h"
 #include "model/BVCategory.h"
 #include "model/BVProject.h"
 #include "model/BVTask.h"
-#include "platform/Log.h"
 #include "storage/EXBroker.h"
 #include "values/EXLocalizable.h"
 

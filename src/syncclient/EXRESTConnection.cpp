@@ -1,9 +1,9 @@
 // EXRESTConnection: URLs of REST requests and their one blocking exchange over the HTTP client.
 #include "syncclient/EXRESTConnection.h"
 
+#include "core/Log.h"
 #include "httpclient/NXHTTPError.h"
 #include "httpclient/NXHTTPRequest.h"
-#include "platform/Log.h"
 #include "rest/EXRESTRequest.h"
 #include "rest/EXRESTResponse.h"
 

@@ -1,6 +1,6 @@
-#include "values/EXImageMap.h"
+#include "toolkit/EXImageMap.h"
 
-#include "platform/Log.h"
+#include "core/Log.h"
 
 void EXImageMap::addImageNamed(const QString& name)
 {

@@ -1,6 +1,6 @@
 // Readiness through asio's descriptor waits. Arming a wait re-registers the descriptor with the
 // reactor, which reports a descriptor that is already ready, so events behave level-triggered.
-#include "platform/ReadinessSource.h"
+#include "core/ReadinessSource.h"
 
 #include <asio/io_context.hpp>
 #include <asio/posix/stream_descriptor.hpp>

@@ -1,5 +1,5 @@
 // Group members count up on enter and down on leave; waiters wake at zero.
-#include "platform/Group.h"
+#include "core/Group.h"
 
 namespace platform {
 

@@ -1,5 +1,5 @@
 // POSIX errors with the system's message text.
-#include "platform/Error.h"
+#include "core/Error.h"
 
 #include <cstring>
 

@@ -1,9 +1,9 @@
 // Styles, style collections and image maps with images loaded on first use.
 #include "LogCapture.h"
 
-#include "values/EXImageMap.h"
-#include "values/EXStyle.h"
-#include "values/EXStyleCollection.h"
+#include "toolkit/EXImageMap.h"
+#include "toolkit/EXStyle.h"
+#include "toolkit/EXStyleCollection.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // read and write sources of one descriptor share.
 #pragma once
 
-#include "platform/Queue.h"
+#include "core/Queue.h"
 
 #include <cstddef>
 

@@ -1,7 +1,7 @@
 // platform::Group: a set of blocks handed to queues, awaited together.
 #pragma once
 
-#include "platform/Queue.h"
+#include "core/Queue.h"
 
 #include <condition_variable>
 

@@ -1,5 +1,5 @@
 // The global queue's own pool: two to four threads, enough for blocking work beside the I/O pool.
-#include "platform/GlobalQueue.h"
+#include "core/GlobalQueue.h"
 
 #include <asio/post.hpp>
 #include <asio/thread_pool.hpp>

@@ -1,7 +1,7 @@
 // Standard error and the system journal by level, or a test's sink; one mutex keeps lines whole
 // across threads.
-#include "platform/Log.h"
-#include "platform/LogLevel.h"
+#include "core/Log.h"
+#include "core/LogLevel.h"
 
 #include <QRegularExpression>
 

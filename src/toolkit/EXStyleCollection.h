@@ -2,8 +2,8 @@
 // process-wide default.
 #pragma once
 
-#include "values/EXImageMap.h"
-#include "values/EXStyle.h"
+#include "toolkit/EXImageMap.h"
+#include "toolkit/EXStyle.h"
 
 #include <QHash>
 #include <QString>

@@ -1,8 +1,8 @@
 // The delivery of discovery callbacks to the asking thread, and the system discovery over the
 // Avahi daemon: its callbacks come on the shared poll thread and are handed over from there.
-#include "platform/ServiceDiscovery.h"
+#include "core/ServiceDiscovery.h"
 
-#include "platform/AvahiPoll.h"
+#include "core/AvahiPoll.h"
 
 #include <QHash>
 #include <QObject>

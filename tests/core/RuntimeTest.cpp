@@ -1,11 +1,11 @@
 // The network runtime: serial queues, the global and main queues, readiness sources and timers.
-#include "platform/GlobalQueue.h"
-#include "platform/Group.h"
-#include "platform/MainQueue.h"
-#include "platform/ReadinessSource.h"
-#include "platform/Semaphore.h"
-#include "platform/SerialQueue.h"
-#include "platform/TimerSource.h"
+#include "core/GlobalQueue.h"
+#include "core/Group.h"
+#include "core/MainQueue.h"
+#include "core/ReadinessSource.h"
+#include "core/Semaphore.h"
+#include "core/SerialQueue.h"
+#include "core/TimerSource.h"
 
 #include "EventLoop.h"
 

@@ -1,6 +1,6 @@
 #include "LogCapture.h"
 
-#include "platform/LogLevel.h"
+#include "core/LogLevel.h"
 
 #include <gtest/gtest.h>
 

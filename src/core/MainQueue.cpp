@@ -1,5 +1,5 @@
 // Main-thread hops through queued invocations on the application object.
-#include "platform/MainQueue.h"
+#include "core/MainQueue.h"
 
 
 #include <QCoreApplication>

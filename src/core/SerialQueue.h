@@ -2,7 +2,7 @@
 // shared I/O pool, optionally through a target queue.
 #pragma once
 
-#include "platform/Queue.h"
+#include "core/Queue.h"
 
 #include <chrono>
 #include <deque>

@@ -1,6 +1,6 @@
 // Private files and folders under the common umask 022: made for the owner alone, tightened when
 // found wider, and nothing else touched.
-#include "platform/PrivateFiles.h"
+#include "core/PrivateFiles.h"
 
 #include <QDir>
 #include <QFile>

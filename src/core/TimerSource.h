@@ -1,7 +1,7 @@
 // platform::TimerSource: a one-shot or repeating timer whose handler runs on a queue.
 #pragma once
 
-#include "platform/Queue.h"
+#include "core/Queue.h"
 
 namespace platform {
 

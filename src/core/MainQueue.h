@@ -1,7 +1,7 @@
 // platform::MainQueue: blocks run on the main thread through Qt's event loop.
 #pragma once
 
-#include "platform/Queue.h"
+#include "core/Queue.h"
 
 namespace platform {
 

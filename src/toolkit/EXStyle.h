@@ -1,8 +1,8 @@
 // EXStyle: the colours and font of a named style, looked up by name in the default collection.
 #pragma once
 
-#include "values/UIColor.h"
-#include "values/UIFont.h"
+#include "toolkit/UIColor.h"
+#include "toolkit/UIFont.h"
 
 #include <QString>
 

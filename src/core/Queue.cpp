@@ -1,7 +1,7 @@
 // The running-queue record of each thread, queue values, and the shared I/O pool.
-#include "platform/Queue.h"
+#include "core/Queue.h"
 
-#include "platform/MainQueue.h"
+#include "core/MainQueue.h"
 
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>

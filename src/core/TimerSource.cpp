@@ -1,6 +1,6 @@
 // Timers over asio's steady_timer; the expiry callback only hops to the owner's queue, where a
 // generation number discards firings of a schedule that was replaced or cancelled.
-#include "platform/TimerSource.h"
+#include "core/TimerSource.h"
 
 #include <asio/io_context.hpp>
 #include <asio/steady_timer.hpp>

@@ -1,4 +1,4 @@
-#include "values/EXStyleCollection.h"
+#include "toolkit/EXStyleCollection.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // A serial queue is a list of blocks and a running flag: whoever sets the flag owns the queue
 // until it finds the list empty. A pool thread drains it; a synchronous caller takes ownership in
 // its turn and runs its block itself, so no pool thread ever waits for another queue.
-#include "platform/SerialQueue.h"
+#include "core/SerialQueue.h"
 
 #include <asio/io_context.hpp>
 #include <asio/defer.hpp>

@@ -2,7 +2,7 @@
 // so that blocking blocks never hold the I/O pool's threads.
 #pragma once
 
-#include "platform/Queue.h"
+#include "core/Queue.h"
 
 namespace platform {
 

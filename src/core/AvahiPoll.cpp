@@ -1,5 +1,5 @@
 // The one Avahi poll thread of the process.
-#include "platform/AvahiPoll.h"
+#include "core/AvahiPoll.h"
 
 #include <avahi-common/thread-watch.h>
 

@@ -1,8 +1,8 @@
 // The system publisher talks to the Avahi daemon from the process-wide poll thread; every call
 // from outside takes that thread's lock.
-#include "platform/ServicePublisher.h"
+#include "core/ServicePublisher.h"
 
-#include "platform/AvahiPoll.h"
+#include "core/AvahiPoll.h"
 
 #include <avahi-client/client.h>
 #include <avahi-client/publish.h>
