@@ -67,12 +67,18 @@ endfunction()
 
 # brivanta_library(<folder> [DEPS <targets>...])
 # Builds src/<folder>/*.cpp into the static library brivanta_<folder>, which the rest of the
-# project includes as "<folder>/Header.h".
+# project includes as "<folder>/Header.h". Each library's include folder holds only its own
+# folder (build/include/<folder>/<folder>, a link to the sources), and a target sees the include
+# folders of the libraries it links: a source reaches its own library and those below it, and an
+# include of a library above fails to compile.
 function(brivanta_library folder)
     cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
     add_library(brivanta_${folder} STATIC ${sources})
-    target_include_directories(brivanta_${folder} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    set(include_dir ${CMAKE_BINARY_DIR}/include/${folder})
+    file(MAKE_DIRECTORY ${include_dir})
+    file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${include_dir}/${folder} SYMBOLIC)
+    target_include_directories(brivanta_${folder} PUBLIC ${include_dir})
     target_link_libraries(brivanta_${folder} PUBLIC ${ARG_DEPS})
     brivanta_use_pch(brivanta_${folder} LIBRARY "${sources}")
 endfunction()
