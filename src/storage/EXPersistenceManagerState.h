@@ -31,6 +31,7 @@ struct Transactions {
     std::condition_variable condition;
     int open = 0;                  // 0 or 1
     const EXBroker* owner = nullptr; // the broker whose SQL transaction is open
+    int waiting = 0;               // begins blocked until the open transaction ends
 };
 
 struct Cache {
