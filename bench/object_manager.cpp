@@ -48,10 +48,27 @@ LIST_BENCHMARK(CategoryNext, BVObjectManager::nextTasksWithCategoryId(7).count()
 LIST_BENCHMARK(Priority, BVObjectManager::allTasksWithPriority(0).count());
 LIST_BENCHMARK(ByAssignee, BVObjectManager::taskListsByAssigned().size());
 LIST_BENCHMARK(Search, BVObjectManager::allTasksMatching("task 99", 0).count());
+LIST_BENCHMARK(ProjectCompleted, BVObjectManager::tasksWithStatusProjectId(2, 10).count());
 LIST_BENCHMARK(ProjectsAndNextTasks, BVObjectManager::projectsAndNextTasks().count());
 LIST_BENCHMARK(CategoriesAndNextTasks, BVObjectManager::categoriesAndNextTasks().count());
 LIST_BENCHMARK(InboxCount, BVObjectManager::inboxItemCount());
 LIST_BENCHMARK(ProjectChoiceSet, BVObjectManager::projectChoiceSet()->itemCount());
+
+// The first keys of a search while the prefix still matches every task.
+void BM_SearchBroadPrefix(benchmark::State& state)
+{
+    world();
+    const QString prefixes[] = {QStringLiteral("t"), QStringLiteral("ta"), QStringLiteral("task")};
+    const QString& text = prefixes[state.range(0)];
+    int64_t count = 0;
+    for (auto _ : state) {
+        count = BVObjectManager::allTasksMatching(text, 0).count();
+        benchmark::DoNotOptimize(count);
+    }
+    state.SetLabel(text.toStdString());
+    state.counters["rows"] = double(count);
+}
+BENCHMARK(BM_SearchBroadPrefix)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 void BM_SaveTask(benchmark::State& state)
 {

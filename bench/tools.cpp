@@ -29,6 +29,8 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kListRows = 1000;
@@ -246,6 +248,34 @@ SWITCH_BENCHMARK(Someday, BVSomedayTasksOverviewController, nullptr);
 SWITCH_BENCHMARK(Search, BVSearchTasksOverviewController, nullptr);
 SWITCH_BENCHMARK(Archive, BVArchiveTasksOverviewController, nullptr);
 SWITCH_BENCHMARK(Organize, BVOrganizeOverviewController, nullptr);
+
+// A drag of the scrollbar thumb in Archive (40,000 completed tasks) after the first screen:
+// the rows then on screen configured, as the table asks for them. Argument: where the thumb
+// lands, in hundredths of the list.
+void BM_ScrollbarJumpInArchive(benchmark::State& state)
+{
+    Shown<BVArchiveTasksOverviewController> tool(nullptr);
+    tool.appear();
+    auto* controller = tool.controller.get();
+    int64_t section = 0;
+    for (int64_t s = 0; s < controller->numberOfSectionsInOverview(); ++s)
+        if (controller->numberOfRowsInOverviewSection(s)
+            > controller->numberOfRowsInOverviewSection(section))
+            section = s;
+    const int64_t rows = controller->numberOfRowsInOverviewSection(section);
+    const int64_t first = std::min(rows - kVisibleRows, rows * state.range(0) / 100);
+    for (auto _ : state) {
+        for (int64_t row = first; row < first + kVisibleRows; ++row)
+            controller->configureOverviewCell(&tool.cell, BVIndexPath(section, row));
+        state.PauseTiming();
+        // Back to the top, as a fresh start of the drag.
+        tool.disappear();
+        tool.appear();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = double(rows);
+}
+BENCHMARK(BM_ScrollbarJumpInArchive)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
 
 // One drag of one row, as the board reports it.
 void dragRow(BVBaseTasksOverviewController& controller, const BVIndexPath& from,

@@ -90,12 +90,20 @@ function(brivanta_test folder)
         target_link_libraries(test_${folder} PRIVATE brivanta_testsupport ${ARG_DEPS})
     endif()
     brivanta_use_pch(test_${folder} TEST "${sources}")
+    if(BRIVANTA_TSAN)
+        # Process starts that the race detector can follow (see the source).
+        target_sources(test_${folder} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/tsan/ForkingClone.cpp)
+        set_source_files_properties(${PROJECT_SOURCE_DIR}/tests/support/tsan/ForkingClone.cpp
+                                    PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+        target_link_libraries(test_${folder} PRIVATE ${CMAKE_DL_LIBS})
+        target_link_options(test_${folder} PRIVATE -Wl,--export-dynamic-symbol=clone)
+    endif()
     # Listing the tests of a sanitizer build can take seconds on a busy machine.
     gtest_discover_tests(test_${folder}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 120
         PROPERTIES ENVIRONMENT
-        "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
+        "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp;TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp:second_deadlock_stack=1")
 endfunction()
 
 # brivanta_benchmark(<name> [DEPS <targets>...]) builds bench/<name>.cpp into bench_<name>.

@@ -54,6 +54,8 @@
 #include "overview/BVTool.h"
 #include "overview/BVToolGroup.h"
 #include "overview/BVToolManager.h"
+#include "platform/DropTarget.h"
+#include "platform/GlobalHotKey.h"
 #include "platform/LauncherEntry.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
@@ -201,6 +203,7 @@ BVBrivantaApplicationDelegate::BVBrivantaApplicationDelegate(QObject* parent) : 
     // failed one.
     seams_.syncingAnimationIcons = &BVMacGlobalSyncAction::syncingAnimationIcons;
     seams_.syncingErrorAnimationIcons = &BVMacGlobalSyncAction::syncingErrorAnimationIcons;
+    installEntryPointSeams();
     connect(this, &BVBrivantaApplicationDelegate::screenChanged, this,
             &BVBrivantaApplicationDelegate::setNeedsToolbarValidation);
     if (QCoreApplication* application = QCoreApplication::instance())

@@ -35,6 +35,8 @@ class EXPersistenceManagerDelegate;
 class EXRESTService;
 class EXSyncedObject;
 namespace platform {
+class DropTarget;
+class GlobalHotKey;
 class View;
 } // namespace platform
 
@@ -56,6 +58,9 @@ public:
         std::function<void()> makeHotKey;
         std::function<void()> registerHotKey;
         std::function<void()> unregisterHotKey;
+        // The preferences' recorder: the hot key takes a new combination (key code and modifier
+        // bits as stored); registering is a step of its own.
+        std::function<void(uint16_t, uint64_t)> setHotKeyCombo;
         // awakeFromNib and termination: repeating-task roll-over and reminder timers.
         std::function<void()> startTimers;
         std::function<void()> stopTimers;
@@ -230,6 +235,28 @@ public:
 
     bool alwaysShowNotes() const { return alwaysShowNotes_; }
 
+    // Outside entry points: the global hot key, links, handed-over and dropped text.
+    // The hot key made at start-up from the stored combination; null before awakeFromNib.
+    platform::GlobalHotKey* quickEntryHotkey() const { return quickEntryHotkey_.get(); }
+    // The hot key's action: Brivanta comes to the front and quick entry opens (when a task list
+    // is on screen; else only the window shows).
+    void notificationOpenQuickEntry(QObject* sender);
+    // A "brivanta://addTask?subject=..." link: an Inbox task, and the Inbox shown. False (and
+    // nothing changed) for any other link.
+    bool getUrl(const QString& url);
+    // Text handed over ("--add-text"): quick entry with the text as notes, without bringing the
+    // main window forward. False when no task list is on screen.
+    bool serviceCreateInTrayItemForString(const QString& text);
+    // A document handed to Brivanta: always refused.
+    bool applicationOpenFile(const QString& path);
+    // Text dropped on the main window (null when the drag carries none): Brivanta comes to the
+    // front and quick entry opens with the text as notes. False when no task list is on screen.
+    bool performDragOperation(const QString& text);
+    // Does what the words of a start ask (BVCommandLine::requests), for the first start once
+    // launched and for each later start handed over; a later start that asks nothing brings
+    // the window back when `reopenWhenNothingAsked`.
+    void handleArguments(const QStringList& arguments, bool reopenWhenNothingAsked);
+
 protected:
     // Key and mouse releases in the main window may change what the toolbar's actions answer.
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -259,6 +286,10 @@ private:
     void quitIfSyncEnded();
     // The toolbar's Sync item while it exists; null otherwise.
     BVMacAnimatedImageView* syncItemView() const;
+    // Fills the seams of the hot key, the quick-entry panel's frame and the window's drops.
+    void installEntryPointSeams();
+    // Brings the main window to the front when it shows; `showHidden` shows it when hidden.
+    void activateApplication(bool showHidden);
 
     Seams seams_;
     BVMainWindow* window_ = nullptr;
@@ -283,4 +314,6 @@ private:
     bool schemaOpen_ = false;
     bool alwaysShowNotes_ = false;
     int exitCode_ = 0;
+    std::unique_ptr<platform::GlobalHotKey> quickEntryHotkey_;
+    std::unique_ptr<platform::DropTarget> windowDropTarget_;
 };

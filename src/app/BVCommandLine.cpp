@@ -3,6 +3,8 @@
 #include "values/EXLocalizable.h"
 #include "values/NXEnvironment.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 // Options the Qt platform reads itself, without their leading dashes (Qt takes one or two).
@@ -28,6 +30,14 @@ QString withoutDashes(const QString& word)
     return word.mid(word.startsWith(QLatin1String("--")) ? 2 : 1);
 }
 
+// A word that is no option: a link when it starts with a scheme ("name:"), else a file.
+BVCommandLine::Request operand(const QString& word)
+{
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:"));
+    const bool link = scheme.match(word).hasMatch();
+    return {link ? BVCommandLine::Request::Kind::Link : BVCommandLine::Request::Kind::File, word};
+}
+
 } // namespace
 
 BVCommandLine BVCommandLine::parse(const QStringList& arguments)
@@ -35,10 +45,15 @@ BVCommandLine BVCommandLine::parse(const QStringList& arguments)
     BVCommandLine line;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& word = arguments.at(i);
-        if (word == QLatin1String("--"))
+        if (word == QLatin1String("--")) {
+            for (++i; i < arguments.size(); ++i)
+                line.requests_.append(operand(arguments.at(i)));
             break;
-        if (!word.startsWith(u'-') || word == QLatin1String("-"))
+        }
+        if (!word.startsWith(u'-') || word == QLatin1String("-")) {
+            line.requests_.append(operand(word));
             continue;
+        }
         if (word == QLatin1String("--help") || word == QLatin1String("-h")) {
             line.action_ = Action::Help;
             return line;
@@ -46,6 +61,21 @@ BVCommandLine BVCommandLine::parse(const QStringList& arguments)
         if (word == QLatin1String("--version") || word == QLatin1String("-v")) {
             line.action_ = Action::Version;
             return line;
+        }
+        if (word == QLatin1String("--quick-entry")) {
+            line.requests_.append({Request::Kind::QuickEntry, QString()});
+            continue;
+        }
+        if (word == QLatin1String("--add-text")) {
+            QString text;
+            if (i + 1 < arguments.size() && !arguments.at(i + 1).startsWith(u'-'))
+                text = arguments.at(++i);
+            line.requests_.append({Request::Kind::AddText, text});
+            continue;
+        }
+        if (word.startsWith(QLatin1String("--add-text="))) {
+            line.requests_.append({Request::Kind::AddText, word.mid(11)});
+            continue;
         }
         // Every line of the log on standard error; main() takes it.
         if (word == QLatin1String("--verbose"))

@@ -3,6 +3,7 @@
 // running instance.
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -20,9 +21,27 @@ public:
     // Reads `arguments` without the program name. Qt's own display and style options (each with
     // its value, in one or two words) and the test probe's "--probe-" options pass; words after
     // "--", and words not starting with "-" (a brivanta: link), are not options.
+    // "--add-text" takes the next word as its text unless that starts with "-" (write
+    // "--add-text=TEXT" for such a text).
     static BVCommandLine parse(const QStringList& arguments);
 
+    // What a start asks of Brivanta besides running, in the order given. The first start does
+    // it once launched; a later one hands its arguments to the running Brivanta, which does it.
+    struct Request {
+        enum class Kind {
+            QuickEntry, // "--quick-entry": the empty quick-entry panel, as the hot key opens it
+            AddText, // "--add-text [TEXT]": quick entry with TEXT (or the selection) as notes
+            Link, // a word with a scheme ("brivanta://addTask?subject=...")
+            File // any other word: a document, which Brivanta refuses
+        };
+        Kind kind;
+        // The text, the link or the file as given; for AddText null when no TEXT followed.
+        QString text;
+        bool operator==(const Request&) const = default;
+    };
+
     Action action() const { return action_; }
+    const QList<Request>& requests() const { return requests_; }
     // The option not understood, as typed; empty unless UnknownOption.
     const QString& unknownOption() const { return unknownOption_; }
 
@@ -34,4 +53,5 @@ public:
 private:
     Action action_ = Action::Run;
     QString unknownOption_;
+    QList<Request> requests_;
 };

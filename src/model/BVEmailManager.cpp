@@ -209,24 +209,30 @@ QString BVEmailManager::htmlEmailBodyForTaskWithName(const QString& name, const 
 std::optional<BVEmailManager::AddTaskLink> BVEmailManager::readAddTaskUrl(const QString& url)
 {
     const UrlParts parts = splitUrl(url);
-    if (parts.scheme != QStringLiteral("brivanta"))
+    if (parts.scheme != QStringLiteral("brivanta")) {
+        platform::log(QStringLiteral("WARNING: A link was refused: it is not a brivanta: link."));
         return std::nullopt;
+    }
     platform::log(QStringLiteral("LAUNCH-URL HOST: ") + loggable(parts.host));
     const QMap<QString, QString> query = EXURLParser::parseQuery(parts.query);
     for (auto it = query.cbegin(); it != query.cend(); ++it)
         platform::log(QStringLiteral("   LAUNCH-URL KEY: %1 -> %2 ")
                           .arg(loggable(it.key()), loggable(it.value())));
-    if (parts.host != QStringLiteral("addTask"))
+    if (parts.host != QStringLiteral("addTask")) {
+        platform::log(QStringLiteral("WARNING: A brivanta: link was refused: it asks for "
+                                     "something other than adding a task."));
         return std::nullopt;
-    const QString subject = query.value(QStringLiteral("subject"));
-    if (!isNonEmpty(subject))
+    }
+    const QString subject = fittedName(query.value(QStringLiteral("subject")));
+    if (!isNonEmpty(subject)) {
+        platform::log(QStringLiteral("WARNING: A brivanta: link to add a task was refused: it "
+                                     "has no subject."));
         return std::nullopt;
+    }
 
     AddTaskLink link;
     link.name = subject;
-    link.notes = query.value(QStringLiteral("notes"));
-    if (link.notes.isNull())
-        link.notes = QStringLiteral("");
+    link.notes = fittedNotes(query.value(QStringLiteral("notes")));
     const QString priority = query.value(QStringLiteral("priority"));
     link.priority = isNonEmpty(priority) ? priorityFromWord(priority) : 2;
     const QString due = query.value(QStringLiteral("due"));
@@ -236,6 +242,58 @@ std::optional<BVEmailManager::AddTaskLink> BVEmailManager::readAddTaskUrl(const 
     link.projectTitle = query.value(QStringLiteral("project"));
     link.categoryTitle = query.value(QStringLiteral("category"));
     return link;
+}
+
+namespace {
+
+// At most `limit` characters of `text`, never ending inside a surrogate pair.
+QString cut(QString text, qsizetype limit)
+{
+    if (text.size() <= limit)
+        return text;
+    qsizetype end = limit;
+    if (text.at(end - 1).isHighSurrogate())
+        --end;
+    text.truncate(end);
+    return text;
+}
+
+bool isControl(QChar c)
+{
+    return c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line
+        || c.category() == QChar::Separator_Paragraph;
+}
+
+} // namespace
+
+QString BVEmailManager::fittedName(const QString& text)
+{
+    QString name;
+    // Only what can be kept is looked at: a subject of megabytes costs no more than its start.
+    const QStringView view = QStringView(text).first(std::min(text.size(), 4 * MaximumNameLength));
+    name.reserve(view.size());
+    for (const QChar c : view) {
+        if (c == u'\n' || c == u'\r' || c == u'\t' || c.category() == QChar::Separator_Line
+            || c.category() == QChar::Separator_Paragraph)
+            name += u' ';
+        else if (!isControl(c))
+            name += c;
+    }
+    return cut(name.trimmed(), MaximumNameLength);
+}
+
+QString BVEmailManager::fittedNotes(const QString& text)
+{
+    // Never null: a task without notes has empty ones.
+    QString notes = QStringLiteral("");
+    QString lines = text.first(std::min(text.size(), 2 * MaximumNotesLength));
+    lines.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
+    notes.reserve(lines.size());
+    for (const QChar c : std::as_const(lines)) {
+        if (c == u'\n' || c == u'\t' || !isControl(c))
+            notes += c;
+    }
+    return cut(notes, MaximumNotesLength);
 }
 
 bool BVEmailManager::createInTrayTaskFromUrl(const QString& url)

@@ -48,4 +48,14 @@ public:
     // not found). True when a task was created and stored; false, with nothing created, for any
     // other URL or a failed write.
     static bool createInTrayTaskFromUrl(const QString& url);
+
+    // Text from outside (a link, a drop, another program) made fit for a task: a name is one
+    // line (line breaks and tabs become blanks, other control characters go, blanks at either
+    // end too) of at most MaximumNameLength characters; notes keep their line breaks and tabs,
+    // lose other control characters and keep at most MaximumNotesLength characters. Cuts never
+    // split a character.
+    static constexpr qsizetype MaximumNameLength = 1024;
+    static constexpr qsizetype MaximumNotesLength = 64 * 1024;
+    static QString fittedName(const QString& text);
+    static QString fittedNotes(const QString& text);
 };

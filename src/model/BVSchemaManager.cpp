@@ -8,6 +8,7 @@
 #include "model/BVProject.h"
 #include "model/BVRepository.h"
 #include "model/BVTask.h"
+#include "model/BVTaskDescriptor.h"
 #include "platform/Log.h"
 #include "platform/PrivateFiles.h"
 #include "storage/EXBroker.h"
@@ -109,6 +110,14 @@ bool moveFile(const QString& from, const QString& to)
 // Brings a stored schema to the current version; the upgrade and the new version are written in
 // one transaction, so a failure leaves the file as it was (stored version included) for the next
 // start. False when any step fails or the new version could not be stored.
+// Indexes added after a database was made at the current version: creating one is a single
+// pass over the table, once; a failure (a read-only file) only leaves the lists slower.
+void addMissingTaskIndexes(EXBroker& broker)
+{
+    for (const QString& sql : BVTaskDescriptor::compositeIndexStatements())
+        broker.createStatement()->prepareAndExecute(sql);
+}
+
 bool upgradeSchema(EXBroker& broker)
 {
     const int64_t stored = BVRepository::schemaVersionWithBroker(broker);
@@ -288,6 +297,7 @@ bool BVSchemaManager::openSchema(const QString& path, int32_t baseFolder)
             closeSchema();
             return false;
         }
+        addMissingTaskIndexes(broker);
         createRepository();
         createRequiredObjects();
     } else if (!createNewDatabase(broker)) {

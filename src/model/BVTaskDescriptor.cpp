@@ -82,6 +82,9 @@ std::vector<EXPersistentObjectDescriptor::CompositeIndex> BVTaskDescriptor::comp
         {"open_due", {"due", "priority", "project_ref", "status"}, open},
         // The flagged lists.
         {"flagged_due", {"flagged", "due", "status", "project_ref", "sequence"}, {}},
+        // One project's tasks of one status (its archive, its lists by status): without it the
+        // status index wins, reading every task of that status in every project.
+        {"project_status_changed", {"project_ref", "status", "status_changed"}, {}},
     };
 }
 

@@ -5,6 +5,8 @@
 #include "model/BVTask.h"
 #include "model/BVTaskListDelegate.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr int64_t kPrefetchBatch = 20;
@@ -98,7 +100,14 @@ std::shared_ptr<BVTask> BVTaskList::taskAtIndex(int64_t index, bool prefetch)
     }
     if (prefetch) {
         if (index == 0 && nextPrefetchIndex_ >= count())
-            nextPrefetchIndex_ = 0;
+            prefetchStart_ = nextPrefetchIndex_ = 0;
+        // A scrollbar drag or End asks for a row far from the rows loaded in order: load the
+        // rows from there on, not every batch on the way (tens of thousands of rows).
+        if (index < prefetchStart_) {
+            prefetchStart_ = nextPrefetchIndex_ = std::max<int64_t>(0, index - kPrefetchBatch + 1);
+        } else if (index >= nextPrefetchIndex_ + kPrefetchBatch) {
+            prefetchStart_ = nextPrefetchIndex_ = index;
+        }
         while (nextPrefetchIndex_ <= index && nextPrefetchIndex_ < count()) {
             std::vector<int64_t> batch;
             while (nextPrefetchIndex_ < count() && int64_t(batch.size()) < kPrefetchBatch) {

@@ -51,7 +51,8 @@ public:
     int64_t indexForTaskId(int64_t taskId) const;
     std::shared_ptr<BVTask> taskAtIndex(int64_t index) { return taskAtIndex(index, false); }
     // With `prefetch`, bulk-loads ids ahead 20 at a time so that the following rows come from
-    // the object cache.
+    // the object cache. A jump past the next batch, or back before the rows loaded in order,
+    // loads only the batch at the target.
     std::shared_ptr<BVTask> taskAtIndex(int64_t index, bool prefetch);
     // Where `task` belongs under sortOrder().
     int64_t targetIndexForTask(const BVTask& task);
@@ -88,6 +89,7 @@ private:
     QString title_;
     bool supportsReordering_ = false;
     int64_t nextPrefetchIndex_ = 0;
+    int64_t prefetchStart_ = 0; // first row of the run that ends at nextPrefetchIndex_
     int32_t sortOrder_ = ProjectSequence;
     std::shared_ptr<BVTask> placeholderTask_;
     std::weak_ptr<BVTaskListDelegate> delegate_;

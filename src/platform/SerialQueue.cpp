@@ -20,6 +20,11 @@ constexpr int kBlocksPerTurn = 64;
 // Blocks queued on any serial queue and not yet run (or dropped with their queue).
 std::atomic<long> pendingBlocks{0};
 
+// Set when a block on this pool thread deferred a drain, which asio keeps in the thread's own list
+// until the running handler returns: the drain that ran the block then ends its turn, so no later
+// block of the turn can wait for the deferred queue while it sits behind that wait.
+thread_local bool deferredDrainPending = false;
+
 } // namespace
 
 struct SerialQueue::Waiter {
@@ -117,7 +122,11 @@ void SerialQueue::asyncContinuation(Block block)
         // The drain continues this pool thread's work once its current handler returns, sparing
         // the wake-up of another thread; any idle thread may still take it from there on.
         auto self = std::static_pointer_cast<SerialQueue>(shared_from_this());
-        asio::defer(ioContext(), [self] { self->drain(); });
+        asio::defer(ioContext(), [self] {
+            deferredDrainPending = false;
+            self->drain();
+        });
+        deferredDrainPending = true;
     } else {
         schedule();
     }
@@ -161,7 +170,10 @@ void SerialQueue::schedule()
     if (target_)
         target_->async([self] { self->drain(); });
     else
-        asio::post(ioContext(), [self] { self->drain(); });
+        asio::post(ioContext(), [self] {
+            deferredDrainPending = false;
+            self->drain();
+        });
 }
 
 void SerialQueue::runInline(const Block& block)
@@ -200,6 +212,8 @@ void SerialQueue::drain()
         // Counted as run once what the block held is released too.
         item.block = nullptr;
         --pendingBlocks;
+        if (deferredDrainPending)
+            break;
     }
     schedule();
 }

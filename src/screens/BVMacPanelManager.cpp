@@ -97,19 +97,30 @@ BVMacDetailPanel* BVMacPanelManager::quickEntryPanel()
     return p.quickEntry;
 }
 
+QPoint BVMacPanelManager::shownPlacement(const QRect& frame, const QList<QRect>& screens,
+                                         const QRect& primaryArea)
+{
+    for (const QRect& screen : screens)
+        if (screen.intersects(frame))
+            return frame.topLeft();
+    // Centred in the primary screen's free area, wherever that screen sits on the desktop.
+    const QSize free = primaryArea.size() - frame.size();
+    return QPoint(primaryArea.x() + int(std::lround(free.width() * 0.5)),
+                  primaryArea.y() + int(std::lround(free.height() * 0.5)));
+}
+
 void BVMacPanelManager::showQuickEntryPanel()
 {
     BVMacDetailPanel* panel = quickEntryPanel();
-    const QRect frame = panel->frameGeometry();
-    bool onScreen = false;
+    QList<QRect> screens;
     for (const QScreen* screen : QGuiApplication::screens())
-        onScreen = onScreen || screen->geometry().intersects(frame);
-    if (!onScreen)
-        if (const QScreen* primary = QGuiApplication::primaryScreen()) {
-            const QSize free = primary->size() - frame.size();
-            panel->move(int(std::lround(free.width() * 0.5)),
-                        int(std::lround(free.height() * 0.5)));
-        }
+        screens << screen->geometry();
+    if (const QScreen* primary = QGuiApplication::primaryScreen()) {
+        const QRect frame = panel->frameGeometry();
+        const QPoint place = shownPlacement(frame, screens, primary->availableGeometry());
+        if (place != frame.topLeft())
+            panel->move(place);
+    }
     panel->show();
     panel->raise();
     panel->activateWindow();

@@ -4,6 +4,7 @@
 // Closing a panel only hides it. Main thread only.
 #pragma once
 
+#include <QList>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -27,7 +28,8 @@ public:
     // Made on first call: HUD style, 421 x 285, with the button bar, not hidden when the
     // application is left, placed over the main window.
     static BVMacDetailPanel* quickEntryPanel();
-    // Moves a panel left on no screen back to the middle of the main screen, then brings it to
+    // Moves a panel left on no screen back to the middle of the primary screen's available area,
+    // then brings it to
     // the front with the keyboard, above the windows of other applications.
     static void showQuickEntryPanel();
     static void hideQuickEntryPanel();
@@ -37,6 +39,10 @@ public:
     // thirds of the free height down from the top (Mac origin at the bottom left; here in
     // screen coordinates with the origin at the top left, so one third down).
     static QPoint placement(const QRect& window, const QSize& panel);
+    // Where a panel with `frame` shows: where it is when it meets one of the `screens`, else
+    // centred in the primary screen's available area `primaryArea` (its origin included).
+    static QPoint shownPlacement(const QRect& frame, const QList<QRect>& screens,
+                                 const QRect& primaryArea);
 
     // Test-only: deletes both panels; the next call makes them again.
     static void reset();

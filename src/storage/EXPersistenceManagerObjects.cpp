@@ -17,6 +17,9 @@ using namespace EXPersistenceManagerState;
 namespace {
 
 constexpr int kBulkLoadLimit = 100;
+// A bulk load of n uncached ids keeps its statement under this key + n (n <= 100), so that the
+// fixed batch shapes of scrolling are prepared once per connection.
+constexpr int kKeyBulkLoad = 1000;
 
 QString oidColumn()
 {
@@ -326,18 +329,18 @@ std::optional<EXObjectList> EXPersistenceManager::bulkLoadObjectsForDescriptor(
     }
     if (positions.empty())
         return objects;
-    QString sql = QStringLiteral("SELECT ") + sqlSelectAllFieldsOfDescriptor(descriptor)
-        + QStringLiteral(" FROM ") + descriptor.tableName() + QStringLiteral(" WHERE ")
-        + oidColumn() + QStringLiteral(" IN (?");
-    for (size_t i = 1; i < positions.size(); ++i)
-        sql += QStringLiteral(", ?");
-    sql += QLatin1Char(')');
-    platform::logf("SQL: %s", qUtf8Printable(sql));
-    auto statement = broker.createStatement();
-    if (!statement->prepareSQL(sql)) {
-        broker.failedWith(*statement);
+    auto statement = cachedStatement(broker, descriptor, kKeyBulkLoad + int(positions.size()), [&] {
+        QString sql = QStringLiteral("SELECT ") + sqlSelectAllFieldsOfDescriptor(descriptor)
+            + QStringLiteral(" FROM ") + descriptor.tableName() + QStringLiteral(" WHERE ")
+            + oidColumn() + QStringLiteral(" IN (?");
+        for (size_t i = 1; i < positions.size(); ++i)
+            sql += QStringLiteral(", ?");
+        sql += QLatin1Char(')');
+        platform::logf("SQL: %s", qUtf8Printable(sql));
+        return sql;
+    });
+    if (!statement)
         return std::nullopt;
-    }
     for (const auto& [oid, position] : positions)
         statement->bindInteger(oid);
     bool loaded = true;

@@ -993,6 +993,53 @@ void BVMacTableView::scrollRowToVisible(const BVIndexPath& path)
     }
 }
 
+BVMacTableViewCell* BVMacTableView::cellForScrollCommand(const QString& command)
+{
+    if (command == QLatin1String("scrollToBeginningOfDocument:"))
+        return firstCellRespectingFiltered(true);
+    if (command == QLatin1String("scrollToEndOfDocument:"))
+        return lastCellRespectingFiltered(true);
+    const bool down = command == QLatin1String("scrollPageDown:");
+    const QRectF visible = visibleRect();
+    if (visible.isEmpty())
+        return nullptr;
+    // From the selected row, or with none on screen from the row at the top of the view.
+    std::optional<BVIndexPath> from = selectedIndexPath_;
+    if (!from || !visible.intersects(rectForRowAtIndexPath(*from))) {
+        from.reset();
+        const double x = (sections_.empty() ? left_ : sections_.front().origin.x()) + 1;
+        for (double y = visible.top(); !from && y < visible.bottom(); y += 1)
+            from = indexPathForRowAtPoint(QPointF(x, y));
+        if (!from)
+            return down ? firstCellRespectingFiltered(true) : nullptr;
+    }
+    // A page on from the row: the farthest row that would still be wholly in view with the row
+    // at the view's other edge, so that Page Down and Page Up undo each other.
+    const QRectF row = rectForRowAtIndexPath(*from);
+    const double limit = down ? row.top() + visible.height() : row.bottom() - visible.height();
+    if (limit >= bounds().height())
+        return lastCellRespectingFiltered(true);
+    if (limit <= 0)
+        return firstCellRespectingFiltered(true);
+    // Over a section header or a filtered row: the nearest row back towards the start.
+    const double x = row.center().x();
+    for (double y = down ? limit - 1 : limit; down ? y > row.bottom() : y < row.top();
+         y += down ? -1 : 1) {
+        const auto path = indexPathForRowAtPoint(QPointF(x, y));
+        if (!path || isRowFiltered(*path))
+            continue;
+        const QRectF found = rectForRowAtIndexPath(*path);
+        if (down ? found.bottom() > limit : found.top() < limit) {
+            y = down ? found.top() : found.bottom() - 1; // cut by the edge: the next one in
+            continue;
+        }
+        if (BVMacTableViewCell* cell = builtCellForRowAtIndexPath(*path))
+            return cell;
+    }
+    return down ? nextCellForIndexPath(*from, true, true)
+                : previousCellForIndexPath(*from, true, true);
+}
+
 void BVMacTableView::moveToCell(BVMacTableViewCell* target, bool extendingSelection)
 {
     if (!target)
@@ -1076,6 +1123,13 @@ bool BVMacTableView::doCommandBySelector(const QString& command)
             scrollRowToVisible(cell->indexPath());
             setNeedsDisplay();
         }
+        return true;
+    }
+    // Home, End and the page keys move the selection with the list, as any list view does.
+    if (command == QLatin1String("scrollToBeginningOfDocument:")
+        || command == QLatin1String("scrollToEndOfDocument:")
+        || command == QLatin1String("scrollPageUp:") || command == QLatin1String("scrollPageDown:")) {
+        moveToCell(cellForScrollCommand(command), false);
         return true;
     }
     // Escape leaves the table as the completion command does.

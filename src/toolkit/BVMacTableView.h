@@ -436,6 +436,8 @@ private:
     std::optional<BVIndexPath> stepPath(const BVIndexPath& from, bool forward,
                                         bool respectFiltered) const;
     void moveToCell(BVMacTableViewCell* target, bool extendingSelection);
+    // Home, End, Page Up and Page Down: the row they select (built), or null when none.
+    BVMacTableViewCell* cellForScrollCommand(const QString& command);
     // The path `path` walked through the rows in either direction, as range selection walks.
     template <class Visit>
     void walkRange(const BVIndexPath& from, const BVIndexPath& to, Visit visit) const;

@@ -3,6 +3,7 @@
 // tool's controller is told and count the screens made.
 #pragma once
 
+#include "RecordingOverview.h"
 #include "app/BVBrivantaApplicationDelegate.h"
 #include "app/BVMacToolOverviewDelegateFactory.h"
 #include "overview/BVBrivantaTools.h"
@@ -70,6 +71,19 @@ protected:
                 T::calendarIdentifier(),   T::prioritiesIdentifier(), T::assignedIdentifier(),
                 T::flaggedIdentifier(),    T::somedayIdentifier(),    T::archiveIdentifier(),
                 T::searchTasksIdentifier()};
+    }
+    // Gives the tool a recording screen over its own controller and makes it the active tool.
+    RecordingOverview& showRecording(const QString& identifier)
+    {
+        const auto tool = BVToolManager::toolWithIdentifier(identifier);
+        auto* view = new RecordingOverview;
+        tool->setOverview(std::unique_ptr<BVOverview>(view));
+        view->setController(tool->overviewController());
+        tool->overviewController()->overviewDidLoad();
+        tool->overviewController()->overviewWillAppear();
+        tool->overviewController()->overviewDidAppear();
+        BVToolManager::setActiveToolIdentifier(identifier);
+        return *view;
     }
     // The view the tool area shows; null when it is empty.
     platform::View* shownView() const

@@ -38,18 +38,6 @@ protected:
         ASSERT_TRUE(awake());
     }
 
-    RecordingOverview& showRecording(const QString& identifier)
-    {
-        const auto tool = BVToolManager::toolWithIdentifier(identifier);
-        auto* view = new RecordingOverview;
-        tool->setOverview(std::unique_ptr<BVOverview>(view));
-        view->setController(tool->overviewController());
-        tool->overviewController()->overviewDidLoad();
-        tool->overviewController()->overviewWillAppear();
-        tool->overviewController()->overviewDidAppear();
-        BVToolManager::setActiveToolIdentifier(identifier);
-        return *view;
-    }
     BVBaseTasksOverviewController* tasks()
     {
         return dynamic_cast<BVBaseTasksOverviewController*>(

@@ -41,19 +41,6 @@ protected:
         ASSERT_TRUE(awake());
     }
 
-    // Gives the tool a recording screen over its own controller and makes it the active tool.
-    RecordingOverview& showRecording(const QString& identifier)
-    {
-        const auto tool = BVToolManager::toolWithIdentifier(identifier);
-        auto* view = new RecordingOverview;
-        tool->setOverview(std::unique_ptr<BVOverview>(view));
-        view->setController(tool->overviewController());
-        tool->overviewController()->overviewDidLoad();
-        tool->overviewController()->overviewWillAppear();
-        tool->overviewController()->overviewDidAppear();
-        BVToolManager::setActiveToolIdentifier(identifier);
-        return *view;
-    }
 
     // The actions whose toolbar form is enabled now, in the toolbar's order.
     static QStringList enabledActions()

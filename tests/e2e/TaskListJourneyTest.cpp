@@ -248,3 +248,63 @@ TEST(TaskListJourney, AfterARefusedDragAClickStillSelectsARow)
     ASSERT_TRUE(app.waitForExit(10000, &exitCode)) << qPrintable(report());
     EXPECT_EQ(exitCode, 0);
 }
+
+TEST(TaskListJourney, PageKeysHomeAndEndWalkALongInbox)
+{
+    {
+        SeededTasks seed;
+        ASSERT_TRUE(seed.isOpen());
+        for (int i = 0; i < 150; ++i)
+            ASSERT_TRUE(seed.task(QStringLiteral("Item %1").arg(i, 3, 10, QLatin1Char('0')), 0, 0));
+    }
+    VirtualDisplay display;
+    ASSERT_TRUE(display.isRunning()) << qPrintable(display.error());
+    HostProgram app(display, QStringLiteral(BRIVANTA_APP), {}, environment(), true);
+    const auto report = [&] { return lastReport(app.lines()).join('\n'); };
+    ASSERT_TRUE(waitForReportLines(app, {"tool FOCUS/Today"})) << qPrintable(report());
+    ASSERT_TRUE(focusWindow(display, QStringLiteral("^Brivanta$")));
+    ASSERT_TRUE(display.key({"ctrl+1"}));
+    QStringList shown;
+    ASSERT_TRUE(waitForReport(app, [&](const QStringList& r) {
+        shown = rows(r);
+        return shown.size() > 5;
+    })) << qPrintable(report());
+    const QString top = shown.first();
+    ASSERT_TRUE(display.clickAt(waitForPoint(app, QStringLiteral("row ") + top)));
+    ASSERT_TRUE(waitForReportLines(app, {"selected " + top})) << qPrintable(report());
+
+    // The selection walks a step at a time and is always in view: the row it is on, what the
+    // list shows then.
+    QString selected = top;
+    const auto press = [&](const char* key) {
+        const QString before = selected;
+        EXPECT_TRUE(display.key({QString::fromLatin1(key)}));
+        waitForReport(app, [&](const QStringList& r) {
+            selected.clear();
+            for (const QString& line : r)
+                if (line.startsWith(QLatin1String("selected ")))
+                    selected = line.mid(9);
+            shown = rows(r);
+            return !selected.isEmpty() && selected != before && shown.contains(selected);
+        }, 10000);
+    };
+    press("Next"); // Page Down: to the bottom of the view, the top row still in sight
+    const QString bottom = selected;
+    EXPECT_NE(bottom, top);
+    EXPECT_TRUE(shown.contains(top)) << qPrintable(report());
+    press("End");
+    EXPECT_EQ(selected, shown.last()) << qPrintable(report());
+    EXPECT_FALSE(shown.contains(top)) << "the list moved to its end\n" << qPrintable(report());
+    const QString last = selected;
+    EXPECT_TRUE(display.screenshot(output(QStringLiteral("task-list-end-key.png"))))
+        << qPrintable(display.error());
+    press("Prior"); // Page Up from the end
+    EXPECT_NE(selected, last);
+    EXPECT_TRUE(shown.contains(last)) << qPrintable(report());
+    press("Home");
+    EXPECT_EQ(selected, top) << qPrintable(report());
+    EXPECT_FALSE(shown.contains(last)) << "the list moved back to its start\n"
+                                       << qPrintable(report());
+    press("Next");
+    EXPECT_EQ(selected, bottom) << "the same page as before";
+}

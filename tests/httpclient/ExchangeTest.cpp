@@ -302,8 +302,10 @@ TEST_F(ExchangeTest, AsynchronousRequestsFinishOnTheQueueAndReportOnTheMainThrea
 {
     auto delegate = std::make_shared<CountingDelegate>();
     std::vector<std::shared_ptr<ScriptedRequest>> requests;
-    for (int i = 0; i < 6; ++i) {
+    // All replies are in place before the first request runs and reads them on its thread.
+    for (int i = 0; i < 6; ++i)
         script->replies.push_back(reply("200 OK", "Connection: keep-alive\r\n", "body"));
+    for (int i = 0; i < 6; ++i) {
         auto request = ScriptedRequest::make(QStringLiteral("http://example.com/"), script);
         request->setDelegate(delegate);
         request->startAsynchronous();

@@ -6,6 +6,8 @@
 
 #include "values/EXCalendar.h"
 
+#include <QUrl>
+
 using EmailManagerTest = ObjectManagerTest;
 
 TEST_F(EmailManagerTest, LinksAndPlainBodiesCarryTheTask)
@@ -154,8 +156,54 @@ TEST_F(EmailManagerTest, EveryProgramUrlIsLoggedOnOneLineEach)
         QStringLiteral("brivanta://other?subject=Fake%0AERROR:+forged&flag")));
     EXPECT_EQ(log.lines(),
               QStringList({"LAUNCH-URL HOST: other", "   LAUNCH-URL KEY: flag -> (null) ",
-                           "   LAUNCH-URL KEY: subject -> Fake\\u000aERROR: forged "}));
+                           "   LAUNCH-URL KEY: subject -> Fake\\u000aERROR: forged ",
+                           "WARNING: A brivanta: link was refused: it asks for something other "
+                           "than adding a task."}));
     log.clear();
     EXPECT_FALSE(BVEmailManager::createInTrayTaskFromUrl(QStringLiteral("mailto:a@b.c")));
-    EXPECT_TRUE(log.lines().isEmpty());
+    EXPECT_EQ(log.lines(),
+              QStringList({"WARNING: A link was refused: it is not a brivanta: link."}));
+    log.clear();
+    EXPECT_FALSE(BVEmailManager::createInTrayTaskFromUrl(
+        QStringLiteral("brivanta://addTask?subject=%0A%09%07&notes=x")));
+    EXPECT_EQ(log.lines().last(), QStringLiteral("WARNING: A brivanta: link to add a task was "
+                                                 "refused: it has no subject."));
+}
+
+TEST_F(EmailManagerTest, ALinkFromAnotherProgramMakesATaskOfWhatFits)
+{
+    struct Case {
+        const char* name;
+        QString url;
+        QString expectedName;
+        QString expectedNotes;
+    };
+    const QString longName(5 * 1024 * 1024, u'a');
+    // A name cut just after the first half of a surrogate pair keeps neither half.
+    QString pairs;
+    for (int i = 0; i < BVEmailManager::MaximumNameLength; ++i)
+        pairs += QStringLiteral("\U0001F600");
+    const Case cases[] = {
+        {"control characters", QStringLiteral("brivanta://addTask?subject=Call%07%1B%0AAnn%09now"
+                                               "&notes=line%0D%0Aline%0Dthree%00%09tab"),
+         QStringLiteral("Call Ann now"), QStringLiteral("line\nline\nthree\ttab")},
+        {"a subject of megabytes",
+         QStringLiteral("brivanta://addTask?subject=") + longName + QStringLiteral("&notes=")
+             + QString(200 * 1024, u'n'),
+         QString(BVEmailManager::MaximumNameLength, u'a'),
+         QString(BVEmailManager::MaximumNotesLength, u'n')},
+        {"surrogate pairs at the cut",
+         QStringLiteral("brivanta://addTask?subject=x") + QString::fromUtf8(QUrl::toPercentEncoding(pairs)),
+         QStringLiteral("x") + pairs.first(BVEmailManager::MaximumNameLength - 2), QString()},
+        {"blanks around", QStringLiteral("brivanta://addTask?subject=%20%20Buy%0Amilk%20%20"),
+         QStringLiteral("Buy milk"), QString()},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(BVEmailManager::createInTrayTaskFromUrl(c.url)) << c.name;
+        const auto task = BVObjectManager::taskWithId(
+            db.scalar(QStringLiteral("SELECT max(bv_oid) FROM bv_task")));
+        EXPECT_EQ(task->name(), c.expectedName) << c.name;
+        EXPECT_EQ(task->notes(), c.expectedNotes.isNull() ? QString("") : c.expectedNotes)
+            << c.name;
+    }
 }

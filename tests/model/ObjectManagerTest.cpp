@@ -389,6 +389,34 @@ TEST_F(ObjectManagerTest, PrefetchLoadsTwentyRowsAtATime)
     EXPECT_EQ(trace.count(" IN (?"), 3) << "rows 0, 20 and 40 start batches of 20, 20 and 5";
 }
 
+TEST_F(ObjectManagerTest, PrefetchAfterAJumpLoadsOnlyTheBatchAtTheTarget)
+{
+    std::vector<int64_t> ids;
+    ASSERT_TRUE(db.broker->beginTransaction());
+    for (int i = 0; i < 1000; ++i)
+        ids.push_back(addTask(QStringLiteral("t%1").arg(i))->oid());
+    ASSERT_TRUE(db.broker->commitTransaction());
+    BVTaskList list(ids);
+    SqlTrace trace(db.broker->session());
+    struct Step {
+        int64_t row;
+        int batches; // bulk loads run so far
+    };
+    const Step steps[] = {
+        {0, 1},   {19, 1},             // the first screen
+        {900, 2}, {919, 2}, {920, 3}, // a drag to near the end, then scrolling down
+        {999, 4},                      // End
+        {500, 5}, {481, 5}, {480, 6}, // a drag back up, then scrolling up
+        {0, 7},                        // Home: the cache may have dropped the top since
+    };
+    for (const Step& step : steps) {
+        const auto task = list.taskAtIndex(step.row, true);
+        ASSERT_TRUE(task) << step.row;
+        EXPECT_EQ(task->oid(), ids[size_t(step.row)]) << step.row;
+        EXPECT_EQ(trace.count(" IN (?"), step.batches) << "after row " << step.row;
+    }
+}
+
 TEST_F(ObjectManagerTest, TargetIndexesFollowTheSortOrder)
 {
     BVTaskList empty;

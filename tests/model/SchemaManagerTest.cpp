@@ -156,6 +156,22 @@ TEST_F(SchemaManagerTest, ReopeningRestoresBuiltInObjectsAndAddsNothingElse)
     EXPECT_EQ(scalar("SELECT count(*) FROM bv_repository"), 1);
 }
 
+TEST_F(SchemaManagerTest, ADatabaseMadeBeforeAnIndexExistedGetsItOnOpening)
+{
+    const QString count = "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = "
+                          "'bv_task_project_status_changed_idx'";
+    ASSERT_TRUE(open());
+    ASSERT_EQ(scalar(count), 1);
+    ASSERT_TRUE(broker().createStatement()->prepareAndExecute(
+        "DROP INDEX bv_task_project_status_changed_idx"));
+    BVSchemaManager::closeSchema();
+
+    LogCapture log;
+    ASSERT_TRUE(open());
+    EXPECT_EQ(scalar(count), 1);
+    EXPECT_EQ(stepsOf(log), QStringList()) << "no upgrade for it";
+}
+
 TEST_F(SchemaManagerTest, AnOlderDatabaseIsUpgradedInOneTransaction)
 {
     ASSERT_TRUE(open());

@@ -274,7 +274,7 @@ TEST_F(TaskQueriesTest, SearchFindsWordsAsTextInEveryColumnSet)
     EXPECT_TRUE(BVTask::sqlForSearchCategory(4).isNull());
 }
 
-TEST_F(TaskQueriesTest, TodaysAndFlaggedListsSeekTheirIndexes)
+TEST_F(TaskQueriesTest, ListsAndSearchesSeekTheirIndexes)
 {
     // A list whose index no longer fits its query still answers, only reading every open task:
     // the plan of the statement it ran tells.
@@ -291,12 +291,23 @@ TEST_F(TaskQueriesTest, TodaysAndFlaggedListsSeekTheirIndexes)
          "bv_task_flagged_due_idx"},
         {"flagged next", [&] { BVTask::listFlaggedNextPerProject(b, INT64_MAX); },
          "bv_task_flagged_due_idx"},
+        {"a project's tasks of a status", [&] { BVTask::listWithStatusInProject(b, 2, 1); },
+         "bv_task_project_status_changed_idx"},
+        // The words find the tasks; each is then read by its id, not the other way round.
+        {"search in due tasks",
+         [&] { BVTask::listDueMatching(b, BVTask::matchExpressionForSearchText("a"), 0); },
+         "SEARCH task USING INTEGER PRIMARY KEY"},
+        {"search in next tasks",
+         [&] { BVTask::listNextMatching(b, BVTask::matchExpressionForSearchText("a"), 0); },
+         "SEARCH task USING INTEGER PRIMARY KEY"},
     };
     for (const auto& c : cases) {
         SqlTrace trace(broker->session());
         c.run();
-        const QStringList ran = trace.statements();
-        ASSERT_EQ(ran.size(), 1) << c.list;
+        QStringList ran = trace.statements();
+        // The full-text table's own reads of its segments are not the list's statement.
+        ran.removeIf([](const QString& sql) { return sql.contains(QLatin1String("'main'.")); });
+        ASSERT_EQ(ran.size(), 1) << c.list << "\n" << qPrintable(ran.join('\n'));
         auto explain = broker->createStatement();
         ASSERT_TRUE(explain->prepareSQL("EXPLAIN QUERY PLAN " + ran.first())) << c.list;
         QStringList plan;

@@ -76,6 +76,11 @@ protected:
         }
     }
 
+    // Changes what the server side does on accepting and reading. Those handlers run on the
+    // server delegate's queue, so they are changed there: a client outside this process (curl)
+    // connects through nothing that orders the change before their use for the race detector.
+    void serverDoes(const std::function<void()>& change) { serverDelegate->queue->sync(change); }
+
     // A client connected to the listener with TLS started on `settings`.
     std::shared_ptr<NXAsyncSocket> secureClient(const std::shared_ptr<RecordingDelegate>& delegate,
                                                 const QVariantMap& settings = {},
@@ -176,11 +181,13 @@ TEST_F(AsyncSocketTLSTest, ClientAndServerRolesHandshakeAndEcho)
 TEST_F(AsyncSocketTLSTest, PlainTextPhaseCompletesBeforeTheHandshake)
 {
     std::shared_ptr<NXAsyncSocket> child;
-    onAccept = [&](const std::shared_ptr<NXAsyncSocket>& accepted) {
-        child = accepted;
-        accepted->writeData("220 ready\r\n", -1, 5);
-    };
-    serverDelegate->echo = false;
+    serverDoes([&] {
+        onAccept = [&](const std::shared_ptr<NXAsyncSocket>& accepted) {
+            child = accepted;
+            accepted->writeData("220 ready\r\n", -1, 5);
+        };
+        serverDelegate->echo = false;
+    });
     auto delegate = std::make_shared<EchoDelegate>();
     delegate->echo = false;
     auto client = NXAsyncSocket::create(delegate, delegate->queue);
@@ -259,9 +266,11 @@ TEST_F(AsyncSocketTLSTest, CertificateChecksRefuseByDefaultAndRelaxWithTheirSett
         const QVariantMap settings = {
             {NXTLSSettings::kIsServer, true},
             {NXTLSSettings::kCertificates, QVariantList{c.certificate.identity()}}};
-        onAccept = [settings](const std::shared_ptr<NXAsyncSocket>& child) {
-            child->startTLS(settings);
-        };
+        serverDoes([&] {
+            onAccept = [settings](const std::shared_ptr<NXAsyncSocket>& child) {
+                child->startTLS(settings);
+            };
+        });
         auto delegate = std::make_shared<RecordingDelegate>();
         secureClient(delegate, c.settings);
         const platform::Error error = handshakeOutcome(delegate);
@@ -341,9 +350,11 @@ TEST_F(AsyncSocketTLSTest, LargeSecureWriteToASlowReaderArrivesWholeWithPartialR
         const int size = 4096;
         ::setsockopt(listener->socket4FD(), SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
     });
-    onAccept = [this](const std::shared_ptr<NXAsyncSocket>& child) {
-        child->startTLS(serverSettings);
-    };
+    serverDoes([&] {
+        onAccept = [this](const std::shared_ptr<NXAsyncSocket>& child) {
+            child->startTLS(serverSettings);
+        };
+    });
     auto delegate = std::make_shared<RecordingDelegate>();
     auto client = secureClient(delegate);
     ASSERT_TRUE(handshakeOutcome(delegate).isNull());
@@ -375,17 +386,19 @@ TEST_F(AsyncSocketTLSTest, CurlFetchesFromASecureConnection)
     const QString curl = QStandardPaths::findExecutable(QStringLiteral("curl"));
     if (curl.isEmpty())
         GTEST_SKIP() << "curl is not installed";
-    serverDelegate->echo = false;
-    onAccept = [this](const std::shared_ptr<NXAsyncSocket>& child) {
-        child->startTLS(serverSettings);
-        child->readDataToData("\r\n\r\n", -1, 1);
-    };
-    serverDelegate->onRead = [](NXAsyncSocket* child) {
-        child->writeData("HTTP/1.1 200 OK\r\nContent-Length: 13\r\nConnection: close\r\n\r\n"
-                         "secure hello\n",
-                         -1, 2);
-        child->disconnectAfterWriting();
-    };
+    serverDoes([this] {
+        serverDelegate->echo = false;
+        onAccept = [this](const std::shared_ptr<NXAsyncSocket>& child) {
+            child->startTLS(serverSettings);
+            child->readDataToData("\r\n\r\n", -1, 1);
+        };
+        serverDelegate->onRead = [](NXAsyncSocket* child) {
+            child->writeData("HTTP/1.1 200 OK\r\nContent-Length: 13\r\nConnection: close\r\n\r\n"
+                             "secure hello\n",
+                             -1, 2);
+            child->disconnectAfterWriting();
+        };
+    });
     const QString caFile = directory.filePath(QStringLiteral("ca.pem"));
     QFile file(caFile);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));

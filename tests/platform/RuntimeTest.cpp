@@ -104,6 +104,83 @@ TEST(SerialQueueTest, NestedSynchronousHopsAcrossMoreQueuesThanPoolThreadsFinish
         EXPECT_EQ(reached[c].load(), depth - 1);
 }
 
+TEST(SerialQueueTest, SynchronousCallersMixedWithQueuedBlocksEachRunOnceInTheirTurn)
+{
+    // Plain queues and queues that run through a shared target, hit at once by threads outside
+    // the pool (sync and async) and by blocks on the pool (async, continuations, pool hand-offs,
+    // nested sync): every synchronous caller returns only after its own block ran, exactly once.
+    auto target = SerialQueue::create(QStringLiteral("test.stress.target"));
+    std::vector<std::shared_ptr<SerialQueue>> queues;
+    for (int i = 0; i < 6; ++i) {
+        queues.push_back(SerialQueue::create(QStringLiteral("test.stress.%1").arg(i),
+                                             i % 2 ? target : nullptr));
+    }
+    constexpr int kThreads = 6;
+    constexpr int kRounds = 1500;
+    std::atomic<long> queued{0};
+    std::atomic<long> ran{0};
+    std::atomic<int> badSyncs{0};
+    Group group;
+    auto syncOnce = [&](SerialQueue& queue) {
+        int runs = 0;
+        queue.sync([&runs] { ++runs; });
+        if (runs != 1)
+            ++badSyncs;
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            unsigned seed = 2654435761u * unsigned(t + 1);
+            for (int i = 0; i < kRounds; ++i) {
+                seed = seed * 1103515245u + 12345u;
+                SerialQueue& queue = *queues[(seed >> 8) % queues.size()];
+                SerialQueue& other = *queues[(seed >> 16) % queues.size()];
+                switch ((seed >> 4) % 4) {
+                case 0:
+                    syncOnce(queue);
+                    break;
+                case 1:
+                    ++queued;
+                    group.async(queue, [&ran] { ++ran; });
+                    break;
+                case 2:
+                    // A pool block hands on work the ways pool blocks do.
+                    queued += 3;
+                    group.enter();
+                    queue.async([&, o = &other] {
+                        ++ran;
+                        group.enter();
+                        o->asyncContinuation([&] { ++ran; group.leave(); });
+                        group.enter();
+                        o->asyncFromPool([&] { ++ran; group.leave(); });
+                        group.leave();
+                    });
+                    break;
+                default:
+                    // A pool block waits for another queue: only plain queues, in one fixed
+                    // order, so that no two blocks wait for each other.
+                    queued += 2;
+                    group.enter();
+                    queue.async([&, o = &other, q = &queue] {
+                        ++ran;
+                        if (!o->targetQueue() && !q->targetQueue() && q < o)
+                            syncOnce(*o);
+                        ++ran;
+                        group.leave();
+                    });
+                    break;
+                }
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    group.wait();
+    EXPECT_EQ(badSyncs.load(), 0);
+    EXPECT_EQ(ran.load(), queued.load());
+    EXPECT_TRUE(SerialQueue::waitUntilAllIdle(std::chrono::seconds(20)));
+}
+
 TEST(SerialQueueTest, LabelsAndValuesFollowTheRunningQueueAndItsTarget)
 {
     auto target = SerialQueue::create(QStringLiteral("test.target"));

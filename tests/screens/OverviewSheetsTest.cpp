@@ -275,15 +275,44 @@ TEST(PanelManager, PanelsOpenCentredAcrossAndAThirdDownTheMainWindow)
             << c.window.x() << "," << c.window.y();
 }
 
+TEST(PanelManager, APanelOnNoScreenShowsInTheMiddleOfThePrimaryScreensFreeArea)
+{
+    struct Case {
+        const char* name;
+        QRect frame;
+        QList<QRect> screens;
+        QRect primaryArea;
+        QPoint expected;
+    };
+    const QSize panel(421, 307);
+    const QList<QRect> one = {QRect(0, 0, 1280, 1024)};
+    // The primary screen right of another, with a panel along its top.
+    const QList<QRect> two = {QRect(0, 0, 1280, 1024), QRect(1280, 0, 1920, 1080)};
+    const Case cases[] = {
+        {"on the screen", QRect(QPoint(100, 200), panel), one, QRect(0, 0, 1280, 1024),
+         QPoint(100, 200)},
+        {"off every screen", QRect(QPoint(-5000, -5000), panel), one, QRect(0, 0, 1280, 1000),
+         QPoint(430, 347)},
+        {"on the second screen", QRect(QPoint(1500, 300), panel), two,
+         QRect(1280, 0, 1920, 1080), QPoint(1500, 300)},
+        {"off, primary at (1280, 0)", QRect(QPoint(4000, 0), panel), two,
+         QRect(1280, 32, 1920, 1048), QPoint(1280 + 750, 32 + 371)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(BVMacPanelManager::shownPlacement(c.frame, c.screens, c.primaryArea),
+                  c.expected)
+            << c.name;
+}
+
 TEST(PanelManager, AQuickEntryPanelLeftOffEveryScreenComesBackToTheMiddle)
 {
     BVMacDetailPanel* panel = BVMacPanelManager::quickEntryPanel();
     panel->move(-5000, -5000);
     BVMacPanelManager::showQuickEntryPanel();
-    const QSize screen = QGuiApplication::primaryScreen()->size();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_EQ(panel->pos(),
-              QPoint(int(std::lround((screen.width() - panel->width()) * 0.5)),
-                     int(std::lround((screen.height() - panel->height()) * 0.5))));
+              QPoint(area.x() + int(std::lround((area.width() - panel->width()) * 0.5)),
+                     area.y() + int(std::lround((area.height() - panel->height()) * 0.5))));
     EXPECT_TRUE(BVMacPanelManager::quickEntryPanelIsVisible());
     BVMacPanelManager::hideQuickEntryPanel();
     EXPECT_FALSE(BVMacPanelManager::quickEntryPanelIsVisible());

@@ -363,6 +363,40 @@ TEST(TableView, KeysMoveTheSelectionAlsoToRowsNotBuiltYet)
     }
 }
 
+TEST(TableView, HomeEndAndThePageKeysMoveTheSelectionWithTheList)
+{
+    // 100 rows of 20 points, 21 apart, in a view 440 high: Page Down goes to the last row wholly
+    // in view, then a page on; Page Up undoes it.
+    TableFixture fixture({100});
+    fixture.table->setRowHeight(20);
+    fixture.load();
+    BVMacTableView& table = *fixture.table;
+    ASSERT_DOUBLE_EQ(table.rectForRowAtIndexPath(BVIndexPath(0, 1)).top(), 21);
+    table.performSelectRowAtIndexPath(BVIndexPath(0, 0));
+    const struct {
+        int key;
+        int64_t selected;
+    } steps[] = {
+        {Qt::Key_PageDown, 20}, {Qt::Key_PageDown, 40}, {Qt::Key_PageUp, 20},
+        {Qt::Key_PageUp, 0},    {Qt::Key_End, 99},      {Qt::Key_PageDown, 99},
+        {Qt::Key_PageUp, 79},   {Qt::Key_Home, 0},      {Qt::Key_PageUp, 0},
+    };
+    for (const auto& step : steps) {
+        fixture.key(step.key);
+        const QString expected = at(BVIndexPath(0, step.selected));
+        const std::string name = std::to_string(step.key) + " to " + expected.toStdString();
+        EXPECT_EQ(selection(table), QStringList{expected}) << name;
+        auto* focus = qobject_cast<BVMacTableViewCell*>(fixture.window.firstResponder());
+        ASSERT_NE(focus, nullptr) << name;
+        EXPECT_EQ(at(focus->indexPath()), expected) << name;
+        // The list follows: the selected row is wholly in view.
+        const QRectF visible = fixture.scrollView->documentVisibleRect();
+        const QRectF row = table.rectForRowAtIndexPath(BVIndexPath(0, step.selected));
+        EXPECT_TRUE(visible.top() <= row.top() && row.bottom() <= visible.bottom())
+            << name << " row " << row.top() << " in " << visible.top() << ".." << visible.bottom();
+    }
+}
+
 TEST(TableView, DownWithTheTableFocusedSelectsTheFirstShownRowSilently)
 {
     TableFixture fixture({0, 4});

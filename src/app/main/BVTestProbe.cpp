@@ -47,7 +47,10 @@
 #include "values/EXDateFactory.h"
 #include "values/EXLocalizable.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDragMoveEvent>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -59,6 +62,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
+#include <QToolBar>
 #include <QWidget>
 
 #include <algorithm>
@@ -185,7 +189,8 @@ bool BVTestProbe::eventFilter(QObject* watched, QEvent* event)
         // What a key or a click did in the main window or a panel (a row typed and entered, a
         // status changed, a field filled in) shows in the next report.
         if (widget->window() == delegate_->window()
-            || qobject_cast<BVMacDetailPanel*>(widget->window()))
+            || qobject_cast<BVMacDetailPanel*>(widget->window())
+            || widget->window()->objectName() == QLatin1String("preferencesWindow"))
             scheduleReport();
         break;
     case QEvent::Show:
@@ -267,6 +272,12 @@ void BVTestProbe::report()
             line(QStringLiteral("probe row-section %1 %2")
                      .arg(task->name())
                      .arg(cell->indexPath().section()));
+            line(QStringLiteral("probe row-due %1 %2")
+                     .arg(task->name(),
+                          task->due().isValid()
+                              ? EXCalendar::currentCalendar().stringFromDate(
+                                  task->due(), QStringLiteral("yyyy-MM-dd"))
+                              : QStringLiteral("-")));
             if (auto* row = dynamic_cast<BVMacTaskOverviewCell*>(cell))
                 reportFrames(task->name(), *row);
         }
@@ -295,6 +306,8 @@ void BVTestProbe::report()
         line(QStringLiteral("probe window-id %1 %2").arg(name).arg(window->winId()));
         if (auto* panel = qobject_cast<BVMacDetailPanel*>(window))
             reportDetail(panel->detail());
+        if (window->objectName() == QLatin1String("preferencesWindow"))
+            reportPreferences(window);
         if (auto* sheet = qobject_cast<BVMacProgressSheet*>(window); sheet && sheet->progress())
             line(QStringLiteral("probe progress %1|%2")
                      .arg(sheet->progress()->messageLabel()->stringValue(),
@@ -397,6 +410,42 @@ void BVTestProbe::reportFrames(const QString& name, BVMacTaskOverviewCell& row)
              .arg(row.frame().width()));
 }
 
+void BVTestProbe::reportPreferences(QWidget* window)
+{
+    for (auto* bar : window->findChildren<QToolBar*>())
+        for (QAction* action : bar->actions()) {
+            if (QWidget* button = bar->widgetForAction(action))
+                point(QStringLiteral("preferences ") + action->objectName(), button,
+                      button->rect());
+            line(QStringLiteral("probe preferences %1 %2")
+                     .arg(action->objectName(),
+                          action->isEnabled() ? QStringLiteral("enabled")
+                                              : QStringLiteral("disabled")));
+        }
+    for (auto* box : window->findChildren<QCheckBox*>()) {
+        if (!box->isVisibleTo(window))
+            continue;
+        // Its box: a check box takes clicks on its box and label only.
+        point(QStringLiteral("check ") + box->text(), box,
+              QRectF(0, 0, box->height(), box->height()));
+        line(QStringLiteral("probe check %1 %2")
+                 .arg(box->text(), box->isChecked() ? QStringLiteral("on")
+                                                    : QStringLiteral("off")));
+    }
+    for (auto* combo : window->findChildren<QComboBox*>())
+        if (combo->isVisibleTo(window)) {
+            point(QStringLiteral("popup ") + combo->objectName(), combo, combo->rect());
+            line(QStringLiteral("probe popup %1 %2").arg(combo->objectName()).arg(
+                combo->currentIndex()));
+        }
+    for (auto* widget : window->findChildren<QWidget*>())
+        if (widget->objectName() == QLatin1String("shortcutField")
+            && widget->isVisibleTo(window)) {
+            point(QStringLiteral("shortcut field"), widget, widget->rect());
+            line(QStringLiteral("probe shortcut ") + widget->accessibleName());
+        }
+}
+
 void BVTestProbe::reportDetail(BVMacDetail* detail)
 {
     if (!detail)
@@ -430,6 +479,9 @@ void BVTestProbe::reportPoints()
         if (!widget->isVisibleTo(window))
             continue;
         if (auto* cell = dynamic_cast<BVMacSourceListCell*>(widget)) {
+            // A tool switched off keeps its cell, folded to no height.
+            if (cell->isFiltered())
+                continue;
             point(QStringLiteral("source ") + cell->titleView()->stringValue(), cell, cell->rect());
             if (!cell->badgeLabelView()->isHidden())
                 line(QStringLiteral("probe badge %1 %2")

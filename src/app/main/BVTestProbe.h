@@ -78,6 +78,11 @@ private:
     // "probe point toolbar ID X Y" and "probe toolbar ID enabled|disabled" per toolbar item (a
     // group's per segment), then "probe toolbar-height H".
     void reportToolbar(BVMacToolbar& toolbar);
+    // The preferences window: "probe point preferences PANE X Y" and "probe preferences PANE
+    // enabled|disabled" per pane button, "probe point check LABEL X Y" and "probe check LABEL
+    // on|off" per visible check box, "probe point popup NAME X Y" and "probe popup NAME INDEX"
+    // per visible pop-up, "probe point shortcut field X Y" and "probe shortcut COMBINATION".
+    void reportPreferences(QWidget* window);
     // "probe point field LABEL X Y" per shown field of the form, and "probe field LABEL=TEXT"
     // for its text fields.
     void reportDetail(BVMacDetail* detail);

@@ -3,6 +3,7 @@
 #include "app/BVBrivantaApplicationDelegate.h"
 #include "app/BVCommandLine.h"
 #include "app/BVDesktopEntry.h"
+#include "app/BVMacPreferencesWindowController.h"
 #include "app/BVMacReminderManager.h"
 #include "app/BVMacRepeatingTasksManager.h"
 #include "app/BVMainWindow.h"
@@ -26,6 +27,7 @@
 #include <QMessageBox>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -114,6 +116,30 @@ int main(int argc, char** argv)
     BVStatusAreaIcon statusArea([&delegate] { delegate.applicationShouldHandleReopen(false); },
                                 [&delegate] { delegate.terminate(0); });
     delegate.seams().hasStatusArea = [&statusArea] { return statusArea.isShown(); };
+    // Made on the first Preferences command and reused afterwards.
+    std::unique_ptr<BVMacPreferencesWindowController> preferences;
+    delegate.seams().showPreferences = [&delegate, &preferences] {
+        if (!preferences) {
+            preferences = std::make_unique<BVMacPreferencesWindowController>(&delegate);
+            // The recorder drives the hot key through the delegate's steps, as made then.
+            auto& seams = delegate.seams();
+            preferences->setHotKeyService({
+                [&seams] {
+                    if (seams.unregisterHotKey)
+                        seams.unregisterHotKey();
+                },
+                [&seams](uint16_t keyCode, uint64_t modifierFlags) {
+                    if (seams.setHotKeyCombo)
+                        seams.setHotKeyCombo(keyCode, modifierFlags);
+                },
+                [&seams] {
+                    if (seams.registerHotKey)
+                        seams.registerHotKey();
+                },
+            });
+        }
+        preferences->showWindow();
+    };
     BVTestProbe* probe = BVTestProbe::createIfRequested(&delegate, &application);
     BVTestProbe::mark("window-built");
 
@@ -146,15 +172,18 @@ int main(int argc, char** argv)
                          for (const QString& argument : message.arguments)
                              if (probe && probe->handleArgument(argument))
                                  return;
-                         // Starting Brivanta again shows its window, and that ends the launch's
-                         // feedback on the desktop.
+                         // Starting Brivanta again shows its window, unless it asks for
+                         // something else (quick entry, a link, text); either way that ends the
+                         // launch's feedback on the desktop.
                          platform::completeLaunch(delegate.window(), message.activationToken,
-                                                  [&delegate] {
-                                                      delegate.applicationShouldHandleReopen(false);
+                                                  [&delegate, &message] {
+                                                      delegate.handleArguments(message.arguments,
+                                                                               true);
                                                   });
                      });
 
     delegate.applicationDidFinishLaunching();
+    delegate.handleArguments(arguments, false);
     BVTestProbe::mark("launched");
     return application.exec();
 }
