@@ -120,6 +120,7 @@ void EXPersistenceManager::resetForTesting()
         schema().descriptorsByName.clear();
     }
     setCacheSize(0);
+    EXPersistenceManagerState::resetSync();
 }
 
 // ---- Statement builders ------------------------------------------------------------------------

@@ -254,7 +254,8 @@ public:
     static bool touchObjectCreated(EXBroker& broker, EXPersistentObject& object);
     static bool touchDeletedForSyncedObject(EXBroker& broker, const EXPersistentObject& object);
 
-    // Forgets descriptors, prefix, schema broker, full-text switch and cache (tests only).
+    // Forgets descriptors, prefix, schema broker, full-text switch, cache and the sync state
+    // (delegate, switches, scheduler, work already queued for the main thread) (tests only).
     static void resetForTesting();
 
     // Called by a broker's close before its session closes.

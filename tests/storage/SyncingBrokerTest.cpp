@@ -284,6 +284,28 @@ TEST_F(SyncingBrokerTest, ASyncWithoutUserChangesReplaysNothing)
     EXPECT_EQ(delegate->syncRequests, 0);
 }
 
+TEST_F(SyncingBrokerTest, NothingQueuedForOneDatabaseReachesTheNext)
+{
+    // Left behind when a database closes: a deferred request whose timer runs, and the request
+    // a replay queued for the main thread.
+    persistItem("timer running");
+    QCoreApplication::processEvents();
+    auto syncing = EXPersistenceManager::createSyncingBroker();
+    persistItem("replayed");
+    syncing.reset();
+    const auto first = delegate;
+    TearDown();
+    SetUp();
+    runEventLoopFor(200);
+    EXPECT_EQ(first->syncRequests, 0);
+    EXPECT_EQ(delegate->syncRequests, 0);
+
+    EXPersistenceManager::pauseAutoSyncingScheduler();
+    TearDown();
+    SetUp();
+    EXPECT_FALSE(EXPersistenceManager::autoSyncingSchedulerPaused());
+}
+
 TEST_F(SyncingBrokerTest, SyncingCommitsReportDeletionsUpdatesAndInsertionsInThatOrder)
 {
     auto doomed = persistItem("doomed");
