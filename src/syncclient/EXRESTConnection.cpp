@@ -115,7 +115,7 @@ EXRESTConnection::waitForResponseToRequest(const EXRESTRequest& request, bool fo
     http->startSynchronous();
     takeCookies(http->responseCookies());
     if (const NXHTTPErrorPtr error = http->error()) {
-        const NXHTTPErrorPtr& reason = error->underlyingError();
+        const auto& reason = error->underlyingError();
         platform::log(QStringLiteral("ERROR: ") + error->localizedDescription());
         platform::log(QStringLiteral("REASON: ")
                       + (reason ? reason->localizedDescription() : QStringLiteral("(null)")));

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -101,7 +102,9 @@ TEST_F(SyncingBrokerTest, UserChangesDuringASyncAreReplayedWhenItCloses)
 
     auto syncing = EXPersistenceManager::createSyncingBroker();
     ASSERT_TRUE(syncing);
-    std::atomic<bool> syncBegan{false}, userDone{false};
+    std::atomic<bool> syncBegan{false};
+    std::promise<void> userDone;
+    std::shared_future<void> userDoneSeen = userDone.get_future().share();
     std::thread worker([&] {
         // The sync works on its own thread and connection beside the user.
         ASSERT_TRUE(syncing->beginTransaction());
@@ -110,10 +113,11 @@ TEST_F(SyncingBrokerTest, UserChangesDuringASyncAreReplayedWhenItCloses)
         fromPeer.setMasterId(900);
         EXPECT_TRUE(syncing->persistObject(fromPeer));
         syncBegan = true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // Commits once the user's transaction is seen waiting for this one.
+        while (EXPersistenceManager::waitingTransactionBeginsForTesting() == 0)
+            std::this_thread::yield();
         EXPECT_TRUE(syncing->commitTransaction());
-        while (!userDone.load())
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        userDoneSeen.wait();
     });
     while (!syncBegan.load())
         std::this_thread::yield();
@@ -129,7 +133,7 @@ TEST_F(SyncingBrokerTest, UserChangesDuringASyncAreReplayedWhenItCloses)
     ASSERT_TRUE(broker->beginTransaction());
     auto discarded = persistItem("rolled back");
     broker->rollbackTransaction();
-    userDone = true;
+    userDone.set_value();
     worker.join();
 
     runEventLoopFor(100);
@@ -278,6 +282,28 @@ TEST_F(SyncingBrokerTest, ASyncWithoutUserChangesReplaysNothing)
     EXPECT_EQ(trace.count("INSERT"), 0);
     runEventLoopFor(150);
     EXPECT_EQ(delegate->syncRequests, 0);
+}
+
+TEST_F(SyncingBrokerTest, NothingQueuedForOneDatabaseReachesTheNext)
+{
+    // Left behind when a database closes: a deferred request whose timer runs, and the request
+    // a replay queued for the main thread.
+    persistItem("timer running");
+    QCoreApplication::processEvents();
+    auto syncing = EXPersistenceManager::createSyncingBroker();
+    persistItem("replayed");
+    syncing.reset();
+    const auto first = delegate;
+    TearDown();
+    SetUp();
+    runEventLoopFor(200);
+    EXPECT_EQ(first->syncRequests, 0);
+    EXPECT_EQ(delegate->syncRequests, 0);
+
+    EXPersistenceManager::pauseAutoSyncingScheduler();
+    TearDown();
+    SetUp();
+    EXPECT_FALSE(EXPersistenceManager::autoSyncingSchedulerPaused());
 }
 
 TEST_F(SyncingBrokerTest, SyncingCommitsReportDeletionsUpdatesAndInsertionsInThatOrder)
