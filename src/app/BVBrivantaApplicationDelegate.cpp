@@ -774,6 +774,12 @@ void BVBrivantaApplicationDelegate::switchToTool(const QString& identifier,
         }
     }
     BVToolManager::setActiveToolIdentifier(id);
+    // A link, a menu or the end of a search can switch the tool too: the sidebar follows.
+    if (sourceList_) {
+        const auto row = BVMacSourceListController::indexPathOfTool(id);
+        if (row && sourceList_->indexPathForSelectedRow() != row)
+            sourceList_->selectCellWithIndexPath(*row);
+    }
     auto* view = dynamic_cast<BVMacOverview*>(tool->overview());
     BVOverviewController* controller = view ? view->controller() : nullptr;
     if (view && sourceList_) {
