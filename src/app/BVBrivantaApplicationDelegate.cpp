@@ -986,8 +986,6 @@ void BVBrivantaApplicationDelegate::registerGlobalActions()
         cloudSyncingController()->syncWithCloudFromOverviewController(controller);
     });
     BVToolManager::addGlobalAction(sync);
-    if (seams_.registerGlobalActions)
-        seams_.registerGlobalActions();
 }
 
 void BVBrivantaApplicationDelegate::registerOverviewDelegates()
@@ -1021,6 +1019,4 @@ void BVBrivantaApplicationDelegate::registerOverviewDelegates()
                                    T::calendarIdentifier());
     F::registerMacOverviewDelegate(std::make_shared<BVMacMoreTasksOverviewDelegate>(),
                                    T::searchTasksIdentifier());
-    if (seams_.registerOverviewDelegates)
-        seams_.registerOverviewDelegates();
 }
