@@ -520,6 +520,11 @@ void BVBrivantaApplicationDelegate::applicationDidFinishLaunching()
     if (seams_.placeQuickEntryPanel)
         seams_.placeQuickEntryPanel();
     selectSourceListRow(1, 0);
+    // The keyboard starts in the active tool's list, where a person reads and acts on tasks.
+    if (const auto tool = BVToolManager::activeTool())
+        if (auto* view = dynamic_cast<BVMacOverview*>(tool->overview()))
+            if (platform::View* list = view->overviewView())
+                window_->makeFirstResponder(list);
     if (seams_.registerOutsideEntryPoints)
         seams_.registerOutsideEntryPoints(window_);
     alwaysShowNotes_ = BVPreferences::alwaysShowNotes();
@@ -749,6 +754,9 @@ void BVBrivantaApplicationDelegate::switchToTool(const QString& identifier,
             ? static_cast<platform::View*>(view->navigationTableView())
             : view->overviewView();
         sourceList_->setNextKeyView(next);
+        // Tab from the task list comes back round to the sidebar (Shift+Tab the other way).
+        if (platform::View* list = view->overviewView())
+            list->setNextKeyView(sourceList_);
     }
     if (controller)
         controller->overviewWillAppear();
