@@ -2,6 +2,7 @@
 // BVBrivantaApplicationDelegateMenus.cpp.
 #include "app/BVBrivantaApplicationDelegate.h"
 
+#include "app/BVCloudSyncingController.h"
 #include "app/BVMacBadgeManager.h"
 #include "app/BVMacGlobalConvertAction.h"
 #include "app/BVMacGlobalDeleteAction.h"
@@ -179,6 +180,11 @@ BVBrivantaApplicationDelegate::BVBrivantaApplicationDelegate(QObject* parent) : 
     seams_.syncInProgress = &BVClientSyncManager::syncInProgress;
     seams_.startBackgroundSync = [] {
         BVClientSyncManager::backgroundHandler().startSyncingWithProgressHandler(nullptr);
+    };
+    seams_.startFinalSync = [this](BVBaseTasksOverviewController* controller) {
+        cloudSyncingController()->syncWithCloudFromOverviewController(controller);
+        // Started, or already under way: either way its end is reported.
+        return BVClientSyncManager::backgroundHandler().syncPending();
     };
     seams_.syncPending = [] {
         return BVClientSyncManager::syncInProgress()
@@ -433,6 +439,14 @@ std::shared_ptr<BVMacGlobalSyncAction> BVBrivantaApplicationDelegate::syncAction
         BVToolManager::globalActionWithIdentifier(QStringLiteral("Sync")));
 }
 
+const std::shared_ptr<BVCloudSyncingController>&
+BVBrivantaApplicationDelegate::cloudSyncingController()
+{
+    if (!cloudSyncingController_)
+        cloudSyncingController_ = BVCloudSyncingController::create();
+    return cloudSyncingController_;
+}
+
 void BVBrivantaApplicationDelegate::validateToolbarItems()
 {
     toolbarValidationPending_ = false;
@@ -546,9 +560,7 @@ void BVBrivantaApplicationDelegate::startSync()
 {
     brivantaService_.reset();
     if (BVPreferences::syncingMode() == 1) {
-        auto service = std::make_shared<BVBrivantaService>();
-        brivantaService_ = service;
-        EXRESTServiceManager::startService(service);
+        startBrivantaService();
         return;
     }
     if (!BVClientSyncManager::autoSyncingEnabledAndConfigured())
@@ -560,6 +572,27 @@ void BVBrivantaApplicationDelegate::startSync()
         seams_.startBackgroundSync();
 }
 
+bool BVBrivantaApplicationDelegate::startBrivantaService()
+{
+    if (brivantaService_ && EXRESTServiceManager::serviceIsRunning(brivantaService_.get()))
+        return true;
+    // A stopped service is not started again: a new one listens on a new port.
+    auto service = std::make_shared<BVBrivantaService>();
+    if (!EXRESTServiceManager::startService(service)) {
+        platform::log(QStringLiteral("WARNING: The local sync service could not start"));
+        brivantaService_.reset();
+        return false;
+    }
+    brivantaService_ = std::move(service);
+    return true;
+}
+
+void BVBrivantaApplicationDelegate::stopBrivantaService()
+{
+    EXRESTServiceManager::stopAllServices();
+    brivantaService_.reset();
+}
+
 BVBrivantaApplicationDelegate::TerminateReply
 BVBrivantaApplicationDelegate::applicationShouldTerminate()
 {
@@ -568,8 +601,7 @@ BVBrivantaApplicationDelegate::applicationShouldTerminate()
         seams_.stopTimers();
     if (seams_.stopNotifications)
         seams_.stopNotifications();
-    EXRESTServiceManager::stopAllServices();
-    brivantaService_.reset();
+    stopBrivantaService();
     EXPersistenceManager::stopPeriodicAutoSyncing();
     EXPersistenceManager::setAutoSynchronizeRepository(false);
     if (!BVClientSyncManager::autoSyncingEnabledAndConfigured()) {
@@ -951,7 +983,11 @@ void BVBrivantaApplicationDelegate::registerGlobalActions()
                   delegate->switchToSearchTasksTool();
           })});
     flexibleSpace();
-    BVToolManager::addGlobalAction(std::make_shared<BVMacGlobalSyncAction>());
+    auto sync = std::make_shared<BVMacGlobalSyncAction>();
+    sync->setCloudSync([this](BVBaseTasksOverviewController* controller) {
+        cloudSyncingController()->syncWithCloudFromOverviewController(controller);
+    });
+    BVToolManager::addGlobalAction(sync);
     if (seams_.registerGlobalActions)
         seams_.registerGlobalActions();
 }

@@ -21,6 +21,7 @@
 
 class BVMacAnimatedImageView;
 class BVMacBorderView;
+class BVCloudSyncingController;
 class BVMacGlobalSyncAction;
 class BVMacToolbar;
 class BVMacToolbarController;
@@ -153,6 +154,11 @@ public:
     BVMacTableView* sourceList() const { return sourceList_; }
     BVMacSourceListController* sourceListController() const { return sourceListController_.get(); }
     const std::shared_ptr<EXRESTService>& brivantaService() const { return brivantaService_; }
+    // The local sync service: made when there is none (or the one there no longer runs) and
+    // started; true when it runs afterwards. A running service is left as it is.
+    bool startBrivantaService();
+    // Stops every REST service; the local one is let go.
+    void stopBrivantaService();
     bool terminateAfterSynchronization() const { return terminateAfterSynchronization_; }
 
     // Tools.
@@ -176,6 +182,9 @@ public:
     BVMacToolbarController* toolbarController() const { return toolbarController_.get(); }
     // The Sync action, whose item the sync callbacks animate; null before registration.
     std::shared_ptr<BVMacGlobalSyncAction> syncAction() const;
+    // The progress sheet of the runs the user starts and the set-up wizard; made on first use
+    // and kept.
+    const std::shared_ptr<BVCloudSyncingController>& cloudSyncingController();
     // Validates the toolbar's items now.
     void validateToolbarItems();
     // Validates them once the current event is handled (many requests make one validation).
@@ -292,6 +301,7 @@ private:
     void activateApplication(bool showHidden);
 
     Seams seams_;
+    std::shared_ptr<BVCloudSyncingController> cloudSyncingController_;
     BVMainWindow* window_ = nullptr;
     std::shared_ptr<platform::Menu> mainMenu_;
     std::shared_ptr<platform::Menu> viewMenu_;

@@ -4,6 +4,7 @@
 #include "app/BVMacGlobalSyncAction.h"
 #include "app/BVMacSegmentedControl.h"
 #include "app/BVMacSourceListCell.h"
+#include "app/BVMacSyncedDeviceCell.h"
 #include "app/BVMacToolbar.h"
 #include "app/BVMacToolbarItemGroup.h"
 #include "app/BVMainWindow.h"
@@ -20,14 +21,17 @@
 #include "overview/BVTasksOverviewModel.h"
 #include "overview/BVTool.h"
 #include "overview/BVToolManager.h"
+#include "platform/Alert.h"
 #include "platform/Button.h"
 #include "platform/DisplayRequests.h"
+#include "platform/RadioMatrix.h"
 #include "platform/SearchField.h"
 #include "platform/TextField.h"
 #include "screens/BVMacCalendarTitleBar.h"
 #include "screens/BVMacCalendarView.h"
 #include "screens/BVMacDetail.h"
 #include "screens/BVMacDetailPanel.h"
+#include "screens/BVMacDetailSheet.h"
 #include "screens/BVMacOrganizeView.h"
 #include "restservice/EXRESTService.h"
 #include "screens/BVMacProgress.h"
@@ -38,6 +42,7 @@
 #include "screens/BVMacToggleToolbarButton.h"
 #include "toolkit/BVMacAnimatedImageView.h"
 #include "toolkit/BVMacBadgeLabel.h"
+#include "toolkit/BVMacImageView.h"
 #include "toolkit/BVMacTableView.h"
 #include "toolkit/BVMacDateField.h"
 #include "toolkit/BVMacTableViewCell.h"
@@ -57,9 +62,12 @@
 #include <QFile>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPixmap>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <QToolBar>
@@ -184,12 +192,18 @@ bool BVTestProbe::eventFilter(QObject* watched, QEvent* event)
             line(QStringLiteral("probe drag-over %1 %2").arg(at.x()).arg(at.y()));
         }
         break;
+    case QEvent::DynamicPropertyChange:
+        // The preferences' device list arrived from its worker.
+        if (widget->objectName() == QLatin1String("preferencesWindow"))
+            scheduleReport();
+        break;
     case QEvent::KeyRelease:
     case QEvent::MouseButtonRelease:
         // What a key or a click did in the main window or a panel (a row typed and entered, a
         // status changed, a field filled in) shows in the next report.
         if (widget->window() == delegate_->window()
             || qobject_cast<BVMacDetailPanel*>(widget->window())
+            || dynamic_cast<BVMacDetailSheet*>(widget->window())
             || widget->window()->objectName() == QLatin1String("preferencesWindow"))
             scheduleReport();
         break;
@@ -306,6 +320,23 @@ void BVTestProbe::report()
         line(QStringLiteral("probe window-id %1 %2").arg(name).arg(window->winId()));
         if (auto* panel = qobject_cast<BVMacDetailPanel*>(window))
             reportDetail(panel->detail());
+        if (auto* sheet = dynamic_cast<BVMacDetailSheet*>(window)) {
+            reportDetail(sheet->detail());
+            if (BVMacDetail* detail = sheet->detail()) {
+                if (const auto model = detail->controller())
+                    line(QStringLiteral("probe sheet-title ") + model->title());
+                for (auto* button : detail->toolbar()->findChildren<platform::Button*>())
+                    if (button->isVisibleTo(window))
+                        point(QStringLiteral("sheet-button ") + button->title(), button,
+                              button->rect());
+            }
+        }
+        if (auto* alert = qobject_cast<platform::Alert*>(window)) {
+            line(QStringLiteral("probe alert %1|%2").arg(alert->text(), alert->informativeText()));
+            for (QAbstractButton* button : alert->buttons())
+                point(QStringLiteral("alert-button ") + button->text().remove(QLatin1Char('&')),
+                      button, button->rect());
+        }
         if (window->objectName() == QLatin1String("preferencesWindow"))
             reportPreferences(window);
         if (auto* sheet = qobject_cast<BVMacProgressSheet*>(window); sheet && sheet->progress())
@@ -444,6 +475,44 @@ void BVTestProbe::reportPreferences(QWidget* window)
             point(QStringLiteral("shortcut field"), widget, widget->rect());
             line(QStringLiteral("probe shortcut ") + widget->accessibleName());
         }
+    // The Syncing pane: the login, the devices listed, the buttons (also of its sheets).
+    for (auto* field : window->findChildren<QLineEdit*>())
+        if (field->objectName() == QLatin1String("cloudLoginField") && field->isVisibleTo(window))
+            line(QStringLiteral("probe login ") + field->text());
+    QList<BVMacSyncedDeviceCell*> devices = window->findChildren<BVMacSyncedDeviceCell*>();
+    std::sort(devices.begin(), devices.end(),
+              [](BVMacSyncedDeviceCell* a, BVMacSyncedDeviceCell* b) {
+                  return a->indexPath() < b->indexPath();
+              });
+    QStringList listed;
+    for (BVMacSyncedDeviceCell* cell : std::as_const(devices)) {
+        if (!cell->isVisibleTo(window))
+            continue;
+        const QString name = cell->titleView()->stringValue();
+        listed << name;
+        point(QStringLiteral("device ") + name, cell, cell->rect());
+        line(QStringLiteral("probe device %1|%2|%3")
+                 .arg(name, cell->descriptionView()->stringValue(),
+                      cell->primaryIndicatorView()->image().isNull() ? QStringLiteral("-")
+                                                                     : QStringLiteral("primary")));
+    }
+    if (window->findChild<QWidget*>(QStringLiteral("syncedMobileDevicesScrollView")))
+        line(QStringLiteral("probe devices ") + listed.join(QLatin1Char('|')));
+    for (auto* button : window->findChildren<QPushButton*>())
+        if (button->isVisible() && !button->text().isEmpty()) {
+            // A sheet's buttons apart from the pane's, which may carry the same words.
+            const QString kind = qobject_cast<QMessageBox*>(button->window())
+                ? QStringLiteral("confirm-button")
+                : QStringLiteral("button");
+            point(kind + QLatin1Char(' ') + button->text(), button, button->rect());
+            line(QStringLiteral("probe %1 %2 %3")
+                     .arg(kind, button->text(),
+                          button->isEnabled() ? QStringLiteral("enabled")
+                                              : QStringLiteral("disabled")));
+        }
+    for (auto* sheet : window->findChildren<QMessageBox*>())
+        if (sheet->isVisible())
+            line(QStringLiteral("probe sheet ") + sheet->objectName());
 }
 
 void BVTestProbe::reportDetail(BVMacDetail* detail)
@@ -460,6 +529,13 @@ void BVTestProbe::reportDetail(BVMacDetail* detail)
         point(QStringLiteral("field ") + label, control, control->rect());
         if (auto* field = qobject_cast<platform::TextField*>(control))
             line(QStringLiteral("probe field %1=%2").arg(label, field->stringValue()));
+        if (auto* matrix = qobject_cast<platform::RadioMatrix*>(control)) {
+            const QSizeF cell = matrix->cellSize();
+            for (int64_t r = 0; r < matrix->numberOfRows(); ++r)
+                point(QStringLiteral("choice ") + matrix->cellTitles().at(r), matrix,
+                      QRectF(0, double(r) * cell.height(), cell.width(), cell.height()));
+            line(QStringLiteral("probe choice-selected %1").arg(matrix->selectedRow()));
+        }
     }
 }
 
