@@ -97,6 +97,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLocale>
+#include <QPalette>
 #include <QScreen>
 #include <QSettings>
 
@@ -417,6 +418,12 @@ void BVBrivantaApplicationDelegate::applyWindowChrome()
     borderView_->applyLayout();
     statusBar_->setBorderColor(QColor(205, 205, 205));
     statusBar_->setBorderTop(1);
+    // A dark system palette: the window behind the content (the status bar's ground) goes dark
+    // with the content's colours.
+    if (BVMacBrivantaColorManager::systemPalette() == BVMacBrivantaColorManager::Palette::Dark) {
+        window_->setBackgroundColor(QGuiApplication::palette().color(QPalette::Window));
+        statusBar_->setBorderColor(BVMacNamedColor(QStringLiteral("TasksHeaderBorderLight")));
+    }
     sourceListSplitView_->setDividerThickness(1);
     sourceListSplitView_->setPosition(200, 0);
     sourceListSplitView_->adjustSubviews();
@@ -717,9 +724,10 @@ void dressOverview(BVMacOverview& view, const QString& identifier)
     }
     view.navigationTableView()->setRowSeparatorIndentation(40);
     if (BVMacSearchBar* search = view.overviewSearchBar()) {
-        search->setBackgroundColor(QColor(245, 246, 247));
-        search->setBackgroundAlternativeColor(Qt::white);
-        search->setBorderColor(QColor(220, 225, 227));
+        // The task list's own colours, so that the bar follows a dark palette with the list.
+        search->setBackgroundColor(BVMacNamedColor(QStringLiteral("TasksCellBackgroundAlternate")));
+        search->setBackgroundAlternativeColor(BVMacNamedColor(QStringLiteral("TasksCellBackground")));
+        search->setBorderColor(BVMacNamedColor(QStringLiteral("TasksHeaderBorderLight")));
     }
     const bool scratch = identifier == BVBrivantaTools::scratchIdentifier();
     auto* tabular = dynamic_cast<BVMacTabularOverview*>(&view);

@@ -9,7 +9,11 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QImage>
 #include <QProcess>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -252,4 +256,83 @@ TEST(AccessibilityJourney, TheKeyboardStartsInTheTaskListAndSpaceCompletesATask)
     ASSERT_TRUE(display.key({"alt+e"}));
     EXPECT_TRUE(app.waitForOccurrence(QStringLiteral("probe menu shown"), 2, 30000))
         << qPrintable(app.lines().join('\n'));
+}
+
+namespace {
+
+// The colour covering most of the box around `centre` (the background under a row's text).
+QColor backgroundAround(const QImage& image, const QPoint& centre)
+{
+    QHash<QRgb, int> counts;
+    for (int y = centre.y() - 6; y <= centre.y() + 6; ++y)
+        for (int x = centre.x() - 80; x <= centre.x() + 80; ++x)
+            if (image.rect().contains(x, y))
+                ++counts[image.pixel(x, y)];
+    QRgb most = 0;
+    int best = -1;
+    for (auto it = counts.constBegin(); it != counts.constEnd(); ++it)
+        if (it.value() > best) {
+            best = it.value();
+            most = it.key();
+        }
+    return QColor::fromRgb(most);
+}
+
+} // namespace
+
+// A person whose desktop uses a dark colour scheme (here KDE's, read from the desktop's settings)
+// sees the sidebar and the task list dark too, not only the menus; with the default light scheme
+// they stay light. Screenshots of both palettes are kept.
+TEST(AccessibilityJourney, TheSidebarAndTaskListFollowADarkDesktopPalette)
+{
+    {
+        SeededTasks seed;
+        ASSERT_TRUE(seed.isOpen());
+        const int64_t home = seed.project(QStringLiteral("Home"));
+        ASSERT_TRUE(home);
+        ASSERT_TRUE(seed.task(QStringLiteral("Buy milk"), 2, home, 0, true));
+    }
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    ASSERT_TRUE(QDir().mkpath(config));
+    {
+        QFile scheme(QDir(config).filePath(QStringLiteral("kdeglobals")));
+        ASSERT_TRUE(scheme.open(QIODevice::WriteOnly));
+        scheme.write("[Colors:Window]\nBackgroundNormal=32,33,36\nForegroundNormal=230,230,230\n"
+                     "[Colors:View]\nBackgroundNormal=24,25,28\nForegroundNormal=230,230,230\n"
+                     "[Colors:Button]\nBackgroundNormal=45,47,50\nForegroundNormal=230,230,230\n"
+                     "[Colors:Selection]\nBackgroundNormal=30,90,170\nForegroundNormal=255,255,255\n");
+    }
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        VirtualDisplay display;
+        ASSERT_TRUE(display.isRunning()) << qPrintable(display.error());
+        QProcessEnvironment extra = environment();
+        extra.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), dark ? QStringLiteral("KDE") : QString());
+        if (dark)
+            extra.insert(QStringLiteral("KDE_SESSION_VERSION"), QStringLiteral("5"));
+        HostProgram app(display, QStringLiteral(BRIVANTA_APP), {}, extra, true);
+        ASSERT_TRUE(waitForRows(app, {"Buy milk"})) << qPrintable(app.lines().join('\n'));
+        const QPoint row = waitForPoint(app, QStringLiteral("row Buy milk"));
+        const QPoint tool = waitForPoint(app, QStringLiteral("source Inbox"));
+        ASSERT_NE(row, QPoint(-1, -1));
+        ASSERT_NE(tool, QPoint(-1, -1));
+        ASSERT_TRUE(focusWindow(display, QStringLiteral("^Brivanta$")));
+        // Until the window is on the screen (the display is black before).
+        const QString shot = output(dark ? "palette-dark.png" : "palette-light.png");
+        QImage image;
+        for (QDeadlineTimer deadline(30000); !deadline.hasExpired();) {
+            ASSERT_TRUE(display.screenshot(shot)) << qPrintable(display.error());
+            image = QImage(shot);
+            if (!image.isNull() && backgroundAround(image, row) != QColor(Qt::black))
+                break;
+        }
+        ASSERT_FALSE(image.isNull());
+        for (const QPoint& point : {row, tool}) {
+            const double lightness = backgroundAround(image, point).lightnessF();
+            if (dark)
+                EXPECT_LT(lightness, 0.3) << point.x() << "," << point.y();
+            else
+                EXPECT_GT(lightness, 0.75) << point.x() << "," << point.y();
+        }
+    }
 }
