@@ -89,6 +89,15 @@ bool EXBroker::saveObject(EXPersistentObject& object)
     return true;
 }
 
+bool EXBroker::saveMasterId(EXPersistentObject& object)
+{
+    if (!EXPersistenceManager::saveMasterId(*this, object))
+        return false;
+    if (logsTransaction())
+        updated_.push_back(object.copy());
+    return true;
+}
+
 bool EXBroker::deleteObject(EXPersistentObject& object, bool supportSyncing)
 {
     if (!EXPersistenceManager::deleteObject(*this, object, supportSyncing))

@@ -31,6 +31,8 @@ public:
     ~TestPeer() { stop(); }
 
     uint16_t port() const { return port_; }
+    // The program's process id (0 when it does not run), for reading its CPU time.
+    qint64 processId() const { return process_.processId(); }
 
     // The code of the pairing the peer shows now (printed as it began); 0 when none came.
     int64_t takeCode()
