@@ -475,6 +475,7 @@ void BVBrivantaApplicationDelegate::buildSourceList()
     sourceListHolder_->addSubview(scrollView);
     sourceList_ = new BVMacTableView(frame);
     sourceList_->setDebugName(QStringLiteral("SourceList"));
+    sourceList_->setAccessibleName(EXLocalizable::localize(QStringLiteral("AccessibleSidebar")));
     sourceList_->setClearSelectionOnBackgroundClick(false);
     sourceList_->setBackgroundColor(BVMacNamedColor(QStringLiteral("SourceListBackground")));
     scrollView->setDocumentView(sourceList_);

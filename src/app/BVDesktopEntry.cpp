@@ -14,6 +14,8 @@
 namespace {
 
 const QString EntryName = QStringLiteral("applications/brivanta.desktop");
+const QString EntryFile = QStringLiteral("brivanta.desktop");
+const QString LinkType = QStringLiteral("x-scheme-handler/brivanta");
 const QString IconName = QStringLiteral("icons/hicolor/scalable/apps/brivanta.svg");
 const QByteArray ChecksumKey = "X-Brivanta-Checksum=";
 const QByteArray Group = "[Desktop Entry]\n";
@@ -168,7 +170,61 @@ void refreshDatabase(const QString& applications)
     }
 }
 
+// Runs `tool` with `arguments` in the background and hands its exit (true for a normal exit with
+// status 0) and its standard output to `then`, on `context`'s thread.
+void runTool(QObject* context, const QString& tool, const QStringList& arguments,
+             std::function<void(bool, const QByteArray&)> then)
+{
+    auto* process = new QProcess(context);
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QObject::connect(process, &QProcess::finished, context,
+                     [process, then](int code, QProcess::ExitStatus status) {
+                         then(status == QProcess::NormalExit && code == 0,
+                              process->readAllStandardOutput());
+                         process->deleteLater();
+                     });
+    QObject::connect(process, &QProcess::errorOccurred, context,
+                     [process, then](QProcess::ProcessError error) {
+                         if (error != QProcess::FailedToStart)
+                             return;
+                         then(false, {});
+                         process->deleteLater();
+                     });
+    process->start(tool, arguments);
+}
+
 } // namespace
+
+void BVDesktopEntry::claimLinkScheme(QObject* context, std::function<void(bool)> done)
+{
+    const auto finish = [done](bool claimed) {
+        if (done)
+            done(claimed);
+    };
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (tool.isEmpty()) {
+        finish(false);
+        return;
+    }
+    runTool(context, tool, {QStringLiteral("query"), QStringLiteral("default"), LinkType},
+            [context, tool, finish](bool ok, const QByteArray& handler) {
+                // A failed query tells nothing: better no change than replacing a choice.
+                if (!ok || !handler.trimmed().isEmpty()) {
+                    finish(false);
+                    return;
+                }
+                runTool(context, tool, {QStringLiteral("default"), EntryFile, LinkType},
+                        [finish](bool set, const QByteArray&) {
+                            if (set)
+                                platform::log(QStringLiteral("INFO: Brivanta now opens brivanta: "
+                                                             "links (no other program did)"));
+                            else
+                                platform::log(QStringLiteral("WARNING: Could not make Brivanta "
+                                                             "the handler of brivanta: links"));
+                            finish(set);
+                        });
+            });
+}
 
 BVDesktopEntry::Folders BVDesktopEntry::Folders::standard()
 {

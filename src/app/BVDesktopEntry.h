@@ -7,6 +7,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
+class QObject;
+
 namespace BVDesktopEntry {
 
 // Where entries are looked for: the user's data folder, where an entry is written (normally
@@ -38,6 +42,12 @@ enum class Outcome {
 // "brivanta:" link handler at once. *error (when not null) is set when Failed.
 Outcome install(const QString& binary, QString* error = nullptr,
                 const Folders& folders = Folders::standard());
+
+// Makes Brivanta the handler of "brivanta:" links when the desktop has none (asks `xdg-mime`,
+// then sets it). Runs the tool in the background, so it may be called right after the first
+// paint; a default handler the user chose is never replaced, and a missing tool changes nothing.
+// `done` (optional) runs on `context`'s thread once settled, with true when it set the handler.
+void claimLinkScheme(QObject* context, std::function<void(bool)> done = {});
 
 // The entry written for `binary`: the launcher entry with its program, and the checksum line
 // that tells it apart from an entry the user edited.

@@ -6,6 +6,7 @@
 #include "model/BVObjectManager.h"
 #include "model/BVPlainTextTaskImporter.h"
 #include "model/BVTask.h"
+#include "overview/BVAccessibleText.h"
 #include "overview/BVApplicationDelegate.h"
 #include "overview/BVBaseTasksOverviewController.h"
 #include "overview/BVBrivantaOverviewController.h"
@@ -28,6 +29,12 @@ std::shared_ptr<BVTool> BVMacSourceListController::toolAtIndexPath(const BVIndex
 
 QString BVMacSourceListController::badgeValueForTool(const QString& identifier)
 {
+    const int64_t count = badgeCountForTool(identifier);
+    return count > 0 ? QString::number(count) : QString();
+}
+
+int64_t BVMacSourceListController::badgeCountForTool(const QString& identifier)
+{
     int64_t count = 0;
     if (identifier == BVBrivantaTools::todayIdentifier())
         count = BVObjectManager::dueTodayCount();
@@ -37,7 +44,15 @@ QString BVMacSourceListController::badgeValueForTool(const QString& identifier)
         count = BVObjectManager::inboxItemCount();
     else if (identifier == BVBrivantaTools::somedayIdentifier())
         count = BVObjectManager::somedayItemCount();
-    return count > 0 ? QString::number(count) : QString();
+    return count;
+}
+
+QString BVMacSourceListController::accessibleTextForRowAtIndexPath(BVMacTableView*,
+                                                                   const BVIndexPath& path)
+{
+    const auto tool = toolAtIndexPath(path);
+    return tool ? BVAccessibleText::toolRow(tool->label(), badgeCountForTool(tool->identifier()))
+                : QString();
 }
 
 BVMacTableViewCell* BVMacSourceListController::cellForRowAtIndexPath(BVMacTableView*,

@@ -26,6 +26,8 @@ public:
     static std::shared_ptr<BVTool> toolAtIndexPath(const BVIndexPath& path);
     // The badge text of a tool: its count in decimal, null for none (0 or a tool without one).
     static QString badgeValueForTool(const QString& identifier);
+    // The count a tool's badge shows; 0 for none.
+    static int64_t badgeCountForTool(const QString& identifier);
 
     // Data source.
     BVMacTableViewCell* cellForRowAtIndexPath(BVMacTableView* table, const BVIndexPath& path,
@@ -33,6 +35,9 @@ public:
     int64_t numberOfSectionsInTableView(BVMacTableView* table) override;
     QString titleForHeaderInSection(BVMacTableView* table, int64_t section) override;
     int64_t numberOfRowsInSection(BVMacTableView* table, int64_t section) override;
+    // "Inbox, 3 tasks": the tool's label and its badge's count.
+    QString accessibleTextForRowAtIndexPath(BVMacTableView* table,
+                                            const BVIndexPath& path) override;
 
     // Delegate.
     uint32_t implementedDelegateOperations() const override;

@@ -2,6 +2,8 @@
 // commands and the project shown in the title bar.
 #include "overview/BVBaseTasksOverviewController.h"
 
+#include "overview/BVAccessibleText.h"
+
 #include "overview/BVCategoryDetailController.h"
 #include "overview/BVChecklistDetailController.h"
 #include "overview/BVDateFormatter.h"
@@ -514,6 +516,16 @@ QString BVBaseTasksOverviewController::dragableTextForOverviewRowAtIndexPath(
         return QString();
     auto task = model->taskAtIndexPath(path);
     return task ? task->name() : QString();
+}
+
+QString BVBaseTasksOverviewController::accessibleTextForOverviewRowAtIndexPath(
+    const BVIndexPath& path)
+{
+    BVTasksOverviewModel* model = tasksModel();
+    if (!model || model->taskAtIndexPathIsPlaceholder(path))
+        return QString();
+    const auto task = model->taskAtIndexPath(path);
+    return task ? BVAccessibleText::taskRow(*task, EXCalendar::currentCalendar()) : QString();
 }
 
 // ---- Search --------------------------------------------------------------------------------

@@ -107,6 +107,8 @@ public:
 
     bool overviewAllowsStartDrag() override { return true; }
     QString dragableTextForOverviewRowAtIndexPath(const BVIndexPath& path) override;
+    // The task's name, due day, priority, flag and whether it is done; null for the insert row.
+    QString accessibleTextForOverviewRowAtIndexPath(const BVIndexPath& path) override;
 
     // Search inside the list: rows holding any of the words (case-insensitive) in the fields of
     // the search category stay visible.

@@ -142,6 +142,8 @@ public:
     virtual bool overviewAllowsStartDrag() { return false; }
     // Null for a row that gives no text to a drag.
     virtual QString dragableTextForOverviewRowAtIndexPath(const BVIndexPath&) { return QString(); }
+    // What a screen reader says for the row; a null string for none.
+    virtual QString accessibleTextForOverviewRowAtIndexPath(const BVIndexPath&) { return QString(); }
     virtual std::shared_ptr<platform::Menu> overviewContextMenuForRowAtIndexPath(
         const BVIndexPath&);
     virtual std::shared_ptr<platform::Menu> overviewContextMenuForAccessoryViewOfRowAtIndexPath(

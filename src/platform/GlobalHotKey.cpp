@@ -2,6 +2,7 @@
 
 #include "platform/KeyMap.h"
 #include "platform/Log.h"
+#include "platform/PortalGlobalShortcut.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -194,12 +195,9 @@ bool GlobalHotKey::registerHotKey()
     if (registered_)
         return true;
     if (!x11Connection()) {
-        // Wayland lets no application grab keys; there the desktop's own shortcut runs us.
+        // Wayland lets no application grab keys; there the portal may bind it for us.
         if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
-            platform::log(QStringLiteral(
-                "WARNING: This desktop lets no application take a global key; bind "
-                "\"brivanta --quick-entry\" to a shortcut in the desktop's keyboard settings "
-                "for quick entry from anywhere."));
+            return askPortal();
         return false;
     }
     if (!grab())
@@ -209,11 +207,44 @@ bool GlobalHotKey::registerHotKey()
     return true;
 }
 
+bool GlobalHotKey::askPortal()
+{
+    const QString trigger = PortalGlobalShortcut::trigger(keysym(keyCode_), modifierFlags_);
+    if (!portal_) {
+        portal_ = new PortalGlobalShortcut(QDBusConnection::sessionBus(), identifier_,
+                                           QStringLiteral("Quick entry of a new task"), trigger,
+                                           this);
+        portal_->setAction([this] {
+            if (registered_ && action_)
+                action_();
+        });
+        portal_->setBound([this](bool bound) {
+            if (bound)
+                return;
+            registered_ = false;
+            platform::log(QStringLiteral(
+                              "WARNING: The desktop did not give Brivanta a global key (%1); "
+                              "bind \"brivanta --quick-entry\" to a shortcut in the desktop's "
+                              "keyboard settings for quick entry from anywhere.")
+                              .arg(portal_->failure()));
+        });
+    }
+    registered_ = true;
+    portal_->start();
+    return registered_;
+}
+
 void GlobalHotKey::unregisterHotKey()
 {
     if (!registered_)
         return;
     registered_ = false;
+    if (portal_) {
+        // A new combination needs a new session: the portal keeps a session's first binding.
+        delete portal_;
+        portal_ = nullptr;
+        return;
+    }
     if (QCoreApplication* application = QCoreApplication::instance())
         application->removeNativeEventFilter(this);
     ungrab();

@@ -1,7 +1,8 @@
 // GlobalHotKey: a key combination that runs an action whichever application is in front. On X11
 // the key is grabbed on the root window (with Caps Lock and Num Lock on or off, and again when
-// the keyboard map changes); where no application may grab keys (Wayland, no display) there is
-// no hot key and the desktop's own shortcut settings run `brivanta --quick-entry` instead.
+// the keyboard map changes). On Wayland, where no application may grab keys, the desktop portal's
+// global shortcuts are asked for the key; without one (or with no display) there is no hot key
+// and the desktop's own shortcut settings run `brivanta --quick-entry` instead.
 // Main thread only.
 #pragma once
 
@@ -14,6 +15,8 @@
 #include <functional>
 
 namespace platform {
+
+class PortalGlobalShortcut;
 
 class GlobalHotKey : public QObject, public QAbstractNativeEventFilter {
     Q_OBJECT
@@ -45,6 +48,8 @@ public:
 
     // Makes the key live. False when the display cannot grab keys or another application holds
     // the combination; a warning then says what to do instead, and no key stays grabbed.
+    // On Wayland the answer is true while the portal is asked; a refusal later logs the warning
+    // and leaves the key unregistered.
     bool registerHotKey();
     void unregisterHotKey();
     bool isRegistered() const { return registered_; }
@@ -62,6 +67,7 @@ public:
 private:
     bool grab();
     void ungrab();
+    bool askPortal();
 
     QString identifier_;
     uint16_t keyCode_;
@@ -72,6 +78,7 @@ private:
     QList<uint8_t> grabbedKeyCodes_;
     uint16_t grabbedModifiers_ = 0;
     uint16_t numLockMask_ = 0;
+    PortalGlobalShortcut* portal_ = nullptr; // a child, on Wayland only
 };
 
 } // namespace platform

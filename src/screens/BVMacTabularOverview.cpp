@@ -7,6 +7,7 @@
 #include "platform/TextField.h"
 #include "platform/Window.h"
 #include "toolkit/BVMacTextField.h"
+#include "values/EXLocalizable.h"
 
 #include <QTextCursor>
 
@@ -58,6 +59,7 @@ void BVMacTabularOverview::buildWithFrame(const QRectF& frame)
     overviewScrollView_ = createTableScrollView(bounds);
     overviewTableView_ = createOverviewTableViewWithFrame(bounds, overviewTitleBar());
     overviewTableView_->setAutoReuseCells(true);
+    overviewTableView_->setAccessibleName(EXLocalizable::localize(QStringLiteral("AccessibleTaskList")));
     overviewContainer()->addSubview(overviewScrollView_);
     // The container shows its empty state in place of the list when there is nothing to show.
     overviewContainer()->setDataViews({overviewScrollView_});
@@ -345,6 +347,15 @@ int64_t BVMacTabularOverview::numberOfRowsInSection(BVMacTableView* table, int64
         return BVMacOverview::numberOfRowsInSection(table, section);
     auto controller = lockedController();
     return controller ? controller->numberOfRowsInOverviewSection(section) : 0;
+}
+
+QString BVMacTabularOverview::accessibleTextForRowAtIndexPath(BVMacTableView* table,
+                                                              const BVIndexPath& path)
+{
+    if (!isOverviewTable(table))
+        return BVMacOverview::accessibleTextForRowAtIndexPath(table, path);
+    auto controller = lockedController();
+    return controller ? controller->accessibleTextForOverviewRowAtIndexPath(path) : QString();
 }
 
 bool BVMacTabularOverview::canEditRowAtIndexPath(BVMacTableView* table, const BVIndexPath& path)

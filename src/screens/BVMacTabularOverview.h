@@ -72,6 +72,8 @@ public:
     QString titleForHeaderInSection(BVMacTableView* table, int64_t section) override;
     int64_t numberOfRowsInSection(BVMacTableView* table, int64_t section) override;
     bool canEditRowAtIndexPath(BVMacTableView* table, const BVIndexPath& path) override;
+    QString accessibleTextForRowAtIndexPath(BVMacTableView* table,
+                                            const BVIndexPath& path) override;
     // Styles outside delete, insert and edit reach the controller as 0.
     void commitEditingStyle(BVMacTableView* table, int32_t style,
                             const BVIndexPath& path) override;

@@ -10,7 +10,9 @@
 #include "platform/Window.h"
 #include "toolkit/BVMacColor.h"
 #include "toolkit/BVMacImage.h"
+#include "toolkit/BVMacTableViewAccessible.h"
 
+#include <QAccessible>
 #include <QElapsedTimer>
 #include <QPainter>
 
@@ -35,6 +37,7 @@ BVMacTableView::BVMacTableView(const QRectF& frame)
     , backgroundColor_(platform::StandardColors::white())
 {
     setOpaqueFill(backgroundColor_);
+    BVMacTableViewAccessible::install();
     platform::DropTarget::registerForDraggedTypes(
         this, this,
         {BVIndexPath::pasteboardType(), platform::DragPasteboard::stringType(),
@@ -800,6 +803,7 @@ void BVMacTableView::selectCell(BVMacTableViewCell* cell, bool clearPreviousSele
     selected_.insert(cell->indexPath());
     rangeStart_ = cell->indexPath();
     rangeEnd_.reset();
+    notifyAccessibleSelection();
 }
 
 void BVMacTableView::deselectCell(BVMacTableViewCell* cell)
@@ -810,6 +814,7 @@ void BVMacTableView::deselectCell(BVMacTableViewCell* cell)
     if (selectedIndexPath_ && *selectedIndexPath_ == cell->indexPath())
         selectedIndexPath_.reset();
     selected_.remove(cell->indexPath());
+    notifyAccessibleSelection();
 }
 
 template <class Visit>
@@ -858,6 +863,7 @@ void BVMacTableView::selectRangeToCell(BVMacTableViewCell* cell)
             built->setSelected(true);
         selected_.insert(path);
     });
+    notifyAccessibleSelection();
 }
 
 void BVMacTableView::selectAllCells()
@@ -882,6 +888,7 @@ void BVMacTableView::selectAllCells()
         }
     }
     setNeedsDisplay();
+    notifyAccessibleSelection();
 }
 
 void BVMacTableView::clearSelectionNeedingDisplay(bool display)
@@ -895,6 +902,23 @@ void BVMacTableView::clearSelectionNeedingDisplay(bool display)
     rangeEnd_.reset();
     if (display)
         setNeedsDisplay();
+    notifyAccessibleSelection();
+}
+
+void BVMacTableView::notifyAccessibleSelection()
+{
+    if (!BVMacTableViewAccessible::isListening())
+        return;
+    QAccessibleEvent within(this, QAccessible::SelectionWithin);
+    BVMacTableViewAccessible::post(&within);
+    const auto* list
+        = dynamic_cast<BVMacTableViewAccessible*>(QAccessible::queryAccessibleInterface(this));
+    const int index = list && selectedIndexPath_ ? list->indexOfPath(*selectedIndexPath_) : -1;
+    if (index < 0)
+        return;
+    QAccessibleEvent selection(this, QAccessible::Selection);
+    selection.setChild(index);
+    BVMacTableViewAccessible::post(&selection);
 }
 
 void BVMacTableView::selectCellWithIndexPath(const BVIndexPath& path)

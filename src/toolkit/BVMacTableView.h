@@ -376,6 +376,8 @@ private:
     void remapSelection(const std::function<std::optional<BVIndexPath>(const BVIndexPath&)>& map);
     // Every built cell shows whether its row is selected (after its index path changed).
     void showSelectionOnBuiltCells();
+    // Tells screen readers that the selection changed, and which row leads it.
+    void notifyAccessibleSelection();
     // Takes a built cell out of the table for good.
     void discardCell(BVMacTableViewCell* cell);
     // Takes a section with its header and cells out of the table for good.

@@ -72,4 +72,11 @@ public:
     {
         return false;
     }
+    // What a screen reader says for the row, as a person would read it ("Buy milk, due tomorrow,
+    // high priority, flagged, not done"); a null string when the row has no such text. Asked for
+    // rows with and without a built cell.
+    virtual QString accessibleTextForRowAtIndexPath(BVMacTableView*, const BVIndexPath&)
+    {
+        return QString();
+    }
 };

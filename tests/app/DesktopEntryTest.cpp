@@ -3,6 +3,8 @@
 // very binary whatever its path holds; and the desktop's link handler seen right after the write.
 #include "app/BVDesktopEntry.h"
 
+#include "EventLoop.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -11,6 +13,10 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -220,4 +226,98 @@ TEST(DesktopEntry, TheDesktopKnowsTheLinkHandlerRightAfterTheWrite)
     ASSERT_TRUE(gio.waitForFinished(20000));
     const QString said = QString::fromUtf8(gio.readAllStandardOutput() + gio.readAllStandardError());
     EXPECT_TRUE(said.contains(QLatin1String("brivanta.desktop"))) << qPrintable(said);
+}
+
+namespace {
+
+// Points the XDG variables (and PATH) at a world of the test's own for as long as it lives, with
+// no desktop named, so xdg-mime uses its generic lists.
+class ScopedDesktopEnvironment {
+public:
+    ScopedDesktopEnvironment(const World& world, const QString& path)
+    {
+        set("XDG_DATA_HOME", world.folders.user);
+        set("XDG_DATA_DIRS", world.folders.system.join(u':'));
+        set("XDG_CONFIG_HOME", world.root.filePath(QStringLiteral("config")));
+        set("XDG_CONFIG_DIRS", world.root.filePath(QStringLiteral("etc")));
+        set("PATH", path);
+        for (const char* name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
+                                 "GNOME_DESKTOP_SESSION_ID", "DBUS_SESSION_BUS_ADDRESS"})
+            set(name, {});
+    }
+    ~ScopedDesktopEnvironment()
+    {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+            if (it->second)
+                qputenv(it->first.constData(), *it->second);
+            else
+                qunsetenv(it->first.constData());
+        }
+    }
+
+private:
+    void set(const char* name, const QString& value)
+    {
+        saved_.emplace_back(name, qEnvironmentVariableIsSet(name)
+                                      ? std::optional<QByteArray>(qgetenv(name))
+                                      : std::nullopt);
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value.toLocal8Bit());
+    }
+    std::vector<std::pair<QByteArray, std::optional<QByteArray>>> saved_;
+};
+
+// The handler the user's own list names for "brivanta:" links, empty when none.
+QString chosenLinkHandler(const World& world)
+{
+    const QByteArray list = readFile(world.root.filePath(QStringLiteral("config/mimeapps.list")));
+    return valueOf(list, "x-scheme-handler/brivanta");
+}
+
+} // namespace
+
+// xdg-mime's generic lookup also takes any entry that lists the type, so on a plain desktop the
+// written entry already answers; a desktop whose own lookup knows no handler (the first case:
+// the entry is not where the lookup searches) gets Brivanta named in the user's list.
+TEST(DesktopEntry, BrivantaBecomesTheLinkHandlerOnlyWhereNoneIsChosen)
+{
+    const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    ASSERT_FALSE(xdgMime.isEmpty()) << "xdg-mime is missing (scripts/packages.txt installs it)";
+    const QString systemPath = qEnvironmentVariable("PATH");
+    struct Case {
+        const char* name;
+        QByteArray chosen; // the user's mimeapps.list, empty for none
+        bool withTool;
+        bool claimed;
+        const char* chosenAfter;
+    };
+    const Case cases[] = {
+        {"no handler known", {}, true, true, "brivanta.desktop"},
+        {"the user chose another program",
+         "[Default Applications]\nx-scheme-handler/brivanta=other.desktop\n", true, false,
+         "other.desktop"},
+        {"no xdg-mime on this desktop", {}, false, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world;
+        if (!c.chosen.isEmpty()) {
+            writeFile(world.root.filePath(QStringLiteral("config/mimeapps.list")), c.chosen);
+            writeFile(world.folders.user + QStringLiteral("/applications/other.desktop"),
+                      "[Desktop Entry]\nType=Application\nName=Other\nExec=true %u\n"
+                      "MimeType=x-scheme-handler/brivanta;\n");
+        }
+        const QString emptyFolder = world.root.filePath(QStringLiteral("bin"));
+        QDir().mkpath(emptyFolder);
+        ScopedDesktopEnvironment environment(world, c.withTool ? systemPath : emptyFolder);
+
+        QObject context;
+        std::optional<bool> claimed;
+        BVDesktopEntry::claimLinkScheme(&context, [&claimed](bool set) { claimed = set; });
+        ASSERT_TRUE(runEventLoopUntil([&] { return claimed.has_value(); }, 20000));
+        EXPECT_EQ(*claimed, c.claimed);
+        EXPECT_EQ(chosenLinkHandler(world), QLatin1String(c.chosenAfter));
+    }
 }

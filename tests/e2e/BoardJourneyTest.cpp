@@ -16,12 +16,6 @@ using namespace ApplicationProbe;
 
 namespace {
 
-bool moveTo(const VirtualDisplay& display, const QPoint& point)
-{
-    return display.xdotool({"mousemove", "--sync", QString::number(point.x()),
-                            QString::number(point.y())});
-}
-
 // Presses on the note, pulls it to `to` in steps as a hand does, stirs until the board has
 // seen the pointer over the place (the drag loop may start after the pointer arrived), and
 // lets go.
@@ -31,22 +25,10 @@ bool dragNote(const VirtualDisplay& display, HostProgram& app, const QPoint& fro
     const qsizetype seen = app.lines().count(
         QStringLiteral("DRAG: overviewTargetIndexPathForMoveFromRowAtIndexPath"));
     // Below the title, on the note itself.
-    const QPoint grip = from + QPoint(0, 18);
-    if (!moveTo(display, grip) || !display.xdotool({"mousedown", "1"}))
-        return false;
-    constexpr int steps = 10;
-    for (int i = 1; i <= steps; ++i)
-        if (!moveTo(display, grip + (to - grip) * i / steps + QPoint(0, i == steps ? 0 : 3)))
-            return false;
-    bool over = false;
-    for (int attempt = 0; attempt < 20 && !over; ++attempt) {
-        over = app.waitForOccurrence(
-            QStringLiteral("DRAG: overviewTargetIndexPathForMoveFromRowAtIndexPath"), seen + 1,
-            500);
-        if (!over && (!moveTo(display, to + QPoint(2, 2)) || !moveTo(display, to)))
-            return false;
-    }
-    return display.xdotool({"mouseup", "1"}) && over;
+    return display.dragAndDrop(from + QPoint(0, 18), to, [&](int ms) {
+        return app.waitForOccurrence(
+            QStringLiteral("DRAG: overviewTargetIndexPathForMoveFromRowAtIndexPath"), seen + 1, ms);
+    });
 }
 
 QString screenshotPath(const char* name)

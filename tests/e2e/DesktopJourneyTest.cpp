@@ -104,8 +104,9 @@ TEST(DesktopJourney, StartSituations)
                   {QStringLiteral("mime"), QStringLiteral("x-scheme-handler/brivanta")});
         ASSERT_TRUE(gio.waitForFinished(20000));
         const QString said = QString::fromUtf8(gio.readAll() + gio.readAllStandardError());
-        if (c.entry == Entry::Written)
+        if (c.entry == Entry::Written) {
             EXPECT_TRUE(said.contains(QLatin1String("brivanta.desktop"))) << qPrintable(said);
+        }
     }
 }
 

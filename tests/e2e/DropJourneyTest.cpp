@@ -19,32 +19,6 @@ QString output(const char* name)
     return QDir(QStringLiteral(BRIVANTA_TEST_OUTPUT_DIR)).filePath(QLatin1String(name));
 }
 
-bool moveTo(const VirtualDisplay& display, const QPoint& point)
-{
-    return display.xdotool(
-        {"mousemove", "--sync", QString::number(point.x()), QString::number(point.y())});
-}
-
-// Presses on the row, pulls it to `to` in steps as a hand does, stirs until the window has seen
-// the drag over the place, and lets go.
-bool dragTo(const VirtualDisplay& display, HostProgram& app, const QPoint& from, const QPoint& to)
-{
-    const QString over = QStringLiteral("probe drag-over %1 %2").arg(to.x()).arg(to.y());
-    if (!moveTo(display, from) || !display.xdotool({"mousedown", "1"}))
-        return false;
-    constexpr int steps = 12;
-    for (int i = 1; i <= steps; ++i)
-        if (!moveTo(display, from + (to - from) * i / steps + QPoint(0, i == steps ? 0 : 2)))
-            return false;
-    bool seen = false;
-    for (int attempt = 0; attempt < 20 && !seen; ++attempt) {
-        seen = app.waitUntil([&](const QStringList& lines) { return lines.contains(over); }, 500);
-        if (!seen && (!moveTo(display, to + QPoint(2, 2)) || !moveTo(display, to)))
-            return false;
-    }
-    return display.xdotool({"mouseup", "1"}) && seen;
-}
-
 } // namespace
 
 TEST(DropJourney, DragATaskOntoToday)
@@ -74,7 +48,7 @@ TEST(DropJourney, DragATaskOntoToday)
     const QPoint today = waitForPoint(app, QStringLiteral("source Today"));
     ASSERT_NE(row, QPoint(-1, -1));
     ASSERT_NE(today, QPoint(-1, -1));
-    ASSERT_TRUE(dragTo(display, app, row, today)) << qPrintable(report());
+    ASSERT_TRUE(dragAndDrop(display, app, row, today)) << qPrintable(report());
     ASSERT_TRUE(waitForRows(app, {"Water the plants"}, {"Call the plumber"}))
         << qPrintable(report());
     ASSERT_TRUE(waitForReportLines(app, {"badge Today 1"})) << qPrintable(report());

@@ -47,47 +47,6 @@ QPoint waitForNavigationRow(HostProgram& app, const QString& name)
     return point;
 }
 
-bool moveTo(const VirtualDisplay& display, const QPoint& point)
-{
-    return display.xdotool({"mousemove", "--sync", QString::number(point.x()),
-                            QString::number(point.y())});
-}
-
-// Whether the latest drag position the application saw is `point` (within a few pixels).
-bool dragSeenAt(const QStringList& lines, const QPoint& point)
-{
-    for (qsizetype i = lines.size() - 1; i >= 0; --i) {
-        if (!lines.at(i).startsWith(QLatin1String("probe drag-over ")))
-            continue;
-        const QStringList xy = lines.at(i).mid(16).split(QLatin1Char(' '));
-        return xy.size() == 2 && std::abs(xy.at(0).toInt() - point.x()) <= 3
-            && std::abs(xy.at(1).toInt() - point.y()) <= 3;
-    }
-    return false;
-}
-
-// Presses on `from`, pulls the pointer to `to` as a hand does and lets go once the drag has
-// seen the pointer there (the drag loop sees no move made before it started: the pointer stirs
-// until it does).
-bool dragAndDrop(const VirtualDisplay& display, HostProgram& app, const QPoint& from,
-                 const QPoint& to)
-{
-    if (!moveTo(display, from) || !display.xdotool({"mousedown", "1"}))
-        return false;
-    constexpr int steps = 8;
-    for (int i = 1; i <= steps; ++i)
-        if (!moveTo(display, from + (to - from) * i / steps + QPoint(0, i == steps ? 0 : 3)))
-            return false;
-    bool seen = false;
-    for (int attempt = 0; attempt < 20 && !seen; ++attempt) {
-        seen = app.waitUntil([&](const QStringList& lines) { return dragSeenAt(lines, to); },
-                             1000);
-        if (!seen && (!moveTo(display, to + QPoint(1, 1)) || !moveTo(display, to)))
-            return false;
-    }
-    return display.xdotool({"mouseup", "1"}) && seen;
-}
-
 QString screenshotPath(const char* name)
 {
     return QDir(QStringLiteral(BRIVANTA_TEST_OUTPUT_DIR)).filePath(QString::fromLatin1(name));

@@ -38,6 +38,23 @@ bool startAgain(HostProgram& app, const QStringList& arguments)
         && again.exitCode() == 0;
 }
 
+// Opens `link` as a browser or mail program hands it on: through xdg-open, which finds the
+// program from the desktop's link handler (the launcher entry Brivanta wrote for itself).
+bool openLink(HostProgram& app, const QString& link)
+{
+    QProcess open;
+    QProcessEnvironment environment = app.environment();
+    // No desktop named: xdg-open's own lookup, as on a plain X session.
+    for (const char* name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
+                             "GNOME_DESKTOP_SESSION_ID", "BROWSER"})
+        environment.remove(QLatin1String(name));
+    open.setProcessEnvironment(environment);
+    open.setProcessChannelMode(QProcess::ForwardedChannels);
+    open.start(QStringLiteral("xdg-open"), {link});
+    return open.waitForFinished(30000) && open.exitStatus() == QProcess::NormalExit
+        && open.exitCode() == 0;
+}
+
 } // namespace
 
 TEST(QuickEntryJourney, TheKeyAnywhereThenTheLauncherAction)
@@ -68,15 +85,30 @@ TEST(QuickEntryJourney, TheKeyAnywhereThenTheLauncherAction)
     ASSERT_TRUE(waitForReport(app, [](const QStringList& r) { return !quickEntryShown(r); }))
         << qPrintable(report());
 
-    // The launcher's action does the same through the running Brivanta.
+    // The launcher's action does the same through the running Brivanta; a task due today shows
+    // in the count on the launcher's icon (what a dock hears on the session bus).
+    QProcess monitor;
+    monitor.setProcessEnvironment(app.environment());
+    monitor.start(QStringLiteral("dbus-monitor"),
+                  {QStringLiteral("--session"),
+                   QStringLiteral("type='signal',interface='com.canonical.Unity.LauncherEntry'")});
+    ASSERT_TRUE(monitor.waitForReadyRead(20000)) << "dbus-monitor did not start";
+    QByteArray heard = monitor.readAllStandardOutput();
     ASSERT_TRUE(startAgain(app, {"--quick-entry"}));
     ASSERT_TRUE(waitForReport(app, quickEntryShown)) << qPrintable(report());
     ASSERT_TRUE(waitForReportLines(app, {"field Subject="})) << qPrintable(report());
-    ASSERT_TRUE(display.type(QStringLiteral("Water the plants #tom")));
+    ASSERT_TRUE(display.type(QStringLiteral("Water the plants #today")));
     ASSERT_TRUE(display.key({"Return"}));
-    ASSERT_TRUE(waitForRows(app, {"Buy bread", "Water the plants"})) << qPrintable(report());
-    ASSERT_TRUE(waitForReportLines(app, {"row-due Water the plants " + tomorrow}))
+    ASSERT_TRUE(waitForRows(app, {"Water the plants", "Buy bread"})) << qPrintable(report());
+    ASSERT_TRUE(waitForReportLines(
+        app, {"row-due Water the plants " + QDate::currentDate().toString(Qt::ISODate)}))
         << qPrintable(report());
+    while (!heard.contains("int64 1") && monitor.waitForReadyRead(20000))
+        heard += monitor.readAllStandardOutput();
+    EXPECT_TRUE(heard.contains("member=Update") && heard.contains("int64 1"))
+        << heard.toStdString();
+    monitor.kill();
+    monitor.waitForFinished(5000);
     ASSERT_TRUE(display.key({"Escape"}));
     ASSERT_TRUE(waitForReport(app, [](const QStringList& r) { return !quickEntryShown(r); }))
         << qPrintable(report());
@@ -95,7 +127,7 @@ TEST(QuickEntryJourney, ALinkAddsAnInboxTaskAndHandedTextOpensQuickEntry)
     ASSERT_TRUE(waitForReportLines(app, {"tool FOCUS/Today"})) << qPrintable(report());
 
     // A link from a web page or mail: one Inbox task, shown in the Inbox, in the one Brivanta.
-    ASSERT_TRUE(startAgain(app, {"brivanta://addTask?subject=Call%20Ann&priority=high"}));
+    ASSERT_TRUE(openLink(app, QStringLiteral("brivanta://addTask?subject=Call%20Ann&priority=high")));
     ASSERT_TRUE(waitForReportLines(app, {"tool FOCUS/Inbox"})) << qPrintable(report());
     ASSERT_TRUE(waitForRows(app, {"Call Ann"})) << qPrintable(report());
     EXPECT_TRUE(app.isRunning());
@@ -114,6 +146,30 @@ TEST(QuickEntryJourney, ALinkAddsAnInboxTaskAndHandedTextOpensQuickEntry)
     ASSERT_TRUE(display.type(QStringLiteral("Parcel")));
     ASSERT_TRUE(display.key({"Return"}));
     ASSERT_TRUE(waitForRows(app, {"Call Ann", "Parcel"})) << qPrintable(report());
+    ASSERT_TRUE(display.key({"Escape"}));
+    ASSERT_TRUE(waitForReport(app, [](const QStringList& r) { return !quickEntryShown(r); }))
+        << qPrintable(report());
+
+    // Text dragged from another application's window and dropped on ours: quick entry again.
+    HostProgram editor(display, QStringLiteral(BRIVANTA_TABLE_DRAG_HOST),
+                       {"--text-source", "Renew passport"});
+    ASSERT_TRUE(editor.waitForLine("ready")) << qPrintable(editor.lines().join('\n'));
+    const QStringList frame
+        = reportedAfter(app.lines(), QStringLiteral("window main ")).split(u' ');
+    ASSERT_EQ(frame.size(), 4) << qPrintable(report());
+    // The status bar along the window's foot: the window itself, not a list that takes rows.
+    const QPoint target(frame[0].toInt() + frame[2].toInt() / 2,
+                        frame[1].toInt() + frame[3].toInt() - 8);
+    ASSERT_TRUE(dragAndDrop(display, app, editor.pointOf("text"), target)) << qPrintable(report());
+    ASSERT_TRUE(waitForReport(app, quickEntryShown)) << qPrintable(report());
+    // The other application keeps its text: Brivanta took a copy.
+    EXPECT_TRUE(editor.waitForLine("heard text dragged copy"))
+        << qPrintable(editor.lines().join('\n'));
+    EXPECT_TRUE(display.screenshot(output("quick-entry-dropped-text.png")))
+        << qPrintable(display.error());
+    ASSERT_TRUE(display.type(QStringLiteral("Passport")));
+    ASSERT_TRUE(display.key({"Return"}));
+    ASSERT_TRUE(waitForRows(app, {"Call Ann", "Parcel", "Passport"})) << qPrintable(report());
     ASSERT_TRUE(display.key({"Escape"}));
 
     ASSERT_TRUE(focusWindow(display, QStringLiteral("^Brivanta$")));

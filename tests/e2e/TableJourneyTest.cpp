@@ -11,43 +11,11 @@
 
 namespace {
 
-bool moveTo(const VirtualDisplay& display, const QPoint& point)
-{
-    return display.xdotool({"mousemove", "--sync", QString::number(point.x()),
-                            QString::number(point.y())});
-}
-
-// Presses at `from` and pulls the pointer to `to` in steps, as a hand does; the button stays
-// down until the caller drops.
-bool pull(const VirtualDisplay& display, const QPoint& from, const QPoint& to)
-{
-    if (!moveTo(display, from) || !display.xdotool({"mousedown", "1"}))
-        return false;
-    constexpr int steps = 8;
-    for (int i = 1; i <= steps; ++i)
-        if (!moveTo(display, from + (to - from) * i / steps + QPoint(0, i == steps ? 0 : 3)))
-            return false;
-    return true;
-}
-
-// Waits until the host reports the pointer over the place it should be. A drag loop that
-// starts after the pointer arrived has seen no move yet: the pointer stirs a little until
-// the drag reports it.
+// Waits until the host reports the pointer over the place it should be.
 bool hover(const VirtualDisplay& display, HostProgram& host, const QPoint& point,
            const QString& line)
 {
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        if (host.waitForLine(line, 1000))
-            return true;
-        if (!moveTo(display, point + QPoint(1, 1)) || !moveTo(display, point))
-            return false;
-    }
-    return host.waitForLine(line, 1000);
-}
-
-bool drop(const VirtualDisplay& display)
-{
-    return display.xdotool({"mouseup", "1"});
+    return display.hover(point, [&](int ms) { return host.waitForLine(line, ms); });
 }
 
 QString screenshotPath(const char* name)
@@ -92,22 +60,22 @@ TEST(TableJourney, DragATaskDownTheListThenOntoTheListsAtTheRight)
     ASSERT_TRUE(host.waitForLine("ready")) << qPrintable(host.lines().join('\n'));
 
     // "Buy milk" goes before "Pay rent".
-    ASSERT_TRUE(pull(display, host.pointOf("tasks row 0"), host.pointOf("tasks row 3")));
+    ASSERT_TRUE(display.pull(host.pointOf("tasks row 0"), host.pointOf("tasks row 3")));
     ASSERT_TRUE(host.waitForLine("heard drag began tasks (0,0)"))
         << qPrintable(host.lines().join('\n'));
     ASSERT_TRUE(hover(display, host, host.pointOf("tasks row 3"), "heard over tasks (0,3)"))
         << qPrintable(host.lines().join('\n'));
-    ASSERT_TRUE(drop(display));
+    ASSERT_TRUE(display.drop());
     ASSERT_TRUE(host.waitForLine("heard commit moving: Call Anna, Water plants, Buy milk, Pay rent"))
         << qPrintable(host.lines().join('\n'));
     EXPECT_EQ(host.heard("move"), QStringList({"move (0,0) to (0,2)"}));
     ASSERT_TRUE(display.screenshot(screenshotPath("table-journey-moved.png")));
 
     // "Water plants", now second, goes onto the list "Today".
-    ASSERT_TRUE(pull(display, host.pointOf("tasks row 1"), host.pointOf("lists row 1")));
+    ASSERT_TRUE(display.pull(host.pointOf("tasks row 1"), host.pointOf("lists row 1")));
     ASSERT_TRUE(hover(display, host, host.pointOf("lists row 1"), "heard over lists (0,1)"))
         << qPrintable(host.lines().join('\n'));
-    ASSERT_TRUE(drop(display));
+    ASSERT_TRUE(display.drop());
     EXPECT_TRUE(host.waitForLine("heard drop rows (0,1) from tasks on Today"))
         << qPrintable(host.lines().join('\n'));
     ASSERT_TRUE(display.screenshot(screenshotPath("table-journey-dropped-on-list.png")));
@@ -123,11 +91,11 @@ TEST(TableJourney, DropATextFromAnotherApplicationOntoAList)
                        {"--text-source", "Pick up parcel"});
     ASSERT_TRUE(editor.waitForLine("ready")) << qPrintable(editor.lines().join('\n'));
 
-    ASSERT_TRUE(pull(display, editor.pointOf("text"), host.pointOf("lists row 2")));
+    ASSERT_TRUE(display.pull(editor.pointOf("text"), host.pointOf("lists row 2")));
     ASSERT_TRUE(hover(display, host, host.pointOf("lists row 2"), "heard over lists (0,2)"))
         << qPrintable(host.lines().join('\n'));
     ASSERT_TRUE(display.screenshot(screenshotPath("table-journey-text-over-list.png")));
-    ASSERT_TRUE(drop(display));
+    ASSERT_TRUE(display.drop());
     EXPECT_TRUE(host.waitForLine("heard drop texts Pick up parcel on Someday"))
         << qPrintable(host.lines().join('\n'));
     // The other application keeps its text: the list took a copy.

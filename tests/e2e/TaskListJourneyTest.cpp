@@ -184,8 +184,9 @@ TEST(TaskListJourney, AFullRowShowsItsTitleAndWholeDateAtEveryWidthInTheLocaleOf
             // The date is whole.
             EXPECT_GT(dueText, 0);
             EXPECT_GE(dueWidth, dueText);
-            if (dueWidth > 0)
+            if (dueWidth > 0) {
                 EXPECT_LE(titleX + titleWidth, dueX);
+            }
             EXPECT_TRUE(display.screenshot(output(
                 QStringLiteral("task-list-%1-%2-%3.png")
                     .arg(QString::fromLatin1(lang).section(QLatin1Char('.'), 0, 0),

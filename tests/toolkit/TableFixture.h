@@ -164,6 +164,10 @@ public:
     {
         return QStringLiteral("Row ") + at(path);
     }
+    QString accessibleTextForRowAtIndexPath(BVMacTableView*, const BVIndexPath& path) override
+    {
+        return QStringLiteral("Row ") + at(path);
+    }
     bool willDropSourceIndexPaths(BVMacTableView*, const QList<BVIndexPath>& paths,
                                   BVMacTableView* from, const BVIndexPath& on) override
     {

@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QTimer>
 
 #include <cstdio>
 #include <memory>
@@ -185,5 +186,9 @@ int main(int argc, char** argv)
     delegate.applicationDidFinishLaunching();
     delegate.handleArguments(arguments, false);
     BVTestProbe::mark("launched");
+    // Once the window is up: asking the desktop about link handlers runs two shell scripts.
+    QTimer::singleShot(0, &application, [&application] {
+        BVDesktopEntry::claimLinkScheme(&application);
+    });
     return application.exec();
 }

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace ApplicationProbe {
 
@@ -144,6 +145,29 @@ inline bool clickTimes(const VirtualDisplay& display, const QPoint& point, int c
     return display.xdotool({"mousemove", "--sync", QString::number(point.x()),
                             QString::number(point.y()), "click", "--repeat", QString::number(count),
                             "--delay", "80", "1"});
+}
+
+// Whether the latest drag position the application saw is `point` (within a few pixels).
+inline bool dragSeenAt(const QStringList& lines, const QPoint& point)
+{
+    for (qsizetype i = lines.size() - 1; i >= 0; --i) {
+        if (!lines.at(i).startsWith(QLatin1String("probe drag-over ")))
+            continue;
+        const QStringList xy = lines.at(i).mid(16).split(QLatin1Char(' '));
+        return xy.size() == 2 && std::abs(xy.at(0).toInt() - point.x()) <= 3
+            && std::abs(xy.at(1).toInt() - point.y()) <= 3;
+    }
+    return false;
+}
+
+// Drags from `from` and drops once the application has seen the drag at `to` (its probe
+// reports where a drag is over the main window).
+inline bool dragAndDrop(const VirtualDisplay& display, HostProgram& app, const QPoint& from,
+                 const QPoint& to)
+{
+    return display.dragAndDrop(from, to, [&](int ms) {
+        return app.waitUntil([&](const QStringList& lines) { return dragSeenAt(lines, to); }, ms);
+    });
 }
 
 } // namespace ApplicationProbe

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <functional>
 
 class VirtualDisplay {
 public:
@@ -110,6 +111,44 @@ public:
         return xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"),
                         QString::number(point.x()), QString::number(point.y()),
                         QStringLiteral("click"), QString::number(button)});
+    }
+    // Moves the pointer to a point of the screen and waits until it is there.
+    bool moveTo(const QPoint& point) const
+    {
+        return xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"),
+                        QString::number(point.x()), QString::number(point.y())});
+    }
+    // Presses at `from` and pulls the pointer to `to` in steps, as a hand does (a little off the
+    // straight line, so that every step is a move); the button stays down until drop().
+    bool pull(const QPoint& from, const QPoint& to, int steps = 8) const
+    {
+        if (!moveTo(from) || !xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}))
+            return false;
+        for (int i = 1; i <= steps; ++i)
+            if (!moveTo(from + (to - from) * i / steps + QPoint(0, i == steps ? 0 : 3)))
+                return false;
+        return true;
+    }
+    // Waits until `arrived(milliseconds)` answers that the dragged-over program saw the pointer
+    // at `point`. A drag loop that starts after the pointer got there has seen no move yet, so
+    // the pointer stirs a little between the waits.
+    bool hover(const QPoint& point, const std::function<bool(int)>& arrived) const
+    {
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            if (arrived(1000))
+                return true;
+            if (!moveTo(point + QPoint(1, 1)) || !moveTo(point))
+                return false;
+        }
+        return arrived(1000);
+    }
+    bool drop() const { return xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}); }
+    // pull(), hover() and drop(): false, with the button let go, when the drag never got there.
+    bool dragAndDrop(const QPoint& from, const QPoint& to,
+                     const std::function<bool(int)>& arrived) const
+    {
+        const bool there = pull(from, to) && hover(to, arrived);
+        return drop() && there;
     }
     // Types the text into the window that has the keyboard, one key at a time.
     bool type(const QString& text) const

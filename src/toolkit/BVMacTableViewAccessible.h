@@ -1,0 +1,130 @@
+// BVMacTableViewAccessible: what a screen reader sees of a table view: a list whose items are
+// the table's rows, every row of the data source and not only the built cells (the table builds
+// cells only near the visible part), each named as a person would say it by the data source.
+// BVMacTableRowAccessible is one row: the built cell's own interface while the row has a cell,
+// else one made on demand and kept for the row.
+#pragma once
+
+#include "values/BVIndexPath.h"
+
+#include <QAccessibleWidget>
+#include <QHash>
+#include <QPointer>
+
+#include <functional>
+#include <optional>
+
+class BVMacTableView;
+class BVMacTableViewCell;
+
+class BVMacTableViewAccessible : public QAccessibleWidget, public QAccessibleTableInterface {
+public:
+    explicit BVMacTableViewAccessible(BVMacTableView* table);
+    ~BVMacTableViewAccessible() override;
+
+    // Makes Qt's accessibility answer with these interfaces for every table view and its cells.
+    // Idempotent; the table view's constructor calls it.
+    static void install();
+
+    // Whether a screen reader (or a test's observer) listens for events.
+    static bool isListening();
+    // Sends an event to the screen reader and the test's observer.
+    static void post(QAccessibleEvent* event);
+    // Tests see every posted event; an empty observer ends that.
+    static void setEventObserverForTesting(std::function<void(QAccessibleEvent*)> observer);
+
+    BVMacTableView* table() const;
+    // The rows shown, in section and row order: every row, or only those of the table's filter.
+    int rowCount() const override;
+    // The row's path at a list index; none out of range.
+    std::optional<BVIndexPath> pathAtIndex(int index) const;
+    // The list index of a row shown; -1 for none.
+    int indexOfPath(const BVIndexPath& path) const;
+
+    // QAccessibleInterface.
+    QAccessible::Role role() const override { return QAccessible::List; }
+    QAccessible::State state() const override;
+    int childCount() const override { return rowCount(); }
+    QAccessibleInterface* child(int index) const override;
+    int indexOfChild(const QAccessibleInterface* child) const override;
+    QAccessibleInterface* childAt(int x, int y) const override;
+    QAccessibleInterface* focusChild() const override;
+    void* interface_cast(QAccessible::InterfaceType type) override;
+
+    // QAccessibleTableInterface: one column of rows.
+    QAccessibleInterface* caption() const override { return nullptr; }
+    QAccessibleInterface* summary() const override { return nullptr; }
+    QAccessibleInterface* cellAt(int row, int column) const override;
+    int selectedCellCount() const override { return int(selectedRows().size()); }
+    QList<QAccessibleInterface*> selectedCells() const override;
+    QString columnDescription(int) const override { return QString(); }
+    int columnCount() const override { return 1; }
+    QString rowDescription(int) const override { return QString(); }
+    int selectedColumnCount() const override { return 0; }
+    int selectedRowCount() const override { return int(selectedRows().size()); }
+    QList<int> selectedColumns() const override { return {}; }
+    QList<int> selectedRows() const override;
+    bool isColumnSelected(int) const override { return false; }
+    bool isRowSelected(int row) const override;
+    bool selectRow(int row) override;
+    bool selectColumn(int) override { return false; }
+    bool unselectRow(int) override { return false; }
+    bool unselectColumn(int) override { return false; }
+    void modelChange(QAccessibleTableModelChangeEvent*) override {}
+
+private:
+    // The rows of the filter in order; none without a filter.
+    std::optional<QList<BVIndexPath>> filteredPaths() const;
+
+    // Rows without a cell, by path; their interfaces belong to Qt's registry.
+    mutable QHash<BVIndexPath, QAccessible::Id> unbuiltRows_;
+};
+
+class BVMacTableRowAccessible : public QAccessibleInterface, public QAccessibleTableCellInterface {
+public:
+    // The row of a built cell (`cell` not null, its path followed as it moves) or the row at
+    // `path` without a cell.
+    BVMacTableRowAccessible(BVMacTableView* table, BVMacTableViewCell* cell,
+                            const BVIndexPath& path = BVIndexPath());
+
+    BVIndexPath path() const;
+
+    bool isValid() const override;
+    QObject* object() const override;
+    QWindow* window() const override;
+    QList<QPair<QAccessibleInterface*, QAccessible::Relation>>
+    relations(QAccessible::Relation) const override
+    {
+        return {};
+    }
+    QAccessibleInterface* focusChild() const override { return nullptr; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* parent() const override;
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text type) const override;
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override;
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    QAccessible::State state() const override;
+    void* interface_cast(QAccessible::InterfaceType type) override;
+
+    // QAccessibleTableCellInterface.
+    bool isSelected() const override;
+    QList<QAccessibleInterface*> columnHeaderCells() const override { return {}; }
+    QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
+    int columnIndex() const override { return 0; }
+    int rowIndex() const override;
+    int columnExtent() const override { return 1; }
+    int rowExtent() const override { return 1; }
+    QAccessibleInterface* table() const override { return parent(); }
+
+private:
+    BVMacTableViewAccessible* tableInterface() const;
+
+    QPointer<BVMacTableView> table_;
+    QPointer<BVMacTableViewCell> cell_;
+    bool hasCell_;
+    BVIndexPath path_;
+};
