@@ -170,6 +170,8 @@ struct Pair {
         Manager::setDeviceBroker(broker);
         if (!peer.start(peerProgram(), peerHome.path()))
             std::abort();
+        // Filling 100,000 tasks takes the peer minutes on a busy machine.
+        peer.setReplyTimeout(30 * 60 * 1000);
         BVBrivantaClient client(connection());
         client.negotiateProtocolVersion(3);
         const int64_t id = client.beginBindingForClientNamed(EXDevice::deviceName(), 3, false);

@@ -46,6 +46,9 @@ public:
         return 0;
     }
 
+    // How long a reply line may take (30 s unless set); a large fill takes longer.
+    void setReplyTimeout(int milliseconds) { replyTimeout_ = milliseconds; }
+
     // Sends a command; its reply lines (an error line starts with "ERROR").
     QStringList command(const QString& line)
     {
@@ -91,7 +94,8 @@ private:
     bool readOne()
     {
         while (!process_.canReadLine()) {
-            if (process_.state() == QProcess::NotRunning || !process_.waitForReadyRead(30000))
+            if (process_.state() == QProcess::NotRunning
+                || !process_.waitForReadyRead(replyTimeout_))
                 return process_.canReadLine();
         }
         const QString line = QString::fromUtf8(process_.readLine()).chopped(1);
@@ -104,6 +108,7 @@ private:
 
     QProcess process_;
     uint16_t port_ = 0;
+    int replyTimeout_ = 30000;
     QStringList lines_;
     QStringList codes_;
 };
