@@ -490,6 +490,29 @@ def toolbar_images():
     yield "icon-sync-error", svg(32, stroke(SYNC_ARROWS, RED) + dot(8, 8, 1.1, RED))
 
 
+# The preferences' device list: the kind of device as a line drawing, 32 points; a marker dot
+# for when it last synced, 16 points; and the primary device's mark, a star on a badge, 24
+# points.
+DEVICE_GLYPHS = {
+    "iphone": "M5.4 1.8h5.2a1 1 0 0 1 1 1v10.4a1 1 0 0 1-1 1H5.4a1 1 0 0 1-1-1V2.8a1 1 0 0 1 1-1z"
+              "M7.2 3.6h1.6",
+    "ipad": "M3.4 2h9.2a1 1 0 0 1 1 1v10a1 1 0 0 1-1 1H3.4a1 1 0 0 1-1-1V3a1 1 0 0 1 1-1z",
+    "mac": "M2.6 3h10.8v7.4H2.6zM6.4 10.4l-.6 2.6h4.4l-.6-2.6M4.8 13h6.4",
+}
+
+
+def device_images():
+    extras = {
+        "iphone": dot(8, 12, 0.7, SLATE),
+        "ipad": dot(8, 12.1, 0.7, SLATE),
+    }
+    for name, d in DEVICE_GLYPHS.items():
+        yield name, svg(32, stroke(d, SLATE) + extras.get(name, ""))
+    for name, color in (("status-green", GREEN), ("status-orange", ORANGE), ("status-red", RED)):
+        yield name, svg(16, dot(8, 8, 4.6, color))
+    yield "primary", svg(24, badge(lambda c: fill(star_path(8, 8.4, 4.6, 2), c), ORANGE))
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..",
                                                              "resources", "images")
@@ -497,7 +520,7 @@ def main():
     names = []
     for name, text in (list(images()) + list(rows()) + list(skins()) + list(sidebar())
                        + list(calendar_images()) + list(sync_images()) + list(board_images())
-                       + list(toolbar_images())):
+                       + list(toolbar_images()) + list(device_images())):
         with open(os.path.join(out, name + ".svg"), "w", encoding="utf-8") as f:
             f.write(text)
         names.append(name)

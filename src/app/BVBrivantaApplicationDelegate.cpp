@@ -541,9 +541,7 @@ void BVBrivantaApplicationDelegate::startSync()
 {
     brivantaService_.reset();
     if (BVPreferences::syncingMode() == 1) {
-        auto service = std::make_shared<BVBrivantaService>();
-        brivantaService_ = service;
-        EXRESTServiceManager::startService(service);
+        startBrivantaService();
         return;
     }
     if (!BVClientSyncManager::autoSyncingEnabledAndConfigured())
@@ -555,6 +553,27 @@ void BVBrivantaApplicationDelegate::startSync()
         seams_.startBackgroundSync();
 }
 
+bool BVBrivantaApplicationDelegate::startBrivantaService()
+{
+    if (brivantaService_ && EXRESTServiceManager::serviceIsRunning(brivantaService_.get()))
+        return true;
+    // A stopped service is not started again: a new one listens on a new port.
+    auto service = std::make_shared<BVBrivantaService>();
+    if (!EXRESTServiceManager::startService(service)) {
+        platform::log(QStringLiteral("WARNING: The local sync service could not start"));
+        brivantaService_.reset();
+        return false;
+    }
+    brivantaService_ = std::move(service);
+    return true;
+}
+
+void BVBrivantaApplicationDelegate::stopBrivantaService()
+{
+    EXRESTServiceManager::stopAllServices();
+    brivantaService_.reset();
+}
+
 BVBrivantaApplicationDelegate::TerminateReply
 BVBrivantaApplicationDelegate::applicationShouldTerminate()
 {
@@ -563,8 +582,7 @@ BVBrivantaApplicationDelegate::applicationShouldTerminate()
         seams_.stopTimers();
     if (seams_.stopNotifications)
         seams_.stopNotifications();
-    EXRESTServiceManager::stopAllServices();
-    brivantaService_.reset();
+    stopBrivantaService();
     EXPersistenceManager::stopPeriodicAutoSyncing();
     EXPersistenceManager::setAutoSynchronizeRepository(false);
     if (!BVClientSyncManager::autoSyncingEnabledAndConfigured()) {

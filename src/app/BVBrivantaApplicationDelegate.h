@@ -153,6 +153,11 @@ public:
     BVMacTableView* sourceList() const { return sourceList_; }
     BVMacSourceListController* sourceListController() const { return sourceListController_.get(); }
     const std::shared_ptr<EXRESTService>& brivantaService() const { return brivantaService_; }
+    // The local sync service: made when there is none (or the one there no longer runs) and
+    // started; true when it runs afterwards. A running service is left as it is.
+    bool startBrivantaService();
+    // Stops every REST service; the local one is let go.
+    void stopBrivantaService();
     bool terminateAfterSynchronization() const { return terminateAfterSynchronization_; }
 
     // Tools.

@@ -1,6 +1,7 @@
 #include "app/BVMacPreferencesWindowController.h"
 
 #include "app/BVBrivantaApplicationDelegate.h"
+#include "app/BVMacSyncedDeviceCell.h"
 #include "model/BVObjectManager.h"
 #include "model/BVPreferences.h"
 #include "model/BVProject.h"
@@ -9,10 +10,18 @@
 #include "overview/BVToolManager.h"
 #include "platform/Image.h"
 #include "platform/KeyMap.h"
+#include "platform/Log.h"
 #include "platform/Menu.h"
 #include "platform/ShortcutField.h"
+#include "restservice/EXRESTServiceManager.h"
+#include "storage/EXBroker.h"
 #include "storage/EXPersistenceManager.h"
+#include "storage/EXSyncedDevice.h"
 #include "storage/NXSessionFactory.h"
+#include "syncclient/BVClientSyncManager.h"
+#include "syncclient/BVCloudClient.h"
+#include "syncserver/BVServerSyncManager.h"
+#include "toolkit/BVMacScrollView.h"
 #include "toolkit/BVMacTableView.h"
 #include "values/BVIndexPath.h"
 #include "values/BVLocalizable.h"
@@ -30,6 +39,7 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPixmap>
@@ -38,11 +48,14 @@
 #include <QSet>
 #include <QShortcut>
 #include <QStackedWidget>
+#include <QThreadPool>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 #include <unicode/datefmt.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -112,6 +125,9 @@ BVMacPreferencesWindowController::BVMacPreferencesWindowController(
 
 BVMacPreferencesWindowController::~BVMacPreferencesWindowController()
 {
+    // No load may still reach this controller.
+    if (operationQueue_)
+        operationQueue_->waitForDone();
     delete window_;
 }
 
@@ -183,8 +199,6 @@ void BVMacPreferencesWindowController::windowDidLoad()
         stack_->addWidget(pane);
         panes_.insert(identifier, pane);
     }
-    // The syncing settings are not offered yet: its button stays, dimmed, where it belongs.
-    toolbarActions_.value(QStringLiteral("Syncing"))->setEnabled(false);
     // Closed from the keyboard as other windows of the desktop are.
     auto* close = new QShortcut(QKeySequence::Close, window_);
     connect(close, &QShortcut::activated, window_, &QWidget::close);
@@ -314,11 +328,543 @@ QString BVMacPreferencesWindowController::shortcutRecorderRefusal(uint16_t keyCo
     return QString();
 }
 
-// Syncing: its settings come with the synced devices list.
+// Syncing.
+
+namespace {
+
+// Pop-up items in order: this computer serves the local network (mode 1), the cloud (2), none (3).
+constexpr int32_t kModeOfItem[] = {1, 2, 3};
+
+QString deviceName(const BVMacPreferencesWindowController::ClientDevice& device)
+{
+    if (const auto* cloud = std::get_if<BVCloudDevice>(&device))
+        return cloud->name();
+    const auto& paired = std::get<std::shared_ptr<EXSyncedDevice>>(device);
+    return paired ? paired->name() : QString();
+}
+
+void logDevice(const char* format, const QString& name)
+{
+    platform::log(QString::fromLatin1(format).arg(name));
+}
+
+// What one load found, made on a worker thread with its own broker.
+struct DeviceLoad {
+    std::vector<BVMacPreferencesWindowController::ClientDevice> devices;
+    QString login;
+};
+
+DeviceLoad loadClientDevices(bool cloud)
+{
+    DeviceLoad load;
+    const auto broker = EXPersistenceManager::createBackgroundBroker();
+    if (!broker)
+        return load;
+    if (!cloud) {
+        for (auto& device : BVServerSyncManager::listAllClientDevicesWithBroker(*broker))
+            load.devices.emplace_back(std::move(device));
+        broker->close();
+        return load;
+    }
+    const auto server = BVClientSyncManager::loadServerDevice(*broker);
+    broker->close();
+    // No account set up: nothing to ask the service, and no token to ask with.
+    if (!server)
+        return load;
+    const auto client = BVClientSyncManager::createCloudClientForServerDevice(server);
+    if (!BVClientSyncManager::verifyTrustedToken(client.get(), server->trustedToken()))
+        platform::log(
+            QStringLiteral("ERROR: Could not verify token for listing cloud login and devices"));
+    load.login = BVClientSyncManager::getUserLoginForCloudClient(client.get());
+    if (auto devices = BVClientSyncManager::listSyncedDevicesForCloudClient(client.get()))
+        for (BVCloudDevice& device : *devices)
+            load.devices.emplace_back(std::move(device));
+    return load;
+}
+
+// A busy pointer while the main thread waits for the cloud service.
+class BusyCursor {
+public:
+    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+} // namespace
 
 QWidget* BVMacPreferencesWindowController::makeSyncingPane()
 {
-    return new QWidget;
+    auto* pane = new QWidget;
+    auto* layout = new QVBoxLayout(pane);
+    auto* form = new QFormLayout;
+    layout->addLayout(form);
+
+    syncingModePopUp_ = new QComboBox(pane);
+    syncingModePopUp_->setObjectName(QStringLiteral("syncingModePopUp"));
+    for (const char* key : {"MacBonjourL", "CloudInternetL", "NoneDisabled"})
+        syncingModePopUp_->addItem(localize(key));
+    connect(syncingModePopUp_, &QComboBox::activated, this,
+            &BVMacPreferencesWindowController::syncingModePopUpMenuItemSelected);
+    form->addRow(labelText("SynchronizationMode"), syncingModePopUp_);
+    resetSyncingModePopUp();
+
+    autoSyncingCheckbox_ = new QCheckBox(localize("AutoSynchronizing"), pane);
+    autoSyncingCheckbox_->setObjectName(QStringLiteral("autoSyncingCheckbox"));
+    connect(autoSyncingCheckbox_, &QCheckBox::clicked, this,
+            &BVMacPreferencesWindowController::autoSyncingCheckboxSelected);
+    form->addRow(QString(), autoSyncingCheckbox_);
+    resetAutoSyncingCheckbox();
+
+    cloudLoginLabel_ = new QLabel(labelText("CloudLogin"), pane);
+    cloudLoginField_ = new QLineEdit(pane);
+    cloudLoginField_->setObjectName(QStringLiteral("cloudLoginField"));
+    cloudLoginField_->setReadOnly(true);
+    cloudLoginLabel_->setBuddy(cloudLoginField_);
+    // Dimmed outside cloud mode, where there is no login to show.
+    cloudLoginLabel_->setEnabled(currentSyncingMode() == 2);
+    form->addRow(cloudLoginLabel_, cloudLoginField_);
+
+    auto* devicesLabel = new QLabel(labelText("SyncedMobileDevices"), pane);
+    layout->addWidget(devicesLabel);
+    auto* scrollView = new BVMacScrollView(QRectF(0, 0, 400, 200));
+    scrollView->setObjectName(QStringLiteral("syncedMobileDevicesScrollView"));
+    scrollView->setHasVerticalScroller(true);
+    scrollView->setHasHorizontalScroller(false);
+    scrollView->setAutohidesScrollers(true);
+    syncedMobileDevicesTableView_ = new BVMacTableView(QRectF());
+    syncedMobileDevicesTableView_->setDebugName(QStringLiteral("SyncedDevices"));
+    syncedMobileDevicesTableView_->setAllowsMultipleSelections(true);
+    scrollView->setDocumentView(syncedMobileDevicesTableView_);
+    syncedMobileDevicesTableView_->setDataSource(this);
+    syncedMobileDevicesTableView_->setDelegate(this);
+    devicesLabel->setBuddy(syncedMobileDevicesTableView_);
+    layout->addWidget(scrollView, 1);
+
+    setToPrimaryButton_ = new QPushButton(localize("SetAsPrimary"), pane);
+    setToPrimaryButton_->setObjectName(QStringLiteral("setToPrimaryButton"));
+    deleteDeviceButton_ = new QPushButton(localize("DeleteDevice"), pane);
+    deleteDeviceButton_->setObjectName(QStringLiteral("deleteDeviceButton"));
+    setToPrimaryButton_->setEnabled(false);
+    deleteDeviceButton_->setEnabled(false);
+    connect(setToPrimaryButton_, &QPushButton::clicked, this,
+            &BVMacPreferencesWindowController::setToPrimaryButtonPressed);
+    connect(deleteDeviceButton_, &QPushButton::clicked, this,
+            &BVMacPreferencesWindowController::deleteDeviceButtonPressed);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(setToPrimaryButton_);
+    buttons->addWidget(deleteDeviceButton_);
+    layout->addLayout(buttons);
+    // The list is loaded when the window comes to the front.
+    return pane;
+}
+
+int32_t BVMacPreferencesWindowController::currentSyncingMode() const
+{
+    return int32_t(BVPreferences::syncingMode());
+}
+
+bool BVMacPreferencesWindowController::syncInProgress() const
+{
+    if (syncHooks_.syncInProgress)
+        return syncHooks_.syncInProgress();
+    return BVClientSyncManager::syncInProgress() || BVServerSyncManager::isSyncInProgress();
+}
+
+void BVMacPreferencesWindowController::resetSyncingModePopUp()
+{
+    if (!syncingModePopUp_)
+        return;
+    const int32_t mode = currentSyncingMode();
+    for (int item = 0; item < 3; ++item)
+        if (kModeOfItem[item] == mode)
+            syncingModePopUp_->setCurrentIndex(item);
+}
+
+void BVMacPreferencesWindowController::resetAutoSyncingCheckbox()
+{
+    if (!autoSyncingCheckbox_)
+        return;
+    autoSyncingCheckbox_->setChecked(BVPreferences::autoSyncing());
+    autoSyncingCheckbox_->setEnabled(currentSyncingMode() == 2);
+}
+
+void BVMacPreferencesWindowController::updateCloudLoginFieldValue(const QString& login)
+{
+    if (cloudLoginField_)
+        cloudLoginField_->setText(login.isNull() ? QString() : login);
+}
+
+void BVMacPreferencesWindowController::showInformationSheet(const QString& message,
+                                                            const QString& text)
+{
+    auto* sheet = new QMessageBox(QMessageBox::Information, message, message, QMessageBox::Ok,
+                                  window_);
+    sheet->setObjectName(QStringLiteral("syncingInformationSheet"));
+    sheet->setInformativeText(text);
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    connect(sheet, &QMessageBox::finished, this, [this] { confirmationSheet_ = nullptr; });
+    confirmationSheet_ = sheet;
+    sheet->open();
+}
+
+void BVMacPreferencesWindowController::syncingModePopUpMenuItemSelected(int index)
+{
+    if (confirmationSheet_) {
+        resetSyncingModePopUp();
+        return;
+    }
+    // Changing the mode forgets the paired devices under a run that uses them.
+    if (syncInProgress()) {
+        resetSyncingModePopUp();
+        showInformationSheet(localize("SyncingModeChangeDuringSync"),
+                             localize("SyncingModeChangeDuringSyncDescription"));
+        return;
+    }
+    auto* sheet = new QMessageBox(QMessageBox::Warning, localize("SyncingModeChange"),
+                                  localize("SyncingModeChange"), QMessageBox::NoButton, window_);
+    sheet->setObjectName(QStringLiteral("syncingModeSheet"));
+    sheet->setInformativeText(localize("SyncingModeChangeDescription"));
+    QPushButton* cancel = sheet->addButton(localize("Cancel"), QMessageBox::RejectRole);
+    QPushButton* ok = sheet->addButton(localize("OK"), QMessageBox::AcceptRole);
+    sheet->setDefaultButton(cancel);
+    sheet->setEscapeButton(cancel);
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    connect(sheet, &QMessageBox::finished, this, [this, sheet, ok, index] {
+        confirmationSheet_ = nullptr;
+        syncingModeConfirmationSheetDidEnd(sheet->clickedButton() == ok ? 0 : 1, index);
+    });
+    confirmationSheet_ = sheet;
+    sheet->open();
+}
+
+void BVMacPreferencesWindowController::syncingModeConfirmationSheetDidEnd(int returnCode,
+                                                                          int index)
+{
+    if (returnCode != 0) {
+        resetSyncingModePopUp();
+        return;
+    }
+    // A run may have begun while the sheet was open.
+    if (syncInProgress()) {
+        resetSyncingModePopUp();
+        QTimer::singleShot(0, this, [this] {
+            showInformationSheet(localize("SyncingModeChangeDuringSync"),
+                                 localize("SyncingModeChangeDuringSyncDescription"));
+        });
+        return;
+    }
+    const int32_t old = currentSyncingMode();
+    int32_t mode = old;
+    if (index == 1 || index == 2) {
+        if (syncHooks_.stopAllServices)
+            syncHooks_.stopAllServices();
+        else if (delegate_)
+            delegate_->stopBrivantaService();
+        else
+            EXRESTServiceManager::stopAllServices();
+        mode = kModeOfItem[index];
+    } else if (index == 0) {
+        const bool running = syncHooks_.isServiceRunning
+            ? syncHooks_.isServiceRunning()
+            : delegate_ && delegate_->brivantaService()
+                && EXRESTServiceManager::serviceIsRunning(delegate_->brivantaService().get());
+        bool started = running;
+        if (!running) {
+            if (syncHooks_.startService)
+                started = syncHooks_.startService();
+            else
+                started = delegate_ && delegate_->startBrivantaService();
+        }
+        if (!started) {
+            // Nothing would listen: the stored mode stays, and the person is told.
+            resetSyncingModePopUp();
+            QTimer::singleShot(0, this, [this] {
+                showInformationSheet(localize("LocalSyncServiceFailed"),
+                                     localize("LocalSyncServiceFailedDescription"));
+            });
+            return;
+        }
+        mode = 1;
+    }
+    BVPreferences::setSyncingMode(mode);
+    if (mode == old)
+        return;
+    BVClientSyncManager::deleteSyncedDevicesAndResetMasterIds();
+    EXPersistenceManager::cancelDeferredSynchronization();
+    EXPersistenceManager::stopPeriodicAutoSyncing();
+    BVPreferences::setAutoSyncing(mode == 2);
+    if (cloudLoginLabel_)
+        cloudLoginLabel_->setEnabled(mode == 2);
+    resetAutoSyncingCheckbox();
+    // The other mode's devices are not this mode's: none shows until the new list arrives.
+    clientDevices_.reset();
+    updateCloudLoginFieldValue(QString());
+    if (syncedMobileDevicesTableView_)
+        syncedMobileDevicesTableView_->reloadData();
+    updateDeviceButtons();
+    reloadClientDevices();
+}
+
+void BVMacPreferencesWindowController::autoSyncingCheckboxSelected()
+{
+    if (!autoSyncingCheckbox_)
+        return;
+    const bool on = autoSyncingCheckbox_->isChecked();
+    if (on == BVPreferences::autoSyncing())
+        return;
+    BVPreferences::setAutoSyncing(on);
+    const bool configured = BVClientSyncManager::autoSyncingEnabledAndConfigured();
+    EXPersistenceManager::setAutoSynchronizeRepository(configured);
+    if (configured)
+        EXPersistenceManager::startPeriodicAutoSyncing();
+    else
+        EXPersistenceManager::stopPeriodicAutoSyncing();
+}
+
+// The device list.
+
+void BVMacPreferencesWindowController::reloadClientDevices()
+{
+    if (!operationQueue_) {
+        operationQueue_ = std::make_unique<QThreadPool>();
+        // Loads may overlap (a slow cloud answer must not hold a later local one back).
+        operationQueue_->setMaxThreadCount(4);
+    }
+    const uint64_t generation = ++loadGeneration_;
+    const bool cloud = currentSyncingMode() == 2;
+    operationQueue_->start([this, generation, cloud] {
+        DeviceLoad load = loadClientDevices(cloud);
+        // The destructor waits for the pool, so `this` outlives the worker; the queued call
+        // is dropped if the controller goes first.
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation, cloud, load = std::move(load)]() mutable {
+                clientDevicesDidLoad(generation, cloud, std::move(load.devices), load.login);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void BVMacPreferencesWindowController::clientDevicesDidLoad(uint64_t generation, bool fromCloud,
+                                                            std::vector<ClientDevice> devices,
+                                                            const QString& login)
+{
+    ++loadsEnded_;
+    if (generation != loadGeneration_)
+        return;
+    clientDevices_ = std::move(devices);
+    clientDevicesFromCloud_ = fromCloud;
+    updateCloudLoginFieldValue(login);
+    if (syncedMobileDevicesTableView_) {
+        syncedMobileDevicesTableView_->reloadData();
+        syncedMobileDevicesTableView_->setNeedsDisplay();
+    }
+    updateDeviceButtons();
+    // Tells whoever watches the window (the test probe) that its list changed.
+    if (window_)
+        window_->setProperty("deviceListGeneration", qulonglong(generation));
+}
+
+bool BVMacPreferencesWindowController::clientDevicesMatchMode() const
+{
+    return clientDevices_ && clientDevicesFromCloud_ == (currentSyncingMode() == 2);
+}
+
+std::vector<int64_t> BVMacPreferencesWindowController::selectedDeviceRows() const
+{
+    std::vector<int64_t> rows;
+    if (!syncedMobileDevicesTableView_ || !clientDevices_)
+        return rows;
+    for (const BVIndexPath& path : syncedMobileDevicesTableView_->allIndexPathsForSelectedRows())
+        if (path.section() == 0 && path.row() >= 0
+            && size_t(path.row()) < clientDevices_->size())
+            rows.push_back(path.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void BVMacPreferencesWindowController::updateDeviceButtons()
+{
+    if (!deleteDeviceButton_)
+        return;
+    const bool selected = !selectedDeviceRows().empty();
+    deleteDeviceButton_->setEnabled(selected);
+    setToPrimaryButton_->setEnabled(selected && currentSyncingMode() == 2);
+}
+
+QString BVMacPreferencesWindowController::deviceDescription(const ClientDevice& device)
+{
+    QDateTime synced;
+    bool primary = false;
+    if (const auto* cloud = std::get_if<BVCloudDevice>(&device)) {
+        synced = cloud->synced();
+        primary = cloud->isPrimary();
+    } else if (const auto& paired = std::get<std::shared_ptr<EXSyncedDevice>>(device)) {
+        synced = paired->synced();
+    }
+    QString text = localize("LastSynced") + QStringLiteral(": ")
+        + (synced.isValid() ? longDateShortTime(synced) : localize("NA"));
+    if (primary)
+        text += QStringLiteral(" (") + localize("PrimaryDevice") + QLatin1Char(')');
+    return text;
+}
+
+BVMacTableViewCell* BVMacPreferencesWindowController::cellForRowAtIndexPath(
+    BVMacTableView* table, const BVIndexPath& path, BVMacTableViewCell*)
+{
+    if (table != syncedMobileDevicesTableView_ || !clientDevices_ || path.row() < 0
+        || size_t(path.row()) >= clientDevices_->size())
+        return nullptr;
+    const ClientDevice& device = (*clientDevices_)[size_t(path.row())];
+    auto* cell = new BVMacSyncedDeviceCell(path);
+    int32_t type = 0;
+    QDateTime synced;
+    bool primary = false;
+    if (const auto* cloud = std::get_if<BVCloudDevice>(&device)) {
+        type = cloud->type();
+        synced = cloud->synced();
+        primary = cloud->isPrimary();
+    } else if (const auto& paired = std::get<std::shared_ptr<EXSyncedDevice>>(device)) {
+        type = paired->type();
+        synced = paired->synced();
+    }
+    switch (type) {
+    case 1:
+        cell->setDeviceIcon(BVMacSyncedDeviceCell::deviceImageIPhone());
+        break;
+    case 2:
+        cell->setDeviceIcon(BVMacSyncedDeviceCell::deviceImageIPad());
+        break;
+    case 3:
+        cell->setDeviceIcon(BVMacSyncedDeviceCell::deviceImageMac());
+        break;
+    default:
+        break;
+    }
+    cell->setTitle(deviceName(device));
+    cell->setMarkerIcon(synced.isValid() ? BVMacSyncedDeviceCell::markerImageGreen()
+                                         : BVMacSyncedDeviceCell::markerImageYellow());
+    cell->setDescription(deviceDescription(device));
+    cell->setPrimaryIndicatorIcon(primary ? BVMacSyncedDeviceCell::indicatorPrimary()
+                                          : platform::Image());
+    return cell;
+}
+
+int64_t BVMacPreferencesWindowController::numberOfSectionsInTableView(BVMacTableView* table)
+{
+    return table == syncedMobileDevicesTableView_ ? 1 : 0;
+}
+
+QString BVMacPreferencesWindowController::titleForHeaderInSection(BVMacTableView*, int64_t)
+{
+    return QString();
+}
+
+int64_t BVMacPreferencesWindowController::numberOfRowsInSection(BVMacTableView* table,
+                                                                int64_t section)
+{
+    if (table != syncedMobileDevicesTableView_ || section != 0 || !clientDevices_)
+        return 0;
+    return int64_t(clientDevices_->size());
+}
+
+uint32_t BVMacPreferencesWindowController::implementedDelegateOperations() const
+{
+    return DidSelectRow;
+}
+
+void BVMacPreferencesWindowController::didSelectRowAtIndexPath(BVMacTableView* table,
+                                                               const BVIndexPath&)
+{
+    if (table == syncedMobileDevicesTableView_)
+        updateDeviceButtons();
+}
+
+void BVMacPreferencesWindowController::setToPrimaryButtonPressed()
+{
+    const std::vector<int64_t> rows = selectedDeviceRows();
+    if (rows.size() != 1 || !clientDevicesMatchMode())
+        return;
+    const auto* device = std::get_if<BVCloudDevice>(&(*clientDevices_)[size_t(rows.front())]);
+    if (!device)
+        return;
+    const BVCloudDevice chosen = *device;
+    const auto server = BVClientSyncManager::loadServerDevice();
+    // Without an account there is nothing to ask the service with.
+    if (server) {
+        BusyCursor busy;
+        const auto client = BVClientSyncManager::createCloudClientForServerDevice(server);
+        if (!BVClientSyncManager::verifyTrustedToken(client.get(), server->trustedToken()))
+            logDevice("ERROR: Could not verify token for setting cloud device '%1' to primary",
+                      chosen.name());
+        if (!BVClientSyncManager::setSyncedDeviceToPrimary(client.get(), chosen.masterId()))
+            logDevice("ERROR: Could not set cloud device '%1' to primary", chosen.name());
+    }
+    reloadClientDevices();
+}
+
+void BVMacPreferencesWindowController::deleteDeviceButtonPressed()
+{
+    if (selectedDeviceRows().empty() || confirmationSheet_)
+        return;
+    auto* sheet = new QMessageBox(QMessageBox::Warning, localize("DeleteDeviceMessage"),
+                                  localize("DeleteDeviceMessage"), QMessageBox::NoButton,
+                                  window_);
+    sheet->setObjectName(QStringLiteral("deleteDeviceSheet"));
+    sheet->setInformativeText(localize("DeleteDeviceDescription"));
+    QPushButton* cancel = sheet->addButton(localize("Cancel"), QMessageBox::RejectRole);
+    QPushButton* remove = sheet->addButton(localize("DeleteDevice"), QMessageBox::DestructiveRole);
+    sheet->setDefaultButton(cancel);
+    sheet->setEscapeButton(cancel);
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    connect(sheet, &QMessageBox::finished, this, [this, sheet, remove] {
+        confirmationSheet_ = nullptr;
+        deleteDeviceConfirmationSheetDidEnd(sheet->clickedButton() == remove ? 0 : 1);
+    });
+    confirmationSheet_ = sheet;
+    sheet->open();
+}
+
+void BVMacPreferencesWindowController::deleteDeviceConfirmationSheetDidEnd(int returnCode)
+{
+    if (returnCode != 0)
+        return;
+    // A list of the other mode (loaded before a mode change) is never acted on.
+    if (!clientDevicesMatchMode()) {
+        reloadClientDevices();
+        return;
+    }
+    const std::vector<ClientDevice> devices = *clientDevices_;
+    std::shared_ptr<EXSyncedDevice> server;
+    std::shared_ptr<BVCloudClient> client;
+    std::optional<BusyCursor> busy;
+    for (const int64_t row : selectedDeviceRows()) {
+        const ClientDevice& device = devices[size_t(row)];
+        if (const auto* cloud = std::get_if<BVCloudDevice>(&device)) {
+            if (!busy) {
+                busy.emplace();
+                server = BVClientSyncManager::loadServerDevice();
+                if (server)
+                    client = BVClientSyncManager::createCloudClientForServerDevice(server);
+            }
+            // Without an account there is nothing to ask the service with.
+            if (!server)
+                continue;
+            if (!BVClientSyncManager::verifyTrustedToken(client.get(), server->trustedToken()))
+                logDevice("ERROR: Could not verify token for deleting cloud device '%1'",
+                          cloud->name());
+            if (!BVClientSyncManager::deleteSyncedDevice(client.get(), cloud->masterId()))
+                logDevice("ERROR: Could not delete cloud device '%1'", cloud->name());
+        } else if (const auto& paired = std::get<std::shared_ptr<EXSyncedDevice>>(device)) {
+            BVServerSyncManager::deleteClientDeviceWithId(paired->oid());
+        }
+    }
+    reloadClientDevices();
 }
 
 // Checklists.
@@ -523,6 +1069,18 @@ void BVMacPreferencesWindowController::reloadRepositoryInfoValues()
 
 void BVMacPreferencesWindowController::windowDidBecomeKey()
 {
+    // The syncing choices as stored now.
+    resetSyncingModePopUp();
+    resetAutoSyncingCheckbox();
+    if (cloudLoginLabel_)
+        cloudLoginLabel_->setEnabled(currentSyncingMode() == 2);
+    if (syncedMobileDevicesTableView_)
+        syncedMobileDevicesTableView_->clearSelection();
+    if (deleteDeviceButton_)
+        deleteDeviceButton_->setEnabled(false);
+    if (setToPrimaryButton_)
+        setToPrimaryButton_->setEnabled(false);
+    reloadClientDevices();
     if (checklistsList_)
         checklistsList_->clearSelection();
     if (deleteChecklistButton_)

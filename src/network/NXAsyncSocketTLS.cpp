@@ -23,6 +23,12 @@
 
 namespace {
 
+// OpenSSL frees a thread's error state when the thread ends, but only until its exit handler
+// has run; the shared I/O pool's threads end after it (a static destructor joins them), so their
+// states would be lost. Initialised before main, without that handler, they are freed as the
+// threads end.
+[[maybe_unused]] const bool openSSLInitialised = OPENSSL_init_ssl(OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
+
 // The largest plaintext chunk handed to the engine in one write.
 constexpr uint64_t kMaxSSLWriteChunk = 32768;
 

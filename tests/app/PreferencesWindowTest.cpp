@@ -272,10 +272,9 @@ TEST_F(PreferencesWindowTest, TheSchedulerPausesWhileOpenAndCountsReloadOnComing
     EXPECT_TRUE(EXPersistenceManager::autoSyncingSchedulerPaused());
     controller->toolbarItemSelected(QStringLiteral("RepositoryInfo"));
     EXPECT_EQ(controller->selectedPane(), QStringLiteral("RepositoryInfo"));
-    // The place of the syncing settings is kept but not offered.
     controller->toolbarItemSelected(QStringLiteral("Syncing"));
-    EXPECT_EQ(controller->selectedPane(), QStringLiteral("RepositoryInfo"));
-    EXPECT_FALSE(controller->toolbarAction(QStringLiteral("Syncing"))->isEnabled());
+    EXPECT_EQ(controller->selectedPane(), QStringLiteral("Syncing"));
+    controller->toolbarItemSelected(QStringLiteral("RepositoryInfo"));
     const QString before = controller->tasksField()->text();
     addTask(QStringLiteral("Call Bob"), 2, 0);
     addTask(QStringLiteral("Done"), 4, 0);

@@ -57,7 +57,7 @@ TEST(PreferencesJourney, TodayLooksAWeekAheadAndScratchboardLeavesTheSidebar)
         ASSERT_TRUE(display.clickAt(item));
         const QPoint popup = waitForPoint(app, QStringLiteral("popup showDuePopUp"));
         ASSERT_NE(popup, QPoint(-1, -1)) << qPrintable(report());
-        EXPECT_TRUE(lastReport(app.lines()).contains("preferences Syncing disabled"));
+        EXPECT_TRUE(lastReport(app.lines()).contains("preferences Syncing enabled"));
 
         // The last choice: seven days.
         ASSERT_TRUE(display.clickAt(popup));

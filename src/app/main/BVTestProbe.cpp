@@ -4,6 +4,7 @@
 #include "app/BVMacGlobalSyncAction.h"
 #include "app/BVMacSegmentedControl.h"
 #include "app/BVMacSourceListCell.h"
+#include "app/BVMacSyncedDeviceCell.h"
 #include "app/BVMacToolbar.h"
 #include "app/BVMacToolbarItemGroup.h"
 #include "app/BVMainWindow.h"
@@ -38,6 +39,7 @@
 #include "screens/BVMacToggleToolbarButton.h"
 #include "toolkit/BVMacAnimatedImageView.h"
 #include "toolkit/BVMacBadgeLabel.h"
+#include "toolkit/BVMacImageView.h"
 #include "toolkit/BVMacTableView.h"
 #include "toolkit/BVMacDateField.h"
 #include "toolkit/BVMacTableViewCell.h"
@@ -57,9 +59,12 @@
 #include <QFile>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPixmap>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <QToolBar>
@@ -183,6 +188,11 @@ bool BVTestProbe::eventFilter(QObject* watched, QEvent* event)
                 static_cast<QDragMoveEvent*>(event)->position().toPoint());
             line(QStringLiteral("probe drag-over %1 %2").arg(at.x()).arg(at.y()));
         }
+        break;
+    case QEvent::DynamicPropertyChange:
+        // The preferences' device list arrived from its worker.
+        if (widget->objectName() == QLatin1String("preferencesWindow"))
+            scheduleReport();
         break;
     case QEvent::KeyRelease:
     case QEvent::MouseButtonRelease:
@@ -444,6 +454,44 @@ void BVTestProbe::reportPreferences(QWidget* window)
             point(QStringLiteral("shortcut field"), widget, widget->rect());
             line(QStringLiteral("probe shortcut ") + widget->accessibleName());
         }
+    // The Syncing pane: the login, the devices listed, the buttons (also of its sheets).
+    for (auto* field : window->findChildren<QLineEdit*>())
+        if (field->objectName() == QLatin1String("cloudLoginField") && field->isVisibleTo(window))
+            line(QStringLiteral("probe login ") + field->text());
+    QList<BVMacSyncedDeviceCell*> devices = window->findChildren<BVMacSyncedDeviceCell*>();
+    std::sort(devices.begin(), devices.end(),
+              [](BVMacSyncedDeviceCell* a, BVMacSyncedDeviceCell* b) {
+                  return a->indexPath() < b->indexPath();
+              });
+    QStringList listed;
+    for (BVMacSyncedDeviceCell* cell : std::as_const(devices)) {
+        if (!cell->isVisibleTo(window))
+            continue;
+        const QString name = cell->titleView()->stringValue();
+        listed << name;
+        point(QStringLiteral("device ") + name, cell, cell->rect());
+        line(QStringLiteral("probe device %1|%2|%3")
+                 .arg(name, cell->descriptionView()->stringValue(),
+                      cell->primaryIndicatorView()->image().isNull() ? QStringLiteral("-")
+                                                                     : QStringLiteral("primary")));
+    }
+    if (window->findChild<QWidget*>(QStringLiteral("syncedMobileDevicesScrollView")))
+        line(QStringLiteral("probe devices ") + listed.join(QLatin1Char('|')));
+    for (auto* button : window->findChildren<QPushButton*>())
+        if (button->isVisible() && !button->text().isEmpty()) {
+            // A sheet's buttons apart from the pane's, which may carry the same words.
+            const QString kind = qobject_cast<QMessageBox*>(button->window())
+                ? QStringLiteral("confirm-button")
+                : QStringLiteral("button");
+            point(kind + QLatin1Char(' ') + button->text(), button, button->rect());
+            line(QStringLiteral("probe %1 %2 %3")
+                     .arg(kind, button->text(),
+                          button->isEnabled() ? QStringLiteral("enabled")
+                                              : QStringLiteral("disabled")));
+        }
+    for (auto* sheet : window->findChildren<QMessageBox*>())
+        if (sheet->isVisible())
+            line(QStringLiteral("probe sheet ") + sheet->objectName());
 }
 
 void BVTestProbe::reportDetail(BVMacDetail* detail)

@@ -124,6 +124,18 @@ int FakeCloud::Request::count(const QString& name) const
 
 FakeCloud::Answer FakeCloud::handle(const QByteArray& formBody)
 {
+    std::function<void(const QString&)> gate;
+    {
+        std::lock_guard lock(mutex_);
+        gate = replyGate_;
+    }
+    if (gate) {
+        QString method;
+        for (const QByteArray& piece : formBody.split('&'))
+            if (piece.startsWith("method="))
+                method = decode(piece.mid(7));
+        gate(method);
+    }
     std::lock_guard lock(mutex_);
     Call call;
     call.request.body = formBody;
@@ -635,6 +647,33 @@ QString FakeCloud::addUser(const QString& login, const QString& password, const 
     std::lock_guard lock(mutex_);
     users_.push_back(User {login, password, email, randomHex(20), {}, {}, {}, {}});
     return users_.back().token;
+}
+
+int64_t FakeCloud::addDevice(const QString& login, const QString& name, int64_t type,
+                             bool primary, const QDateTime& lastSync)
+{
+    std::lock_guard lock(mutex_);
+    User* user = userForLogin(login);
+    if (!user)
+        return 0;
+    if (primary)
+        for (Device& device : user->devices)
+            device.primary = false;
+    user->devices.push_back(Device {nextId_++, name, type, lastSync, primary, 0});
+    return user->devices.back().id;
+}
+
+QString FakeCloud::tokenOf(const QString& login) const
+{
+    std::lock_guard lock(mutex_);
+    const User* user = userForLogin(login);
+    return user ? user->token : QString();
+}
+
+void FakeCloud::setReplyGate(std::function<void(const QString& method)> gate)
+{
+    std::lock_guard lock(mutex_);
+    replyGate_ = std::move(gate);
 }
 
 int64_t FakeCloud::addObject(const QString& login, int kind, const QMap<QString, QString>& fields)

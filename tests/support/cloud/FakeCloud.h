@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -81,6 +82,15 @@ public:
     // given fields (element name to text; "id" and "sequence" are the service's own), as made
     // by no device; answers its id.
     int64_t addObject(const QString& login, int kind, const QMap<QString, QString>& fields);
+    // The account's token; null for an unknown login.
+    QString tokenOf(const QString& login) const;
+    // Adds a device to the user's account as if it had synced at `lastSync` (invalid: never);
+    // answers its id, 0 for an unknown user.
+    int64_t addDevice(const QString& login, const QString& name, int64_t type, bool primary,
+                      const QDateTime& lastSync = QDateTime());
+    // Called with each call's method before the call is answered, outside the service's lock: a
+    // test may wait there to hold a reply back. Null for none.
+    void setReplyGate(std::function<void(const QString& method)> gate);
     // Stays until it is switched off; an empty method name applies to every method.
     void setFault(const QString& method, Fault fault);
     std::vector<Request> requests() const;
@@ -151,6 +161,7 @@ private:
     std::deque<User> users_; // a deque, so that users stay where they are
     std::vector<Request> requests_;
     QMap<QString, Fault> faults_;
+    std::function<void(const QString&)> replyGate_;
     qsizetype hugeReplySize_ = 64 * 1024 * 1024;
     int64_t nextId_ = 1001;
     int64_t serial_ = 0;

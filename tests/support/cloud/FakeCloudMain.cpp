@@ -2,6 +2,9 @@
 // authority's certificate to the file named by its one argument, prints the service's URL on
 // a line of its own, and then reads commands, one a line, until its input ends:
 //   user <login> <password> <email>   adds an account
+//   token <login>                     answers "ok <the account's token>"
+//   device <login> <type> <primary 0|1> <synced 0|1> <name...>
+//                                     adds a device to the account (synced now or never)
 //   fault <method|*> <none|fewer-ids|zero-id|leave-ids-out|leave-previous-ids-out|
 //                     leave-counts-out|not-ok|not-xml|no-reply|redirect|huge-reply|
 //                     other-version>
@@ -9,6 +12,7 @@
 #include "FakeCloudServer.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QStringList>
 
@@ -22,6 +26,13 @@ bool runCommand(FakeCloud& cloud, const QStringList& words)
     if (words.size() == 4 && words[0] == QLatin1String("user")) {
         cloud.addUser(words[1], words[2], words[3]);
         return true;
+    }
+    if (words.size() >= 6 && words[0] == QLatin1String("device")) {
+        return cloud.addDevice(words[1], QStringList(words.mid(5)).join(u' '), words[2].toLongLong(),
+                               words[3] == QLatin1String("1"),
+                               words[4] == QLatin1String("1") ? QDateTime::currentDateTimeUtc()
+                                                              : QDateTime())
+            != 0;
     }
     if (words.size() == 3 && words[0] == QLatin1String("fault")) {
         static const QMap<QString, FakeCloud::Fault> faults {
@@ -70,6 +81,13 @@ int main(int argc, char** argv)
     std::string line;
     while (std::getline(std::cin, line)) {
         const QStringList words = QString::fromStdString(line).split(u' ', Qt::SkipEmptyParts);
+        if (words.size() == 2 && words[0] == QLatin1String("token")) {
+            const QString token = server.cloud().tokenOf(words[1]);
+            std::cout << (token.isNull() ? std::string("error")
+                                         : "ok " + token.toStdString())
+                      << std::endl;
+            continue;
+        }
         std::cout << (runCommand(server.cloud(), words) ? "ok" : "error") << std::endl;
     }
     server.stop();
