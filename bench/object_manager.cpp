@@ -70,6 +70,22 @@ void BM_SearchBroadPrefix(benchmark::State& state)
 }
 BENCHMARK(BM_SearchBroadPrefix)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
+// What the Search tool loads at each of those keys: the first screenful of the same results.
+void BM_SearchBroadPrefixFirstRows(benchmark::State& state)
+{
+    world();
+    const QString prefixes[] = {QStringLiteral("t"), QStringLiteral("ta"), QStringLiteral("task")};
+    const QString& text = prefixes[state.range(0)];
+    int64_t count = 0;
+    for (auto _ : state) {
+        count = BVObjectManager::tasksMatching(text, 0, 100, nullptr).count();
+        benchmark::DoNotOptimize(count);
+    }
+    state.SetLabel(text.toStdString());
+    state.counters["rows"] = double(count);
+}
+BENCHMARK(BM_SearchBroadPrefixFirstRows)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
 void BM_SaveTask(benchmark::State& state)
 {
     TaskWorld& w = world();

@@ -81,6 +81,15 @@ public:
     // Tasks whose indexed text has every word of `text` as a word prefix: dated ones, then
     // undated. Categories: 0 all, 1 name, 2 notes, 3 assignee.
     static BVTaskList allTasksMatching(const QString& text, int64_t searchCategory);
+    // The rows of allTasksMatching from the first on, in the same order: at least `limit` of
+    // them (all with -1) when that many match. When many tasks match, much cheaper than the
+    // whole: the tasks are walked in list order and the walk stops after `limit` rows. `complete`
+    // (optional) answers whether the rows are all the matches.
+    static BVTaskList tasksMatching(const QString& text, int64_t searchCategory, int64_t limit,
+                                    bool* complete);
+    // Above `count` matches a search walks every task in list order instead of sorting the
+    // matches (tests: a small world takes the walk too).
+    static void setSearchSortedMatchesLimit(int64_t count);
 
     // Counts; the first four are cached until the task caches are cleared.
     static int64_t inboxItemCount();

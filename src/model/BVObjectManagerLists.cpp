@@ -272,11 +272,34 @@ std::vector<BVTaskList> BVObjectManager::taskListsByAssigned()
 
 BVTaskList BVObjectManager::allTasksMatching(const QString& text, int64_t searchCategory)
 {
+    return tasksMatching(text, searchCategory, -1, nullptr);
+}
+
+BVTaskList BVObjectManager::tasksMatching(const QString& text, int64_t searchCategory,
+                                          int64_t limit, bool* complete)
+{
+    if (complete)
+        *complete = true;
     const QString match = BVTask::matchExpressionForSearchText(text);
+    // A broad prefix matches most tasks: reading each by id and sorting them all costs far more
+    // than walking the tasks through the lists' indexes and keeping the matches; a narrow one
+    // is the other way round.
+    if (const auto matches = BVTask::listIdsMatching(broker(), match, searchCategory)) {
+        if (matches->empty())
+            return BVTaskList();
+        if (int64_t(matches->size()) > state().searchSortedMatchesLimit)
+            if (auto found = BVTask::listMatchesInSearchOrder(broker(), *matches, limit, complete))
+                return BVTaskList(std::move(*found));
+    }
     BVTaskList list = listOf(BVTask::listDueMatching(broker(), match, searchCategory));
     if (auto next = BVTask::listNextMatching(broker(), match, searchCategory))
         list.addIdArray(*next);
     return list;
+}
+
+void BVObjectManager::setSearchSortedMatchesLimit(int64_t count)
+{
+    state().searchSortedMatchesLimit = count;
 }
 
 int64_t BVObjectManager::overdueCount()

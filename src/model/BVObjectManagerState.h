@@ -29,6 +29,8 @@ struct State {
     std::shared_ptr<EXChoiceList> allProjectsFilterChoiceList;
     std::optional<BVObjectManager::TagPrefixes> categoryTagPrefixes;
     std::optional<BVObjectManager::TagPrefixes> projectTagPrefixes;
+    // Up to this many matches a search sorts them; beyond, it walks every task in order.
+    int64_t searchSortedMatchesLimit = 4000;
 };
 
 State& state();

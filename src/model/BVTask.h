@@ -169,6 +169,16 @@ public:
                                                  int64_t category);
     static std::optional<IdList> listNextMatching(EXBroker& broker, const QString& match,
                                                   int64_t category);
+    // Every task whose indexed text matches, in ascending id order (the two lists above before
+    // their sort). Nullopt for an unknown category or a failed statement.
+    static std::optional<IdList> listIdsMatching(EXBroker& broker, const QString& match,
+                                                 int64_t category);
+    // listDueMatching followed by listNextMatching for the tasks in `matches` (ascending ids),
+    // found by walking every task in the lists' order through indexes and keeping the matches:
+    // no sort of the matches, and the walk stops once `limit` rows are found (-1: no limit).
+    // `complete` (optional) answers whether the rows found are all of them.
+    static std::optional<IdList> listMatchesInSearchOrder(EXBroker& broker, const IdList& matches,
+                                                          int64_t limit, bool* complete);
 
     // ---- Fields ----------------------------------------------------------------------------
     const QString& name() const { return name_; }

@@ -53,6 +53,9 @@ enum Key {
     KeyMyFirstNextPerProject = 82,
     KeyOccurrenceRecords = 90,
     KeyOtherAtSequence = 91,
+    KeyIdsMatching = 100, // plus the search category, 0 to 3
+    KeyDueInSearchOrder = 104,
+    KeyNextInSearchOrder = 105,
 };
 
 using Bind = std::function<void(EXStatement&)>;
@@ -689,4 +692,79 @@ std::optional<BVTask::IdList> BVTask::listNextMatching(EXBroker& broker, const Q
                      "project.bv_oid = task.bv_project_ref WHERE %1 MATCH ? AND task.bv_due = 0 "
                      "ORDER BY project.bv_sequence, task.bv_sequence",
                      match, category);
+}
+
+std::optional<BVTask::IdList> BVTask::listIdsMatching(EXBroker& broker, const QString& match,
+                                                      int64_t category)
+{
+    auto found = searchIds(broker, KeyIdsMatching,
+                           "SELECT task_fts.docid FROM bv_task_fts as task_fts WHERE %1 MATCH ?",
+                           match, category);
+    if (found && !std::is_sorted(found->begin(), found->end()))
+        std::sort(found->begin(), found->end());
+    return found;
+}
+
+namespace {
+
+// Steps through the ids `sql` answers and appends those in `matches` to `found` until it holds
+// `limit` ids (-1: no limit) or every match. False when the statement fails; `ended` tells
+// whether its rows ran out.
+bool keepMatchesInOrder(EXBroker& broker, int key, const char* sql,
+                        const BVTask::IdList& matches, int64_t limit, BVTask::IdList& found,
+                        bool& ended)
+{
+    ended = false;
+    auto statement = broker.statementForDescriptor(d(), key, QString::fromLatin1(sql));
+    if (!statement)
+        return false;
+    bool ok = statement->execute();
+    if (ok) {
+        const auto full = [&] {
+            return found.size() >= matches.size()
+                || (limit >= 0 && int64_t(found.size()) >= limit);
+        };
+        bool stopped = full();
+        while (!stopped && statement->nextResult()) {
+            const int64_t id = statement->readInteger();
+            if (std::binary_search(matches.begin(), matches.end(), id)) {
+                found.push_back(id);
+                stopped = full();
+            }
+        }
+        ended = statement->rowsEnded();
+        ok = stopped || ended;
+    }
+    statement->reset();
+    return ok;
+}
+
+} // namespace
+
+std::optional<BVTask::IdList> BVTask::listMatchesInSearchOrder(EXBroker& broker,
+                                                                const IdList& matches,
+                                                                int64_t limit, bool* complete)
+{
+    // The searches' own orders, with the id last where they leave ties (the order SQLite gives
+    // them from the full-text side): dated tasks walk the due index, undated ones each project's
+    // tasks in project order.
+    IdList found;
+    bool dueEnded = false;
+    bool nextEnded = false;
+    if (!keepMatchesInOrder(broker, KeyDueInSearchOrder,
+                            "SELECT bv_oid FROM bv_task WHERE bv_due > 0 "
+                            "ORDER BY bv_due, bv_priority, bv_oid",
+                            matches, limit, found, dueEnded))
+        return std::nullopt;
+    if (dueEnded
+        && !keepMatchesInOrder(broker, KeyNextInSearchOrder,
+                               "SELECT task.bv_oid FROM bv_project AS project CROSS JOIN bv_task "
+                               "AS task ON task.bv_project_ref = project.bv_oid WHERE "
+                               "task.bv_due = 0 ORDER BY project.bv_sequence, task.bv_sequence, "
+                               "task.bv_oid",
+                               matches, limit, found, nextEnded))
+        return std::nullopt;
+    if (complete)
+        *complete = (dueEnded && nextEnded) || found.size() >= matches.size();
+    return found;
 }

@@ -4,8 +4,15 @@
 
 #include "overview/BVTasksOverviewModel.h"
 
+#include <memory>
+
+class QTimer;
+
 class BVSearchTasksOverviewModel : public BVTasksOverviewModel {
 public:
+    BVSearchTasksOverviewModel();
+    ~BVSearchTasksOverviewModel() override;
+
     QString title() override;
     // A changed task stays in or joins the results.
     int64_t targetSectionForTask(const BVTask&) override { return 0; }
@@ -18,10 +25,24 @@ public:
     int32_t searchCategory() const { return searchCategory_; }
     void setSearchCategory(int32_t category) { searchCategory_ = category; }
 
+    // A search that matches many tasks loads the first rows of a screen at once and the rest
+    // (and so the count) once the text has not changed for a moment, so that each key of the
+    // search costs little; the rows shown first are the first rows of the whole results.
+    bool searchResultsComplete() const { return resultsComplete_; }
+    // Loads the rest of the results now, by a reload; nothing when they are complete.
+    void completeSearchResults();
+    // Rows loaded at once (at least a screenful).
+    static constexpr int64_t kFirstResultRows = 100;
+    // How long the text stays unchanged before the rest is loaded.
+    static constexpr int kCompletionDelayMs = 250;
+
 protected:
     bool reloadTaskLists() override;
 
 private:
     QString searchString_;
     int32_t searchCategory_ = 0;
+    bool resultsComplete_ = true;
+    bool loadingAllResults_ = false;
+    std::unique_ptr<QTimer> completion_;
 };

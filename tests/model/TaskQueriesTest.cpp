@@ -2,6 +2,7 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -270,32 +271,91 @@ TEST_F(TaskQueriesTest, SearchFindsWordsAsTextInEveryColumnSet)
     EXPECT_TRUE(BVTask::sqlForSearchCategory(4).isNull());
 }
 
+TEST_F(TaskQueriesTest, WalkingTheTasksInOrderFindsWhatTheSearchStatementsFind)
+{
+    // Ties the statements leave to SQLite: equal due and priority, equal positions in one
+    // project, two projects at one position; and tasks no list shows: an unknown project, no
+    // due value at all.
+    addProject(5, 1, 2);
+    dated("P", 2, 2, from, false, 10, 2, "Ann");
+    dated("Q", 4, 1, from, false, 10, 2, "");
+    undated("R", 2, 1, 2, false, 10, 2, "");
+    undated("S", 2, 5, 1, false, 10, 2, "Ann");
+    undated("T", 2, 5, 3, false, 10, 2, "");
+    undated("U", 2, 99, 1, false, 10, 2, "");
+    undated("V", 2, 1, 1, false, 10, 2, "");
+    for (const QString& name : oids.keys()) {
+        auto task = BVTask::loadTask(*broker, oids[name]);
+        task->setNotes(name == "C" ? "one word" : "shared words");
+        ASSERT_TRUE(broker->saveObject(*task));
+    }
+    exec(QStringLiteral("UPDATE bv_task SET bv_due = NULL WHERE bv_oid = %1").arg(oids["V"]));
+    const struct {
+        const char* text;
+        int64_t category;
+    } searches[] = {{"shared", 0}, {"words", 2}, {"ann", 3}, {"one", 0}, {"shared", 1},
+                    {"nothing", 0}};
+    for (const auto& search : searches) {
+        const QString match = BVTask::matchExpressionForSearchText(search.text);
+        const auto due = BVTask::listDueMatching(*broker, match, search.category);
+        const auto next = BVTask::listNextMatching(*broker, match, search.category);
+        const auto matches = BVTask::listIdsMatching(*broker, match, search.category);
+        ASSERT_TRUE(due && next && matches) << search.text;
+        const QStringList expected = named(due) + named(next);
+        for (int64_t limit : {-1, 0, 1, 3, 6, 100}) {
+            bool complete = false;
+            const auto found = BVTask::listMatchesInSearchOrder(*broker, *matches, limit,
+                                                                &complete);
+            const QString label = QStringLiteral("%1, limit %2").arg(search.text).arg(limit);
+            ASSERT_TRUE(found) << qPrintable(label);
+            const qsizetype shown
+                = limit < 0 ? expected.size() : std::min<qsizetype>(limit, expected.size());
+            EXPECT_EQ(named(found), expected.mid(0, shown)) << qPrintable(label);
+            if (limit < 0 || limit > expected.size())
+                EXPECT_TRUE(complete) << qPrintable(label);
+            if (complete)
+                EXPECT_EQ(named(found), expected) << qPrintable(label);
+        }
+    }
+}
+
 TEST_F(TaskQueriesTest, ListsAndSearchesSeekTheirIndexes)
 {
     // A list whose index no longer fits its query still answers, only reading every open task:
-    // the plan of the statement it ran tells.
+    // the plan of each statement it ran tells.
     EXBroker& b = *broker;
+    const BVTask::IdList everyTask(oids.begin(), oids.end());
     const struct {
         const char* list;
         std::function<void()> run;
-        const char* index;
+        QStringList indexes; // one per statement run, in order
     } cases[] = {
         {"focus next tasks", [&] { BVTask::listMyNextPerProject(b, 1); },
-         "bv_task_open_project_due_idx"},
-        {"due", [&] { BVTask::listMyDueFromDate(b, from, to); }, "bv_task_open_due_idx"},
+         {"bv_task_open_project_due_idx"}},
+        {"due", [&] { BVTask::listMyDueFromDate(b, from, to); }, {"bv_task_open_due_idx"}},
         {"flagged due", [&] { BVTask::listFlaggedDueFromDate(b, from, to); },
-         "bv_task_flagged_due_idx"},
+         {"bv_task_flagged_due_idx"}},
         {"flagged next", [&] { BVTask::listFlaggedNextPerProject(b, INT64_MAX); },
-         "bv_task_flagged_due_idx"},
+         {"bv_task_flagged_due_idx"}},
         {"a project's tasks of a status", [&] { BVTask::listWithStatusInProject(b, 2, 1); },
-         "bv_task_project_status_changed_idx"},
+         {"bv_task_project_status_changed_idx"}},
         // The words find the tasks; each is then read by its id, not the other way round.
         {"search in due tasks",
          [&] { BVTask::listDueMatching(b, BVTask::matchExpressionForSearchText("a"), 0); },
-         "SEARCH task USING INTEGER PRIMARY KEY"},
+         {"SEARCH task USING INTEGER PRIMARY KEY"}},
         {"search in next tasks",
          [&] { BVTask::listNextMatching(b, BVTask::matchExpressionForSearchText("a"), 0); },
-         "SEARCH task USING INTEGER PRIMARY KEY"},
+         {"SEARCH task USING INTEGER PRIMARY KEY"}},
+        // A broad search walks the tasks in list order: indexes that hold the order's columns,
+        // so that the walk can stop after a screenful.
+        {"search by walking the tasks in order",
+         [&] {
+             std::vector<int64_t> sorted = everyTask;
+             std::sort(sorted.begin(), sorted.end());
+             BVTask::listMatchesInSearchOrder(b, sorted, -1, nullptr);
+         },
+         {"SEARCH bv_task USING COVERING INDEX bv_task_due_status_idx",
+          "SEARCH task USING COVERING INDEX bv_task_project_ref_due_idx"}},
     };
     for (const auto& c : cases) {
         SqlTrace trace(broker->session());
@@ -303,17 +363,19 @@ TEST_F(TaskQueriesTest, ListsAndSearchesSeekTheirIndexes)
         QStringList ran = trace.statements();
         // The full-text table's own reads of its segments are not the list's statement.
         ran.removeIf([](const QString& sql) { return sql.contains(QLatin1String("'main'.")); });
-        ASSERT_EQ(ran.size(), 1) << c.list << "\n" << qPrintable(ran.join('\n'));
-        auto explain = broker->createStatement();
-        ASSERT_TRUE(explain->prepareSQL("EXPLAIN QUERY PLAN " + ran.first())) << c.list;
-        QStringList plan;
-        ASSERT_TRUE(explain->executeForEachRow([&](EXStatement& s) {
-            s.readInteger();
-            s.readInteger();
-            s.readInteger();
-            plan << s.readString();
-        }));
-        EXPECT_TRUE(plan.join('\n').contains(c.index)) << c.list << "\n"
-                                                       << qPrintable(plan.join('\n'));
+        ASSERT_EQ(ran.size(), c.indexes.size()) << c.list << "\n" << qPrintable(ran.join('\n'));
+        for (qsizetype i = 0; i < ran.size(); ++i) {
+            auto explain = broker->createStatement();
+            ASSERT_TRUE(explain->prepareSQL("EXPLAIN QUERY PLAN " + ran[i])) << c.list;
+            QStringList plan;
+            ASSERT_TRUE(explain->executeForEachRow([&](EXStatement& s) {
+                s.readInteger();
+                s.readInteger();
+                s.readInteger();
+                plan << s.readString();
+            }));
+            EXPECT_TRUE(plan.join('\n').contains(c.indexes[i]))
+                << c.list << "\n" << qPrintable(plan.join('\n'));
+        }
     }
 }

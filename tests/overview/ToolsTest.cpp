@@ -269,6 +269,44 @@ TEST_F(ToolsTest, SearchAndLeavingIt)
     EXPECT_EQ(view.takeCalls(), QStringList {"hideOverviewSearchBar"});
 }
 
+TEST_F(ToolsTest, ABroadSearchShowsItsFirstRowsAtOnceAndTheRestOnceTypingPauses)
+{
+    BVObjectManager::setSearchSortedMatchesLimit(0); // this small world walks as a large one does
+    const int64_t first = BVSearchTasksOverviewModel::kFirstResultRows;
+    for (int64_t i = 0; i < first + 20; ++i)
+        addTask(QStringLiteral("pack %1").arg(i), i % 3 == 0 ? 4 : 2, active->oid(),
+                i % 4 == 0 ? EXDateFactory::today(EXCalendar::currentCalendar()).addDays(i % 7)
+                           : QDateTime());
+    auto search = show<BVSearchTasksOverviewController>();
+    BVSearchTasksOverviewModel& model = *search->searchTasksModel();
+    const auto ids = [](const BVTaskList* list) {
+        return list ? list->taskIds() : std::vector<int64_t>();
+    };
+
+    search->overviewDidSearchForString("pa");
+    search->overviewDidSearchForString("pac"); // the next key, before typing pauses
+    const std::vector<int64_t> whole = BVObjectManager::allTasksMatching("pac", 0).taskIds();
+    ASSERT_EQ(int64_t(whole.size()), first + 20);
+    EXPECT_FALSE(model.searchResultsComplete());
+    EXPECT_EQ(ids(model.searchResultTasks()),
+              std::vector<int64_t>(whole.begin(), whole.begin() + first))
+        << "the first rows of the whole results";
+    view.takeCalls();
+    ASSERT_TRUE(runEventLoopUntil([&] { return model.searchResultsComplete(); }));
+    EXPECT_EQ(ids(model.searchResultTasks()), whole);
+    EXPECT_EQ(view.takeCalls(), QStringList {"reloadOverviewData"})
+        << "one reload, for the last text";
+
+    search->overviewDidSearchForString("pack 11"); // few matches: all of them at once
+    EXPECT_TRUE(model.searchResultsComplete());
+    EXPECT_EQ(ids(model.searchResultTasks()),
+              BVObjectManager::allTasksMatching("pack 11", 0).taskIds());
+    search->overviewDidSearchForString("pack");
+    search->overviewDidClearSearch(); // a search left before its rest came loads nothing more
+    runEventLoopFor(2 * BVSearchTasksOverviewModel::kCompletionDelayMs);
+    EXPECT_EQ(toolModel().countAllObjects(), 0);
+}
+
 // ---- Archive ---------------------------------------------------------------------------------
 
 class TintingImageManager : public RecordingImageManager {
