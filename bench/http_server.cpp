@@ -1,7 +1,9 @@
 // Our HTTP server against nginx (one worker, no access log, the same bytes) in the same run:
 // - requests per second of a 13-byte reply over loopback with keep-alive, from one in-process
 //   load generator (N connections, each sending its next request as soon as the reply is in),
-//   in plain text and over TLS (same certificate, same client);
+//   in plain text and over TLS (same certificate, same client), and with a new connection for
+//   every request; with each, the context switches of the server per reply;
+// - the resident memory of 1,000 idle keep-alive connections (each after one request);
 // - requests per second of a 1 KiB range of a 1 MiB file;
 // - throughput of a 64 MiB range against the plain download of the same 64 MiB (ours), and of a
 //   256 MiB download over TLS (ours and nginx).
@@ -17,6 +19,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QThread>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -29,16 +32,20 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/epoll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -63,11 +70,6 @@ struct World {
     {
         root = folder.filePath(QStringLiteral("www"));
         QDir().mkpath(root);
-        writeFile(QStringLiteral("1k.bin"), 1024);
-        writeFile(QStringLiteral("1m.bin"), 1 * kMiB);
-        writeFile(QStringLiteral("64m.bin"), 64 * kMiB);
-        writeFile(QStringLiteral("80m.bin"), 80 * kMiB);
-        writeFile(QStringLiteral("256m.bin"), 256 * kMiB);
         const testcert::Authority authority;
         identity = authority.issue({QStringLiteral("localhost")});
         write(folder.filePath(QStringLiteral("cert.pem")), identity.certificate);
@@ -76,6 +78,20 @@ struct World {
         clientContext = SSL_CTX_new(TLS_client_method());
         SSL_CTX_set_verify(clientContext, SSL_VERIFY_NONE, nullptr);
     }
+
+    // The files served, written on first need (the hello cases need none).
+    void ensureFiles()
+    {
+        if (filesWritten)
+            return;
+        filesWritten = true;
+        writeFile(QStringLiteral("1k.bin"), 1024);
+        writeFile(QStringLiteral("1m.bin"), 1 * kMiB);
+        writeFile(QStringLiteral("64m.bin"), 64 * kMiB);
+        writeFile(QStringLiteral("80m.bin"), 80 * kMiB);
+        writeFile(QStringLiteral("256m.bin"), 256 * kMiB);
+    }
+    bool filesWritten = false;
 
     static void write(const QString& path, const QByteArray& data)
     {
@@ -138,6 +154,9 @@ std::shared_ptr<NXHTTPServer> startOurServer(NXHTTPServer::ConnectionFactory fac
 {
     auto server = std::make_shared<NXHTTPServer>();
     server->setInterface(QStringLiteral("127.0.0.1"));
+    // Every client comes from one address here, in numbers no single peer reaches in use.
+    server->setMaximumConnections(4096);
+    server->setMaximumConnectionsPerPeer(0);
     server->setDocumentRoot(world().root);
     server->setConnectionClass(std::move(factory));
     if (!server->start())
@@ -188,7 +207,7 @@ public:
             QStringLiteral(
                 "daemon off; master_process off; worker_processes 1; pid %1/nginx.pid;\n"
                 "error_log %1/error.log;\n"
-                "events { worker_connections 1024; }\n"
+                "events { worker_connections 4096; }\n"
                 "http { access_log off; client_body_temp_path %1; proxy_temp_path %1;\n"
                 "  fastcgi_temp_path %1; uwsgi_temp_path %1; scgi_temp_path %1; sendfile on;\n"
                 "  server { %2 keepalive_requests 100000000;\n"
@@ -220,6 +239,7 @@ public:
 
     const char* error() const { return error_; }
     uint16_t port() const { return port_; }
+    pid_t pid() const { return pid_t(process_.processId()); }
 
 private:
     QTemporaryDir folder_;
@@ -301,7 +321,51 @@ struct LoadResult {
     double p99 = 0;
     long errors = 0;
     double megabytesPerSecond = 0; // downloads only
+    double switchesPerReply = 0;
+    double kibPerConnection = 0; // idle connections only
+    double heapKibPerConnection = 0; // ours only
 };
+
+// ---- What the server spends: context switches and resident memory --------------------------
+
+// The server under measure: another process, or (0) this one without the calling thread, which
+// is the load generator.
+long statusField(const std::string& path, const char* field)
+{
+    std::ifstream file(path);
+    std::string line;
+    long value = 0;
+    const size_t length = std::strlen(field);
+    while (std::getline(file, line)) {
+        if (line.compare(0, length, field) == 0)
+            value += std::strtol(line.c_str() + length, nullptr, 10);
+    }
+    return value;
+}
+
+long contextSwitches(pid_t pid)
+{
+    const auto ofTask = [](const std::string& status) {
+        return statusField(status, "voluntary_ctxt_switches:")
+            + statusField(status, "nonvoluntary_ctxt_switches:");
+    };
+    if (pid != 0)
+        return ofTask("/proc/" + std::to_string(pid) + "/status");
+    const QString self = QString::number(long(::syscall(SYS_gettid)));
+    long total = 0;
+    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (task != self)
+            total += ofTask("/proc/self/task/" + task.toStdString() + "/status");
+    }
+    return total;
+}
+
+long residentKiB(pid_t pid)
+{
+    return statusField(pid != 0 ? "/proc/" + std::to_string(pid) + "/status"
+                                : std::string("/proc/self/status"),
+                       "VmRSS:");
+}
 
 // Where the head ends and the body's length, once the whole head is in `buffer`.
 bool parseHead(const std::string& buffer, size_t* headEnd, uint64_t* length)
@@ -328,6 +392,14 @@ bool takeReply(std::string& buffer)
     return true;
 }
 
+// True when `buffer` starts with a whole reply (left in place).
+bool takeReplyAhead(const std::string& buffer)
+{
+    size_t headEnd = 0;
+    uint64_t length = 0;
+    return parseHead(buffer, &headEnd, &length) && buffer.size() >= headEnd + length;
+}
+
 void percentiles(std::vector<double>& latencies, LoadResult& result)
 {
     std::sort(latencies.begin(), latencies.end());
@@ -337,7 +409,9 @@ void percentiles(std::vector<double>& latencies, LoadResult& result)
     }
 }
 
-LoadResult runLoad(uint16_t port, int connections, const std::string& request, SSL_CTX* tls)
+// `reconnect`: every request on a new connection (the request asks to close it).
+LoadResult runLoad(uint16_t port, int connections, const std::string& request, SSL_CTX* tls,
+                   bool reconnect = false)
 {
     const int poller = ::epoll_create1(0);
     std::vector<Connection> clients(static_cast<size_t>(connections));
@@ -372,7 +446,8 @@ LoadResult runLoad(uint16_t port, int connections, const std::string& request, S
             // TLS keeps decrypted bytes of its own: read until nothing is left.
             while ((n = client.receive(data.data(), data.size())) > 0)
                 client.buffer.append(data.data(), size_t(n));
-            if (n < 0) {
+            // A reply on a connection that closes may arrive together with its end.
+            if (n < 0 && !(reconnect && takeReplyAhead(client.buffer))) {
                 ++result.errors;
                 ::epoll_ctl(poller, EPOLL_CTL_DEL, client.fd, nullptr);
                 continue;
@@ -382,6 +457,19 @@ LoadResult runLoad(uint16_t port, int connections, const std::string& request, S
                 latencies.push_back(
                     std::chrono::duration<double, std::micro>(now - client.sent).count());
                 client.sent = now;
+                if (reconnect) {
+                    ::epoll_ctl(poller, EPOLL_CTL_DEL, client.fd, nullptr);
+                    client.close();
+                    client.buffer.clear();
+                    if (!client.open(port, tls, true)) {
+                        ++result.errors;
+                        break;
+                    }
+                    epoll_event event {};
+                    event.events = EPOLLIN;
+                    event.data.u64 = events[e].data.u64;
+                    ::epoll_ctl(poller, EPOLL_CTL_ADD, client.fd, &event);
+                }
                 client.send(request.data(), request.size());
             }
         }
@@ -438,6 +526,45 @@ LoadResult runDownload(uint16_t port, const std::string& request, uint64_t expec
     return result;
 }
 
+const std::string kHello = "GET /hello HTTP/1.1\r\nHost: bench\r\n\r\n";
+const std::string kHelloClose =
+    "GET /hello HTTP/1.1\r\nHost: bench\r\nConnection: close\r\n\r\n";
+
+// Resident memory per connection of `count` keep-alive connections left idle after one request
+// each, in KiB (the client's own memory is set aside before the first measure).
+LoadResult runIdle(uint16_t port, int count, pid_t server)
+{
+    LoadResult result;
+    std::vector<Connection> clients(static_cast<size_t>(count));
+    for (Connection& client : clients)
+        client.buffer.reserve(512);
+    std::vector<char> data(4096);
+    QThread::msleep(200);
+    const long before = residentKiB(server);
+    const size_t heapBefore = mallinfo2().uordblks;
+    for (Connection& client : clients) {
+        if (!client.open(port, nullptr, false) || !client.send(kHello.data(), kHello.size())) {
+            ++result.errors;
+            continue;
+        }
+        while (!takeReply(client.buffer)) {
+            const ssize_t n = client.receive(data.data(), data.size());
+            if (n <= 0) {
+                ++result.errors;
+                break;
+            }
+            client.buffer.append(data.data(), size_t(n));
+        }
+    }
+    // Whatever the server does after a reply is done by now.
+    QThread::msleep(500);
+    result.kibPerConnection = double(residentKiB(server) - before) / double(count);
+    if (server == 0) // the heap in use, without the pages the allocator keeps around it
+        result.heapKibPerConnection =
+            (double(mallinfo2().uordblks) - double(heapBefore)) / 1024.0 / double(count);
+    return result;
+}
+
 // ---- Benchmarks ---------------------------------------------------------------------------
 
 std::map<std::string, LoadResult>& results()
@@ -450,7 +577,12 @@ void report(benchmark::State& state, const LoadResult& result, const std::string
 {
     if (result.megabytesPerSecond > 0) {
         state.counters["MB_per_s"] = result.megabytesPerSecond;
+    } else if (result.kibPerConnection != 0) {
+        state.counters["KiB_per_conn"] = result.kibPerConnection;
+        if (result.heapKibPerConnection != 0)
+            state.counters["heap_KiB_per_conn"] = result.heapKibPerConnection;
     } else {
+        state.counters["switches_per_reply"] = result.switchesPerReply;
         state.counters["req_per_s"] = result.requestsPerSecond;
         state.counters["p50_us"] = result.p50;
         state.counters["p99_us"] = result.p99;
@@ -459,7 +591,6 @@ void report(benchmark::State& state, const LoadResult& result, const std::string
     results()[name] = result;
 }
 
-const std::string kHello = "GET /hello HTTP/1.1\r\nHost: bench\r\n\r\n";
 const std::string kSmallRange =
     "GET /1m.bin HTTP/1.1\r\nHost: bench\r\nRange: bytes=4096-5119\r\n\r\n";
 const std::string kSmallFile = "GET /1k.bin HTTP/1.1\r\nHost: bench\r\n\r\n";
@@ -468,19 +599,34 @@ const std::string kLargeRange =
 const std::string kPlain64 = "GET /64m.bin HTTP/1.1\r\nHost: bench\r\n\r\n";
 const std::string kPlain256 = "GET /256m.bin HTTP/1.1\r\nHost: bench\r\n\r\n";
 
-enum Kind { Hello, SecureHello, SmallRange, LargeRange, Plain64, SecureDownload, SmallFile };
+enum Kind {
+    Hello,
+    SecureHello,
+    SmallRange,
+    LargeRange,
+    Plain64,
+    SecureDownload,
+    SmallFile,
+    HelloNewConnection,
+    IdleMemory,
+};
 
 const char* kindName(Kind kind)
 {
     static const char* const names[] = {"hello", "tls_hello", "range_1k", "range_64m",
-                                        "plain_64m", "tls_256m", "file_1k"};
+                                        "plain_64m", "tls_256m", "file_1k", "hello_new_conn",
+                                        "idle_keepalive"};
     return names[kind];
 }
 
-LoadResult measure(Kind kind, uint16_t port, int connections)
+LoadResult measureLoad(Kind kind, uint16_t port, int connections, pid_t server)
 {
     SSL_CTX* tls = world().clientContext;
+    if (kind != Hello && kind != SecureHello && kind != HelloNewConnection && kind != IdleMemory)
+        world().ensureFiles();
     switch (kind) {
+    case IdleMemory: return runIdle(port, connections, server);
+    case HelloNewConnection: return runLoad(port, connections, kHelloClose, nullptr, true);
     case Hello: return runLoad(port, connections, kHello, nullptr);
     case SecureHello: return runLoad(port, connections, kHello, tls);
     case SmallRange: return runLoad(port, connections, kSmallRange, nullptr);
@@ -492,15 +638,29 @@ LoadResult measure(Kind kind, uint16_t port, int connections)
     return {};
 }
 
+// The load, with the server's context switches per reply.
+LoadResult measure(Kind kind, uint16_t port, int connections, pid_t server)
+{
+    const long switchesBefore = contextSwitches(server);
+    LoadResult result = measureLoad(kind, port, connections, server);
+    const long switches = contextSwitches(server) - switchesBefore;
+    const double replies = result.requestsPerSecond * kSeconds;
+    if (replies > 0)
+        result.switchesPerReply = double(switches) / replies;
+    return result;
+}
+
 void BM_OurServer(benchmark::State& state)
 {
     const auto kind = Kind(state.range(0));
     const int connections = int(state.range(1));
     NXHTTPServer::ConnectionFactory factory =
-        kind == Hello         ? NXHTTPServer::connectionClass<HelloConnection>()
-        : kind == SecureHello ? NXHTTPServer::connectionClass<SecureHelloConnection>()
+        kind == SecureHello ? NXHTTPServer::connectionClass<SecureHelloConnection>()
         : kind == SecureDownload ? NXHTTPServer::connectionClass<SecureFileConnection>()
                                  : NXHTTPServer::connectionClass<NXHTTPConnection>();
+    const bool hello = kind == Hello || kind == HelloNewConnection || kind == IdleMemory;
+    if (hello)
+        factory = NXHTTPServer::connectionClass<HelloConnection>();
     const auto server = startOurServer(std::move(factory));
     if (!server) {
         state.SkipWithError("the server did not start");
@@ -508,7 +668,7 @@ void BM_OurServer(benchmark::State& state)
     }
     LoadResult result;
     for (auto _ : state)
-        result = measure(kind, server->listeningPort(), connections);
+        result = measure(kind, server->listeningPort(), connections, 0);
     server->stop();
     report(state, result, std::string("ours/") + kindName(kind) + "/" +
                               std::to_string(connections));
@@ -519,22 +679,27 @@ void BM_Nginx(benchmark::State& state)
     const auto kind = Kind(state.range(0));
     const int connections = int(state.range(1));
     const Nginx nginx(kind == SecureHello || kind == SecureDownload,
-                      kind == Hello || kind == SecureHello);
+                      kind == Hello || kind == SecureHello || kind == HelloNewConnection
+                          || kind == IdleMemory);
     if (nginx.error()) {
         state.SkipWithError(nginx.error());
         return;
     }
     LoadResult result;
     for (auto _ : state)
-        result = measure(kind, nginx.port(), connections);
+        result = measure(kind, nginx.port(), connections, nginx.pid());
     report(state, result, std::string("nginx/") + kindName(kind) + "/" +
                               std::to_string(connections));
 }
 
 void arguments(benchmark::internal::Benchmark* benchmark)
 {
-    for (const int connections : {1, 16, 64})
+    // First, while the process's heap holds nothing of earlier servers.
+    benchmark->Args({IdleMemory, 1000});
+    for (const int connections : {1, 16, 256})
         benchmark->Args({Hello, connections});
+    for (const int connections : {1, 16})
+        benchmark->Args({HelloNewConnection, connections});
     benchmark->Args({SecureHello, 16});
     benchmark->Args({SmallFile, 16});
     benchmark->Args({SmallRange, 16});
@@ -559,16 +724,22 @@ void printRatios()
         if (nginx == results().end())
             continue;
         const LoadResult& theirs = nginx->second;
-        if (ours.megabytesPerSecond > 0 && theirs.megabytesPerSecond > 0) {
+        if (ours.kibPerConnection != 0) {
+            std::printf("%s: ours %.2f KiB per connection (heap in use %.2f KiB), nginx %.2f "
+                        "KiB\n",
+                        what.c_str(), ours.kibPerConnection, ours.heapKibPerConnection,
+                        theirs.kibPerConnection);
+        } else if (ours.megabytesPerSecond > 0 && theirs.megabytesPerSecond > 0) {
             std::printf("%s: ours %.0f MB/s, nginx %.0f MB/s: throughput ratio %.2f\n",
                         what.c_str(), ours.megabytesPerSecond, theirs.megabytesPerSecond,
                         ours.megabytesPerSecond / theirs.megabytesPerSecond);
         } else if (theirs.requestsPerSecond > 0) {
-            std::printf("%s: ours %.0f req/s (p50 %.0f us, p99 %.0f us), nginx %.0f req/s "
-                        "(p50 %.0f us, p99 %.0f us): rate ratio %.2f, p99 ratio %.2f\n",
+            std::printf("%s: ours %.0f req/s (p50 %.0f us, p99 %.0f us, %.1f switches per reply), "
+                        "nginx %.0f req/s (p50 %.0f us, p99 %.0f us, %.1f switches): rate ratio "
+                        "%.2f, p99 ratio %.2f\n",
                         what.c_str(), ours.requestsPerSecond, ours.p50, ours.p99,
-                        theirs.requestsPerSecond, theirs.p50, theirs.p99,
-                        ours.requestsPerSecond / theirs.requestsPerSecond,
+                        ours.switchesPerReply, theirs.requestsPerSecond, theirs.p50, theirs.p99,
+                        theirs.switchesPerReply, ours.requestsPerSecond / theirs.requestsPerSecond,
                         theirs.p99 > 0 ? ours.p99 / theirs.p99 : 0.0);
         }
     }
@@ -586,6 +757,12 @@ void printRatios()
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
+    // A thousand idle connections and their clients, in one process.
+    rlimit files {};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
     platform::setLogSink([](const QString&) {});
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -448,7 +448,8 @@ def board_images():
 
 
 # The sync sheet's icon, 64 points: two arrows chasing each other on the badge, and the same
-# badge in red with an exclamation mark when a sync failed.
+# badge in red with an exclamation mark when a sync failed. While a cloud sync runs the sheet
+# plays twelve frames of the badge whose arrows turn a twelfth of a turn each.
 SYNC_ARROWS = ("M11.6 6.6a3.9 3.9 0 0 0-7-.9M4.4 9.4a3.9 3.9 0 0 0 7 .9M4.3 3.6v2.4h2.4"
                "M11.7 12.4V10H9.3")
 
@@ -457,6 +458,9 @@ def sync_images():
     yield "sync", svg(64, badge(lambda c: stroke(SYNC_ARROWS, c), BLUE))
     yield "sync-error", svg(64, badge(lambda c: stroke("M8 4.4v4.4", c) + dot(8, 11.4, 0.95, c),
                                       RED))
+    for i in range(12):
+        turned = lambda c, a=30 * i: f'<g transform="rotate({a} 8 8)">{stroke(SYNC_ARROWS, c)}</g>'
+        yield f"sync{i + 1:02d}", svg(64, badge(turned, BLUE))
 
 
 # The main toolbar's actions: line glyphs without a badge, 24 points, in the toolbar's ink; the

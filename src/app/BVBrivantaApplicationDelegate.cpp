@@ -2,6 +2,7 @@
 // BVBrivantaApplicationDelegateMenus.cpp.
 #include "app/BVBrivantaApplicationDelegate.h"
 
+#include "app/BVCloudSyncingController.h"
 #include "app/BVMacBadgeManager.h"
 #include "app/BVMacGlobalConvertAction.h"
 #include "app/BVMacGlobalDeleteAction.h"
@@ -179,6 +180,11 @@ BVBrivantaApplicationDelegate::BVBrivantaApplicationDelegate(QObject* parent) : 
     seams_.syncInProgress = &BVClientSyncManager::syncInProgress;
     seams_.startBackgroundSync = [] {
         BVClientSyncManager::backgroundHandler().startSyncingWithProgressHandler(nullptr);
+    };
+    seams_.startFinalSync = [this](BVBaseTasksOverviewController* controller) {
+        cloudSyncingController()->syncWithCloudFromOverviewController(controller);
+        // Started, or already under way: either way its end is reported.
+        return BVClientSyncManager::backgroundHandler().syncPending();
     };
     seams_.syncPending = [] {
         return BVClientSyncManager::syncInProgress()
@@ -431,6 +437,14 @@ std::shared_ptr<BVMacGlobalSyncAction> BVBrivantaApplicationDelegate::syncAction
 {
     return std::dynamic_pointer_cast<BVMacGlobalSyncAction>(
         BVToolManager::globalActionWithIdentifier(QStringLiteral("Sync")));
+}
+
+const std::shared_ptr<BVCloudSyncingController>&
+BVBrivantaApplicationDelegate::cloudSyncingController()
+{
+    if (!cloudSyncingController_)
+        cloudSyncingController_ = BVCloudSyncingController::create();
+    return cloudSyncingController_;
 }
 
 void BVBrivantaApplicationDelegate::validateToolbarItems()
@@ -961,7 +975,11 @@ void BVBrivantaApplicationDelegate::registerGlobalActions()
                   delegate->switchToSearchTasksTool();
           })});
     flexibleSpace();
-    BVToolManager::addGlobalAction(std::make_shared<BVMacGlobalSyncAction>());
+    auto sync = std::make_shared<BVMacGlobalSyncAction>();
+    sync->setCloudSync([this](BVBaseTasksOverviewController* controller) {
+        cloudSyncingController()->syncWithCloudFromOverviewController(controller);
+    });
+    BVToolManager::addGlobalAction(sync);
     if (seams_.registerGlobalActions)
         seams_.registerGlobalActions();
 }

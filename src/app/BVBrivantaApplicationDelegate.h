@@ -21,6 +21,7 @@
 
 class BVMacAnimatedImageView;
 class BVMacBorderView;
+class BVCloudSyncingController;
 class BVMacGlobalSyncAction;
 class BVMacToolbar;
 class BVMacToolbarController;
@@ -181,6 +182,9 @@ public:
     BVMacToolbarController* toolbarController() const { return toolbarController_.get(); }
     // The Sync action, whose item the sync callbacks animate; null before registration.
     std::shared_ptr<BVMacGlobalSyncAction> syncAction() const;
+    // The progress sheet of the runs the user starts and the set-up wizard; made on first use
+    // and kept.
+    const std::shared_ptr<BVCloudSyncingController>& cloudSyncingController();
     // Validates the toolbar's items now.
     void validateToolbarItems();
     // Validates them once the current event is handled (many requests make one validation).
@@ -297,6 +301,7 @@ private:
     void activateApplication(bool showHidden);
 
     Seams seams_;
+    std::shared_ptr<BVCloudSyncingController> cloudSyncingController_;
     BVMainWindow* window_ = nullptr;
     std::shared_ptr<platform::Menu> mainMenu_;
     std::shared_ptr<platform::Menu> viewMenu_;

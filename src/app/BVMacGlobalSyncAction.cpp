@@ -82,7 +82,9 @@ void BVMacGlobalSyncAction::showSyncError()
 
 bool BVMacGlobalSyncAction::validate()
 {
-    return cloudSync_ && BVPreferences::syncingMode() == kCloudSyncingMode;
+    // It syncs from a tool's list: without one on screen there is nothing to show the sheets on.
+    return cloudSync_ && BVPreferences::syncingMode() == kCloudSyncingMode
+        && activeTasksController();
 }
 
 void BVMacGlobalSyncAction::actionInvoked(QObject*)

@@ -39,7 +39,8 @@ public:
     // What starts a cloud sync; until one is set (or after null) the action stays disabled.
     void setCloudSync(CloudSync cloudSync) { cloudSync_ = std::move(cloudSync); }
 
-    // Cloud syncing is the chosen mode (2) and a cloud sync can be started.
+    // Cloud syncing is the chosen mode (2), a cloud sync can be started and a tool's list is on
+    // screen.
     bool validate() override;
     // With a task list on screen: the cloud sync on its controller.
     void actionInvoked(QObject* sender) override;

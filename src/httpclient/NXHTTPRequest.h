@@ -710,7 +710,9 @@ private:
     std::shared_ptr<NXHTTPRequestDelegate> queue_;
     std::weak_ptr<NXHTTPProgressDelegate> uploadProgressDelegate_;
     std::weak_ptr<NXHTTPProgressDelegate> downloadProgressDelegate_;
-    bool cancelled_ = false;
+    // Written under the cancelled lock; read without it by isCancelled, which an operation queue
+    // calls while another request's run holds that request's lock.
+    std::atomic<bool> cancelled_{false};
 
     RequestSelector didStartSelector_;
     HeadersSelector didReceiveResponseHeadersSelector_;

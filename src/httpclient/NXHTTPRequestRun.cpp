@@ -97,8 +97,9 @@ void NXHTTPRequest::start()
 
 bool NXHTTPRequest::isCancelled() const
 {
-    std::lock_guard guard(cancelledLock_);
-    return cancelled_;
+    // Without the cancelled lock: a queue asks while it may hold another request's, whose run
+    // may ask the queue about this one while holding its own.
+    return cancelled_.load();
 }
 
 void NXHTTPRequest::main()

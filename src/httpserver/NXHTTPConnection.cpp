@@ -105,7 +105,6 @@ NXHTTPConnection::NXHTTPConnection(std::shared_ptr<NXAsyncSocket> socket,
                            : platform::SerialQueue::create(QStringLiteral("NXHTTPConnection")))
     , asyncSocket_(std::move(socket))
     , config_(std::move(config))
-    , request_(NXHTTPMessage::emptyRequest())
 {
 }
 
@@ -126,7 +125,8 @@ NXHTTPConnection::~NXHTTPConnection()
 void NXHTTPConnection::start()
 {
     auto self = shared_from_this();
-    connectionQueue_->async([self] {
+    // Called last in the server's accept: the start may follow on the same thread.
+    connectionQueue_->asyncContinuation([self] {
         if (self->started_)
             return;
         self->started_ = true;
@@ -229,6 +229,9 @@ void NXHTTPConnection::headerLinesArrived(const QByteArray& data)
 {
     // A complete read ends in an empty line, so the data splits into whole lines; one that
     // stopped at the head's limit has no such end.
+    // The request is made when its first bytes arrive: an idle connection holds none.
+    if (!request_)
+        request_ = NXHTTPMessage::emptyRequest();
     const bool complete = data.endsWith("\r\n\r\n");
     bool seenRequestLine = false; // empty lines may come first
     qsizetype start = 0;
@@ -767,12 +770,12 @@ void NXHTTPConnection::didWriteDataWithTag(NXAsyncSocket*, long tag)
     switch (tag) {
     case kWriteBodyPiece:
         if (!responseDataSizes_.empty())
-            responseDataSizes_.pop_front();
+            responseDataSizes_.erase(responseDataSizes_.begin());
         continueSendingStandardResponseBody();
         break;
     case kWriteChunkData:
         if (!responseDataSizes_.empty())
-            responseDataSizes_.pop_front();
+            responseDataSizes_.erase(responseDataSizes_.begin());
         break;
     case kWriteChunkEnd:
         continueSendingStandardResponseBody();
@@ -780,13 +783,13 @@ void NXHTTPConnection::didWriteDataWithTag(NXAsyncSocket*, long tag)
     case kWriteSingleRangePiece:
     case kWriteMultiRangePiece:
         if (!responseDataSizes_.empty())
-            responseDataSizes_.pop_front();
+            responseDataSizes_.erase(responseDataSizes_.begin());
         continueSendingRangeBody();
         break;
     case kWriteFinal:
     case kWriteFinalAndClose: {
         if (!responseDataSizes_.empty())
-            responseDataSizes_.pop_front();
+            responseDataSizes_.erase(responseDataSizes_.begin());
         if (httpResponse_)
             httpResponse_->connectionDidClose();
         if (tag == kWriteFinalAndClose) {
@@ -800,7 +803,6 @@ void NXHTTPConnection::didWriteDataWithTag(NXAsyncSocket*, long tag)
             disconnectSocket();
             break;
         }
-        request_ = NXHTTPMessage::emptyRequest();
         numHeaderLines_ = 0;
         sentResponseHeaders_ = false;
         startReadingRequest();
@@ -823,7 +825,7 @@ void NXHTTPConnection::finishResponse()
 {
     request_.reset();
     httpResponse_.reset();
-    responseDataSizes_.clear();
+    std::vector<uint64_t>().swap(responseDataSizes_);
     ranges_.clear();
     rangesHeaders_.clear();
     rangesClosing_.clear();

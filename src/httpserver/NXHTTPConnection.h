@@ -16,7 +16,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <vector>
 
@@ -75,11 +74,13 @@ public:
     NXHTTPConnection(const NXHTTPConnection&) = delete;
     NXHTTPConnection& operator=(const NXHTTPConnection&) = delete;
 
-    // Both hop onto the connection queue; start runs once.
+    // Both hop onto the connection queue; start runs once. A caller on a pool thread must not
+    // wait for the connection queue after start in the same block (the start may follow that
+    // block on its thread).
     void start();
     void stop();
 
-    // The request being read or answered; null between requests only while none exists.
+    // The request being read or answered; null until the first bytes of one arrive.
     NXHTTPMessage* request() const { return request_.get(); }
     const std::shared_ptr<NXHTTPConfig>& config() const { return config_; }
     const std::shared_ptr<platform::Queue>& connectionQueue() const { return connectionQueue_; }
@@ -222,7 +223,8 @@ private:
     bool requestChunked_ = false;
     uint64_t requestChunkSize_ = 0;
     uint64_t requestChunkSizeReceived_ = 0;
-    std::deque<uint64_t> responseDataSizes_;
+    // Oldest first; few at a time, and no storage while idle.
+    std::vector<uint64_t> responseDataSizes_;
     QString nonce_; // the last nonce this connection accepted
     int64_t lastNC_ = 0; // its highest count here
     std::vector<NXRange> ranges_; // empty: the plain reply

@@ -131,7 +131,10 @@ QString NXHTTPServer::documentRoot() const
 
 void NXHTTPServer::setDocumentRoot(const QString& root)
 {
-    later([this, root] { documentRoot_ = root; });
+    later([this, root] {
+        documentRoot_ = root;
+        acceptConfig_.reset();
+    });
 }
 
 NXHTTPServer::ConnectionFactory NXHTTPServer::connectionClass() const
@@ -399,7 +402,10 @@ void NXHTTPServer::didAcceptNewSocket(NXAsyncSocket*, std::shared_ptr<NXAsyncSoc
             return;
         }
     }
-    std::shared_ptr<NXHTTPConnection> connection = connectionClass_(newSocket, config());
+    // Connections share one configuration until the root changes: it never changes itself.
+    if (!acceptConfig_)
+        acceptConfig_ = config();
+    std::shared_ptr<NXHTTPConnection> connection = connectionClass_(newSocket, acceptConfig_);
     if (!connection) {
         newSocket->disconnect();
         return;

@@ -142,6 +142,8 @@ private:
     // back when the place's holder is released.
     struct PeerTable;
     std::shared_ptr<PeerTable> peers_;
+    // The configuration handed to accepted connections (server queue only).
+    std::shared_ptr<NXHTTPConfig> acceptConfig_;
     // The peer of the socket being accepted (server queue only).
     QString acceptingPeer_;
     std::unique_ptr<platform::ServicePublisher> netService_;

@@ -13,7 +13,9 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <arpa/inet.h>
+#include <set>
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
@@ -330,12 +332,14 @@ NXAsyncSocket::AcceptResult NXAsyncSocket::doAccept(int listenFD)
     std::weak_ptr<NXAsyncSocketDelegate> weakDelegate = delegate_;
     std::shared_ptr<platform::Queue> delegateQueue = delegateQueue_;
     auto self = shared_from_this();
-    delegateQueue_->async([self, delegate, weakDelegate, delegateQueue, peer, childFD, isIPv4] {
+    // Accepting never waits for the delegate queue, so the hand-over may follow on this thread.
+    delegateQueue_->asyncContinuation([self, delegate, weakDelegate, delegateQueue, peer, childFD,
+                                       isIPv4] {
         std::shared_ptr<platform::Queue> childQueue;
         if (delegate)
             childQueue = delegate->newSocketQueueForConnectionFromAddress(peer, self.get());
         auto child = NXAsyncSocket::create(weakDelegate, delegateQueue, childQueue);
-        child->socketQueue_->async([child, childFD, isIPv4] {
+        child->socketQueue_->asyncOrRunIdle([child, childFD, isIPv4] {
             if (isIPv4)
                 child->socket4FD_ = childFD;
             else
@@ -383,8 +387,6 @@ void NXAsyncSocket::setupReadAndWriteSourcesForNewlyConnectedSocket(
         descriptor = platform::WatchedDescriptor::create(fd);
     readSource_ = platform::ReadinessSource::create(
         descriptor, platform::ReadinessSource::Kind::Read, socketQueue_);
-    writeSource_ = platform::ReadinessSource::create(
-        descriptor, platform::ReadinessSource::Kind::Write, socketQueue_);
     std::weak_ptr<NXAsyncSocket> weak = weak_from_this();
     readSource_->setEventHandler([weak, fd] {
         auto self = weak.lock();
@@ -403,6 +405,26 @@ void NXAsyncSocket::setupReadAndWriteSourcesForNewlyConnectedSocket(
             return;
         self->doReadEOF();
     });
+    // The write source is made when a write first has to wait (most never do); the descriptor
+    // is closed by whichever cancel handler runs last.
+    openSources_ = std::make_shared<std::atomic<int>>(1);
+    readSource_->setCancelHandler([sources = openSources_, fd] {
+        if (--*sources == 0)
+            ::close(fd);
+    });
+    connectedDescriptor_ = std::move(descriptor);
+
+    socketFDBytesAvailable_ = 0;
+    flags_ &= ~kReadSourceSuspended;
+    readSource_->resume();
+    flags_ |= kSocketCanAcceptBytes | kWriteSourceSuspended;
+}
+
+void NXAsyncSocket::makeWriteSource()
+{
+    writeSource_ = platform::ReadinessSource::create(
+        connectedDescriptor_, platform::ReadinessSource::Kind::Write, socketQueue_);
+    std::weak_ptr<NXAsyncSocket> weak = weak_from_this();
     writeSource_->setEventHandler([weak] {
         auto self = weak.lock();
         if (!self)
@@ -410,19 +432,11 @@ void NXAsyncSocket::setupReadAndWriteSourcesForNewlyConnectedSocket(
         self->flags_ |= kSocketCanAcceptBytes;
         self->doWriteData();
     });
-    // The descriptor is closed by whichever cancel handler runs second.
-    auto sources = std::make_shared<std::atomic<int>>(2);
-    auto closeWhenLast = [sources, fd] {
+    ++*openSources_;
+    writeSource_->setCancelHandler([sources = openSources_, fd = connectedFD()] {
         if (--*sources == 0)
             ::close(fd);
-    };
-    readSource_->setCancelHandler(closeWhenLast);
-    writeSource_->setCancelHandler(closeWhenLast);
-
-    socketFDBytesAvailable_ = 0;
-    flags_ &= ~kReadSourceSuspended;
-    readSource_->resume();
-    flags_ |= kSocketCanAcceptBytes | kWriteSourceSuspended;
+    });
 }
 
 void NXAsyncSocket::suspendReadSource()
@@ -451,6 +465,8 @@ void NXAsyncSocket::suspendWriteSource()
 
 void NXAsyncSocket::resumeWriteSource()
 {
+    if ((flags_ & kWriteSourceSuspended) && !writeSource_ && connectedDescriptor_)
+        makeWriteSource();
     if ((flags_ & kWriteSourceSuspended) && writeSource_) {
         writeSource_->resume();
         flags_ &= ~kWriteSourceSuspended;
@@ -540,7 +556,9 @@ void NXAsyncSocket::readDataToData(const QByteArray& data, double timeout,
 void NXAsyncSocket::queueRead(std::shared_ptr<NXAsyncReadPacket> packet)
 {
     auto self = shared_from_this();
-    socketQueue_->async([self, packet] {
+    // Never within a block of the socket queue itself; an idle socket queue takes it on the
+    // caller's thread, after what was asked before.
+    socketQueue_->asyncOrRunIdle([self, packet] {
         if ((self->flags_ & kSocketStarted) && !(self->flags_ & kForbidReadsWrites)) {
             self->readQueue_.push_back(packet);
             self->maybeDequeueRead();
@@ -554,8 +572,8 @@ void NXAsyncSocket::maybeDequeueRead()
     if (hasCurrentRead_ || !(flags_ & kConnected))
         return;
     if (!readQueue_.empty()) {
-        currentRead_ = readQueue_.front();
-        readQueue_.pop_front();
+        currentRead_ = std::move(readQueue_.front());
+        readQueue_.erase(readQueue_.begin());
         hasCurrentRead_ = true;
         if (std::holds_alternative<std::shared_ptr<NXAsyncSpecialPacket>>(currentRead_)) {
             flags_ |= kStartingReadTLS;
@@ -594,7 +612,7 @@ void NXAsyncSocket::doReadData()
     if (flags_ & kSocketSecure)
         estimated += sslBufferedBytes();
     if (estimated == 0 && preBuffer_.availableBytes() == 0) {
-        resumeReadSource();
+        waitForReadableBytes();
         return;
     }
     if (flags_ & kStartingReadTLS) {
@@ -763,7 +781,7 @@ void NXAsyncSocket::doReadData()
     else if (socketEOF)
         doReadEOF();
     else if (waiting)
-        resumeReadSource();
+        waitForReadableBytes();
     if (error.isNull() && !socketEOF && hasCurrentRead_ && (flags_ & kSocketSecure)
         && sslBufferedBytes() > 0 && socketFDBytesAvailable_ == 0) {
         // Bytes held inside the TLS layer raise no event of their own.
@@ -846,17 +864,21 @@ void NXAsyncSocket::completeCurrentRead()
 
 void NXAsyncSocket::endCurrentRead()
 {
-    if (readTimer_) {
-        readTimer_->cancel();
-        readTimer_.reset();
-    }
+    readDeadline_.active = false;
     currentRead_ = Packet();
     hasCurrentRead_ = false;
 }
 
+void NXAsyncSocket::waitForReadableBytes()
+{
+    if (preBuffer_.availableBytes() == 0)
+        preBuffer_.release();
+    resumeReadSource();
+}
+
 void NXAsyncSocket::setupReadTimerWithTimeout(double timeout)
 {
-    readTimer_ = makeTimeoutTimer(timeout, &NXAsyncSocket::doReadTimeout);
+    startDeadline(true, timeout);
 }
 
 void NXAsyncSocket::doReadTimeout() { askTimeoutExtension(true); }
@@ -866,20 +888,140 @@ void NXAsyncSocket::doReadTimeoutWithExtension(double extension)
     applyTimeoutExtension(true, extension);
 }
 
-std::shared_ptr<platform::TimerSource> NXAsyncSocket::makeTimeoutTimer(
-    double timeout, void (NXAsyncSocket::*fire)())
+namespace {
+
+std::chrono::steady_clock::duration secondsToDuration(double seconds)
 {
-    if (timeout < 0)
-        return nullptr;
-    auto timer = platform::TimerSource::create(socketQueue_);
-    std::weak_ptr<NXAsyncSocket> weak = weak_from_this();
-    timer->setEventHandler([weak, fire] {
-        if (auto self = weak.lock())
-            (self.get()->*fire)();
-    });
-    timer->schedule(timeout);
-    timer->resume();
-    return timer;
+    // Beyond 30 years: never in practice, and no overflow.
+    seconds = std::clamp(seconds, 0.0, 1e9);
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(seconds));
+}
+
+} // namespace
+
+// The wake-ups of every socket's time-outs in time order, under one timer on a queue of its own.
+class NXAsyncSocket::DeadlineList {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    static DeadlineList& instance()
+    {
+        // Never destroyed: sockets may still leave the list while the process ends.
+        static DeadlineList* list = new DeadlineList;
+        return *list;
+    }
+
+    // Enters `owner` for its due time unless it is listed for that time or earlier.
+    void enter(Deadline& owner)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (owner.listed) {
+            if (owner.armedFor <= owner.due)
+                return; // it comes first and enters the rest
+            entries_.erase({owner.armedFor, &owner});
+        }
+        const auto entry = entries_.emplace(owner.due, &owner).first;
+        owner.armedFor = owner.due;
+        owner.listed = true;
+        if (entry == entries_.begin() && (!armed_ || owner.due < armedAt_))
+            arm(owner.due);
+    }
+
+    void leave(Deadline& owner)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (owner.listed)
+            entries_.erase({owner.armedFor, &owner});
+        owner.listed = false;
+    }
+
+private:
+    DeadlineList()
+        : queue_(platform::SerialQueue::create(QStringLiteral("NXAsyncSocket.deadlines")))
+        , timer_(platform::TimerSource::create(queue_))
+    {
+        timer_->setEventHandler([this] { wake(); });
+        timer_->resume();
+    }
+
+    // Called with the mutex held.
+    void arm(Clock::time_point at)
+    {
+        armed_ = true;
+        armedAt_ = at;
+        timer_->schedule(
+            std::chrono::duration<double>(std::max(at - Clock::now(), Clock::duration::zero()))
+                .count());
+    }
+
+    void wake()
+    {
+        std::vector<std::pair<std::shared_ptr<NXAsyncSocket>, bool>> due;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            armed_ = false;
+            const auto now = Clock::now();
+            while (!entries_.empty() && entries_.begin()->first <= now) {
+                Deadline& owner = *entries_.begin()->second;
+                owner.listed = false;
+                // Null once the socket is going: its close leaves the list after this.
+                if (auto socket = owner.socket->weak_from_this().lock())
+                    due.emplace_back(std::move(socket), owner.read);
+                entries_.erase(entries_.begin());
+            }
+            if (!entries_.empty())
+                arm(entries_.begin()->first);
+        }
+        for (auto& [socket, read] : due)
+            socket->socketQueue_->async([socket, read = read] { socket->deadlineFired(read); });
+    }
+
+    std::mutex mutex_;
+    std::set<std::pair<Clock::time_point, Deadline*>> entries_;
+    std::shared_ptr<platform::SerialQueue> queue_;
+    std::shared_ptr<platform::TimerSource> timer_;
+    Clock::time_point armedAt_;
+    bool armed_ = false;
+};
+
+void NXAsyncSocket::startDeadline(bool read, double timeout)
+{
+    Deadline& deadline = read ? readDeadline_ : writeDeadline_;
+    if (timeout < 0) {
+        deadline.active = false;
+        return;
+    }
+    deadline.due = std::chrono::steady_clock::now() + secondsToDuration(timeout);
+    deadline.active = true;
+    armDeadline(read);
+}
+
+void NXAsyncSocket::armDeadline(bool read)
+{
+    DeadlineList::instance().enter(read ? readDeadline_ : writeDeadline_);
+}
+
+void NXAsyncSocket::deadlineFired(bool read)
+{
+    Deadline& deadline = read ? readDeadline_ : writeDeadline_;
+    if (!deadline.active)
+        return;
+    if (std::chrono::steady_clock::now() < deadline.due) {
+        armDeadline(read);
+        return;
+    }
+    deadline.active = false;
+    if (read)
+        doReadTimeout();
+    else
+        doWriteTimeout();
+}
+
+void NXAsyncSocket::cancelDeadline(Deadline& deadline)
+{
+    DeadlineList::instance().leave(deadline);
+    deadline.active = false;
 }
 
 namespace {
@@ -945,8 +1087,7 @@ void NXAsyncSocket::applyTimeoutExtension(bool read, double extension)
             return;
         }
         packet->timeout += extension;
-        if (readTimer_)
-            readTimer_->schedule(extension);
+        startDeadline(true, extension);
         flags_ &= ~kReadsPaused;
         doReadData();
     } else {
@@ -958,8 +1099,7 @@ void NXAsyncSocket::applyTimeoutExtension(bool read, double extension)
             return;
         }
         packet->timeout += extension;
-        if (writeTimer_)
-            writeTimer_->schedule(extension);
+        startDeadline(false, extension);
         flags_ &= ~kWritesPaused;
         doWriteData();
     }
@@ -973,7 +1113,7 @@ void NXAsyncSocket::writeData(const QByteArray& data, double timeout, long tag)
         return;
     auto packet = std::make_shared<NXAsyncWritePacket>(data, timeout, tag);
     auto self = shared_from_this();
-    socketQueue_->async([self, packet] {
+    socketQueue_->asyncOrRunIdle([self, packet] {
         if ((self->flags_ & kSocketStarted) && !(self->flags_ & kForbidReadsWrites)) {
             self->writeQueue_.push_back(packet);
             self->maybeDequeueWrite();
@@ -987,8 +1127,8 @@ void NXAsyncSocket::maybeDequeueWrite()
     if (hasCurrentWrite_ || !(flags_ & kConnected))
         return;
     if (!writeQueue_.empty()) {
-        currentWrite_ = writeQueue_.front();
-        writeQueue_.pop_front();
+        currentWrite_ = std::move(writeQueue_.front());
+        writeQueue_.erase(writeQueue_.begin());
         hasCurrentWrite_ = true;
         if (std::holds_alternative<std::shared_ptr<NXAsyncSpecialPacket>>(currentWrite_)) {
             flags_ |= kStartingWriteTLS;
@@ -1092,17 +1232,14 @@ void NXAsyncSocket::completeCurrentWrite()
 
 void NXAsyncSocket::endCurrentWrite()
 {
-    if (writeTimer_) {
-        writeTimer_->cancel();
-        writeTimer_.reset();
-    }
+    writeDeadline_.active = false;
     currentWrite_ = Packet();
     hasCurrentWrite_ = false;
 }
 
 void NXAsyncSocket::setupWriteTimerWithTimeout(double timeout)
 {
-    writeTimer_ = makeTimeoutTimer(timeout, &NXAsyncSocket::doWriteTimeout);
+    startDeadline(false, timeout);
 }
 
 void NXAsyncSocket::doWriteTimeout() { askTimeoutExtension(false); }
@@ -1118,7 +1255,7 @@ void NXAsyncSocket::startTLS(const QVariantMap& settings)
 {
     auto packet = std::make_shared<NXAsyncSpecialPacket>(settings);
     auto self = shared_from_this();
-    socketQueue_->async([self, packet] {
+    socketQueue_->asyncOrRunIdle([self, packet] {
         if ((self->flags_ & kSocketStarted) && !(self->flags_ & kQueuedTLS)
             && !(self->flags_ & kForbidReadsWrites)) {
             self->readQueue_.push_back(packet);
@@ -1149,9 +1286,9 @@ void NXAsyncSocket::disconnect()
     // A block of a queue never waits for the socket queue: owners disconnect from their
     // destructors and from their own queues, and a wait there could hold every pool thread while
     // the queues waited for run only on those threads. What is asked for afterwards queues
-    // behind the close.
+    // behind the close; an idle socket queue closes at once.
     auto self = shared_from_this();
-    socketQueue_->async([self] {
+    socketQueue_->asyncOrRunIdle([self] {
         if (self->flags_ & kSocketStarted)
             self->closeWithError(platform::Error());
     });
@@ -1160,7 +1297,7 @@ void NXAsyncSocket::disconnect()
 void NXAsyncSocket::closeWriteStream()
 {
     auto self = shared_from_this();
-    socketQueue_->async([self] {
+    socketQueue_->asyncOrRunIdle([self] {
         const int fd = self->connectedFD();
         // A TLS stream ends with its own closing message, so only a plain one is half-closed.
         if ((self->flags_ & kSocketStarted) && !(self->flags_ & kSocketSecure) && fd != -1
@@ -1172,7 +1309,7 @@ void NXAsyncSocket::closeWriteStream()
 void NXAsyncSocket::disconnectAfterReading()
 {
     auto self = shared_from_this();
-    socketQueue_->async([self] {
+    socketQueue_->asyncOrRunIdle([self] {
         if (self->flags_ & kSocketStarted) {
             self->flags_ |= kForbidReadsWrites | kDisconnectAfterReads;
             self->maybeClose();
@@ -1183,7 +1320,7 @@ void NXAsyncSocket::disconnectAfterReading()
 void NXAsyncSocket::disconnectAfterWriting()
 {
     auto self = shared_from_this();
-    socketQueue_->async([self] {
+    socketQueue_->asyncOrRunIdle([self] {
         if (self->flags_ & kSocketStarted) {
             self->flags_ |= kForbidReadsWrites | kDisconnectAfterWrites;
             self->maybeClose();
@@ -1194,7 +1331,7 @@ void NXAsyncSocket::disconnectAfterWriting()
 void NXAsyncSocket::disconnectAfterReadingAndWriting()
 {
     auto self = shared_from_this();
-    socketQueue_->async([self] {
+    socketQueue_->asyncOrRunIdle([self] {
         if (self->flags_ & kSocketStarted) {
             self->flags_ |= kForbidReadsWrites | kDisconnectAfterReads | kDisconnectAfterWrites;
             self->maybeClose();
@@ -1241,10 +1378,14 @@ void NXAsyncSocket::closeSocket(const platform::Error& error, bool notify)
         endCurrentRead();
     if (hasCurrentWrite_)
         endCurrentWrite();
+    cancelDeadline(readDeadline_);
+    cancelDeadline(writeDeadline_);
     readQueue_.clear();
     writeQueue_.clear();
     preBuffer_.reset();
+    preBuffer_.release();
     sslPreBuffer_.reset();
+    sslPreBuffer_.release();
     sslErrCode_ = 0;
     closeSSL();
     if (acceptRetryTimer_) {
@@ -1254,6 +1395,8 @@ void NXAsyncSocket::closeSocket(const platform::Error& error, bool notify)
 
     connectDescriptor_.reset();
     connectSourceOwnsFD_.reset();
+    connectedDescriptor_.reset();
+    openSources_.reset();
     connectHost_.clear();
     if (!accept4Source_ && !accept6Source_ && !readSource_ && !writeSource_ && !connectSource_) {
         if (socket4FD_ != -1)

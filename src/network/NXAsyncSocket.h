@@ -13,11 +13,13 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <variant>
+#include <vector>
 
 class NXAsyncReadPacket;
 class NXAsyncWritePacket;
@@ -332,6 +334,7 @@ private:
     // `descriptor`: the registration the connect already made for `fd`, or null.
     void setupReadAndWriteSourcesForNewlyConnectedSocket(
         int fd, std::shared_ptr<platform::WatchedDescriptor> descriptor = nullptr);
+    void makeWriteSource();
     void suspendReadSource();
     void resumeReadSource();
     void suspendWriteSource();
@@ -342,6 +345,8 @@ private:
     void doReadEOF();
     void completeCurrentRead();
     void endCurrentRead();
+    // Waits for the next readable event; an empty pre-buffer gives its storage back meanwhile.
+    void waitForReadableBytes();
     void setupReadTimerWithTimeout(double timeout);
     void doReadTimeout();
     void doReadTimeoutWithExtension(double extension);
@@ -354,9 +359,29 @@ private:
     void doWriteTimeout();
     void doWriteTimeoutWithExtension(double extension);
 
-    // Time-outs of both directions: a one-shot timer, the delegate's question, its answer.
-    std::shared_ptr<platform::TimerSource> makeTimeoutTimer(double timeout,
-                                                            void (NXAsyncSocket::*fire)());
+    // Time-outs of both directions: a deadline per packet, the delegate's question, its answer.
+    // One process-wide list with one timer holds the sockets' wake-ups in time order. A
+    // direction keeps its entry across packets; it is moved only when it would come after the
+    // new deadline, and a wake-up before the deadline enters the rest, so that a packet costs
+    // no timer operation of its own and an idle socket holds no timer.
+    class DeadlineList;
+    struct Deadline {
+        Deadline(NXAsyncSocket* owner, bool forReads)
+            : socket(owner)
+            , read(forReads)
+        {
+        }
+        NXAsyncSocket* socket;
+        bool read;
+        bool active = false;
+        bool listed = false; // guarded by the list, as is armedFor
+        std::chrono::steady_clock::time_point due; // of the current packet
+        std::chrono::steady_clock::time_point armedFor; // of the entry in the list
+    };
+    void startDeadline(bool read, double timeout);
+    void armDeadline(bool read);
+    void deadlineFired(bool read);
+    void cancelDeadline(Deadline& deadline);
     void askTimeoutExtension(bool read);
     void applyTimeoutExtension(bool read, double extension);
 
@@ -416,11 +441,14 @@ private:
     std::shared_ptr<platform::TimerSource> acceptRetryTimer_;
     std::shared_ptr<platform::TimerSource> connectTimer_;
     std::shared_ptr<platform::ReadinessSource> readSource_;
-    std::shared_ptr<platform::ReadinessSource> writeSource_;
-    std::shared_ptr<platform::TimerSource> readTimer_;
-    std::shared_ptr<platform::TimerSource> writeTimer_;
-    std::deque<Packet> readQueue_;
-    std::deque<Packet> writeQueue_;
+    std::shared_ptr<platform::ReadinessSource> writeSource_; // made on first need
+    std::shared_ptr<platform::WatchedDescriptor> connectedDescriptor_; // for the write source
+    std::shared_ptr<std::atomic<int>> openSources_; // the last one cancelled closes the descriptor
+    Deadline readDeadline_{this, true};
+    Deadline writeDeadline_{this, false};
+    // Few packets wait at a time; a vector holds no storage while none does.
+    std::vector<Packet> readQueue_;
+    std::vector<Packet> writeQueue_;
     Packet currentRead_;
     Packet currentWrite_;
     bool hasCurrentRead_ = false;

@@ -1,5 +1,7 @@
 // NXAsyncSocketPreBuffer: bytes received ahead of need, between a read and a write position in a
-// storage that only grows and is reused after every full drain. Not thread-safe.
+// storage that grows as needed and is reused after every full drain. The storage is taken on
+// first use and can be given back while empty, so that an idle socket holds none. Not
+// thread-safe.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +10,7 @@
 
 class NXAsyncSocketPreBuffer {
 public:
+    // `capacity`: the size of the storage once it is first needed.
     explicit NXAsyncSocketPreBuffer(size_t capacity);
 
     // Makes `count` bytes fit after the write position; positions keep their offsets.
@@ -23,10 +26,13 @@ public:
     void didWrite(size_t count) { writeOffset_ += count; }
 
     void reset() { readOffset_ = writeOffset_ = 0; }
+    // Gives the storage back when no byte is stored (else does nothing).
+    void release();
     size_t capacity() const { return storage_.size(); }
 
 private:
     std::vector<uint8_t> storage_;
+    size_t initialCapacity_;
     size_t readOffset_ = 0;
     size_t writeOffset_ = 0;
 };

@@ -53,17 +53,26 @@ Queue::~Queue() = default;
 void Queue::setSpecific(const void* key, void* value)
 {
     std::lock_guard<std::mutex> lock(specificMutex_);
-    if (value)
-        specifics_[key] = value;
-    else
-        specifics_.erase(key);
+    auto found = std::find_if(specifics_.begin(), specifics_.end(),
+                              [key](const auto& entry) { return entry.first == key; });
+    if (found != specifics_.end()) {
+        if (value)
+            found->second = value;
+        else
+            specifics_.erase(found);
+    } else if (value) {
+        specifics_.emplace_back(key, value);
+    }
 }
 
 void* Queue::specific(const void* key) const
 {
     std::lock_guard<std::mutex> lock(specificMutex_);
-    auto found = specifics_.find(key);
-    return found == specifics_.end() ? nullptr : found->second;
+    for (const auto& entry : specifics_) {
+        if (entry.first == key)
+            return entry.second;
+    }
+    return nullptr;
 }
 
 void* Queue::currentSpecific(const void* key)

@@ -7,7 +7,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace asio {
 class io_context;
@@ -34,6 +35,10 @@ public:
     // never waits for this queue: the queue then runs after that block on the same thread, with no
     // wake-up of another. (Waiting for it from the same block would wait for ever.)
     virtual void asyncContinuation(Block block) { async(std::move(block)); }
+    // The same as async, except that an idle serial queue (nothing running or waiting on it,
+    // and the caller not within one of its blocks) runs `block` at once on the caller's thread,
+    // as that queue, sparing the hop; the order of its blocks stays the order of the calls.
+    virtual void asyncOrRunIdle(Block block) { async(std::move(block)); }
     // Runs `block` on the queue and returns when it has run. A serial queue runs it on the
     // caller's thread once every block queued before it has run.
     virtual void sync(const Block& block) = 0;
@@ -72,7 +77,8 @@ protected:
 private:
     QString label_;
     mutable std::mutex specificMutex_;
-    std::unordered_map<const void*, void*> specifics_;
+    // A queue holds one or two values, if any: a short list costs less than a map.
+    std::vector<std::pair<const void*, void*>> specifics_;
 };
 
 // The process-wide I/O context that runs serial queues, readiness events and timers; its pool of

@@ -25,6 +25,19 @@ std::atomic<long> pendingBlocks{0};
 // block of the turn can wait for the deferred queue while it sits behind that wait.
 thread_local bool deferredDrainPending = false;
 
+// Blocks run at once on their caller's thread (asyncOrRunIdle) around this thread's code: a queue
+// asked for a continuation from within one is scheduled instead of deferred, since the caller's
+// own block goes on afterwards and may wait for it.
+thread_local int idleRunsOnThisThread = 0;
+
+// Queues whose drains continue this pool thread's work once the outermost drain it runs now has
+// returned (asyncContinuation). Kept here rather than in asio's private list of the thread, which
+// asio may put behind its own reactor turn and hand to another thread.
+struct Continuations {
+    std::vector<std::shared_ptr<SerialQueue>> queues;
+};
+thread_local Continuations* continuations = nullptr;
+
 } // namespace
 
 struct SerialQueue::Waiter {
@@ -57,13 +70,26 @@ SerialQueue::SerialQueue(const QString& label, std::shared_ptr<Queue> target)
 {
 }
 
+void SerialQueue::Items::pop_front()
+{
+    items_[head_] = Item();
+    if (++head_ == items_.size()) {
+        // An idle queue keeps no storage (most sockets' queues are idle most of the time).
+        std::vector<Item>().swap(items_);
+        head_ = 0;
+    } else if (head_ >= 64 && head_ * 2 >= items_.size()) {
+        items_.erase(items_.begin(), items_.begin() + std::ptrdiff_t(head_));
+        head_ = 0;
+    }
+}
+
 SerialQueue::~SerialQueue()
 {
     long dropped = 0;
-    for (const Item& item : items_) {
+    items_.forEach([&dropped](const Item& item) {
         if (item.block)
             ++dropped;
-    }
+    });
     pendingBlocks -= dropped;
 }
 
@@ -91,6 +117,25 @@ void SerialQueue::async(Block block)
     schedule();
 }
 
+void SerialQueue::drainWithContinuations()
+{
+    if (continuations) {
+        drain();
+        return;
+    }
+    Continuations frame;
+    continuations = &frame;
+    deferredDrainPending = false;
+    drain();
+    for (size_t next = 0; next < frame.queues.size(); ++next) {
+        std::shared_ptr<SerialQueue> queue = std::move(frame.queues[next]);
+        deferredDrainPending = false;
+        queue->drain();
+    }
+    deferredDrainPending = false;
+    continuations = nullptr;
+}
+
 void SerialQueue::asyncFromPool(Block block)
 {
     if (target_) {
@@ -105,7 +150,7 @@ void SerialQueue::asyncFromPool(Block block)
             return;
         running_ = true;
     }
-    drain();
+    drainWithContinuations();
 }
 
 void SerialQueue::asyncContinuation(Block block)
@@ -118,7 +163,13 @@ void SerialQueue::asyncContinuation(Block block)
             return;
         running_ = true;
     }
-    if (!target_ && ioContext().get_executor().running_in_this_thread()) {
+    if (!target_ && idleRunsOnThisThread == 0 && continuations) {
+        // The drain continues this thread's work once its current drain has returned, sparing
+        // the wake-up of another thread.
+        continuations->queues.push_back(std::static_pointer_cast<SerialQueue>(shared_from_this()));
+        deferredDrainPending = true;
+    } else if (!target_ && idleRunsOnThisThread == 0
+               && ioContext().get_executor().running_in_this_thread()) {
         // The drain continues this pool thread's work once its current handler returns, sparing
         // the wake-up of another thread; any idle thread may still take it from there on.
         auto self = std::static_pointer_cast<SerialQueue>(shared_from_this());
@@ -130,6 +181,27 @@ void SerialQueue::asyncContinuation(Block block)
     } else {
         schedule();
     }
+}
+
+void SerialQueue::asyncOrRunIdle(Block block)
+{
+    if (!target_) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (!running_ && items_.empty()) {
+            running_ = true;
+            lock.unlock();
+            ++idleRunsOnThisThread;
+            {
+                CurrentScope scope(this);
+                block();
+            }
+            --idleRunsOnThisThread;
+            block = nullptr;
+            finishTurn();
+            return;
+        }
+    }
+    async(std::move(block));
 }
 
 void SerialQueue::sync(const Block& block)
@@ -170,10 +242,7 @@ void SerialQueue::schedule()
     if (target_)
         target_->async([self] { self->drain(); });
     else
-        asio::post(ioContext(), [self] {
-            deferredDrainPending = false;
-            self->drain();
-        });
+        asio::post(ioContext(), [self] { self->drainWithContinuations(); });
 }
 
 void SerialQueue::runInline(const Block& block)
@@ -212,8 +281,16 @@ void SerialQueue::drain()
         // Counted as run once what the block held is released too.
         item.block = nullptr;
         --pendingBlocks;
-        if (deferredDrainPending)
+        if (deferredDrainPending) {
+            // This turn ends so that the deferred queue runs; a drain is posted only when
+            // something is left.
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (items_.empty()) {
+                running_ = false;
+                return;
+            }
             break;
+        }
     }
     schedule();
 }

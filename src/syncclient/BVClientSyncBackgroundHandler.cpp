@@ -38,6 +38,12 @@ void BVClientSyncBackgroundHandler::setApplicationDelegate(
 void BVClientSyncBackgroundHandler::startSyncingWithProgressHandler(
     std::shared_ptr<EXProgressHandler> handler)
 {
+    if (syncPending()) {
+        // The periodic auto-sync, the start-up run and a second Sync press may all come while
+        // one sync goes on; a second beside it would only fail or sync twice.
+        platform::log(QStringLiteral("INFO: Syncing already in progress - start ignored"));
+        return;
+    }
     const auto device = BVClientSyncManager::loadServerDevice();
     if (!device)
         return;
@@ -69,15 +75,12 @@ void BVClientSyncBackgroundHandler::startMacBonjourSyncingWithProgressHandler(
     const auto device = BVClientSyncManager::loadServerDevice();
     if (!device)
         return;
-    if (serviceBroker_->isResolving()) {
-        // One look-up at a time: restarting it would leave the first handler waiting for good.
-        // A handler joins a look-up started without one; a second one hears the end at once.
-        if (!bonjourProgressHandler_)
-            bonjourProgressHandler_ = std::move(handler);
-        else if (handler)
-            handler->progressDidStop(false);
+    if (lookUpPending_) {
+        // Restarting the look-up would leave the first handler waiting for good.
+        platform::log(QStringLiteral("INFO: Syncing already in progress - start ignored"));
         return;
     }
+    lookUpPending_ = true;
     bonjourProgressHandler_ = std::move(handler);
     serviceBroker_->createConnectionForLocalServiceNamed(
         device->name(), device->aliasNames().value_or(QStringList()),
@@ -126,7 +129,8 @@ void BVClientSyncBackgroundHandler::runSync(BVClient* client, EXProgressHandler*
 
 void BVClientSyncBackgroundHandler::cancelSyncing()
 {
-    if (serviceBroker_->isResolving()) {
+    if (lookUpPending_) {
+        lookUpPending_ = false;
         serviceBroker_->stopCreatingConnectionForLocalService();
         // The run never started, so its handler hears the end here; a cancel is no failure to
         // explain.
@@ -141,7 +145,12 @@ void BVClientSyncBackgroundHandler::cancelSyncing()
 
 bool BVClientSyncBackgroundHandler::hasUnreportedRun() const
 {
-    return unreportedRuns_.load() > 0 || serviceBroker_->isResolving();
+    return unreportedRuns_.load() > 0 || lookUpPending_;
+}
+
+bool BVClientSyncBackgroundHandler::syncPending() const
+{
+    return hasUnreportedRun() || BVClientSyncManager::syncInProgress();
 }
 
 void BVClientSyncBackgroundHandler::reportNotStarted()
@@ -166,6 +175,15 @@ void BVClientSyncBackgroundHandler::waitForBackgroundTasks()
 void BVClientSyncBackgroundHandler::didCreateConnection(
     EXRESTServiceBroker&, std::shared_ptr<EXRESTConnection> connection)
 {
+    if (!lookUpPending_) {
+        // A late answer to a look-up that was cancelled: the user no longer waits for it.
+        platform::log(QStringLiteral(
+            "WARNING: Connection to local service created with no look-up pending - closed"));
+        if (connection)
+            connection->close();
+        return;
+    }
+    lookUpPending_ = false;
     auto client = std::make_shared<BVBrivantaClient>(std::move(connection));
     startSyncingBackgroundTaskWithClient(std::move(client),
                                          std::exchange(bonjourProgressHandler_, nullptr));
@@ -174,6 +192,9 @@ void BVClientSyncBackgroundHandler::didCreateConnection(
 void BVClientSyncBackgroundHandler::serviceBrokerFailedCreatingConnectionForLocalService(
     EXRESTServiceBroker&)
 {
+    if (!lookUpPending_)
+        return;
+    lookUpPending_ = false;
     BVClientSyncManager::setErrorStatus(BVClientSyncManager::StatusConnection);
     if (const auto handler = std::exchange(bonjourProgressHandler_, nullptr))
         handler->progressDidStop(false);

@@ -18,7 +18,8 @@ class EXProgressHandler;
 
 // Lives on the main thread: every operation but the run itself is called there, and the service
 // broker's answers come there through its event loop. One exists per process
-// (BVClientSyncManager::backgroundHandler). It refuses no second run itself: the run does.
+// (BVClientSyncManager::backgroundHandler). One sync at a time: a start while a look-up or a run
+// is pending only logs a line (the run's own test-and-set stays the last guard).
 class BVClientSyncBackgroundHandler : public EXRESTServiceBrokerDelegate {
 public:
     // With a service broker for "_brivanta._tcp" that answers to it.
@@ -40,8 +41,8 @@ public:
     void setApplicationDelegate(BVClientSyncApplicationDelegate* delegate);
 
     // By the stored server device: the cloud (type 6) or a desktop on the local network (type
-    // 3). No device, or another type: nothing happens and the handler (null for a run without
-    // progress display) hears nothing.
+    // 3). No device, another type, or a sync already pending (syncPending): nothing happens and
+    // the handler (null for a run without progress display) hears nothing.
     void startSyncingWithProgressHandler(std::shared_ptr<EXProgressHandler> handler);
     // A run against the cloud service. When the service's location is refused no run starts:
     // status 2 and the handler's progressDidStop(false).
@@ -57,6 +58,12 @@ public:
     void operationSyncRepositoryWithClient(BVClient* client, EXProgressHandler* handler);
     // Stops a pending look-up; otherwise asks the running merge to stop between its phases.
     void cancelSyncing();
+
+    // Whether a sync is under way: a look-up pending, a run started here that has yet to report
+    // its end, or any run in progress. Main thread.
+    bool syncPending() const;
+    // Whether the look-up of the desktop a run goes to is pending.
+    bool lookUpPending() const { return lookUpPending_; }
 
     // Whether a run started here has yet to end.
     bool backgroundTasksRunning();
@@ -80,6 +87,9 @@ private:
 
     std::unique_ptr<EXRESTServiceBroker> serviceBroker_;
     std::shared_ptr<EXProgressHandler> bonjourProgressHandler_;
+    // From the look-up's start to its connection, failure or cancel; a connection handed over
+    // outside it is not ours to run.
+    bool lookUpPending_ = false;
     std::mutex delegateMutex_;
     BVClientSyncApplicationDelegate* applicationDelegate_ = nullptr;
     std::mutex tasksMutex_;

@@ -200,7 +200,8 @@ TEST_F(ToolbarTest, EachActionIsEnabledOnlyWhereItCanAct)
         std::function<void()> arrange;
         QStringList enabled;
     };
-    const QStringList always = {"QuickEntry", "NewProject", "NewCategory", "Search"};
+    // Sync: the application wires the cloud sync, and cloud syncing is the default mode.
+    const QStringList always = {"QuickEntry", "NewProject", "NewCategory", "Search", "Sync"};
     const Case cases[] = {
         {"no tool on screen",
          [] { BVToolManager::setActiveToolIdentifier(QString()); },

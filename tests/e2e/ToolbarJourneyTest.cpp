@@ -59,8 +59,8 @@ TEST(ToolbarJourney, DeleteATaskFindAndChooseIconsOnly)
                                         "toolbar EmailTask disabled", "toolbar QuickEntry enabled",
                                         "toolbar NewProject enabled", "toolbar Search enabled"}))
             << qPrintable(report());
-        // No cloud to sync with: Sync is dimmed, not a button that does nothing.
-        EXPECT_TRUE(lastReport(app.lines()).contains("toolbar Sync disabled"))
+        // Cloud syncing is the default: Sync is offered, and sets the cloud up the first time.
+        EXPECT_TRUE(lastReport(app.lines()).contains("toolbar Sync enabled"))
             << qPrintable(report());
         regularHeight = toolbarHeight(app.lines());
         EXPECT_GT(regularHeight, 34);

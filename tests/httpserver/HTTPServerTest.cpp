@@ -171,6 +171,36 @@ TEST_F(HTTPServerFixture, PipelinedRequestsAreAnsweredInOrderOverOneConnection)
     EXPECT_TRUE(third.head.startsWith("HTTP/1.1 200 OK\r\n"));
 }
 
+TEST_F(HTTPServerFixture, ManyPipelinedRequestsOnSeveralConnectionsAreAnsweredInOrder)
+{
+    // Each connection sends all its requests at once, bodies among them; replies are written
+    // as soon as each request is read, on whichever thread reads it, and must keep each
+    // connection's order.
+    startServer();
+    constexpr int kConnections = 4;
+    constexpr int kRequests = 60;
+    std::vector<std::unique_ptr<TestClient>> clients;
+    for (int c = 0; c < kConnections; ++c) {
+        clients.push_back(std::make_unique<TestClient>(port));
+        QByteArray requests;
+        for (int i = 0; i < kRequests; ++i) {
+            const QByteArray path = "/c" + QByteArray::number(c) + "/" + QByteArray::number(i);
+            if (i % 7 == 3)
+                requests += "POST " + path + " HTTP/1.1\r\nContent-Length: 2\r\n\r\nok";
+            else
+                requests += get(path);
+        }
+        ASSERT_TRUE(clients.back()->send(requests));
+    }
+    for (int i = 0; i < kRequests; ++i) {
+        for (int c = 0; c < kConnections; ++c) {
+            const QByteArray path = "/c" + QByteArray::number(c) + "/" + QByteArray::number(i);
+            const QByteArray expected = i % 7 == 3 ? "POST " + path + " 2:ok" : "GET " + path + " 0:";
+            ASSERT_EQ(clients[size_t(c)]->readReply().body, expected) << "connection " << c;
+        }
+    }
+}
+
 TEST_F(HTTPServerFixture, HeadGetsTheHeadOfGetWithoutBody)
 {
     startServer();

@@ -464,3 +464,29 @@ INSTANTIATE_TEST_SUITE_P(Attacks, MemoryBoundTest,
                              PrintTo(info.param, &name);
                              return name.str();
                          });
+
+TEST_F(HostilePeerTest, IdleKeepAliveConnectionsHoldLittleHeapAfterTheirRequest)
+{
+    // What an open connection costs between requests: no read buffer, request or queue storage
+    // of the last request stays behind (such leftovers cost several KiB each).
+    startServer(NXHTTPServer::connectionClass<CollectingConnection>());
+    server->setMaximumConnectionsPerPeer(0);
+    EXPECT_LT(timedRequestFrom("127.0.0.1"), 5.0);
+    constexpr int kConnections = 200;
+    Sockets peers;
+    peers.fds.reserve(kConnections);
+    const size_t before = liveHeapBytes();
+    for (int i = 0; i < kConnections; ++i) {
+        const int fd = peers.add(connectFrom("127.0.0.2", port));
+        ASSERT_NE(fd, -1);
+        ASSERT_TRUE(sendAll(fd, "GET /ok HTTP/1.1\r\nHost: test\r\n" + QByteArray(1000, 'x')
+                                    .prepend("X-Pad: ")
+                                    .append("\r\n\r\n")));
+        ASSERT_TRUE(readHead(fd).startsWith("HTTP/1.1 200"));
+    }
+    // Every reply's completion has run once the connection queue ran all queued before this.
+    server->connectionQueue()->sync([] { });
+    const double perConnection = double(liveHeapBytes() - before) / kConnections;
+    EXPECT_LT(perConnection, 5120.0) << perConnection << " bytes per idle connection";
+    EXPECT_GE(server->numberOfHTTPConnections(), size_t(kConnections));
+}

@@ -52,10 +52,18 @@ TEST(SerialQueueTest, RunsBlocksOneAtATimeInTheOrderEachThreadQueuedThem)
                     seen[t].push_back(i); // unsynchronised on purpose: the queue is the lock
                     inside.fetch_sub(1);
                 };
-                if (i % 10 == 0)
+                if (i % 10 == 0) {
                     queue->sync(block);
-                else
+                } else if (i % 3 == 0) {
+                    // At once on this thread when the queue is idle, else in its turn.
+                    group.enter();
+                    queue->asyncOrRunIdle([&group, block] {
+                        block();
+                        group.leave();
+                    });
+                } else {
                     group.async(*queue, block);
+                }
             }
         });
     }
@@ -145,14 +153,24 @@ TEST(SerialQueueTest, SynchronousCallersMixedWithQueuedBlocksEachRunOnceInTheirT
                     break;
                 case 2:
                     // A pool block hands on work the ways pool blocks do.
-                    queued += 3;
+                    queued += 4;
                     group.enter();
-                    queue.async([&, o = &other] {
+                    queue.async([&, o = &other, self = &queue] {
                         ++ran;
                         group.enter();
                         o->asyncContinuation([&] { ++ran; group.leave(); });
                         group.enter();
                         o->asyncFromPool([&] { ++ran; group.leave(); });
+                        ++queued;
+                        group.enter();
+                        o->asyncOrRunIdle([&, self] {
+                            ++ran;
+                            // A continuation asked for from a block run at once never waits
+                            // behind the block that asked.
+                            group.enter();
+                            self->asyncContinuation([&] { ++ran; group.leave(); });
+                            group.leave();
+                        });
                         group.leave();
                     });
                     break;
@@ -179,6 +197,73 @@ TEST(SerialQueueTest, SynchronousCallersMixedWithQueuedBlocksEachRunOnceInTheirT
     EXPECT_EQ(badSyncs.load(), 0);
     EXPECT_EQ(ran.load(), queued.load());
     EXPECT_TRUE(SerialQueue::waitUntilAllIdle(std::chrono::seconds(20)));
+}
+
+TEST(SerialQueueTest, AnIdleQueueRunsABlockAtOnceOnTheCallersThreadAndABusyOneInItsTurn)
+{
+    auto queue = SerialQueue::create(QStringLiteral("test.idle"));
+    const auto caller = std::this_thread::get_id();
+    struct Run {
+        std::thread::id thread;
+        QString label;
+        bool beforeReturn = false;
+    };
+
+    // Idle, asked from outside every queue: run within the call, on this thread, as the queue.
+    Run idle;
+    bool returned = false;
+    queue->asyncOrRunIdle([&] {
+        idle = {std::this_thread::get_id(), Queue::currentLabel(), !returned};
+    });
+    returned = true;
+    EXPECT_EQ(idle.thread, caller);
+    EXPECT_EQ(idle.label, QStringLiteral("test.idle"));
+    EXPECT_TRUE(idle.beforeReturn);
+    EXPECT_TRUE(Queue::currentLabel().isNull() || Queue::currentLabel() != idle.label);
+
+    // Asked from a block of the queue itself: never within that block, but right after it.
+    std::vector<int> order;
+    std::promise<void> nestedDone;
+    queue->async([&] {
+        queue->asyncOrRunIdle([&] {
+            order.push_back(2);
+            nestedDone.set_value();
+        });
+        order.push_back(1);
+    });
+    auto nested = nestedDone.get_future();
+    await(nested);
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+
+    // Busy on another thread: queued behind the running block and what waits before it.
+    Semaphore holding(0);
+    Semaphore release(0);
+    std::vector<int> turns;
+    std::promise<void> busyDone;
+    queue->async([&] {
+        holding.signal();
+        release.wait();
+        turns.push_back(1);
+    });
+    holding.wait();
+    queue->async([&] { turns.push_back(2); });
+    queue->asyncOrRunIdle([&] {
+        turns.push_back(3);
+        busyDone.set_value();
+    });
+    EXPECT_TRUE(turns.empty());
+    release.signal();
+    auto busy = busyDone.get_future();
+    await(busy);
+    EXPECT_EQ(turns, (std::vector<int>{1, 2, 3}));
+
+    // A queue that runs through a target never runs a block outside its target's turn.
+    auto target = SerialQueue::create(QStringLiteral("test.idle.target"));
+    auto through = SerialQueue::create(QStringLiteral("test.idle.through"), target);
+    std::promise<bool> onTarget;
+    through->asyncOrRunIdle([&] { onTarget.set_value(std::this_thread::get_id() != caller); });
+    auto targeted = onTarget.get_future();
+    EXPECT_TRUE(await(targeted));
 }
 
 TEST(SerialQueueTest, LabelsAndValuesFollowTheRunningQueueAndItsTarget)

@@ -820,16 +820,12 @@ TEST_F(ClientSyncTest, ALookUpThatFailsOrIsCancelledStartsNoRun)
     EXPECT_FALSE(background.bonjourProgressHandler());
 
     // Cancelled while looking up: the look-up stops, the handler hears the end, the run's
-    // cancel flag stays clear. A second start meanwhile does not restart the look-up.
+    // cancel flag stays clear.
     discovery.network->answers.insert(
         "Peer", {600000, false, {"peer.local", "127.0.0.1", uint16_t(peer.port())}});
     watcher = std::make_shared<RecordingHandler>();
-    background.startSyncingWithProgressHandler(nullptr);
     background.startSyncingWithProgressHandler(watcher);
     EXPECT_EQ(background.bonjourProgressHandler(), watcher);
-    auto second = std::make_shared<RecordingHandler>();
-    background.startSyncingWithProgressHandler(second);
-    EXPECT_EQ(second->seen(), QStringList({"stop NO"}));
     EXPECT_EQ(discovery.network->resolutions.count("Peer"), 2);
     background.cancelSyncing();
     EXPECT_EQ(watcher->seen(), QStringList({"stop NO"}));
@@ -841,6 +837,82 @@ TEST_F(ClientSyncTest, ALookUpThatFailsOrIsCancelledStartsNoRun)
     background.cancelSyncing();
     EXPECT_TRUE(Manager::syncCancelled());
     EXPECT_TRUE(scope.application.seen().isEmpty());
+}
+
+TEST_F(ClientSyncTest, AStartWhileALookUpOrARunIsPendingStartsNothing)
+{
+    FakeServiceDiscovery::Installed discovery;
+    ApplicationScope scope;
+    LogCapture log;
+    auto& background = Manager::backgroundHandler();
+    pair();
+    const QString ignored = QStringLiteral("INFO: Syncing already in progress - start ignored");
+
+    // A look-up that takes its time, as the auto-sync timer, the start-up run and the Sync
+    // button each ask for another sync.
+    discovery.network->answers.insert(
+        "Peer", {600000, false, {"peer.local", "127.0.0.1", uint16_t(peer.port())}});
+    auto first = std::make_shared<RecordingHandler>();
+    background.startSyncingWithProgressHandler(first);
+    auto later = std::make_shared<RecordingHandler>();
+    for (const auto& handler : {std::shared_ptr<RecordingHandler>(), later, later})
+        background.startSyncingWithProgressHandler(handler);
+    EXPECT_EQ(discovery.network->resolutions, QStringList({"Peer"}));
+    EXPECT_EQ(background.bonjourProgressHandler(), first);
+    EXPECT_TRUE(later->seen().isEmpty());
+    EXPECT_EQ(log.count(ignored), 3);
+    background.cancelSyncing();
+    EXPECT_FALSE(background.syncPending());
+
+    // A run in progress (here one that did not start through the handler).
+    Manager::setSyncInProgress(true);
+    background.startSyncingWithProgressHandler(later);
+    EXPECT_EQ(discovery.network->resolutions.size(), 1);
+    EXPECT_TRUE(later->seen().isEmpty());
+    Manager::setSyncInProgress(false);
+    EXPECT_EQ(log.count(ignored), 4);
+    EXPECT_TRUE(scope.application.seen().isEmpty());
+}
+
+TEST_F(ClientSyncTest, AConnectionHandedOverWithNoLookUpPendingIsClosedNotRun)
+{
+    FakeServiceDiscovery::Installed discovery;
+    ApplicationScope scope;
+    auto& background = Manager::backgroundHandler();
+    pair();
+    local("category\tAttic");
+    // A late answer to a look-up the user cancelled.
+    auto connection = std::make_shared<EXRESTConnection>(QStringLiteral("127.0.0.1"), peer.port());
+    background.didCreateConnection(background.serviceBroker(), connection);
+    EXPECT_FALSE(background.syncPending());
+    EXPECT_FALSE(background.backgroundTasksRunning());
+    // And a late failure sets no status of its own.
+    background.serviceBrokerFailedCreatingConnectionForLocalService(background.serviceBroker());
+    EXPECT_EQ(Manager::errorStatus(), Manager::StatusNone);
+    EXPECT_TRUE(scope.application.seen().isEmpty());
+    EXPECT_TRUE(peer.dump().filter("Attic").isEmpty());
+}
+
+TEST_F(ClientSyncTest, TwoResolvableAliasesGiveOneRun)
+{
+    FakeServiceDiscovery::Installed discovery;
+    ApplicationScope scope;
+    auto& background = Manager::backgroundHandler();
+    pair();
+    device->setAliasNames(QStringList({"Peer (2)"}));
+    ASSERT_TRUE(Manager::saveServerDevice(device));
+    for (const char* name : {"Peer", "Peer (2)"})
+        discovery.network->answers.insert(
+            name, {5, false, {"peer.local", "127.0.0.1", uint16_t(peer.port())}});
+    auto watcher = std::make_shared<RecordingHandler>();
+    background.startSyncingWithProgressHandler(watcher);
+    ASSERT_TRUE(runEventLoopUntil(
+        [&] { return scope.application.seen().contains("finish YES"); }, 60000));
+    // Both answered within 5 ms, long before the run ended; a second run would have been
+    // queued by now and is waited for here.
+    background.waitForBackgroundTasks();
+    EXPECT_EQ(scope.application.seen(), QStringList({"start YES", "finish YES"}));
+    EXPECT_EQ(watcher->seen().filter("start").size(), 1);
 }
 
 // Runs against the fake cloud service, this computer signed on with a stored token.
@@ -1113,11 +1185,21 @@ TEST_F(ClientSyncCloudTest, TheBackgroundHandlerRunsAgainstTheCloud)
     EXPECT_EQ(scope.application.seen(), QStringList({"start YES", "finish YES"}));
     EXPECT_TRUE(cloudNames(0).contains("Zebra"));
 
+    // A second start before the first run reported its end: one run.
+    const size_t before = cloud().requests().size();
+    background.startSyncingWithProgressHandler(watcher);
+    background.startSyncingWithProgressHandler(nullptr);
+    ASSERT_TRUE(runEventLoopUntil([&] { return scope.application.seen().size() == 4; }, 60000));
+    // A second run would have been queued at its start and is waited for here.
+    background.waitForBackgroundTasks();
+    EXPECT_EQ(scope.application.seen().mid(2), QStringList({"start YES", "finish YES"}));
+    EXPECT_EQ(methodsSince(before).count("bv.reflection.protocol_info"), 1);
+
     // A service location that is refused: no run, status 2, the handler hears the end.
     qputenv("BRIVANTA_CLOUD_URL", "http://localhost:1");
     watcher = std::make_shared<RecordingHandler>();
     background.startSyncingWithProgressHandler(watcher);
     EXPECT_EQ(watcher->seen(), QStringList({"stop NO"}));
     EXPECT_EQ(Manager::errorStatus(), Manager::StatusConnection);
-    EXPECT_EQ(scope.application.seen().size(), 2);
+    EXPECT_EQ(scope.application.seen().size(), 4);
 }

@@ -21,14 +21,17 @@
 #include "overview/BVTasksOverviewModel.h"
 #include "overview/BVTool.h"
 #include "overview/BVToolManager.h"
+#include "platform/Alert.h"
 #include "platform/Button.h"
 #include "platform/DisplayRequests.h"
+#include "platform/RadioMatrix.h"
 #include "platform/SearchField.h"
 #include "platform/TextField.h"
 #include "screens/BVMacCalendarTitleBar.h"
 #include "screens/BVMacCalendarView.h"
 #include "screens/BVMacDetail.h"
 #include "screens/BVMacDetailPanel.h"
+#include "screens/BVMacDetailSheet.h"
 #include "screens/BVMacOrganizeView.h"
 #include "restservice/EXRESTService.h"
 #include "screens/BVMacProgress.h"
@@ -200,6 +203,7 @@ bool BVTestProbe::eventFilter(QObject* watched, QEvent* event)
         // status changed, a field filled in) shows in the next report.
         if (widget->window() == delegate_->window()
             || qobject_cast<BVMacDetailPanel*>(widget->window())
+            || dynamic_cast<BVMacDetailSheet*>(widget->window())
             || widget->window()->objectName() == QLatin1String("preferencesWindow"))
             scheduleReport();
         break;
@@ -316,6 +320,23 @@ void BVTestProbe::report()
         line(QStringLiteral("probe window-id %1 %2").arg(name).arg(window->winId()));
         if (auto* panel = qobject_cast<BVMacDetailPanel*>(window))
             reportDetail(panel->detail());
+        if (auto* sheet = dynamic_cast<BVMacDetailSheet*>(window)) {
+            reportDetail(sheet->detail());
+            if (BVMacDetail* detail = sheet->detail()) {
+                if (const auto model = detail->controller())
+                    line(QStringLiteral("probe sheet-title ") + model->title());
+                for (auto* button : detail->toolbar()->findChildren<platform::Button*>())
+                    if (button->isVisibleTo(window))
+                        point(QStringLiteral("sheet-button ") + button->title(), button,
+                              button->rect());
+            }
+        }
+        if (auto* alert = qobject_cast<platform::Alert*>(window)) {
+            line(QStringLiteral("probe alert %1|%2").arg(alert->text(), alert->informativeText()));
+            for (QAbstractButton* button : alert->buttons())
+                point(QStringLiteral("alert-button ") + button->text().remove(QLatin1Char('&')),
+                      button, button->rect());
+        }
         if (window->objectName() == QLatin1String("preferencesWindow"))
             reportPreferences(window);
         if (auto* sheet = qobject_cast<BVMacProgressSheet*>(window); sheet && sheet->progress())
@@ -508,6 +529,13 @@ void BVTestProbe::reportDetail(BVMacDetail* detail)
         point(QStringLiteral("field ") + label, control, control->rect());
         if (auto* field = qobject_cast<platform::TextField*>(control))
             line(QStringLiteral("probe field %1=%2").arg(label, field->stringValue()));
+        if (auto* matrix = qobject_cast<platform::RadioMatrix*>(control)) {
+            const QSizeF cell = matrix->cellSize();
+            for (int64_t r = 0; r < matrix->numberOfRows(); ++r)
+                point(QStringLiteral("choice ") + matrix->cellTitles().at(r), matrix,
+                      QRectF(0, double(r) * cell.height(), cell.width(), cell.height()));
+            line(QStringLiteral("probe choice-selected %1").arg(matrix->selectedRow()));
+        }
     }
 }
 

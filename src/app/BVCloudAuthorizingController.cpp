@@ -1,0 +1,8 @@
+// BVCloudAuthorizingController: the question and its two answers.
+#include "app/BVCloudAuthorizingController.h"
+
+BVCloudAuthorizingController::BVCloudAuthorizingController()
+    : BVCloudChoiceStepController("Authorizing", "AuthorizingDescription",
+                                  {"AuthorizingThoughtloomUser", "AuthorizingNewUser"})
+{
+}
