@@ -120,8 +120,11 @@ bool EXBroker::saveObject(EXPersistentObject& object)
 
 bool EXBroker::saveMasterId(EXPersistentObject& object)
 {
-    if (!EXPersistenceManager::saveMasterId(*this, object))
+    clearLastError();
+    if (!EXPersistenceManager::saveMasterId(*this, object)) {
+        explainFailure(true);
         return false;
+    }
     if (logsTransaction())
         updated_.push_back(object.copy());
     return true;

@@ -211,8 +211,11 @@ bool EXPersistenceManager::rawSaveObject(EXBroker& broker, EXPersistentObject& o
 bool EXPersistenceManager::saveMasterIdOfObject(EXBroker& broker, EXPersistentObject& object)
 {
     auto* synced = object.asSyncedObject();
-    if (!synced || object.oid() < 1)
+    if (!synced || object.oid() < 1) {
+        broker.setLastError(EXStorageError::make(
+            synced ? EXStorageError::NotFound : EXStorageError::Refused, QString()));
         return false;
+    }
     const auto& descriptor = object.descriptor();
     EXPersistenceManagerState::forgetCachedObject(object);
     const QDateTime now = EXCalendar::now();
@@ -235,9 +238,12 @@ bool EXPersistenceManager::saveMasterIdOfObject(EXBroker& broker, EXPersistentOb
     statement->bindTimestamp(synced->modifiedLocally());
     statement->bindInteger(object.oid());
     bool saved = statement->execute();
+    if (!saved)
+        broker.failedWith(*statement);
     if (saved && statement->changedRowCount() == 0) {
         platform::logf("ERROR: Could not save object: no stored row with oid %lld",
                        static_cast<long long>(object.oid()));
+        broker.setLastError(EXStorageError::make(EXStorageError::NotFound, QString()));
         saved = false;
     }
     statement->reset();

@@ -127,8 +127,10 @@ TEST_F(StorageTest, SavingTheMasterIdAloneStoresWhatAFullSaveWould)
     TestItem unsaved;
     unsaved.setMasterId(5);
     EXPECT_FALSE(broker->saveMasterId(unsaved));
+    EXPECT_TRUE(EXStorageError::is(broker->lastError(), EXStorageError::NotFound));
     ASSERT_TRUE(broker->deleteObject(*alone, false));
     EXPECT_FALSE(broker->saveMasterId(*alone));
+    EXPECT_TRUE(EXStorageError::is(broker->lastError(), EXStorageError::NotFound));
 }
 
 TEST_F(StorageTest, FullTextRowsFollowPersistSaveAndDelete)
