@@ -6,6 +6,7 @@
 #include <asio/posix/stream_descriptor.hpp>
 
 #include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -20,10 +21,10 @@ struct WatchedDescriptor::Impl {
 
 std::shared_ptr<WatchedDescriptor> WatchedDescriptor::create(int fd)
 {
-    return std::shared_ptr<WatchedDescriptor>(new WatchedDescriptor(fd));
+    return std::make_shared<WatchedDescriptor>(Key(), fd);
 }
 
-WatchedDescriptor::WatchedDescriptor(int fd)
+WatchedDescriptor::WatchedDescriptor(Key, int fd)
     : impl_(std::make_unique<Impl>(fd))
     , fd_(fd)
 {
@@ -34,20 +35,23 @@ WatchedDescriptor::~WatchedDescriptor() { release(); }
 void WatchedDescriptor::release()
 {
     std::lock_guard<std::mutex> lock(impl_->mutex);
-    if (impl_->descriptor.is_open())
+    if (impl_->descriptor.is_open()) {
         impl_->descriptor.release();
+        if (closesWhenReleased_)
+            ::close(fd_);
+    }
 }
 
 std::shared_ptr<ReadinessSource> ReadinessSource::create(
     std::shared_ptr<WatchedDescriptor> descriptor, Kind kind, std::shared_ptr<Queue> queue)
 {
-    std::shared_ptr<ReadinessSource> source(
-        new ReadinessSource(std::move(descriptor), kind, std::move(queue)));
+    auto source = std::make_shared<ReadinessSource>(Key(), std::move(descriptor), kind,
+                                                    std::move(queue));
     source->weakSelf_ = source;
     return source;
 }
 
-ReadinessSource::ReadinessSource(std::shared_ptr<WatchedDescriptor> descriptor, Kind kind,
+ReadinessSource::ReadinessSource(Key, std::shared_ptr<WatchedDescriptor> descriptor, Kind kind,
                                  std::shared_ptr<Queue> queue)
     : descriptor_(std::move(descriptor))
     , kind_(kind)
