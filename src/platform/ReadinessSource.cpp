@@ -15,7 +15,9 @@ struct WatchedDescriptor::Impl {
         : descriptor(ioContext(), fd)
     {
     }
-    asio::posix::stream_descriptor descriptor;
+    // Bound to the pool's own executor type rather than the type-erased default: the object and
+    // each pending wait are then smaller (one of each per open connection).
+    asio::posix::basic_stream_descriptor<asio::io_context::executor_type> descriptor;
     std::mutex mutex; // the asio object is shared by the sources' queue and its completions
 };
 
@@ -105,8 +107,8 @@ void ReadinessSource::arm()
     armed_ = true;
     std::weak_ptr<ReadinessSource> weak = weakSelf_;
     std::shared_ptr<Queue> queue = queue_;
-    const auto wait = kind_ == Kind::Read ? asio::posix::stream_descriptor::wait_read
-                                          : asio::posix::stream_descriptor::wait_write;
+    const auto wait = kind_ == Kind::Read ? asio::posix::descriptor_base::wait_read
+                                          : asio::posix::descriptor_base::wait_write;
     std::lock_guard<std::mutex> lock(descriptor_->impl_->mutex);
     descriptor_->impl_->descriptor.async_wait(wait, [weak, queue](const asio::error_code& error) {
         const bool aborted = error == asio::error::operation_aborted;
