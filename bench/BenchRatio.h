@@ -2,7 +2,7 @@
 // baseline measured in the same run (raw SQLite, say): "ratio <name> / <baseline>: 1.12x".
 #pragma once
 
-#include "platform/Log.h"
+#include "core/Log.h"
 
 #include <benchmark/benchmark.h>
 

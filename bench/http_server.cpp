@@ -15,7 +15,7 @@
 #include "httpserver/NXHTTPDataResponse.h"
 #include "httpserver/NXHTTPServer.h"
 
-#include "platform/Log.h"
+#include "core/Log.h"
 
 #include <QCoreApplication>
 #include <QDir>

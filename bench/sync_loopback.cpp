@@ -5,8 +5,8 @@
 #include "SyncWorld.h"
 #include "TestPeer.h"
 
+#include "core/Log.h"
 #include "model/BVSchemaManager.h"
-#include "platform/Log.h"
 #include "storage/EXPersistenceManager.h"
 #include "storage/EXSyncedDevice.h"
 #include "syncclient/BVBrivantaClient.h"

@@ -2,8 +2,8 @@
 // it, and the time per frame while it scrolls to the end one screen at a time, every frame
 // painted into an image as the screen would be (also the cells alive at the end); and the time
 // to insert or delete one row, and one section of 20 rows, in view.
+#include "core/Log.h"
 #include "platform/Image.h"
-#include "platform/Log.h"
 #include "platform/ScrollView.h"
 #include "platform/Window.h"
 #include "toolkit/BVMacImageView.h"

@@ -4,8 +4,8 @@
 // whole window painted as the screen would be.
 #include "TaskWorld.h"
 
+#include "core/Log.h"
 #include "overview/BVInboxTasksOverviewController.h"
-#include "platform/Log.h"
 #include "platform/ScrollView.h"
 #include "platform/Window.h"
 #include "screens/BVMacGeneralTaskOverviewCell.h"

@@ -5,8 +5,10 @@
 # source reads (and GoogleTest for the suites); every library and test executable reuses them, so
 # each header set is parsed once per build. GCC uses a precompiled file only when the source is
 # compiled with the same definitions that the headers test, so the hosts carry what every consumer
-# carries: the Qt modules, the Asio settings and -pthread (set for the whole build). A mismatch is
-# an error, not a silent slowdown (-Werror=invalid-pch), so a clean build proves the files are used.
+# carries: Qt Core, the Asio settings and -pthread (set for the whole build). The headers are Qt
+# Core and standard ones, which test none of the GUI modules' definitions that only the interface
+# libraries add. A mismatch is an error, not a silent slowdown (-Werror=invalid-pch), so a clean
+# build proves the files are used.
 # A compiler cache would hash the large precompiled file for every source, which makes its hits
 # slow, so the headers are precompiled only in builds without one (such as a fresh machine's).
 # Both ways build the same code: CI builds once each way.
@@ -22,8 +24,7 @@ set(BRIVANTA_PCH_HEADERS
 
 function(brivanta_pch_host name)
     add_library(${name} OBJECT ${PROJECT_SOURCE_DIR}/cmake/PchHost.cpp)
-    target_link_libraries(${name} PRIVATE Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Svg Qt6::DBus
-                          ${ARGN})
+    target_link_libraries(${name} PRIVATE Qt6::Core ${ARGN})
     target_compile_definitions(${name} PRIVATE ASIO_STANDALONE ASIO_NO_DEPRECATED)
     target_precompile_headers(${name} PRIVATE ${BRIVANTA_PCH_HEADERS})
 endfunction()
@@ -66,12 +67,18 @@ endfunction()
 
 # brivanta_library(<folder> [DEPS <targets>...])
 # Builds src/<folder>/*.cpp into the static library brivanta_<folder>, which the rest of the
-# project includes as "<folder>/Header.h".
+# project includes as "<folder>/Header.h". Each library's include folder holds only its own
+# folder (build/include/<folder>/<folder>, a link to the sources), and a target sees the include
+# folders of the libraries it links: a source reaches its own library and those below it, and an
+# include of a library above fails to compile.
 function(brivanta_library folder)
     cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
     add_library(brivanta_${folder} STATIC ${sources})
-    target_include_directories(brivanta_${folder} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    set(include_dir ${CMAKE_BINARY_DIR}/include/${folder})
+    file(MAKE_DIRECTORY ${include_dir})
+    file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${include_dir}/${folder} SYMBOLIC)
+    target_include_directories(brivanta_${folder} PUBLIC ${include_dir})
     target_link_libraries(brivanta_${folder} PUBLIC ${ARG_DEPS})
     brivanta_use_pch(brivanta_${folder} LIBRARY "${sources}")
 endfunction()

@@ -2,7 +2,7 @@
 // saving) and a user's language chosen by the input's first byte.
 #pragma once
 
-#include "platform/Log.h"
+#include "core/Log.h"
 #include "values/EXICU.h"
 
 #include <unicode/locid.h>

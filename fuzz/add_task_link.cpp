@@ -1,8 +1,8 @@
 // Fuzz target of the add-task link reader and the e-mail texts: any text answers without fault;
 // a link that is read has a name and a priority word's code; a name and notes written into a
 // link read back unchanged; and a name in the HTML body never becomes markup.
+#include "core/Log.h"
 #include "model/BVEmailManager.h"
-#include "platform/Log.h"
 
 #include <cstdint>
 #include <cstdlib>

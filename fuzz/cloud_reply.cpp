@@ -6,10 +6,10 @@
 #include "syncclient/BVCloudEnvelope.h"
 #include "syncclient/BVCloudReply.h"
 
+#include "core/Log.h"
 #include "model/BVCategory.h"
 #include "model/BVProject.h"
 #include "model/BVTask.h"
-#include "platform/Log.h"
 #include "rest/EXRESTResponse.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Fuzz target of the REST reply parser: any bytes either fail to parse or give a tree whose every
 // reader, lookup and object read answers without fault, and whose texts written back as CDATA
 // parse to the same text.
-#include "platform/Log.h"
+#include "core/Log.h"
 #include "rest/EXRESTAdaptor.h"
 #include "rest/EXRESTContent.h"
 #include "rest/EXRESTNode.h"

@@ -1,12 +1,12 @@
 // Fuzz target of the sync domain: the input is a method name, a query string and a body (one line
 // each, the body the rest), answered in a signed-on session with a run on a small database. Any
 // input must be answered or refused without fault, and the run's state must stay consistent.
+#include "core/Log.h"
 #include "model/BVCategory.h"
 #include "model/BVObjectManager.h"
 #include "model/BVProject.h"
 #include "model/BVSchemaManager.h"
 #include "model/BVTask.h"
-#include "platform/Log.h"
 #include "rest/EXRESTRequest.h"
 #include "rest/EXRESTResponse.h"
 #include "storage/EXBroker.h"

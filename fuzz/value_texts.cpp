@@ -1,8 +1,8 @@
 // Fuzz target of the parsers of text that comes from outside (URLs, stored and received date and
 // time texts, stored string arrays, pasteboard archives, typed search text): any input answers
 // without fault, and what parses writes back to text that parses to the same value.
+#include "core/Log.h"
 #include "model/BVTask.h"
-#include "platform/Log.h"
 #include "storage/EXStatement.h"
 #include "values/BVIndexPath.h"
 #include "values/EXDateOnly.h"

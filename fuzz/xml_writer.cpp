@@ -2,7 +2,7 @@
 // as an attribute, gives a document that parses and reads back as the same text (forbidden
 // characters as U+FFFD, line breaks in CDATA as line feeds); the scanner reads any element text
 // without fault, and what it reads writes back to text that reads the same.
-#include "platform/Log.h"
+#include "core/Log.h"
 #include "values/EXOutputFile.h"
 #include "values/EXXMLScanner.h"
 #include "values/EXXMLWriter.h"

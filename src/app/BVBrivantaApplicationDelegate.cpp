@@ -58,8 +58,8 @@
 #include "platform/DropTarget.h"
 #include "platform/GlobalHotKey.h"
 #include "platform/LauncherEntry.h"
-#include "platform/Log.h"
-#include "platform/MainQueue.h"
+#include "core/Log.h"
+#include "core/MainQueue.h"
 #include "restservice/EXRESTServiceManager.h"
 #include "screens/BVMacArchivedTasksOverviewDelegate.h"
 #include "screens/BVMacCalendarOverviewDelegate.h"
@@ -774,6 +774,12 @@ void BVBrivantaApplicationDelegate::switchToTool(const QString& identifier,
         }
     }
     BVToolManager::setActiveToolIdentifier(id);
+    // A link, a menu or the end of a search can switch the tool too: the sidebar follows.
+    if (sourceList_) {
+        const auto row = BVMacSourceListController::indexPathOfTool(id);
+        if (row && sourceList_->indexPathForSelectedRow() != row)
+            sourceList_->selectCellWithIndexPath(*row);
+    }
     auto* view = dynamic_cast<BVMacOverview*>(tool->overview());
     BVOverviewController* controller = view ? view->controller() : nullptr;
     if (view && sourceList_) {
@@ -980,8 +986,6 @@ void BVBrivantaApplicationDelegate::registerGlobalActions()
         cloudSyncingController()->syncWithCloudFromOverviewController(controller);
     });
     BVToolManager::addGlobalAction(sync);
-    if (seams_.registerGlobalActions)
-        seams_.registerGlobalActions();
 }
 
 void BVBrivantaApplicationDelegate::registerOverviewDelegates()
@@ -1015,6 +1019,4 @@ void BVBrivantaApplicationDelegate::registerOverviewDelegates()
                                    T::calendarIdentifier());
     F::registerMacOverviewDelegate(std::make_shared<BVMacMoreTasksOverviewDelegate>(),
                                    T::searchTasksIdentifier());
-    if (seams_.registerOverviewDelegates)
-        seams_.registerOverviewDelegates();
 }

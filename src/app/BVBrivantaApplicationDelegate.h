@@ -49,12 +49,9 @@ class BVBrivantaApplicationDelegate : public QObject,
     Q_OBJECT
 
 public:
-    // Steps that later parts of the application fill in; each is skipped while empty.
+    // Steps the delegate reaches through replaceable functions: the delegate itself, main() or
+    // a test sets them; each is skipped while empty.
     struct Seams {
-        // Registration: each tool's appearance delegate (BVMacToolOverviewDelegateFactory) and
-        // the toolbar's global actions.
-        std::function<void()> registerOverviewDelegates;
-        std::function<void()> registerGlobalActions;
         // awakeFromNib and launch: the global quick-entry hot key is made, then registered.
         std::function<void()> makeHotKey;
         std::function<void()> registerHotKey;

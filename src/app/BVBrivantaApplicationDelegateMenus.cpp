@@ -15,7 +15,7 @@
 #include "overview/BVToolManager.h"
 #include "platform/Alert.h"
 #include "platform/KeyMap.h"
-#include "platform/Log.h"
+#include "core/Log.h"
 #include "detail/BVMacImageChoiceView.h"
 #include "screens/BVMacGeneralTaskOverviewCell.h"
 #include "screens/BVMacOverview.h"

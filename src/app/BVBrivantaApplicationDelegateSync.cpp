@@ -11,7 +11,7 @@
 #include "overview/BVOverviewModel.h"
 #include "overview/BVAction.h"
 #include "overview/BVToolManager.h"
-#include "platform/Log.h"
+#include "core/Log.h"
 #include "storage/EXSyncedObject.h"
 #include "toolkit/BVMacAnimatedImageView.h"
 

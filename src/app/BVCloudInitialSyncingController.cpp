@@ -1,9 +1,9 @@
 // BVCloudInitialSyncingController: the direction of the first sync and its confirmation.
 #include "app/BVCloudInitialSyncingController.h"
 
+#include "core/Log.h"
 #include "overview/BVDetail.h"
 #include "platform/Alert.h"
-#include "platform/Log.h"
 #include "syncclient/BVClientSyncManager.h"
 #include "values/EXLocalizable.h"
 

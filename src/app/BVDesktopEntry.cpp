@@ -1,6 +1,6 @@
-#include "BVDesktopEntry.h"
+#include "app/BVDesktopEntry.h"
 
-#include "platform/Log.h"
+#include "core/Log.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "BVInstanceMessage.h"
+#include "app/BVInstanceMessage.h"
 
 #include <QStringDecoder>
 #include <QtEndian>

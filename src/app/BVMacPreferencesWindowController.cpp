@@ -2,6 +2,7 @@
 
 #include "app/BVBrivantaApplicationDelegate.h"
 #include "app/BVMacSyncedDeviceCell.h"
+#include "core/Log.h"
 #include "model/BVObjectManager.h"
 #include "model/BVPreferences.h"
 #include "model/BVProject.h"
@@ -10,7 +11,6 @@
 #include "overview/BVToolManager.h"
 #include "platform/Image.h"
 #include "platform/KeyMap.h"
-#include "platform/Log.h"
 #include "platform/Menu.h"
 #include "platform/ShortcutField.h"
 #include "restservice/EXRESTServiceManager.h"

@@ -2,10 +2,10 @@
 #include "app/BVMacReminderManager.h"
 
 #include "app/BVMacNotificationManager.h"
+#include "core/Log.h"
 #include "model/BVObjectManager.h"
 #include "model/BVTask.h"
 #include "model/BVTaskList.h"
-#include "platform/Log.h"
 #include "syncclient/BVClientSyncManager.h"
 #include "values/EXCalendar.h"
 

@@ -1,10 +1,10 @@
 // BVMacRepeatingTasksManager: the hourly roll-over timer.
 #include "app/BVMacRepeatingTasksManager.h"
 
+#include "core/Log.h"
 #include "model/BVBadgeManager.h"
 #include "model/BVObjectManager.h"
 #include "overview/BVApplicationDelegate.h"
-#include "platform/Log.h"
 
 #include <QCoreApplication>
 #include <QPointer>

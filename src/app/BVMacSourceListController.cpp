@@ -27,6 +27,17 @@ std::shared_ptr<BVTool> BVMacSourceListController::toolAtIndexPath(const BVIndex
     return group ? group->toolAtIndex(path.row()) : nullptr;
 }
 
+std::optional<BVIndexPath> BVMacSourceListController::indexPathOfTool(const QString& identifier)
+{
+    for (int64_t section = 0; section < BVToolManager::countGroups(); ++section) {
+        const auto group = BVToolManager::groupAtIndex(section);
+        for (int64_t row = 0; group && row < group->countTools(); ++row)
+            if (group->toolAtIndex(row)->identifier() == identifier)
+                return BVIndexPath(section, row);
+    }
+    return std::nullopt;
+}
+
 QString BVMacSourceListController::badgeValueForTool(const QString& identifier)
 {
     const int64_t count = badgeCountForTool(identifier);

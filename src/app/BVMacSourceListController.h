@@ -10,6 +10,7 @@
 #include "toolkit/BVMacTableViewDelegate.h"
 
 #include <memory>
+#include <optional>
 
 class BVTask;
 class BVTool;
@@ -24,6 +25,8 @@ public:
 
     // The tool of a row; null outside the registry.
     static std::shared_ptr<BVTool> toolAtIndexPath(const BVIndexPath& path);
+    // The row of a tool; none for a tool the sidebar does not list (Search).
+    static std::optional<BVIndexPath> indexPathOfTool(const QString& identifier);
     // The badge text of a tool: its count in decimal, null for none (0 or a tool without one).
     static QString badgeValueForTool(const QString& identifier);
     // The count a tool's badge shows; 0 for none.

@@ -1,6 +1,6 @@
-#include "BVSingleInstance.h"
+#include "app/BVSingleInstance.h"
 
-#include "platform/Log.h"
+#include "core/Log.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -3,7 +3,7 @@
 // told to exit. Settled before the database opens.
 #pragma once
 
-#include "BVInstanceMessage.h"
+#include "app/BVInstanceMessage.h"
 
 #include <QObject>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "BVTerminationSignals.h"
+#include "app/BVTerminationSignals.h"
 
 #include <QSocketNotifier>
 

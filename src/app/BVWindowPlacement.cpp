@@ -1,4 +1,4 @@
-#include "BVWindowPlacement.h"
+#include "app/BVWindowPlacement.h"
 
 #include <cmath>
 

@@ -4,9 +4,9 @@
 #pragma once
 
 #include "toolkit/BVMacPopUpButton.h"
+#include "toolkit/EXImageMap.h"
 #include "values/BVImage.h"
 #include "values/EXChoiceList.h"
-#include "values/EXImageMap.h"
 
 #include <QVariant>
 

@@ -1,6 +1,6 @@
 #include "detail/BVMacDateAndTimeField.h"
 
-#include "platform/Log.h"
+#include "core/Log.h"
 #include "platform/StandardColors.h"
 #include "platform/Window.h"
 

@@ -3,12 +3,12 @@
 // edit already reported never overwrites a newer change the model made meanwhile.
 #include "detail/BVMacDetailForm.h"
 
+#include "core/Log.h"
 #include "detail/BVMacChoiceButton.h"
 #include "detail/BVMacDateAndTimeField.h"
 #include "detail/BVMacTimeField.h"
 #include "platform/CheckBox.h"
 #include "platform/Font.h"
-#include "platform/Log.h"
 #include "platform/RadioMatrix.h"
 #include "platform/StandardColors.h"
 #include "platform/Window.h"

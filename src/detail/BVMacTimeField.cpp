@@ -1,7 +1,7 @@
 #include "detail/BVMacTimeField.h"
 
+#include "core/Log.h"
 #include "platform/ImageIdentity.h"
-#include "platform/Log.h"
 #include "values/EXCalendar.h"
 #include "values/EXDateFactory.h"
 #include "values/EXTimeParser.h"

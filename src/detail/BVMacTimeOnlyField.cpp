@@ -1,6 +1,6 @@
 #include "detail/BVMacTimeOnlyField.h"
 
-#include "platform/Log.h"
+#include "core/Log.h"
 #include "platform/StandardColors.h"
 #include "values/EXCalendar.h"
 #include "values/EXTimeParser.h"

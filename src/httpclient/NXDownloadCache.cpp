@@ -4,7 +4,7 @@
 #include "httpclient/NXHTTPRequest.h"
 #include "httpclient/NXPropertyList.h"
 
-#include "platform/Log.h"
+#include "core/Log.h"
 
 #include <QCryptographicHash>
 #include <QDir>

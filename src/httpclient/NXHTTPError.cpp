@@ -4,11 +4,9 @@
 
 NXHTTPError::NXHTTPError(QString domain, int64_t code, QString description,
                          NXHTTPErrorPtr underlying, QString failureReason)
-    : domain_(std::move(domain))
-    , code_(code)
-    , description_(std::move(description))
-    , underlying_(std::move(underlying))
-    , failureReason_(std::move(failureReason))
+    : platform::Error(platform::Error(std::move(domain), long(code), std::move(description),
+                                      std::move(failureReason))
+                          .causedBy(std::shared_ptr<const platform::Error>(std::move(underlying))))
 {
 }
 

@@ -1,6 +1,9 @@
-// NXHTTPError: an error value of the HTTP client: a domain, a numeric code, a description and,
-// where one caused it, the underlying error. Shared and immutable, so any thread may read one.
+// NXHTTPError: a failure of the HTTP client: the application's one error type (a domain, a
+// numeric code, a description and, where one caused it, the underlying error) with the client's
+// domains. Shared and immutable, so any thread may read one.
 #pragma once
+
+#include "core/Error.h"
 
 #include <QString>
 
@@ -18,7 +21,7 @@ inline const QString NXPOSIXErrorDomain = QStringLiteral("NXPOSIXErrorDomain");
 // The domain of a zlib result given as an underlying error.
 inline const QString NXZlibErrorDomain = QStringLiteral("NXZlibErrorDomain");
 
-class NXHTTPError {
+class NXHTTPError : public platform::Error {
 public:
     NXHTTPError(QString domain, int64_t code, QString description, NXHTTPErrorPtr underlying = {},
                 QString failureReason = {});
@@ -28,19 +31,4 @@ public:
                                        NXHTTPErrorPtr underlying = {});
     // The error of errno `code` with its system text.
     static NXHTTPErrorPtr posixError(int code);
-
-    const QString& domain() const { return domain_; }
-    int64_t code() const { return code_; }
-    const QString& localizedDescription() const { return description_; }
-    // Null when none.
-    const QString& localizedFailureReason() const { return failureReason_; }
-    // Null when none.
-    const NXHTTPErrorPtr& underlyingError() const { return underlying_; }
-
-private:
-    QString domain_;
-    int64_t code_;
-    QString description_;
-    NXHTTPErrorPtr underlying_;
-    QString failureReason_;
 };

@@ -6,8 +6,8 @@
 #include "httpclient/NXProxySettings.h"
 #include "httpclient/NXSocketHTTPStream.h"
 
+#include "core/Queue.h"
 #include "network/NXAsyncSocket.h"
-#include "platform/Queue.h"
 
 #include <chrono>
 #include <list>

@@ -2,11 +2,11 @@
 // brivanta_duktape_timed_out() every few thousand instructions whether the script's time is up.
 #include "httpclient/NXProxyAutoConfig.h"
 
-#include "duktape.h"
-
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QNetworkInterface>
+
+#include <duktape.h>
 
 #include <atomic>
 #include <chrono>

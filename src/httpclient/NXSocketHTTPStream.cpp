@@ -6,7 +6,7 @@
 
 #include "network/NXAsyncSocket.h"
 
-#include "platform/SerialQueue.h"
+#include "core/SerialQueue.h"
 
 #include <atomic>
 #include <cerrno>

@@ -4,7 +4,7 @@
 
 #include "httpserver/NXHTTPResponse.h"
 
-#include "platform/Queue.h"
+#include "core/Queue.h"
 
 #include <memory>
 #include <mutex>

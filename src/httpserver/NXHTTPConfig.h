@@ -2,7 +2,7 @@
 // queue); immutable.
 #pragma once
 
-#include "platform/Queue.h"
+#include "core/Queue.h"
 
 #include <QString>
 

@@ -14,8 +14,8 @@
 
 #include "log/NXLogReport.h"
 
-#include "platform/SerialQueue.h"
-#include "platform/TimerSource.h"
+#include "core/SerialQueue.h"
+#include "core/TimerSource.h"
 
 #include <QDir>
 #include <QFileInfo>

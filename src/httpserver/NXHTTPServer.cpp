@@ -8,7 +8,7 @@
 
 #include "log/NXLogReport.h"
 
-#include "platform/ServicePublisher.h"
+#include "core/ServicePublisher.h"
 
 #include <QMetaObject>
 

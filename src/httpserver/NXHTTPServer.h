@@ -6,8 +6,8 @@
 #include "network/NXAsyncSocket.h"
 #include "httpserver/NXHTTPConfig.h"
 
-#include "platform/Error.h"
-#include "platform/SerialQueue.h"
+#include "core/Error.h"
+#include "core/SerialQueue.h"
 
 #include <QByteArray>
 #include <QMap>

@@ -2,8 +2,8 @@
 
 #include "httpserver/NXHTTPServer.h"
 
+#include "core/SerialQueue.h"
 #include "log/NXLogReport.h"
-#include "platform/SerialQueue.h"
 
 #include <vector>
 

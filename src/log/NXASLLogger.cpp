@@ -2,7 +2,7 @@
 // (the system log has no counterpart of a console facility here).
 #include "log/NXASLLogger.h"
 
-#include "platform/Log.h"
+#include "core/Log.h"
 
 #include <mutex>
 #include <syslog.h>

@@ -4,7 +4,7 @@
 
 #include "log/NXLoggerHop.h"
 
-#include "platform/TimerSource.h"
+#include "core/TimerSource.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 
 #include "log/NXLog.h"
 
-#include "platform/SerialQueue.h"
+#include "core/SerialQueue.h"
 
 #include <QtGlobal>
 

@@ -4,8 +4,8 @@
 
 #include "log/NXLogMessage.h"
 
-#include "platform/GlobalQueue.h"
-#include "platform/MainQueue.h"
+#include "core/GlobalQueue.h"
+#include "core/MainQueue.h"
 #include "values/EXICU.h"
 
 #include <unicode/smpdtfmt.h>

@@ -9,8 +9,8 @@
 #include "log/NXLogText.h"
 #include "log/NXLoggerHop.h"
 
-#include "platform/Log.h"
-#include "platform/TimerSource.h"
+#include "core/Log.h"
+#include "core/TimerSource.h"
 
 #include <QDateTime>
 #include <QFile>

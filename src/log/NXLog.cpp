@@ -4,9 +4,9 @@
 
 #include "log/NXLoggerNode.h"
 
-#include "platform/Group.h"
-#include "platform/Semaphore.h"
-#include "platform/SerialQueue.h"
+#include "core/Group.h"
+#include "core/Semaphore.h"
+#include "core/SerialQueue.h"
 
 #include <QCoreApplication>
 

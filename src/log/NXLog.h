@@ -6,7 +6,7 @@
 #include "log/NXLogMessage.h"
 #include "log/NXLogger.h"
 
-#include "platform/Queue.h"
+#include "core/Queue.h"
 
 #include <QStringList>
 

@@ -2,7 +2,7 @@
 // through the file's extended attributes.
 #include "log/NXLogFileInfo.h"
 
-#include "platform/Log.h"
+#include "core/Log.h"
 
 #include <QDir>
 #include <QFileInfo>

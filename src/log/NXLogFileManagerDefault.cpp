@@ -3,7 +3,7 @@
 
 #include "log/NXLog.h"
 
-#include "platform/Log.h"
+#include "core/Log.h"
 
 #include <QDir>
 #include <QStandardPaths>

@@ -1,7 +1,7 @@
 // Building a message record: the borrowed or copied source texts, the time, thread and queue.
 #include "log/NXLogMessage.h"
 
-#include "platform/Queue.h"
+#include "core/Queue.h"
 
 #include <cstring>
 #include <pthread.h>

@@ -5,7 +5,7 @@
 #include "log/NXLogFormatter.h"
 #include "log/NXLogMessage.h"
 
-#include "platform/Queue.h"
+#include "core/Queue.h"
 
 #include <memory>
 

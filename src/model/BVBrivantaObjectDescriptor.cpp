@@ -3,6 +3,7 @@
 #include "storage/EXBroker.h"
 #include "storage/EXDeletedSyncedObject.h"
 #include "storage/EXStatement.h"
+#include "storage/EXStorageError.h"
 #include "values/EXCalendar.h"
 
 #include <functional>
@@ -102,14 +103,24 @@ int64_t BVBrivantaObjectDescriptor::lookUp(EXBroker& broker, int key, const QStr
                                            const QString& where, const QString& orderBy,
                                            const std::function<void(EXStatement&)>& bind) const
 {
+    broker.clearLastError();
     auto statement = broker.queryStatementForDescriptor(*this, key, select, tableName(), where,
                                                         orderBy);
-    if (!statement)
+    if (!statement) {
+        if (broker.lastError().isNull())
+            broker.setLastError(EXStorageError::make(EXStorageError::ReadFailed, QString()));
         return 0;
+    }
     bind(*statement);
     int64_t value = 0;
-    if (statement->execute() && statement->nextResult())
+    if (!statement->execute())
+        broker.failedWith(*statement);
+    else if (statement->nextResult())
         value = statement->readInteger();
+    else if (statement->rowsEnded())
+        broker.setLastError(EXStorageError::make(EXStorageError::NotFound, QString()));
+    else
+        broker.failedWith(*statement);
     statement->reset();
     return value;
 }

@@ -1,7 +1,7 @@
 #include "model/BVCommandParser.h"
 
+#include "core/Log.h"
 #include "model/BVObjectManager.h"
-#include "platform/Log.h"
 #include "values/EXDateFieldParser.h"
 
 #include <array>

@@ -1,8 +1,8 @@
 // BVEmailManager: e-mail texts with add-task links, and the link reader.
 #include "model/BVEmailManager.h"
 
+#include "core/Log.h"
 #include "model/BVObjectManager.h"
-#include "platform/Log.h"
 #include "values/EXCalendar.h"
 #include "values/EXChoiceList.h"
 #include "values/EXDateFactory.h"

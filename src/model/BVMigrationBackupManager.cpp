@@ -1,10 +1,10 @@
 #include "model/BVMigrationBackupManager.h"
 
+#include "core/Log.h"
 #include "model/BVCategory.h"
 #include "model/BVProject.h"
 #include "model/BVTask.h"
 #include "model/ETBrivantaBackupConstants.h"
-#include "platform/Log.h"
 #include "storage/EXBroker.h"
 #include "storage/NXSessionFactory.h"
 #include "values/EXLocalizable.h"

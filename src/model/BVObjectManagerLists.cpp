@@ -1,11 +1,11 @@
 // BVObjectManager: the canned task lists, searches, project and category lists, choice sets and
 // tag prefixes.
+#include "core/Log.h"
 #include "model/BVCategory.h"
 #include "model/BVObjectManager.h"
 #include "model/BVObjectManagerState.h"
 #include "model/BVPreferences.h"
 #include "model/BVProject.h"
-#include "platform/Log.h"
 #include "values/EXCalendar.h"
 #include "values/EXChoiceListSection.h"
 #include "values/EXDateFactory.h"

@@ -2,9 +2,9 @@
 // code and by custom rule.
 #include "model/BVObjectManager.h"
 
+#include "core/Log.h"
 #include "model/BVObjectManagerState.h"
 #include "model/ETCustomRepeat.h"
-#include "platform/Log.h"
 #include "storage/EXBroker.h"
 #include "values/EXCalendar.h"
 #include "values/EXDateFactory.h"

@@ -1,10 +1,10 @@
 // BVObjectManager: adds, saves, deletes, moves and conversions, each in a transaction of the user
 // broker that rolls back on failure and clears the caches the change makes stale.
+#include "core/Log.h"
 #include "model/BVCategory.h"
 #include "model/BVObjectManager.h"
 #include "model/BVObjectManagerState.h"
 #include "model/BVProject.h"
-#include "platform/Log.h"
 #include "storage/EXBroker.h"
 
 using namespace BVObjectManagerState;

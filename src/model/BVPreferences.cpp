@@ -1,6 +1,6 @@
 #include "model/BVPreferences.h"
 
-#include "platform/PrivateFiles.h"
+#include "core/PrivateFiles.h"
 #include "values/EXLocalizable.h"
 #include "values/NXEnvironment.h"
 

@@ -1,7 +1,7 @@
 #include "model/BVRepository.h"
 
+#include "core/Log.h"
 #include "model/BVTask.h"
-#include "platform/Log.h"
 #include "storage/EXBroker.h"
 #include "storage/EXPersistenceManager.h"
 #include "storage/EXStatement.h"

@@ -1,8 +1,8 @@
 #include "model/BVRepositoryDescriptor.h"
 
+#include "core/Log.h"
 #include "model/BVRepository.h"
 #include "model/BVUpgradeStep.h"
-#include "platform/Log.h"
 #include "storage/EXDeletedSyncedObject.h"
 #include "storage/EXPersistenceManager.h"
 #include "storage/EXSyncedDevice.h"

@@ -2,6 +2,8 @@
 // and the wipe.
 #include "model/BVSchemaManager.h"
 
+#include "core/Log.h"
+#include "core/PrivateFiles.h"
 #include "model/BVCategory.h"
 #include "model/BVObjectManager.h"
 #include "model/BVPreferences.h"
@@ -9,8 +11,6 @@
 #include "model/BVRepository.h"
 #include "model/BVTask.h"
 #include "model/BVTaskDescriptor.h"
-#include "platform/Log.h"
-#include "platform/PrivateFiles.h"
 #include "storage/EXBroker.h"
 #include "storage/EXDeletedSyncedObject.h"
 #include "storage/EXPersistenceManager.h"

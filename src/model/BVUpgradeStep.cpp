@@ -1,6 +1,6 @@
 #include "model/BVUpgradeStep.h"
 
-#include "platform/Log.h"
+#include "core/Log.h"
 #include "storage/EXPersistenceManager.h"
 
 bool BVRunUpgradeSteps(EXBroker& broker, int64_t version, const std::vector<BVUpgradeStep>& steps)

@@ -7,9 +7,9 @@
 #include "network/NXAsyncSpecialPacket.h"
 #include "network/NXAsyncWritePacket.h"
 
-#include "platform/ReadinessSource.h"
-#include "platform/SerialQueue.h"
-#include "platform/TimerSource.h"
+#include "core/ReadinessSource.h"
+#include "core/SerialQueue.h"
+#include "core/TimerSource.h"
 
 #include <QtGlobal>
 

@@ -6,8 +6,8 @@
 #include "network/NXAsyncSocketDelegate.h"
 #include "network/NXAsyncSocketPreBuffer.h"
 
-#include "platform/Error.h"
-#include "platform/Queue.h"
+#include "core/Error.h"
+#include "core/Queue.h"
 
 #include <QByteArray>
 #include <QString>

@@ -3,9 +3,9 @@
 // ever touches the descriptor, so closing it during a connect cannot hit a number reused since.
 #include "network/NXAsyncSocket.h"
 
-#include "platform/GlobalQueue.h"
-#include "platform/ReadinessSource.h"
-#include "platform/TimerSource.h"
+#include "core/GlobalQueue.h"
+#include "core/ReadinessSource.h"
+#include "core/TimerSource.h"
 
 #include <arpa/inet.h>
 #include <cerrno>

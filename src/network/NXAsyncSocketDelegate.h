@@ -2,8 +2,8 @@
 // (the default body is the neutral answer) and runs on the delegate queue the owner chose.
 #pragma once
 
-#include "platform/Error.h"
-#include "platform/Queue.h"
+#include "core/Error.h"
+#include "core/Queue.h"
 
 #include <QByteArray>
 #include <QString>

@@ -9,10 +9,10 @@
 #include "overview/BVTasksOverviewModel.h"
 #include "overview/BVToolManager.h"
 
+#include "core/Log.h"
 #include "model/BVObjectManager.h"
 #include "model/BVProject.h"
 #include "model/BVTask.h"
-#include "platform/Log.h"
 #include "values/EXLocalizable.h"
 
 #include <algorithm>

@@ -4,10 +4,10 @@
 #include "overview/BVBaseTasksOverviewController.h"
 #include "overview/BVOverview.h"
 
+#include "core/Log.h"
 #include "model/BVObjectManager.h"
 #include "model/BVPlainTextTaskImporter.h"
 #include "model/BVTask.h"
-#include "platform/Log.h"
 
 #include <algorithm>
 #include <numeric>

@@ -4,12 +4,12 @@
 #include "overview/BVOrganizeTasksOverviewModel.h"
 #include "overview/BVOverview.h"
 
+#include "core/Log.h"
 #include "model/BVIndicatorManager.h"
 #include "model/BVObjectManager.h"
 #include "model/BVProject.h"
 #include "model/BVTask.h"
 #include "model/BVTaskList.h"
-#include "platform/Log.h"
 #include "values/EXCalendar.h"
 #include "values/EXChoiceList.h"
 #include "values/EXDateFactory.h"

@@ -5,9 +5,9 @@
 #include "overview/BVFormFields.h"
 #include "overview/BVOverviewModel.h"
 
+#include "core/Log.h"
 #include "model/BVObjectManager.h"
 #include "model/BVProject.h"
-#include "platform/Log.h"
 #include "values/EXLocalizable.h"
 
 namespace {

@@ -6,12 +6,12 @@
 #include "overview/BVOverviewModel.h"
 #include "overview/BVTaskFormField.h"
 
+#include "core/Log.h"
 #include "model/BVBadgeManager.h"
 #include "model/BVCommandParser.h"
 #include "model/BVObjectManager.h"
 #include "model/BVProject.h"
 #include "model/BVTask.h"
-#include "platform/Log.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "overview/BVOverview.h"
 #include "overview/BVSearchTasksOverviewModel.h"
 
-#include "platform/Log.h"
+#include "core/Log.h"
 #include "values/EXLocalizable.h"
 
 std::shared_ptr<BVOverviewModel> BVSearchTasksOverviewController::createOverviewModel()

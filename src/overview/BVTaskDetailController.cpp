@@ -6,10 +6,10 @@
 #include "overview/BVOverviewModel.h"
 #include "overview/BVTaskFormField.h"
 
+#include "core/Log.h"
 #include "model/BVBadgeManager.h"
 #include "model/BVObjectManager.h"
 #include "model/BVTask.h"
-#include "platform/Log.h"
 #include "values/EXCalendar.h"
 #include "values/EXDateFactory.h"
 #include "values/EXLocalizable.h"

@@ -10,12 +10,12 @@
 #include "overview/BVOverview.h"
 #include "overview/BVOverviewNavigationCell.h"
 
+#include "core/Log.h"
 #include "model/BVCategory.h"
 #include "model/BVCategoryList.h"
 #include "model/BVIndicatorManager.h"
 #include "model/BVObjectManager.h"
 #include "model/BVTask.h"
-#include "platform/Log.h"
 #include "values/BVLocalizable.h"
 #include "values/EXLocalizable.h"
 

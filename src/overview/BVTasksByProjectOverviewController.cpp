@@ -7,6 +7,7 @@
 #include "overview/BVProjectTasksOverviewModel.h"
 #include "overview/BVProjectsOverviewModel.h"
 
+#include "core/Log.h"
 #include "model/BVCategory.h"
 #include "model/BVIndicatorManager.h"
 #include "model/BVObjectManager.h"
@@ -14,7 +15,6 @@
 #include "model/BVProjectList.h"
 #include "model/BVTask.h"
 #include "model/BVTaskList.h"
-#include "platform/Log.h"
 #include "values/BVLocalizable.h"
 
 #include <algorithm>

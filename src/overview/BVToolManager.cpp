@@ -5,7 +5,7 @@
 #include "overview/BVTool.h"
 #include "overview/BVToolGroup.h"
 
-#include "platform/Log.h"
+#include "core/Log.h"
 
 #include <QHash>
 #include <QStringList>

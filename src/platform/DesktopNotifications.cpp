@@ -2,7 +2,7 @@
 // and the server's "ActionInvoked", "ActivationToken" and "NotificationClosed" signals.
 #include "platform/DesktopNotifications.h"
 
-#include "platform/Log.h"
+#include "core/Log.h"
 
 #include <QDBusError>
 #include <QDBusMessage>

@@ -1,7 +1,7 @@
 #include "platform/GlobalHotKey.h"
 
+#include "core/Log.h"
 #include "platform/KeyMap.h"
-#include "platform/Log.h"
 #include "platform/PortalGlobalShortcut.h"
 
 #include <QCoreApplication>

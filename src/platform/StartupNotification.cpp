@@ -1,4 +1,4 @@
-#include "StartupNotification.h"
+#include "platform/StartupNotification.h"
 
 #include <QGuiApplication>
 #include <QStringDecoder>

@@ -1,6 +1,6 @@
 #include "rest/EXRESTResponseHandler.h"
 
-#include "platform/Log.h"
+#include "core/Log.h"
 
 #include <QByteArrayView>
 #include <QXmlStreamReader>

@@ -1,7 +1,7 @@
 // EXRESTService: domains, cookie sessions and the dispatch of one request.
 #include "restservice/EXRESTService.h"
 
-#include "platform/Log.h"
+#include "core/Log.h"
 #include "rest/EXRESTRequest.h"
 #include "rest/EXRESTResponse.h"
 #include "restservice/EXRESTServer.h"

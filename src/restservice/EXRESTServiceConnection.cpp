@@ -7,8 +7,8 @@
 #include "restservice/EXRESTServiceResponse.h"
 #include "restservice/EXRESTSession.h"
 
+#include "core/Log.h"
 #include "httpserver/NXHTTPErrorResponse.h"
-#include "platform/Log.h"
 
 #include <limits>
 

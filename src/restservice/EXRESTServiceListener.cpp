@@ -4,8 +4,8 @@
 #include "restservice/EXRESTServer.h"
 #include "restservice/EXRESTServiceConnection.h"
 
-#include "platform/Log.h"
-#include "platform/TimerSource.h"
+#include "core/Log.h"
+#include "core/TimerSource.h"
 
 bool EXRESTService::startListeningWithId(int64_t serviceId, uint16_t port, bool loopbackOnly)
 {

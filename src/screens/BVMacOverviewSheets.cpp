@@ -3,9 +3,9 @@
 // alert, and the printout of the list.
 #include "screens/BVMacOverview.h"
 
+#include "core/Log.h"
 #include "overview/BVDetailController.h"
 #include "platform/Alert.h"
-#include "platform/Log.h"
 #include "platform/PrintInfo.h"
 #include "platform/PrintOperation.h"
 #include "screens/BVMacDetail.h"

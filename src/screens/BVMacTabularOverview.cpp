@@ -1,7 +1,7 @@
 #include "screens/BVMacTabularOverview.h"
 
+#include "core/Log.h"
 #include "platform/FieldEditor.h"
-#include "platform/Log.h"
 #include "platform/PrintInfo.h"
 #include "platform/StandardColors.h"
 #include "platform/TextField.h"

@@ -2,6 +2,7 @@
 // reading them back into the task, and the commands typed into its title.
 #include "screens/BVMacTaskOverviewCell.h"
 
+#include "core/Log.h"
 #include "detail/BVMacImageChoiceView.h"
 #include "detail/BVMacIndicatorChoiceView.h"
 #include "detail/BVMacIndicatorTimeView.h"
@@ -14,7 +15,6 @@
 #include "model/BVTaskVocabulary.h"
 #include "overview/BVApplicationDelegate.h"
 #include "platform/Font.h"
-#include "platform/Log.h"
 #include "platform/Window.h"
 #include "toolkit/BVMacBackgroundView.h"
 #include "toolkit/BVMacColor.h"

@@ -1,10 +1,11 @@
 #include "storage/EXBroker.h"
 
-#include "platform/Log.h"
+#include "core/Log.h"
 #include "storage/EXPersistenceManager.h"
 #include "storage/EXPersistentObject.h"
 #include "storage/EXPersistentObjectDescriptor.h"
 #include "storage/EXStatement.h"
+#include "storage/EXStorageError.h"
 
 namespace {
 
@@ -28,8 +29,24 @@ EXBroker::~EXBroker()
     close();
 }
 
+bool EXBroker::failedWith(const EXStatement& statement)
+{
+    if (!statement.lastError().isNull())
+        lastError_ = statement.lastError();
+    return false;
+}
+
+void EXBroker::explainFailure(bool writing)
+{
+    if (lastError_.isNull())
+        lastError_ = EXStorageError::make(writing ? EXStorageError::WriteFailed
+                                                  : EXStorageError::ReadFailed,
+                                          QString());
+}
+
 bool EXBroker::beginTransaction()
 {
+    clearLastError();
     if (transactionCount_++ >= 1) {
         platform::log(QStringLiteral("INFO: Beginning simulated nested transaction."));
         return true;
@@ -37,6 +54,7 @@ bool EXBroker::beginTransaction()
     clearTransactionLogs();
     if (!EXPersistenceManager::beginTransactionForBroker(*this)) {
         transactionCount_ = 0;
+        explainFailure(true);
         return false;
     }
     return true;
@@ -44,8 +62,11 @@ bool EXBroker::beginTransaction()
 
 bool EXBroker::commitTransaction()
 {
+    clearLastError();
     if (transactionCount_ <= 0) {
         platform::log(QStringLiteral("WARNING: Commit without an open transaction ignored."));
+        lastError_ = EXStorageError::make(EXStorageError::WriteFailed,
+                                          QStringLiteral("No transaction is open"));
         return false;
     }
     if (transactionCount_-- >= 2) {
@@ -54,6 +75,8 @@ bool EXBroker::commitTransaction()
     }
     const bool committed = EXPersistenceManager::commitTransactionForBroker(*this);
     clearTransactionLogs();
+    if (!committed)
+        explainFailure(true);
     return committed;
 }
 
@@ -73,8 +96,11 @@ void EXBroker::rollbackTransaction()
 
 bool EXBroker::persistObject(EXPersistentObject& object)
 {
-    if (!EXPersistenceManager::persistObject(*this, object))
+    clearLastError();
+    if (!EXPersistenceManager::persistObject(*this, object)) {
+        explainFailure(true);
         return false;
+    }
     if (logsTransaction())
         inserted_.push_back(object.copy());
     return true;
@@ -82,8 +108,11 @@ bool EXBroker::persistObject(EXPersistentObject& object)
 
 bool EXBroker::saveObject(EXPersistentObject& object)
 {
-    if (!EXPersistenceManager::saveObject(*this, object))
+    clearLastError();
+    if (!EXPersistenceManager::saveObject(*this, object)) {
+        explainFailure(true);
         return false;
+    }
     if (logsTransaction())
         updated_.push_back(object.copy());
     return true;
@@ -91,8 +120,11 @@ bool EXBroker::saveObject(EXPersistentObject& object)
 
 bool EXBroker::deleteObject(EXPersistentObject& object, bool supportSyncing)
 {
-    if (!EXPersistenceManager::deleteObject(*this, object, supportSyncing))
+    clearLastError();
+    if (!EXPersistenceManager::deleteObject(*this, object, supportSyncing)) {
+        explainFailure(true);
         return false;
+    }
     if (logsTransaction())
         deleted_.push_back(object.copy());
     return true;
@@ -100,19 +132,32 @@ bool EXBroker::deleteObject(EXPersistentObject& object, bool supportSyncing)
 
 bool EXBroker::addObjectToFullTextIndex(EXPersistentObject& object)
 {
-    return EXPersistenceManager::addObjectToFullTextIndex(*this, object);
+    clearLastError();
+    if (!EXPersistenceManager::addObjectToFullTextIndex(*this, object)) {
+        explainFailure(true);
+        return false;
+    }
+    return true;
 }
 
 std::shared_ptr<EXPersistentObject> EXBroker::loadObjectForDescriptor(
     const EXPersistentObjectDescriptor& descriptor, int64_t oid)
 {
-    return EXPersistenceManager::loadObjectForDescriptor(*this, descriptor, oid);
+    clearLastError();
+    auto object = EXPersistenceManager::loadObjectForDescriptor(*this, descriptor, oid);
+    if (!object)
+        explainFailure(false);
+    return object;
 }
 
 std::optional<EXObjectList> EXBroker::loadObjectsForDescriptor(
     const EXPersistentObjectDescriptor& descriptor, const std::vector<int64_t>& oids)
 {
-    return EXPersistenceManager::loadObjectsForDescriptor(*this, descriptor, oids);
+    clearLastError();
+    auto objects = EXPersistenceManager::loadObjectsForDescriptor(*this, descriptor, oids);
+    if (!objects)
+        explainFailure(false);
+    return objects;
 }
 
 std::shared_ptr<EXStatement> EXBroker::createStatement()

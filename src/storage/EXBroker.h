@@ -4,6 +4,7 @@
 // current transaction. A broker is used on one thread only.
 #pragma once
 
+#include "core/Error.h"
 #include "storage/NXSession.h"
 
 #include <QString>
@@ -50,6 +51,15 @@ public:
     // Objects in the order of `oids`, null where no row exists; nullopt on failure.
     std::optional<EXObjectList> loadObjectsForDescriptor(
         const EXPersistentObjectDescriptor& descriptor, const std::vector<int64_t>& oids);
+
+    // Why the last transaction step, object operation or load answered false or null: an
+    // EXStorageError (not found, failed to read, failed to write, constraint, busy, refused);
+    // null after one that succeeded. Each of those operations starts by clearing it.
+    const platform::Error& lastError() const { return lastError_; }
+    void setLastError(platform::Error error) { lastError_ = std::move(error); }
+    void clearLastError() { lastError_ = platform::Error(); }
+    // Takes `statement`'s failure as the last error; false, for returning.
+    bool failedWith(const EXStatement& statement);
 
     // A new unprepared statement on this broker's connection.
     std::shared_ptr<EXStatement> createStatement();
@@ -102,6 +112,8 @@ public:
 
 private:
     void clearTransactionLogs();
+    // A failure that left no reason gets the general one of its kind.
+    void explainFailure(bool writing);
     bool logsTransaction() const { return maintainTransactionLog_ && transactionCount_ > 0; }
 
     std::shared_ptr<NXSession> session_;
@@ -114,4 +126,5 @@ private:
     EXObjectList updated_;
     EXObjectList deleted_;
     std::vector<StagedChange> stagedChanges_;
+    platform::Error lastError_;
 };

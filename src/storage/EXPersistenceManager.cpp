@@ -1,7 +1,7 @@
 // EXPersistenceManager: process-wide state, the transaction lock and the statement builders.
 #include "storage/EXPersistenceManager.h"
 
-#include "platform/Log.h"
+#include "core/Log.h"
 #include "storage/EXPersistenceManagerState.h"
 #include "storage/EXPersistentObject.h"
 #include "storage/EXPersistentObjectDescriptor.h"
@@ -120,6 +120,7 @@ void EXPersistenceManager::resetForTesting()
         schema().descriptorsByName.clear();
     }
     setCacheSize(0);
+    EXPersistenceManagerState::resetSync();
 }
 
 // ---- Statement builders ------------------------------------------------------------------------
@@ -191,8 +192,10 @@ std::shared_ptr<EXStatement> EXPersistenceManager::prepareAndCache(
     EXBroker& broker, const EXPersistentObjectDescriptor& descriptor, int key, const QString& sql)
 {
     auto statement = broker.createStatement();
-    if (!statement->prepareSQL(sql))
+    if (!statement->prepareSQL(sql)) {
+        broker.failedWith(*statement);
         return nullptr;
+    }
     broker.cacheStatement(statement, descriptor, key);
     return statement;
 }
@@ -209,6 +212,8 @@ bool runTransactionStatement(EXBroker& broker, int key, const char* sql)
     if (!statement)
         return false;
     const bool executed = statement->execute();
+    if (!executed)
+        broker.failedWith(*statement);
     statement->reset();
     return executed;
 }
@@ -232,7 +237,11 @@ bool EXPersistenceManager::beginTransactionForBroker(EXBroker& broker)
 {
     auto& state = transactions();
     std::unique_lock<std::mutex> lock(state.mutex);
-    state.condition.wait(lock, [&] { return state.open == 0; });
+    if (state.open != 0) {
+        ++state.waiting;
+        state.condition.wait(lock, [&] { return state.open == 0; });
+        --state.waiting;
+    }
     state.open = 1;
     state.owner = &broker;
     if (runTransactionStatement(broker, KeyBegin, "BEGIN IMMEDIATE"))
@@ -293,6 +302,13 @@ void EXPersistenceManager::rollbackTransactionForBroker(EXBroker& broker)
     state.condition.notify_all();
     lock.unlock();
     didRollbackTransactionForBroker(broker);
+}
+
+int EXPersistenceManager::waitingTransactionBeginsForTesting()
+{
+    auto& state = transactions();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    return state.waiting;
 }
 
 bool EXPersistenceManager::transactionOpen()

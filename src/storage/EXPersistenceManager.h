@@ -174,6 +174,9 @@ public:
     static void rollbackTransactionForBroker(EXBroker& broker);
     // Whether an SQL transaction is open in the process.
     static bool transactionOpen();
+    // How many begins on other threads wait for the open transaction to end; for tests that
+    // order threads by it.
+    static int waitingTransactionBeginsForTesting();
     // Tests only: runs `hook` on the committing thread right after a successful outermost
     // commit has released the process-wide transaction lock (null removes it). Set it while no
     // transaction runs.
@@ -251,7 +254,8 @@ public:
     static bool touchObjectCreated(EXBroker& broker, EXPersistentObject& object);
     static bool touchDeletedForSyncedObject(EXBroker& broker, const EXPersistentObject& object);
 
-    // Forgets descriptors, prefix, schema broker, full-text switch and cache (tests only).
+    // Forgets descriptors, prefix, schema broker, full-text switch, cache and the sync state
+    // (delegate, switches, scheduler, work already queued for the main thread) (tests only).
     static void resetForTesting();
 
     // Called by a broker's close before its session closes.

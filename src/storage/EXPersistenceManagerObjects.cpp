@@ -1,11 +1,12 @@
 // EXPersistenceManager: insert, update, delete and load of stored objects, and the object cache.
 #include "storage/EXPersistenceManager.h"
 
-#include "platform/Log.h"
+#include "core/Log.h"
 #include "storage/EXPersistenceManagerState.h"
 #include "storage/EXPersistentObject.h"
 #include "storage/EXPersistentObjectDescriptor.h"
 #include "storage/EXStatement.h"
+#include "storage/EXStorageError.h"
 #include "storage/EXSyncedObject.h"
 #include "values/EXCalendar.h"
 
@@ -45,6 +46,8 @@ bool runFullTextStatement(EXBroker& broker, const EXPersistentObjectDescriptor& 
         return false;
     bind(*statement);
     const bool executed = statement->execute();
+    if (!executed)
+        broker.failedWith(*statement);
     statement->reset();
     return executed;
 }
@@ -84,6 +87,7 @@ int64_t EXPersistenceManager::rawPersistObject(EXBroker& broker, EXPersistentObj
 {
     if (!object.willBeMadePersistentWithBroker(broker)) {
         platform::log(QStringLiteral("ERROR: Object refused persistence in willBeMadePersistent"));
+        broker.setLastError(EXStorageError::make(EXStorageError::Refused, QString()));
         return 0;
     }
     const QDateTime now = EXCalendar::now();
@@ -103,7 +107,10 @@ int64_t EXPersistenceManager::rawPersistObject(EXBroker& broker, EXPersistentObj
     if (!statement)
         return 0;
     object.bindValuesToStatement(*statement);
-    const bool inserted = statement->executeInsert() && object.loadIdFromInsertRow(*statement);
+    const bool executed = statement->executeInsert();
+    if (!executed)
+        broker.failedWith(*statement);
+    const bool inserted = executed && object.loadIdFromInsertRow(*statement);
     statement->reset();
     int64_t oid = inserted ? object.oid() : 0;
     if (oid < 1) {
@@ -144,8 +151,10 @@ bool EXPersistenceManager::addObjectToFullTextIndex(EXBroker& broker, EXPersiste
 
 bool EXPersistenceManager::rawSaveObject(EXBroker& broker, EXPersistentObject& object)
 {
-    if (!object.willBeSavedWithBroker(broker))
+    if (!object.willBeSavedWithBroker(broker)) {
+        broker.setLastError(EXStorageError::make(EXStorageError::Refused, QString()));
         return false;
+    }
     const auto& descriptor = object.descriptor();
     EXPersistenceManagerState::forgetCachedObject(object);
     const QDateTime now = EXCalendar::now();
@@ -172,10 +181,13 @@ bool EXPersistenceManager::rawSaveObject(EXBroker& broker, EXPersistentObject& o
     object.bindValuesToStatement(*statement);
     statement->bindInteger(object.oid());
     bool saved = statement->execute();
+    if (!saved)
+        broker.failedWith(*statement);
     // An update that matched no row (never stored, or deleted meanwhile) saved nothing.
     if (saved && statement->changedRowCount() == 0) {
         platform::logf("ERROR: Could not save object: no stored row with oid %lld",
                        static_cast<long long>(object.oid()));
+        broker.setLastError(EXStorageError::make(EXStorageError::NotFound, QString()));
         saved = false;
     }
     statement->reset();
@@ -237,6 +249,8 @@ bool EXPersistenceManager::rawDeleteObject(EXBroker& broker, EXPersistentObject&
         return false;
     statement->bindInteger(object.oid());
     bool deleted = statement->execute();
+    if (!deleted)
+        broker.failedWith(*statement);
     statement->reset();
     if (!deleted)
         return false;
@@ -275,8 +289,13 @@ std::shared_ptr<EXPersistentObject> EXPersistenceManager::loadObjectForDescripto
         platform::logf("ERROR: Could not execute statement for loading object with id %ld",
                        long(oid));
         platform::logf("ERROR: Could not load object with id %ld - no such object", long(oid));
+        broker.failedWith(*statement);
     } else if (!statement->nextResult()) {
         platform::logf("ERROR: Could not load object with id %ld - no such object", long(oid));
+        if (statement->rowsEnded())
+            broker.setLastError(EXStorageError::make(EXStorageError::NotFound, QString()));
+        else
+            broker.failedWith(*statement);
     } else if (!(object = descriptor.createTransient())) {
         platform::logf(
             "ERROR: Could not load object with id %ld - transient copy could not be allocated",
@@ -339,6 +358,8 @@ std::optional<EXObjectList> EXPersistenceManager::bulkLoadObjectsForDescriptor(
         // An id asked for twice gets its object at the last position only.
         objects[found->second] = std::move(object);
     });
+    if (!complete)
+        broker.failedWith(*statement);
     if (!complete || !loaded)
         return std::nullopt;
     return objects;

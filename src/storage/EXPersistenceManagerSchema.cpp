@@ -1,7 +1,7 @@
 // EXPersistenceManager: DDL generated from descriptors, batch copies, renewal and upgrade helpers.
 #include "storage/EXPersistenceManager.h"
 
-#include "platform/Log.h"
+#include "core/Log.h"
 #include "storage/EXPersistentObjectDescriptor.h"
 #include "storage/EXStatement.h"
 

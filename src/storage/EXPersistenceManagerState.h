@@ -31,6 +31,7 @@ struct Transactions {
     std::condition_variable condition;
     int open = 0;                  // 0 or 1
     const EXBroker* owner = nullptr; // the broker whose SQL transaction is open
+    int waiting = 0;               // begins blocked until the open transaction ends
 };
 
 struct Cache {
@@ -46,5 +47,8 @@ Cache& cache();
 std::shared_ptr<EXLRUCache> currentCache();
 // Drops the object's cached copy, if any, before it is written.
 void forgetCachedObject(const EXPersistentObject& object);
+// Puts delegate, switches, scheduler and recorded changes back to their first state, and makes
+// main-thread work queued before the call do nothing (tests that open database after database).
+void resetSync();
 
 } // namespace EXPersistenceManagerState

@@ -9,7 +9,7 @@
 // lock (never the other way round), so a replay cannot run between a commit and its recording.
 #include "storage/EXPersistenceManager.h"
 
-#include "platform/Log.h"
+#include "core/Log.h"
 #include "storage/EXDeletedSyncedObject.h"
 #include "storage/EXPersistenceManagerDelegate.h"
 #include "storage/EXPersistenceManagerState.h"
@@ -23,6 +23,9 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <atomic>
+#include <memory>
+
 namespace {
 
 enum ChangeKind { ChangeInserted, ChangeUpdated, ChangeDeleted };
@@ -33,7 +36,10 @@ struct SyncState {
     bool autoSynchronize = false;
     double interval = 300.0;
     QPointer<QTimer> periodicTimer;
-    EXDeferredScheduler scheduler;
+    // Replaced on a reset: runs still queued on the old one find no action to run.
+    std::unique_ptr<EXDeferredScheduler> scheduler = newScheduler();
+    // Counts resets; main-thread work posted under an earlier count is dropped.
+    std::atomic<uint64_t> epoch{0};
 
     std::mutex syncingMutex;
     const EXBroker* syncingBroker = nullptr; // identity only; the caller owns it
@@ -42,7 +48,12 @@ struct SyncState {
     bool recording = false;
     EXObjectList persisted, updated, deleted;
 
-    SyncState() { scheduler.setDelay(10.0); }
+    static std::unique_ptr<EXDeferredScheduler> newScheduler()
+    {
+        auto scheduler = std::make_unique<EXDeferredScheduler>();
+        scheduler->setDelay(10.0);
+        return scheduler;
+    }
 };
 
 SyncState& syncState()
@@ -65,8 +76,16 @@ double secondsNow()
 template <typename Work>
 void postToMainThread(Work&& work)
 {
-    if (auto* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, std::forward<Work>(work), Qt::QueuedConnection);
+    auto* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    QMetaObject::invokeMethod(
+        app,
+        [epoch = syncState().epoch.load(), work = std::forward<Work>(work)] {
+            if (syncState().epoch.load() == epoch)
+                work();
+        },
+        Qt::QueuedConnection);
 }
 
 // Appends a committed user change to the recorded lists; the record lock is held.
@@ -98,6 +117,32 @@ bool supportsAutoSyncing(const EXPersistentObject& object)
 }
 
 } // namespace
+
+void EXPersistenceManagerState::resetSync()
+{
+    auto& state = syncState();
+    ++state.epoch;
+    {
+        std::lock_guard<std::mutex> lock(state.mutex);
+        state.delegate.reset();
+        state.autoSynchronize = false;
+        state.interval = 300.0;
+        if (state.periodicTimer)
+            state.periodicTimer->deleteLater();
+        state.periodicTimer = nullptr;
+        state.scheduler->setAction(nullptr);
+        state.scheduler = SyncState::newScheduler();
+    }
+    {
+        std::lock_guard<std::mutex> lock(state.syncingMutex);
+        state.syncingBroker = nullptr;
+    }
+    std::lock_guard<std::mutex> lock(state.recordMutex);
+    state.recording = false;
+    state.persisted.clear();
+    state.updated.clear();
+    state.deleted.clear();
+}
 
 // ---- Deletion records --------------------------------------------------------------------------
 
@@ -386,10 +431,10 @@ void EXPersistenceManager::setDelegate(std::shared_ptr<EXPersistenceManagerDeleg
     std::lock_guard<std::mutex> lock(state.mutex);
     state.delegate = delegate;
     if (delegate)
-        state.scheduler.setAction(
+        state.scheduler->setAction(
             [delegate](const QVariant&) { delegate->persistenceDidInitiateSyncing(); });
     else
-        state.scheduler.setAction(nullptr);
+        state.scheduler->setAction(nullptr);
 }
 
 std::shared_ptr<EXPersistenceManagerDelegate> EXPersistenceManager::delegate()
@@ -431,14 +476,14 @@ void EXPersistenceManager::setDeferredSynchronizationDelay(double seconds)
 {
     auto& state = syncState();
     std::lock_guard<std::mutex> lock(state.mutex);
-    state.scheduler.setDelay(seconds);
+    state.scheduler->setDelay(seconds);
 }
 
 double EXPersistenceManager::deferredSynchronizationDelay()
 {
     auto& state = syncState();
     std::lock_guard<std::mutex> lock(state.mutex);
-    return state.scheduler.delay();
+    return state.scheduler->delay();
 }
 
 void EXPersistenceManager::startPeriodicAutoSyncing()
@@ -453,7 +498,7 @@ void EXPersistenceManager::startPeriodicAutoSyncing()
     auto* timer = new QTimer();
     // The tick only queues a run; it neither cancels a pending one nor looks at the switch.
     QObject::connect(timer, &QTimer::timeout, timer,
-                     [] { syncState().scheduler.scheduleDeferredAction(); });
+                     [] { syncState().scheduler->scheduleDeferredAction(); });
     timer->start(int(state.interval * 1000.0));
     state.periodicTimer = timer;
 }
@@ -481,12 +526,12 @@ bool EXPersistenceManager::periodicAutoSyncingStarted()
 
 void EXPersistenceManager::pauseAutoSyncingScheduler()
 {
-    syncState().scheduler.pauseExecution();
+    syncState().scheduler->pauseExecution();
 }
 
 void EXPersistenceManager::resumeAutoSyncingScheduler()
 {
-    syncState().scheduler.resumeExecution();
+    syncState().scheduler->resumeExecution();
 }
 
 void EXPersistenceManager::resumeAutoSyncingSchedulerOnMainThread()
@@ -496,7 +541,7 @@ void EXPersistenceManager::resumeAutoSyncingSchedulerOnMainThread()
 
 bool EXPersistenceManager::autoSyncingSchedulerPaused()
 {
-    return syncState().scheduler.paused();
+    return syncState().scheduler->paused();
 }
 
 void EXPersistenceManager::scheduleDeferredSynchronization()
@@ -504,18 +549,18 @@ void EXPersistenceManager::scheduleDeferredSynchronization()
     if (!autoSynchronizeRepository())
         return;
     platform::log(QStringLiteral("INFO: Scheduling deferred synchronization"));
-    syncState().scheduler.cancelDeferredAction();
-    syncState().scheduler.scheduleDeferredAction();
+    syncState().scheduler->cancelDeferredAction();
+    syncState().scheduler->scheduleDeferredAction();
 }
 
 void EXPersistenceManager::cancelDeferredSynchronization()
 {
-    syncState().scheduler.cancelDeferredAction();
+    syncState().scheduler->cancelDeferredAction();
 }
 
 void EXPersistenceManager::scheduleImmediateSynchronization()
 {
-    syncState().scheduler.cancelDeferredAction();
+    syncState().scheduler->cancelDeferredAction();
     if (auto delegate = EXPersistenceManager::delegate())
         delegate->persistenceDidInitiateSyncing();
 }

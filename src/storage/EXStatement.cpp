@@ -1,6 +1,7 @@
 #include "storage/EXStatement.h"
 
-#include "platform/Log.h"
+#include "core/Log.h"
+#include "storage/EXStorageError.h"
 
 #include <cmath>
 #include <thread>
@@ -11,7 +12,25 @@ constexpr int kMaxBusyRetries = 100;
 constexpr auto kBusyRetryPause = std::chrono::microseconds(200);
 const QString kStringArraySeparator = QStringLiteral("\", \"");
 
+std::function<void(int)>& busyRetryHook()
+{
+    static std::function<void(int)> hook;
+    return hook;
+}
+
+// Whether `sql` may write: anything but a query.
+bool mayWrite(const QByteArray& sql)
+{
+    const QByteArray head = sql.trimmed().left(6).toUpper();
+    return !head.startsWith("SELECT") && !head.startsWith("WITH") && !head.startsWith("PRAGMA");
+}
+
 } // namespace
+
+void EXStatement::setBusyRetryHookForTesting(std::function<void(int)> hook)
+{
+    busyRetryHook() = std::move(hook);
+}
 
 EXStatement::EXStatement(sqlite3* connection) : connection_(connection) {}
 
@@ -28,11 +47,14 @@ bool EXStatement::prepareSQL(const QString& sql)
         != SQLITE_OK) {
         platform::logf("ERROR: Could not prepare statement '%s': %s", utf8.constData(),
                        sqlite3_errmsg(connection_));
+        lastError_ = EXStorageError::fromSQLite(connection_, sqlite3_errcode(connection_),
+                                                mayWrite(utf8));
         sqlite3_finalize(statement_);
         statement_ = nullptr;
         return false;
     }
     nextBindPosition_ = 1;
+    lastError_ = platform::Error();
     return true;
 }
 
@@ -42,6 +64,8 @@ bool EXStatement::execute()
     int retries = 0;
     while (currentStepResult_ == SQLITE_BUSY && retries < kMaxBusyRetries) {
         sqlite3_reset(statement_); // keeps the bindings
+        if (busyRetryHook())
+            busyRetryHook()(retries + 1);
         std::this_thread::sleep_for(kBusyRetryPause);
         currentStepResult_ = sqlite3_step(statement_);
         ++retries;
@@ -54,17 +78,22 @@ bool EXStatement::execute()
     if (currentStepResult_ == SQLITE_ROW || currentStepResult_ == SQLITE_DONE
         || currentStepResult_ == SQLITE_OK) {
         firstStep_ = true;
+        lastError_ = platform::Error();
         return true;
     }
     platform::logf("ERROR: Could not execute statement: %s", sqlite3_errmsg(connection_));
+    noteStepFailure();
     return false;
 }
 
 bool EXStatement::executeInsert()
 {
     currentStepResult_ = sqlite3_step(statement_);
-    if (currentStepResult_ == SQLITE_DONE)
+    if (currentStepResult_ == SQLITE_DONE) {
+        lastError_ = platform::Error();
         return true;
+    }
+    lastError_ = EXStorageError::fromSQLite(connection_, currentStepResult_, true);
     if (currentStepResult_ == SQLITE_BUSY)
         platform::logf("ERROR: Could not execute insert statement (database busy): %s",
                        sqlite3_errmsg(connection_));
@@ -87,11 +116,18 @@ bool EXStatement::nextResult()
             else
                 platform::logf("ERROR: Could not get next result row: %s",
                                sqlite3_errmsg(connection_));
+            noteStepFailure();
             return false;
         }
     }
     nextReadPosition_ = 0;
     return currentStepResult_ == SQLITE_ROW;
+}
+
+void EXStatement::noteStepFailure()
+{
+    lastError_ = EXStorageError::fromSQLite(connection_, currentStepResult_,
+                                            !statement_ || !sqlite3_stmt_readonly(statement_));
 }
 
 bool EXStatement::prepareAndExecute(const QString& sql)

@@ -11,6 +11,7 @@
 //   string array "\"a\", \"b\"" without escaping; absent or empty is SQL NULL
 #pragma once
 
+#include "core/Error.h"
 #include "values/EXDateOnly.h"
 #include "values/EXTimeOnly.h"
 
@@ -22,6 +23,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -101,12 +103,20 @@ public:
     sqlite3* connection() const { return connection_; }
     sqlite3_stmt* statement() const { return statement_; }
     int currentStepResult() const { return currentStepResult_; }
+    // Why the last prepare or step failed (an EXStorageError: busy, constraint, failed to read
+    // or to write, with SQLite's result as its cause); null after one that succeeded.
+    const platform::Error& lastError() const { return lastError_; }
+
+    // Called before each retry of a busy execute with the retry's number (from 1); for tests
+    // that order another connection's release after a real busy answer.
+    static void setBusyRetryHookForTesting(std::function<void(int)> hook);
 
     // The text form of string arrays, shared with code that writes the column directly.
     static QString encodeStringArray(const QStringList& values);
     static std::optional<QStringList> decodeStringArray(const QString& text);
 
 private:
+    void noteStepFailure();
     int nextBindPositionAndAdvance() { return nextBindPosition_++; }
     int nextReadPositionAndAdvance() { return nextReadPosition_++; }
 
@@ -116,4 +126,5 @@ private:
     int currentStepResult_ = 0;
     bool firstStep_ = true;
     int nextReadPosition_ = 0;
+    platform::Error lastError_;
 };

@@ -1,7 +1,7 @@
 #include "storage/NXSessionFactory.h"
 
-#include "platform/Log.h"
-#include "platform/PrivateFiles.h"
+#include "core/Log.h"
+#include "core/PrivateFiles.h"
 
 #include <QDir>
 #include <QFileInfo>

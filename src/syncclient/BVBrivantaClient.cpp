@@ -1,10 +1,10 @@
 // BVBrivantaClient: the client side of the Wi-Fi sync protocol's methods.
 #include "syncclient/BVBrivantaClient.h"
 
+#include "core/Log.h"
 #include "model/BVCategory.h"
 #include "model/BVProject.h"
 #include "model/BVTask.h"
-#include "platform/Log.h"
 #include "rest/EXRESTAdaptor.h"
 #include "rest/EXRESTNode.h"
 #include "rest/EXRESTRequest.h"

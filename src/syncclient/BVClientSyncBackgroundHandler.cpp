@@ -10,8 +10,8 @@
 #include "syncclient/EXRESTConnection.h"
 #include "syncclient/EXRESTServiceBroker.h"
 
+#include "core/Log.h"
 #include "model/BVPreferences.h"
-#include "platform/Log.h"
 #include "storage/EXSyncedDevice.h"
 
 #include <QThreadPool>

@@ -7,11 +7,12 @@
 #include "syncclient/BVCloudClient.h"
 #include "syncclient/EXProgressHandler.h"
 
+#include "core/Log.h"
 #include "model/BVCategory.h"
 #include "model/BVProject.h"
 #include "model/BVTask.h"
-#include "platform/Log.h"
 #include "storage/EXBroker.h"
+#include "storage/EXStorageError.h"
 #include "values/EXLocalizable.h"
 
 #include <unordered_map>
@@ -350,6 +351,12 @@ private:
     }
 
     bool commit() { return broker_.commitTransaction() || failLocal(); }
+    // Whether a load that found nothing failed to read rather than found no row: such an
+    // object must fail the run, not be skipped as gone (its change would be lost for good).
+    bool unreadable() const
+    {
+        return !EXStorageError::is(broker_.lastError(), EXStorageError::NotFound);
+    }
 
     // Every local object the run touches for tasks: its project's order is compared.
     void touch(const Entity& object)
@@ -379,6 +386,8 @@ private:
             return fail(BVClientSyncManager::StatusPersistence);
         for (const int64_t id : *server) {
             auto object = T::loadWithMasterId(broker_, id);
+            if (!object && unreadable())
+                return failLocal();
             // No deletion record: the deletion is not sent back. What refers to the object
             // here goes where the server puts what refers to nothing.
             if (object
@@ -480,6 +489,8 @@ private:
         size_t pushed = 0;
         for (const int64_t id : *local) {
             auto object = T::loadWithMasterId(broker_, id);
+            if (!object && unreadable())
+                return failLocal();
             if (!object)
                 continue;
             touch(*object);
@@ -529,6 +540,8 @@ private:
                 if (!received)
                     continue;
                 auto object = T::loadWithMasterId(broker_, received->masterId());
+                if (!object && unreadable())
+                    return failLocal();
                 if (!object)
                     continue;
                 T::incoming(*received, references_);

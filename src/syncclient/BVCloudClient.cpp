@@ -5,7 +5,7 @@
 #include "syncclient/BVCloudServiceLocation.h"
 #include "syncclient/EXRESTConnection.h"
 
-#include "platform/Log.h"
+#include "core/Log.h"
 #include "rest/EXRESTContent.h"
 #include "values/EXCalendar.h"
 

@@ -4,7 +4,7 @@
 
 #include "syncclient/EXRESTConnection.h"
 
-#include "platform/Log.h"
+#include "core/Log.h"
 
 #include <QStringList>
 

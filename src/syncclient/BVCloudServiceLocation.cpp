@@ -1,6 +1,6 @@
 #include "syncclient/BVCloudServiceLocation.h"
 
-#include "platform/Log.h"
+#include "core/Log.h"
 
 #include <QUrl>
 

@@ -1,9 +1,9 @@
 // EXRESTConnection: URLs of REST requests and their one blocking exchange over the HTTP client.
 #include "syncclient/EXRESTConnection.h"
 
+#include "core/Log.h"
 #include "httpclient/NXHTTPError.h"
 #include "httpclient/NXHTTPRequest.h"
-#include "platform/Log.h"
 #include "rest/EXRESTRequest.h"
 #include "rest/EXRESTResponse.h"
 
@@ -115,7 +115,7 @@ EXRESTConnection::waitForResponseToRequest(const EXRESTRequest& request, bool fo
     http->startSynchronous();
     takeCookies(http->responseCookies());
     if (const NXHTTPErrorPtr error = http->error()) {
-        const NXHTTPErrorPtr& reason = error->underlyingError();
+        const auto& reason = error->underlyingError();
         platform::log(QStringLiteral("ERROR: ") + error->localizedDescription());
         platform::log(QStringLiteral("REASON: ")
                       + (reason ? reason->localizedDescription() : QStringLiteral("(null)")));

@@ -2,8 +2,8 @@
 // service discovery.
 #include "syncclient/EXRESTServiceBroker.h"
 
-#include "platform/Log.h"
-#include "platform/ServiceDiscovery.h"
+#include "core/Log.h"
+#include "core/ServiceDiscovery.h"
 #include "syncclient/EXRESTConnection.h"
 #include "syncclient/EXRESTServiceBrokerDelegate.h"
 

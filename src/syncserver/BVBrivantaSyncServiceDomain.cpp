@@ -4,10 +4,10 @@
 #include "syncserver/BVBrivantaSession.h"
 #include "syncserver/BVServerSyncManager.h"
 
+#include "core/Log.h"
 #include "model/BVCategory.h"
 #include "model/BVProject.h"
 #include "model/BVTask.h"
-#include "platform/Log.h"
 #include "rest/EXRESTRequest.h"
 #include "rest/EXRESTResponse.h"
 #include "storage/EXSyncedDevice.h"

@@ -8,9 +8,9 @@
 #include "syncserver/BVServerSyncObserver.h"
 #include "syncserver/BVServerSyncState.h"
 
+#include "core/Log.h"
 #include "model/BVBadgeManager.h"
 #include "model/BVSchemaManager.h"
-#include "platform/Log.h"
 #include "storage/EXPersistenceManager.h"
 #include "storage/EXSyncedDevice.h"
 #include "values/EXCalendar.h"

@@ -2,7 +2,7 @@
 // rounding left over, so that the children always fill the container exactly.
 #include "toolkit/BVMacContainerView.h"
 
-#include "platform/Log.h"
+#include "core/Log.h"
 
 #include <algorithm>
 #include <cmath>

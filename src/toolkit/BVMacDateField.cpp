@@ -2,7 +2,7 @@
 // too; the field keeps its value and its calendar.
 #include "toolkit/BVMacDateField.h"
 
-#include "platform/Log.h"
+#include "core/Log.h"
 #include "toolkit/BVMacCalendarPopovers.h"
 #include "values/EXCalendar.h"
 #include "values/EXDateFactory.h"

@@ -1,6 +1,6 @@
 #include "toolkit/BVMacDateOnlyField.h"
 
-#include "platform/Log.h"
+#include "core/Log.h"
 #include "platform/StandardColors.h"
 #include "toolkit/BVMacCalendarPopovers.h"
 #include "toolkit/BVMacDateOnlyFieldDelegate.h"

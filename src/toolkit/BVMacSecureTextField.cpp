@@ -2,7 +2,7 @@
 // field does; it has no links, activation mode or line breaks.
 #include "toolkit/BVMacSecureTextField.h"
 
-#include "platform/Log.h"
+#include "core/Log.h"
 
 BVMacSecureTextField::BVMacSecureTextField(const QRectF& frame)
     : platform::TextField(frame)

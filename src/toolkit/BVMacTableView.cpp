@@ -3,9 +3,9 @@
 // places every built cell and pools the cells that left that part.
 #include "toolkit/BVMacTableView.h"
 
+#include "core/Log.h"
 #include "platform/ClipView.h"
 #include "platform/DragPasteboard.h"
-#include "platform/Log.h"
 #include "platform/StandardColors.h"
 #include "platform/Window.h"
 #include "toolkit/BVMacColor.h"

@@ -8,7 +8,7 @@
 #include "platform/DraggingSession.h"
 #include "platform/KeyBindings.h"
 #include "platform/KeyMap.h"
-#include "platform/Log.h"
+#include "core/Log.h"
 #include "platform/StandardColors.h"
 #include "platform/Window.h"
 #include "toolkit/BVMacDateField.h"

@@ -3,9 +3,9 @@
 // URLs and texts from anywhere (both handed to the delegate).
 #include "toolkit/BVMacTableView.h"
 
+#include "core/Log.h"
 #include "platform/DragPasteboard.h"
 #include "platform/Image.h"
-#include "platform/Log.h"
 #include "toolkit/BVMacScale9ImageView.h"
 
 #include <QMimeData>

@@ -2,7 +2,7 @@
 // its commit or its deferred cancellation, and Return and Tab moving on from row to row.
 #include "toolkit/BVMacTableView.h"
 
-#include "platform/Log.h"
+#include "core/Log.h"
 #include "platform/TextField.h"
 #include "platform/Window.h"
 

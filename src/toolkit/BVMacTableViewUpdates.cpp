@@ -3,7 +3,7 @@
 // rows it names, so that the highlighted row is always the row that commands act on.
 #include "toolkit/BVMacTableView.h"
 
-#include "platform/Log.h"
+#include "core/Log.h"
 #include "platform/Window.h"
 
 #include <algorithm>

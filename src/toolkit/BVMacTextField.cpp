@@ -2,9 +2,9 @@
 // handling, as the entry controls expect.
 #include "toolkit/BVMacTextField.h"
 
+#include "core/Log.h"
 #include "platform/DesktopServices.h"
 #include "platform/FieldEditor.h"
-#include "platform/Log.h"
 #include "platform/StandardColors.h"
 #include "platform/Window.h"
 

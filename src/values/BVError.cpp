@@ -22,24 +22,29 @@ const Keys* keysForCode(int64_t code)
     return code >= 1 && code <= 6 ? &keys[code - 1] : nullptr;
 }
 
+QString descriptionFor(int64_t code)
+{
+    const Keys* keys = keysForCode(code);
+    return keys ? EXLocalizable::localize(QString::fromLatin1(keys->description))
+                : QStringLiteral("Unknown Error");
+}
+
+QString reasonFor(int64_t code)
+{
+    const Keys* keys = keysForCode(code);
+    return keys ? EXLocalizable::localize(QString::fromLatin1(keys->reason))
+                : QStringLiteral("An unknown error occured, please contact our support team.");
+}
+
 } // namespace
+
+BVError::BVError(int64_t code)
+    : platform::Error(domain(), long(code), descriptionFor(code), reasonFor(code))
+{
+}
 
 void BVError::setError(BVError* error, int64_t code)
 {
     if (error)
         *error = BVError(code);
-}
-
-QString BVError::localizedDescription() const
-{
-    const Keys* keys = keysForCode(code_);
-    return keys ? EXLocalizable::localize(QString::fromLatin1(keys->description))
-                : QStringLiteral("Unknown Error");
-}
-
-QString BVError::localizedFailureReason() const
-{
-    const Keys* keys = keysForCode(code_);
-    return keys ? EXLocalizable::localize(QString::fromLatin1(keys->reason))
-                : QStringLiteral("An unknown error occured, please contact our support team.");
 }

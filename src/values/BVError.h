@@ -1,14 +1,17 @@
-// BVError: an error of the application's domain "BVBrivanta" with an integer code, whose texts
-// come from the text table by code (account creation 1..4, sync 5..6, anything else unknown).
+// BVError: the application's failures of the domain "BVBrivanta" with an integer code, whose
+// texts come from the text table by code (account creation 1..4, sync 5..6, anything else
+// unknown).
 #pragma once
+
+#include "core/Error.h"
 
 #include <QString>
 
 #include <cstdint>
 
-class BVError {
+class BVError : public platform::Error {
 public:
-    explicit BVError(int64_t code) : code_(code) {}
+    explicit BVError(int64_t code);
 
     static BVError errorWithCode(int64_t code) { return BVError(code); }
     static BVError unknownError() { return BVError(-1); }
@@ -16,12 +19,4 @@ public:
     static void setError(BVError* error, int64_t code);
 
     static QString domain() { return QStringLiteral("BVBrivanta"); }
-    int64_t code() const { return code_; }
-    QString localizedDescription() const;
-    QString localizedFailureReason() const;
-
-    friend bool operator==(const BVError&, const BVError&) = default;
-
-private:
-    int64_t code_;
 };

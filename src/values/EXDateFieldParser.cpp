@@ -1,6 +1,6 @@
 #include "values/EXDateFieldParser.h"
 
-#include "platform/Log.h"
+#include "core/Log.h"
 #include "values/EXCalendar.h"
 #include "values/EXDateFactory.h"
 #include "values/EXDateStyleFormat.h"

@@ -9,6 +9,8 @@
 #include <memory>
 
 class EXDeferredScheduler {
+    struct State;
+
 public:
     // The action; an empty function means none is configured (scheduling then does nothing).
     using Action = std::function<void(const QVariant& argument)>;
@@ -41,7 +43,30 @@ public:
     bool actionPending() const;
     bool paused() const;
 
+    // Tests only: while one exists, every scheduler queues its runs on this clock instead of on
+    // timers. It stands still until told to move, and then runs what falls due on the thread
+    // that moves it (the main thread). One at a time; runs still queued when it goes are dropped.
+    class ManualClock {
+    public:
+        ManualClock();
+        ~ManualClock();
+        ManualClock(const ManualClock&) = delete;
+        ManualClock& operator=(const ManualClock&) = delete;
+
+        // Moves on by `milliseconds`, running each run that falls due, earliest first, each at
+        // its own moment (a run queued by a run is due counting from that moment).
+        void advance(qint64 milliseconds);
+        // Milliseconds since the clock was made.
+        qint64 elapsed() const;
+        // Runs queued and not withdrawn.
+        int pendingRuns() const;
+
+    private:
+        friend struct EXDeferredScheduler::State;
+        struct Queue;
+        std::unique_ptr<Queue> queue_;
+    };
+
 private:
-    struct State;
     std::shared_ptr<State> state_;
 };

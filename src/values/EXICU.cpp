@@ -1,6 +1,6 @@
 #include "values/EXICU.h"
 
-#include "platform/Log.h"
+#include "core/Log.h"
 
 #include <unicode/gregocal.h>
 #include <unicode/locid.h>

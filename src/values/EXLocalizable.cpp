@@ -1,6 +1,6 @@
 #include "values/EXLocalizable.h"
 
-#include "platform/Log.h"
+#include "core/Log.h"
 
 #include <QFile>
 

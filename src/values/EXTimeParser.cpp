@@ -1,6 +1,6 @@
 #include "values/EXTimeParser.h"
 
-#include "platform/Log.h"
+#include "core/Log.h"
 #include "values/EXICU.h"
 
 #include <unicode/gregocal.h>

@@ -1,6 +1,6 @@
 #include "values/EXTypedDateParser.h"
 
-#include "platform/Log.h"
+#include "core/Log.h"
 #include "values/EXCalendar.h"
 #include "values/EXICU.h"
 

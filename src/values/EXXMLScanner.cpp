@@ -1,6 +1,6 @@
 #include "values/EXXMLScanner.h"
 
-#include "platform/Log.h"
+#include "core/Log.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "values/EXXMLWriter.h"
 
-#include "platform/Log.h"
-#include "platform/LogLevel.h"
+#include "core/Log.h"
+#include "core/LogLevel.h"
 #include "values/EXXMLDateFormatter.h"
 #include "values/EXXMLText.h"
 

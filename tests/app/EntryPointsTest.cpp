@@ -10,6 +10,7 @@
 #include "model/BVTask.h"
 #include "overview/BVBaseTasksOverviewController.h"
 #include "overview/BVQuickEntryDetailController.h"
+#include "toolkit/BVMacTableView.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -94,6 +95,9 @@ TEST_F(EntryPointsTest, LinksAddAnInboxTaskAndShowTheInbox)
         EXPECT_EQ(BVToolManager::activeTool()->identifier(),
                   c.added ? T::inboxIdentifier() : T::todayIdentifier())
             << c.url;
+        if (c.added)
+            EXPECT_EQ(delegate->sourceList()->indexPathForSelectedRow(), BVIndexPath(0, 0))
+                << "the sidebar shows the Inbox as the tool on screen";
     }
 }
 

@@ -8,6 +8,7 @@
 #include "LogCapture.h"
 
 #include "app/BVMacGlobalSyncAction.h"
+#include "core/Log.h"
 #include "model/BVObjectManager.h"
 #include "model/BVPreferences.h"
 #include "model/BVProject.h"
@@ -16,7 +17,6 @@
 #include "model/BVTask.h"
 #include "overview/BVBrivantaOverviewController.h"
 #include "overview/BVOverviewModel.h"
-#include "platform/Log.h"
 #include "storage/EXBroker.h"
 #include "storage/EXPersistenceManager.h"
 #include "storage/EXSyncedDevice.h"

@@ -5,13 +5,12 @@
 // sheet says so and the wizard stays open for the correction. The cloud is the fake cloud
 // program, reached over TLS with its own certificate authority.
 #include "e2e/ApplicationProbe.h"
-
+#include "e2e/CloudProgram.h"
 
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -23,54 +22,6 @@ QString output(const char* name)
 {
     return QDir(QStringLiteral(BRIVANTA_TEST_OUTPUT_DIR)).filePath(QLatin1String(name));
 }
-
-// The fake cloud program with one account.
-class CloudProgram {
-public:
-    CloudProgram()
-    {
-        caFile_ = folder_.filePath(QStringLiteral("cloud-ca.pem"));
-        process_.start(QStringLiteral(BRIVANTA_FAKE_CLOUD), {caFile_});
-        if (!process_.waitForStarted(10000) || !waitForLine(&url_))
-            return;
-    }
-    ~CloudProgram() { stop(); }
-    // Its input ends: it closes its connections and exits.
-    void stop()
-    {
-        if (process_.state() == QProcess::NotRunning)
-            return;
-        process_.closeWriteChannel();
-        if (!process_.waitForFinished(10000)) {
-            process_.kill();
-            process_.waitForFinished(10000);
-        }
-    }
-    const QString& url() const { return url_; }
-    const QString& caFile() const { return caFile_; }
-    // One command of the program; true when it answered "ok".
-    bool command(const QString& line)
-    {
-        process_.write(line.toUtf8() + '\n');
-        QString answer;
-        return waitForLine(&answer) && answer == QLatin1String("ok");
-    }
-
-private:
-    bool waitForLine(QString* line)
-    {
-        while (!process_.canReadLine())
-            if (!process_.waitForReadyRead(20000))
-                return false;
-        *line = QString::fromUtf8(process_.readLine()).trimmed();
-        return true;
-    }
-
-    QTemporaryDir folder_;
-    QString caFile_;
-    QString url_;
-    QProcess process_;
-};
 
 const QString kLogin = QStringLiteral("anna");
 const QString kPassword = QStringLiteral("secret");
@@ -162,9 +113,11 @@ struct Desktop {
 
 TEST(CloudWizardJourney, ANewDesktopDownloadsTheAccountAndShowsItsProject)
 {
-    CloudProgram cloud;
+    CloudProgram cloud(QStringLiteral(BRIVANTA_FAKE_CLOUD));
     ASSERT_FALSE(cloud.url().isEmpty());
-    ASSERT_TRUE(cloud.command(QStringLiteral("user %1 %2 anna@example.org").arg(kLogin, kPassword)));
+    ASSERT_TRUE(cloud.isRunning());
+    ASSERT_EQ(cloud.command(QStringLiteral("user %1 %2 anna@example.org").arg(kLogin, kPassword)),
+              "ok");
     ASSERT_TRUE(seedFromThePhone(cloud));
     Desktop desktop(cloud);
     ASSERT_TRUE(desktop.display.isRunning()) << qPrintable(desktop.display.error());
@@ -232,9 +185,11 @@ TEST(CloudWizardJourney, ANewDesktopDownloadsTheAccountAndShowsItsProject)
 
 TEST(CloudWizardJourney, AWrongPasswordShowsTheErrorAndTheWizardStaysForTheCorrection)
 {
-    CloudProgram cloud;
+    CloudProgram cloud(QStringLiteral(BRIVANTA_FAKE_CLOUD));
     ASSERT_FALSE(cloud.url().isEmpty());
-    ASSERT_TRUE(cloud.command(QStringLiteral("user %1 %2 anna@example.org").arg(kLogin, kPassword)));
+    ASSERT_TRUE(cloud.isRunning());
+    ASSERT_EQ(cloud.command(QStringLiteral("user %1 %2 anna@example.org").arg(kLogin, kPassword)),
+              "ok");
     Desktop desktop(cloud);
     ASSERT_TRUE(desktop.display.isRunning()) << qPrintable(desktop.display.error());
     auto& app = *desktop.app;

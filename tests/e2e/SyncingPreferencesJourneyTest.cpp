@@ -5,6 +5,7 @@
 #include "RawHttpClient.h"
 #include "SeededTasks.h"
 #include "e2e/ApplicationProbe.h"
+#include "e2e/CloudProgram.h"
 #include "e2e/HostProgram.h"
 #include "e2e/VirtualDisplay.h"
 
@@ -16,7 +17,6 @@
 #include <QDir>
 #include <QProcess>
 #include <QSettings>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -28,52 +28,6 @@ QString output(const char* name)
 {
     return QDir(QStringLiteral(BRIVANTA_TEST_OUTPUT_DIR)).filePath(QLatin1String(name));
 }
-
-// The fake cloud program: its address, the certificate to trust, and one command at a time.
-class CloudProgram {
-public:
-    CloudProgram()
-    {
-        caFile_ = folder_.filePath(QStringLiteral("cloud-ca.pem"));
-        process_.start(QStringLiteral(BRIVANTA_FAKE_CLOUD), {caFile_});
-        if (process_.waitForStarted(10000))
-            readLine(&url_);
-    }
-    ~CloudProgram()
-    {
-        process_.closeWriteChannel();
-        if (!process_.waitForFinished(10000)) {
-            process_.kill();
-            process_.waitForFinished(5000);
-        }
-    }
-    bool isRunning() const { return url_.startsWith(QLatin1String("https://")); }
-    const QString& url() const { return url_; }
-    const QString& caFile() const { return caFile_; }
-    // The program's answer to the command ("ok ...", "error"); empty when none came.
-    QString command(const QString& text)
-    {
-        process_.write(text.toUtf8() + '\n');
-        QString answer;
-        readLine(&answer);
-        return answer;
-    }
-
-private:
-    bool readLine(QString* line)
-    {
-        while (!process_.canReadLine())
-            if (!process_.waitForReadyRead(20000))
-                return false;
-        *line = QString::fromUtf8(process_.readLine()).trimmed();
-        return true;
-    }
-
-    QTemporaryDir folder_;
-    QString caFile_;
-    QString url_;
-    QProcess process_;
-};
 
 // What the phone hears from the service: the element's text; null when none came.
 QString element(const QByteArray& reply, const QString& name)
@@ -87,7 +41,7 @@ QString element(const QByteArray& reply, const QString& name)
 
 TEST(SyncingPreferencesJourney, TheAccountsDevicesThenThisComputerServesTheNetwork)
 {
-    CloudProgram cloud;
+    CloudProgram cloud(QStringLiteral(BRIVANTA_FAKE_CLOUD));
     ASSERT_TRUE(cloud.isRunning());
     ASSERT_EQ(cloud.command(QStringLiteral("user anna secret anna@example.org")), "ok");
     ASSERT_EQ(cloud.command(QStringLiteral("device anna 1 1 1 Anna's Phone")), "ok");

@@ -5,7 +5,7 @@
 
 #include "network/NXAsyncSocket.h"
 
-#include "platform/SerialQueue.h"
+#include "core/SerialQueue.h"
 
 #include <condition_variable>
 #include <functional>

@@ -1,7 +1,7 @@
 // Publication of a started server, through a fake publisher.
 #include "HTTPServerTestSupport.h"
 
-#include "platform/ServicePublisher.h"
+#include "core/ServicePublisher.h"
 
 namespace {
 

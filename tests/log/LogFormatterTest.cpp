@@ -5,9 +5,9 @@
 #include "log/NXDispatchQueueLogFormatter.h"
 #include "log/NXLogMessage.h"
 
-#include "platform/GlobalQueue.h"
-#include "platform/MainQueue.h"
-#include "platform/SerialQueue.h"
+#include "core/GlobalQueue.h"
+#include "core/MainQueue.h"
+#include "core/SerialQueue.h"
 
 #include <QRegularExpression>
 

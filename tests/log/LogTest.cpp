@@ -5,7 +5,7 @@
 #include "log/NXLogFormat.h"
 #include "log/NXLogReport.h"
 
-#include "platform/SerialQueue.h"
+#include "core/SerialQueue.h"
 
 #include <gtest/gtest.h>
 

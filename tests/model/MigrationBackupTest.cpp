@@ -6,7 +6,7 @@
 #include "ObjectManagerFixture.h"
 #include "XmlFiles.h"
 
-#include "platform/LogLevel.h"
+#include "core/LogLevel.h"
 
 #include <QDir>
 #include <QXmlStreamReader>

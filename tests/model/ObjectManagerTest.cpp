@@ -55,8 +55,7 @@ TEST_F(ObjectManagerTest, ClearingFromAnotherThreadHappensOnTheMainThread)
     std::thread other([] { BVObjectManager::clearTaskCaches(); });
     other.join();
     EXPECT_EQ(BVObjectManager::inboxItemCount(), 1) << "not yet: posted to the main thread";
-    runEventLoopFor(10);
-    EXPECT_EQ(BVObjectManager::inboxItemCount(), 0);
+    EXPECT_TRUE(runEventLoopUntil([] { return BVObjectManager::inboxItemCount() == 0; }));
 }
 
 TEST_F(ObjectManagerTest, TrashingTwiceDeletesForGood)

@@ -1,3 +1,4 @@
+#include "core/Log.h"
 #include "model/BVCategory.h"
 #include "model/BVObjectManager.h"
 #include "model/BVPreferences.h"
@@ -5,7 +6,6 @@
 #include "model/BVRepository.h"
 #include "model/BVSchemaManager.h"
 #include "model/BVTask.h"
-#include "platform/Log.h"
 #include "storage/EXBroker.h"
 #include "storage/EXPersistenceManager.h"
 #include "storage/EXStatement.h"

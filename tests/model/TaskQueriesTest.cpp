@@ -1,9 +1,13 @@
+#include "RowInterrupter.h"
 #include "TaskFixture.h"
+
+#include "storage/EXStorageError.h"
 
 #include <QHash>
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -378,4 +382,45 @@ TEST_F(TaskQueriesTest, ListsAndSearchesSeekTheirIndexes)
                 << c.list << "\n" << qPrintable(plan.join('\n'));
         }
     }
+}
+
+TEST_F(TaskTest, LoadsTellAMissingTaskFromOneThatCannotBeRead)
+{
+    auto task = addTask("here", 2);
+    task->setMasterId(40);
+    ASSERT_TRUE(broker->saveObject(*task));
+    const int64_t oid = task->oid();
+    struct Case {
+        const char* what;
+        std::function<std::shared_ptr<BVTask>(EXBroker&)> load;
+        const char* interrupted; // the statement that fails to read; null: none
+        EXStorageError::Code expected;
+    };
+    const Case cases[] = {
+        {"no task with the id", [](EXBroker& b) { return BVTask::loadTask(b, 999); }, nullptr,
+         EXStorageError::NotFound},
+        {"no task with the master id",
+         [](EXBroker& b) { return BVTask::loadTaskWithMasterId(b, 41); }, nullptr,
+         EXStorageError::NotFound},
+        {"the task's row cannot be read",
+         [oid](EXBroker& b) { return BVTask::loadTask(b, oid); }, "FROM bv_task WHERE bv_oid = ?",
+         EXStorageError::ReadFailed},
+        {"the master id's look-up cannot be read",
+         [](EXBroker& b) { return BVTask::loadTaskWithMasterId(b, 40); },
+         "FROM bv_task WHERE bv_master_id = ?", EXStorageError::ReadFailed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPersistenceManager::clearCache();
+        std::optional<RowInterrupter> interrupt;
+        if (c.interrupted)
+            interrupt.emplace(broker->session(), c.interrupted, 0);
+        EXPECT_EQ(c.load(*broker), nullptr);
+        if (interrupt)
+            EXPECT_TRUE(interrupt->fired());
+        EXPECT_TRUE(EXStorageError::is(broker->lastError(), c.expected))
+            << broker->lastError().code();
+    }
+    EXPECT_TRUE(BVTask::loadTaskWithMasterId(*broker, 40));
+    EXPECT_TRUE(broker->lastError().isNull());
 }

@@ -5,7 +5,7 @@
 
 #include "network/NXAsyncSocket.h"
 
-#include "platform/ReadinessSource.h"
+#include "core/ReadinessSource.h"
 
 #include <QFile>
 #include <QProcess>

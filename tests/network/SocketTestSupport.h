@@ -3,7 +3,7 @@
 
 #include "network/NXAsyncSocket.h"
 
-#include "platform/SerialQueue.h"
+#include "core/SerialQueue.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -1,4 +1,5 @@
 #include "storage/EXDeletedSyncedObject.h"
+#include "storage/EXStorageError.h"
 #include "storage/EXSyncedDevice.h"
 
 #include "LogCapture.h"
@@ -59,10 +60,12 @@ TEST_F(StorageTest, MissingObjectsAndRefusalsAreLogged)
     LogCapture log;
     EXPECT_EQ(broker->loadObjectForDescriptor(TestItem::itemDescriptor(), 77), nullptr);
     EXPECT_TRUE(log.contains("ERROR: Could not load object with id 77 - no such object"));
+    EXPECT_TRUE(EXStorageError::is(broker->lastError(), EXStorageError::NotFound));
     TestItem refused;
     refused.refusePersist = true;
     EXPECT_FALSE(broker->persistObject(refused));
     EXPECT_TRUE(log.contains("ERROR: Object refused persistence in willBeMadePersistent"));
+    EXPECT_TRUE(EXStorageError::is(broker->lastError(), EXStorageError::Refused));
     EXPECT_EQ(scalar("SELECT count(*) FROM bv_item"), 0);
 }
 

@@ -1,5 +1,6 @@
 #include "storage/EXResultSet.h"
 #include "storage/EXStatement.h"
+#include "storage/EXStorageError.h"
 #include "storage/NXSessionFactory.h"
 
 #include "LogCapture.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <limits>
 #include <thread>
 #include <utility>
@@ -188,10 +190,12 @@ TEST_F(StatementTest, FailuresAreLoggedAndAnsweredFalse)
     EXPECT_FALSE(insert.executeInsert());
     EXPECT_TRUE(log.contains("ERROR: Could not execute insert statement: UNIQUE constraint "
                              "failed: u.x"));
+    EXPECT_TRUE(EXStorageError::is(insert.lastError(), EXStorageError::Constraint));
     insert.reset();
     insert.bindInteger(1);
     EXPECT_FALSE(insert.execute());
     EXPECT_TRUE(log.contains("ERROR: Could not execute statement: UNIQUE constraint failed: u.x"));
+    EXPECT_TRUE(EXStorageError::is(insert.lastError(), EXStorageError::Constraint));
 }
 
 TEST_F(StatementTest, NextResultAfterAnEmptyQueryDoesNotStepAgain)
@@ -308,21 +312,27 @@ TEST_F(StatementTest, RealContentionFromAnotherThreadResolves)
     ASSERT_TRUE(holder);
     EXStatement read(session->connection());
     ASSERT_TRUE(read.prepareSQL("SELECT count(*) FROM v"));
-    // The other thread lets go 1 ms into the retries' 20 ms; a machine too loaded to run it in
-    // time gets another attempt rather than a false failure.
-    bool executed = false;
-    for (int attempt = 0; attempt < 5 && !executed; ++attempt) {
-        ASSERT_EQ(sqlite3_exec(holder->connection(), "BEGIN EXCLUSIVE", nullptr, nullptr,
-                               nullptr),
-                  SQLITE_OK);
-        std::thread releaser([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            sqlite3_exec(holder->connection(), "COMMIT", nullptr, nullptr, nullptr);
-        });
-        executed = read.execute();
-        releaser.join();
-        read.reset();
-    }
+    // The other thread lets go once the read was answered busy; the read retries after that.
+    ASSERT_EQ(sqlite3_exec(holder->connection(), "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    std::promise<void> busy, released;
+    std::shared_future<void> busySeen = busy.get_future().share();
+    std::shared_future<void> releaseSeen = released.get_future().share();
+    EXStatement::setBusyRetryHookForTesting([&](int retry) {
+        if (retry == 1) {
+            busy.set_value();
+            releaseSeen.wait();
+        }
+    });
+    std::thread releaser([&] {
+        busySeen.wait();
+        sqlite3_exec(holder->connection(), "COMMIT", nullptr, nullptr, nullptr);
+        released.set_value();
+    });
+    const bool executed = read.execute();
+    releaser.join();
+    EXStatement::setBusyRetryHookForTesting(nullptr);
+    read.reset();
     EXPECT_TRUE(executed);
 }
 

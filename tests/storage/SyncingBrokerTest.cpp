@@ -1,5 +1,6 @@
 #include "storage/EXDeletedSyncedObject.h"
 #include "storage/EXPersistenceManagerDelegate.h"
+#include "values/EXDeferredScheduler.h"
 
 #include "EventLoop.h"
 #include "LogCapture.h"
@@ -8,6 +9,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -57,7 +59,16 @@ protected:
         statement.bindInteger(oid);
         return statement.execute() && statement.nextResult() ? statement.readDouble() : -1;
     }
+    // Hands on what was posted to the main thread (a replay posts a request, which posts its
+    // run), then moves the schedulers' clock past the deferral: a request made by now has come.
+    void letDeferredRequestsRun()
+    {
+        for (int round = 0; round < 3; ++round)
+            QCoreApplication::sendPostedEvents();
+        clock.advance(50);
+    }
 
+    EXDeferredScheduler::ManualClock clock;
     std::shared_ptr<RecordingDelegate> delegate;
 };
 
@@ -81,12 +92,15 @@ TEST_F(SyncingBrokerTest, WritesOutsideASyncScheduleOneDeferredRequest)
     ASSERT_TRUE(broker->saveObject(*item));
     ASSERT_TRUE(broker->saveObject(*item));
     EXPECT_EQ(delegate->syncRequests, 0) << "deferred, not immediate";
-    runEventLoopFor(300);
+    QCoreApplication::sendPostedEvents();
+    clock.advance(49);
+    EXPECT_EQ(delegate->syncRequests, 0) << "not before the delay";
+    clock.advance(1);
     EXPECT_EQ(delegate->syncRequests, 1) << "one request after the last of a burst";
 
     EXPersistenceManager::setAutoSynchronizeRepository(false);
     ASSERT_TRUE(broker->saveObject(*item));
-    runEventLoopFor(200);
+    letDeferredRequestsRun();
     EXPECT_EQ(delegate->syncRequests, 1) << "the switch is off";
 }
 
@@ -96,12 +110,14 @@ TEST_F(SyncingBrokerTest, UserChangesDuringASyncAreReplayedWhenItCloses)
     auto removed = persistItem("removed");
     removed->setMasterId(500);
     ASSERT_TRUE(broker->saveObject(*removed));
-    runEventLoopFor(150);
+    letDeferredRequestsRun();
     delegate->syncRequests = 0;
 
     auto syncing = EXPersistenceManager::createSyncingBroker();
     ASSERT_TRUE(syncing);
-    std::atomic<bool> syncBegan{false}, userDone{false};
+    std::atomic<bool> syncBegan{false};
+    std::promise<void> userDone;
+    std::shared_future<void> userDoneSeen = userDone.get_future().share();
     std::thread worker([&] {
         // The sync works on its own thread and connection beside the user.
         ASSERT_TRUE(syncing->beginTransaction());
@@ -110,10 +126,11 @@ TEST_F(SyncingBrokerTest, UserChangesDuringASyncAreReplayedWhenItCloses)
         fromPeer.setMasterId(900);
         EXPECT_TRUE(syncing->persistObject(fromPeer));
         syncBegan = true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // Commits once the user's transaction is seen waiting for this one.
+        while (EXPersistenceManager::waitingTransactionBeginsForTesting() == 0)
+            std::this_thread::yield();
         EXPECT_TRUE(syncing->commitTransaction());
-        while (!userDone.load())
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        userDoneSeen.wait();
     });
     while (!syncBegan.load())
         std::this_thread::yield();
@@ -129,10 +146,10 @@ TEST_F(SyncingBrokerTest, UserChangesDuringASyncAreReplayedWhenItCloses)
     ASSERT_TRUE(broker->beginTransaction());
     auto discarded = persistItem("rolled back");
     broker->rollbackTransaction();
-    userDone = true;
+    userDone.set_value();
     worker.join();
 
-    runEventLoopFor(100);
+    letDeferredRequestsRun();
     EXPECT_EQ(delegate->syncRequests, 0) << "changes during a sync schedule nothing at once";
     ASSERT_EQ(delegate->events.size(), 1);
     EXPECT_TRUE(delegate->events.front().startsWith("inserted ")) << "the sync's own insertion";
@@ -155,12 +172,13 @@ TEST_F(SyncingBrokerTest, UserChangesDuringASyncAreReplayedWhenItCloses)
     EXPECT_EQ(scalar("SELECT count(*) FROM bv_item WHERE bv_name = 'rolled back'"), 0);
     (void)discarded;
 
-    EXPECT_TRUE(runEventLoopUntil([&] { return delegate->syncRequests == 1; }, 1000))
-        << "a deferred sync follows the replay";
+    letDeferredRequestsRun();
+    EXPECT_EQ(delegate->syncRequests, 1) << "a deferred sync follows the replay";
 
     // The next change is an ordinary one again.
     ASSERT_TRUE(broker->saveObject(*edited));
-    EXPECT_TRUE(runEventLoopUntil([&] { return delegate->syncRequests == 2; }, 1000));
+    letDeferredRequestsRun();
+    EXPECT_EQ(delegate->syncRequests, 2);
 }
 
 TEST_F(SyncingBrokerTest, TheReplayRestampsDeletionRecordsMadeDuringTheSync)
@@ -183,10 +201,8 @@ TEST_F(SyncingBrokerTest, TheReplayRestampsDeletionRecordsMadeDuringTheSync)
     const double modifiedBefore = stamp("bv_modified_locally");
     const double deletedBefore = stamp("bv_deleted");
     ASSERT_GT(modifiedBefore, 0);
-    // Let the clock move on, so that a new stamp can be told from the old one.
-    const qint64 after = QDateTime::currentMSecsSinceEpoch() + 2;
-    while (QDateTime::currentMSecsSinceEpoch() < after)
-        std::this_thread::yield();
+    // The replay stamps later than the deletion did.
+    const PinnedNow later(EXCalendar::now().addSecs(1));
     syncing.reset();
     EXPECT_GT(stamp("bv_modified_locally"), modifiedBefore);
     EXPECT_GT(stamp("bv_deleted"), deletedBefore);
@@ -276,8 +292,30 @@ TEST_F(SyncingBrokerTest, ASyncWithoutUserChangesReplaysNothing)
     EXPECT_FALSE(log.contains("AFTER COMMIT sync-changes"));
     EXPECT_EQ(trace.count("UPDATE"), 0);
     EXPECT_EQ(trace.count("INSERT"), 0);
-    runEventLoopFor(150);
+    letDeferredRequestsRun();
     EXPECT_EQ(delegate->syncRequests, 0);
+}
+
+TEST_F(SyncingBrokerTest, NothingQueuedForOneDatabaseReachesTheNext)
+{
+    // Left behind when a database closes: a deferred request whose timer runs, and the request
+    // a replay queued for the main thread.
+    persistItem("timer running");
+    QCoreApplication::sendPostedEvents();
+    auto syncing = EXPersistenceManager::createSyncingBroker();
+    persistItem("replayed");
+    syncing.reset();
+    const auto first = delegate;
+    TearDown();
+    SetUp();
+    letDeferredRequestsRun();
+    EXPECT_EQ(first->syncRequests, 0);
+    EXPECT_EQ(delegate->syncRequests, 0);
+
+    EXPersistenceManager::pauseAutoSyncingScheduler();
+    TearDown();
+    SetUp();
+    EXPECT_FALSE(EXPersistenceManager::autoSyncingSchedulerPaused());
 }
 
 TEST_F(SyncingBrokerTest, SyncingCommitsReportDeletionsUpdatesAndInsertionsInThatOrder)
@@ -309,7 +347,13 @@ TEST_F(SyncingBrokerTest, PeriodicSyncingNeedsADelegateAndAsksRepeatedly)
     EXPersistenceManager::setAutoSynchronizeRepository(false); // ticks ignore the switch
     EXPersistenceManager::startPeriodicAutoSyncing();
     EXPECT_TRUE(EXPersistenceManager::periodicAutoSyncingStarted());
-    EXPECT_TRUE(runEventLoopUntil([&] { return delegate->syncRequests >= 2; }, 2000));
+    // The ticks come from a real timer; each queues a run on the schedulers' clock.
+    EXPECT_TRUE(runEventLoopUntil(
+        [&] {
+            clock.advance(50);
+            return delegate->syncRequests >= 2;
+        },
+        2000));
     EXPersistenceManager::stopPeriodicAutoSyncing();
     EXPECT_FALSE(EXPersistenceManager::periodicAutoSyncingStarted());
 }
@@ -319,7 +363,7 @@ TEST_F(SyncingBrokerTest, PausedSchedulerHoldsTheRequestUntilResumed)
     EXPersistenceManager::pauseAutoSyncingScheduler();
     EXPECT_TRUE(EXPersistenceManager::autoSyncingSchedulerPaused());
     persistItem("while paused");
-    runEventLoopFor(200);
+    letDeferredRequestsRun();
     EXPECT_EQ(delegate->syncRequests, 0);
     EXPersistenceManager::resumeAutoSyncingScheduler();
     EXPECT_EQ(delegate->syncRequests, 1);
@@ -335,7 +379,7 @@ TEST_F(SyncingBrokerTest, SavingAnObjectWithoutAStoredRowFailsAndCountsAsNoChang
     ASSERT_TRUE(broker->deleteObject(*deleted));
     TestItem neverStored;
     neverStored.name = "never stored";
-    runEventLoopFor(150);
+    letDeferredRequestsRun();
     delegate->syncRequests = 0;
 
     const std::vector<std::pair<const char*, TestItem*>> missing = {
@@ -351,7 +395,7 @@ TEST_F(SyncingBrokerTest, SavingAnObjectWithoutAStoredRowFailsAndCountsAsNoChang
         syncing->rollbackTransaction();
     }
     EXPECT_EQ(scalar("SELECT count(*) FROM bv_item"), 1) << "no row came back";
-    runEventLoopFor(150);
+    letDeferredRequestsRun();
     EXPECT_EQ(delegate->syncRequests, 0) << "a failed save is no change to sync";
 
     // A save that rewrites a row with its own values still counts as saved.

@@ -1,6 +1,8 @@
 #include "LogCapture.h"
 #include "StorageFixture.h"
 
+#include "storage/EXStorageError.h"
+
 #include <atomic>
 #include <thread>
 
@@ -72,6 +74,7 @@ TEST_F(StorageTest, FailedBeginLeavesNothingOpen)
               SQLITE_OK);
     LogCapture log;
     EXPECT_FALSE(broker->beginTransaction());
+    EXPECT_TRUE(EXStorageError::is(broker->lastError(), EXStorageError::Busy));
     EXPECT_EQ(broker->transactionCount(), 0);
     EXPECT_FALSE(EXPersistenceManager::transactionOpen());
     sqlite3_exec(holder->connection(), "COMMIT", nullptr, nullptr, nullptr);
@@ -92,6 +95,7 @@ TEST_F(StorageTest, FailedCommitRollsBackAndReturnsToAutocommit)
     persistItem("doomed");
     EXPECT_FALSE(broker->commitTransaction());
     EXPECT_TRUE(log.contains("ERROR: Could not execute statement: database is locked"));
+    EXPECT_TRUE(EXStorageError::is(broker->lastError(), EXStorageError::Busy));
     EXPECT_TRUE(sqlite3_get_autocommit(broker->connection()));
     EXPECT_FALSE(EXPersistenceManager::transactionOpen());
     read.close();
@@ -115,7 +119,9 @@ TEST_F(StorageTest, BrokersOnTwoThreadsTakeTurns)
         ASSERT_TRUE(mine->beginTransaction());
         note("first began");
         step = 1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // Writes only once the second broker is seen waiting for this transaction.
+        while (EXPersistenceManager::waitingTransactionBeginsForTesting() == 0)
+            std::this_thread::yield();
         TestItem item;
         item.name = "from first";
         EXPECT_TRUE(mine->persistObject(item));

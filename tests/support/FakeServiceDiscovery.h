@@ -3,7 +3,7 @@
 // runs on the test's thread, through its event loop like the real one.
 #pragma once
 
-#include "platform/ServiceDiscovery.h"
+#include "core/ServiceDiscovery.h"
 
 #include <QHash>
 #include <QSet>

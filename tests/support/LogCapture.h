@@ -1,7 +1,7 @@
 // Captures the lines of the process-wide log for the lifetime of the object.
 #pragma once
 
-#include "platform/Log.h"
+#include "core/Log.h"
 
 #include <QStringList>
 

@@ -4,7 +4,7 @@
 
 #include <QCoreApplication>
 
-#include "platform/SerialQueue.h"
+#include "core/SerialQueue.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,7 @@
 #include "FakeServiceDiscovery.h"
 #include "LogCapture.h"
 #include "LoopbackHTTPServer.h"
+#include "RowInterrupter.h"
 #include "SyncWorld.h"
 #include "TestPeer.h"
 
@@ -365,6 +366,35 @@ TEST_F(ClientSyncTest, ALostInsertReplyOrAServerKilledAfterAnsweringDoublesNothi
         EXPECT_EQ(countLines(theirs, "project\tP" + tag + "\t"), 1);
         EXPECT_EQ(countLines(theirs, "task\tT" + tag + "-"), 120);
     }
+}
+
+TEST_F(ClientSyncTest, ALocalObjectThatCannotBeReadFailsTheRunRatherThanLosingADeletion)
+{
+    pair();
+    local("category\tHome");
+    local("project\tHouse\tHome");
+    local("project\tGarden\tHome");
+    ASSERT_TRUE(sync());
+    remote("delete\tproject\tHouse");
+    // Once the run's broker committed its first phase, its look-up of a project by master id
+    // fails to read: the deleted project is there, but the run cannot see it.
+    std::unique_ptr<RowInterrupter> interrupt;
+    EXPersistenceManager::setAfterCommitHookForTesting([&](const EXBroker& committed) {
+        if (committed.syncing() && !interrupt)
+            interrupt = std::make_unique<RowInterrupter>(
+                committed.session(), "FROM bv_project WHERE bv_master_id = ?", 0);
+    });
+    const bool synced = sync();
+    EXPersistenceManager::setAfterCommitHookForTesting(nullptr);
+    ASSERT_TRUE(interrupt && interrupt->fired());
+    interrupt.reset();
+    EXPECT_FALSE(synced) << "a read failure is not taken for a project that is gone";
+    EXPECT_EQ(Manager::errorStatus(), Manager::StatusPersistence);
+
+    ASSERT_TRUE(sync()) << Manager::errorStatus();
+    expectSame();
+    EXPECT_TRUE(localDump().filter(QRegularExpression("^project\tHouse\t")).isEmpty())
+        << "the next run still deletes it";
 }
 
 TEST_F(ClientSyncTest, NoTaskIsLeftInAProjectOrCategoryTheOtherSideDeleted)

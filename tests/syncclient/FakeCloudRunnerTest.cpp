@@ -52,5 +52,5 @@ TEST(FakeCloudRunner, ServesTheClientUnderItsOwnAuthority)
 
     runner.closeWriteChannel(); // the program ends when its input does
     EXPECT_TRUE(runner.waitForFinished(60000));
-    EXPECT_EQ(runner.exitCode(), 0);
+    EXPECT_EQ(runner.exitCode(), 0) << runner.readAllStandardError().constData();
 }

@@ -6,7 +6,7 @@
 #include "FakeServiceDiscovery.h"
 #include "LogCapture.h"
 
-#include "platform/ServicePublisher.h"
+#include "core/ServicePublisher.h"
 #include "rest/EXRESTRequest.h"
 #include "restservice/EXRESTServiceManager.h"
 #include "syncclient/EXRESTConnection.h"

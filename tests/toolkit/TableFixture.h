@@ -4,7 +4,7 @@
 #pragma once
 
 #include "LogCapture.h"
-#include "platform/Log.h"
+#include "core/Log.h"
 #include "platform/ScrollView.h"
 #include "platform/Window.h"
 #include "toolkit/BVMacTableView.h"

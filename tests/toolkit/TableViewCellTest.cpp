@@ -7,7 +7,7 @@
 #include "platform/Font.h"
 #include "platform/KeyMap.h"
 #include "LogCapture.h"
-#include "platform/Log.h"
+#include "core/Log.h"
 #include "platform/Window.h"
 #include "toolkit/BVMacDateField.h"
 #include "toolkit/BVMacIconDateOnlyField.h"

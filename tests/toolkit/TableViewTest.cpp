@@ -4,8 +4,8 @@
 #include "QtPrinting.h"
 #include "TableFixture.h"
 
+#include "core/Log.h"
 #include "platform/KeyMap.h"
-#include "platform/Log.h"
 
 #include "gui/MouseEvents.h"
 

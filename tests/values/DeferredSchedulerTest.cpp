@@ -2,7 +2,7 @@
 
 #include "EventLoop.h"
 
-#include <QElapsedTimer>
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
@@ -10,22 +10,27 @@
 
 namespace {
 
-// A scheduler with a short delay whose action counts its runs and when they happened.
+// A scheduler on a manual clock whose action records the moment of each run (milliseconds on
+// that clock) and the argument it got.
 struct CountingScheduler {
-    CountingScheduler(double delay)
+    explicit CountingScheduler(double delay)
     {
-        clock.start();
         scheduler.setDelay(delay);
         scheduler.setAction([this](const QVariant& argument) {
             runs.push_back(clock.elapsed());
             lastArgument = argument;
         });
     }
+    // Hands the requests posted so far to the scheduler, as the next turn of the loop does.
+    static void deliver() { QCoreApplication::sendPostedEvents(); }
+
+    EXDeferredScheduler::ManualClock clock;
     EXDeferredScheduler scheduler;
-    QElapsedTimer clock;
     std::vector<qint64> runs;
     QVariant lastArgument;
 };
+
+using Runs = std::vector<qint64>;
 
 } // namespace
 
@@ -34,13 +39,17 @@ TEST(DeferredScheduler, CancelThenScheduleRunsOnceAfterTheLastRequest)
     CountingScheduler s(0.4);
     s.scheduler.setArgument(7);
     s.scheduler.scheduleDeferredAction();
-    runEventLoopFor(50);
+    s.deliver();
+    s.clock.advance(50);
     s.scheduler.cancelDeferredAction();
     s.scheduler.scheduleDeferredAction();
-    ASSERT_TRUE(runEventLoopUntil([&] { return !s.runs.empty(); }));
-    runEventLoopFor(100);
-    ASSERT_EQ(s.runs.size(), 1u);
-    EXPECT_GE(s.runs[0], 440) << "the first request (due at 400 ms) was withdrawn";
+    s.deliver();
+    s.clock.advance(399);
+    EXPECT_EQ(s.runs, Runs{}) << "the first request (due at 400 ms) was withdrawn";
+    s.clock.advance(1);
+    EXPECT_EQ(s.runs, Runs{450});
+    s.clock.advance(1000);
+    EXPECT_EQ(s.runs, Runs{450});
     EXPECT_EQ(s.lastArgument, QVariant(7));
     EXPECT_FALSE(s.scheduler.actionPending());
 }
@@ -50,17 +59,22 @@ TEST(DeferredScheduler, TwoRequestsWithoutCancelRunTwice)
     CountingScheduler s(0.05);
     s.scheduler.scheduleDeferredAction();
     s.scheduler.scheduleDeferredAction();
-    runEventLoopFor(250);
-    EXPECT_EQ(s.runs.size(), 2u);
+    s.deliver();
+    s.clock.advance(49);
+    EXPECT_EQ(s.runs, Runs{});
+    s.clock.advance(1);
+    EXPECT_EQ(s.runs, (Runs{50, 50}));
 }
 
 TEST(DeferredScheduler, WithoutAnActionNothingIsPending)
 {
+    EXDeferredScheduler::ManualClock clock;
     EXDeferredScheduler scheduler;
     scheduler.setDelay(0.01);
     scheduler.scheduleDeferredAction();
-    runEventLoopFor(50);
+    CountingScheduler::deliver();
     EXPECT_FALSE(scheduler.actionPending());
+    EXPECT_EQ(clock.pendingRuns(), 0);
 }
 
 TEST(DeferredScheduler, RunFallingDueWhilePausedHappensOnceAtResume)
@@ -68,13 +82,14 @@ TEST(DeferredScheduler, RunFallingDueWhilePausedHappensOnceAtResume)
     CountingScheduler s(0.05);
     s.scheduler.pauseExecution();
     s.scheduler.scheduleDeferredAction();
-    runEventLoopFor(200);
-    EXPECT_TRUE(s.runs.empty());
+    s.deliver();
+    s.clock.advance(200);
+    EXPECT_EQ(s.runs, Runs{});
     EXPECT_TRUE(s.scheduler.actionPending());
     s.scheduler.resumeExecution();
-    EXPECT_EQ(s.runs.size(), 1u);
-    runEventLoopFor(100);
-    EXPECT_EQ(s.runs.size(), 1u);
+    EXPECT_EQ(s.runs, Runs{200});
+    s.clock.advance(1000);
+    EXPECT_EQ(s.runs, Runs{200});
 }
 
 TEST(DeferredScheduler, ResumeBeforeTheDelayRunsNowAndAgainWhenDue)
@@ -82,28 +97,34 @@ TEST(DeferredScheduler, ResumeBeforeTheDelayRunsNowAndAgainWhenDue)
     CountingScheduler s(0.5);
     s.scheduler.pauseExecution();
     s.scheduler.scheduleDeferredAction();
-    runEventLoopFor(30);
+    s.deliver();
+    s.clock.advance(30);
     s.scheduler.resumeExecution();
-    EXPECT_EQ(s.runs.size(), 1u);
-    EXPECT_TRUE(runEventLoopUntil([&] { return s.runs.size() == 2; }));
+    EXPECT_EQ(s.runs, Runs{30});
+    s.clock.advance(1000);
+    EXPECT_EQ(s.runs, (Runs{30, 500}));
 }
 
 TEST(DeferredScheduler, ResumeWithoutPauseDoesNothing)
 {
     CountingScheduler s(10.0);
     s.scheduler.scheduleDeferredAction();
-    runEventLoopFor(20);
+    s.deliver();
     ASSERT_TRUE(s.scheduler.actionPending());
     s.scheduler.resumeExecution();
-    EXPECT_TRUE(s.runs.empty());
+    EXPECT_EQ(s.runs, Runs{});
 }
 
 TEST(DeferredScheduler, ImmediateRunComesAtTheNextTurnFromAnyThread)
 {
-    CountingScheduler s(10.0);
-    s.scheduler.scheduleImmediateAction();
-    EXPECT_TRUE(s.runs.empty()) << "never inside the call";
-    std::thread other([&] { s.scheduler.scheduleImmediateAction(); });
+    // Real timers: the run comes from the event loop, never inside the call.
+    EXDeferredScheduler scheduler;
+    scheduler.setDelay(10.0);
+    int runs = 0;
+    scheduler.setAction([&](const QVariant&) { ++runs; });
+    scheduler.scheduleImmediateAction();
+    EXPECT_EQ(runs, 0) << "never inside the call";
+    std::thread other([&] { scheduler.scheduleImmediateAction(); });
     other.join();
-    ASSERT_TRUE(runEventLoopUntil([&] { return s.runs.size() == 2; }));
+    ASSERT_TRUE(runEventLoopUntil([&] { return runs == 2; }));
 }

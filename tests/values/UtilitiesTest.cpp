@@ -213,6 +213,12 @@ TEST(Error, CodesDescribeThemselvesThroughTheTextTable)
     }
     EXPECT_EQ(BVError::unknownError().code(), -1);
 
+    // The application's errors are the one error type's domain "BVBrivanta".
+    const platform::Error& asError = passwords;
+    EXPECT_EQ(asError.domain(), "BVBrivanta");
+    EXPECT_EQ(asError.code(), 1);
+    EXPECT_EQ(asError.localizedDescription(), passwords.localizedDescription());
+
     BVError out(0);
     BVError::setError(&out, 4);
     EXPECT_EQ(out.code(), 4);

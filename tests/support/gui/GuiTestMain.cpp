@@ -7,7 +7,7 @@
 #include <QFont>
 #include <QFontInfo>
 
-#include "platform/SerialQueue.h"
+#include "core/SerialQueue.h"
 
 #include <gtest/gtest.h>
 

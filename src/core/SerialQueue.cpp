@@ -1,0 +1,320 @@
+// A serial queue is a list of blocks and a running flag: whoever sets the flag owns the queue
+// until it finds the list empty. A pool thread drains it; a synchronous caller takes ownership in
+// its turn and runs its block itself, so no pool thread ever waits for another queue.
+#include "core/SerialQueue.h"
+
+#include <asio/io_context.hpp>
+#include <asio/defer.hpp>
+#include <asio/post.hpp>
+
+#include <atomic>
+#include <condition_variable>
+#include <thread>
+
+namespace platform {
+namespace {
+
+// Blocks run per pool turn before the queue yields its thread to other queues.
+constexpr int kBlocksPerTurn = 64;
+
+// Blocks queued on any serial queue and not yet run (or dropped with their queue).
+std::atomic<long> pendingBlocks{0};
+
+// Set when a block on this pool thread deferred a drain, which asio keeps in the thread's own list
+// until the running handler returns: the drain that ran the block then ends its turn, so no later
+// block of the turn can wait for the deferred queue while it sits behind that wait.
+thread_local bool deferredDrainPending = false;
+
+// Blocks run at once on their caller's thread (asyncOrRunIdle) around this thread's code: a queue
+// asked for a continuation from within one is scheduled instead of deferred, since the caller's
+// own block goes on afterwards and may wait for it.
+thread_local int idleRunsOnThisThread = 0;
+
+// Queues whose drains continue this pool thread's work once the outermost drain it runs now has
+// returned (asyncContinuation). Kept here rather than in asio's private list of the thread, which
+// asio may put behind its own reactor turn and hand to another thread.
+struct Continuations {
+    std::vector<std::shared_ptr<SerialQueue>> queues;
+};
+thread_local Continuations* continuations = nullptr;
+
+} // namespace
+
+struct SerialQueue::Waiter {
+    std::mutex mutex;
+    std::condition_variable condition;
+    bool granted = false;
+
+    void grant()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        granted = true;
+        condition.notify_one();
+    }
+    void wait()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        condition.wait(lock, [this] { return granted; });
+    }
+};
+
+std::shared_ptr<SerialQueue> SerialQueue::create(const QString& label,
+                                                 std::shared_ptr<Queue> target)
+{
+    return std::make_shared<SerialQueue>(Key(), label, std::move(target));
+}
+
+SerialQueue::SerialQueue(Key, const QString& label, std::shared_ptr<Queue> target)
+    : Queue(label)
+    , target_(std::move(target))
+{
+}
+
+void SerialQueue::Items::pop_front()
+{
+    items_[head_] = Item();
+    if (++head_ == items_.size()) {
+        // An idle queue keeps no storage (most sockets' queues are idle most of the time).
+        std::vector<Item>().swap(items_);
+        head_ = 0;
+    } else if (head_ >= 64 && head_ * 2 >= items_.size()) {
+        items_.erase(items_.begin(), items_.begin() + std::ptrdiff_t(head_));
+        head_ = 0;
+    }
+}
+
+SerialQueue::~SerialQueue()
+{
+    long dropped = 0;
+    items_.forEach([&dropped](const Item& item) {
+        if (item.block)
+            ++dropped;
+    });
+    pendingBlocks -= dropped;
+}
+
+bool SerialQueue::waitUntilAllIdle(std::chrono::milliseconds timeout)
+{
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    while (pendingBlocks.load() > 0) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+void SerialQueue::async(Block block)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        items_.push_back(Item{std::move(block), nullptr});
+        ++pendingBlocks;
+        if (running_)
+            return;
+        running_ = true;
+    }
+    schedule();
+}
+
+void SerialQueue::drainWithContinuations()
+{
+    if (continuations) {
+        drain();
+        return;
+    }
+    Continuations frame;
+    continuations = &frame;
+    deferredDrainPending = false;
+    drain();
+    for (size_t next = 0; next < frame.queues.size(); ++next) {
+        std::shared_ptr<SerialQueue> queue = std::move(frame.queues[next]);
+        deferredDrainPending = false;
+        queue->drain();
+    }
+    deferredDrainPending = false;
+    continuations = nullptr;
+}
+
+void SerialQueue::asyncFromPool(Block block)
+{
+    if (target_) {
+        async(std::move(block));
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        items_.push_back(Item{std::move(block), nullptr});
+        ++pendingBlocks;
+        if (running_)
+            return;
+        running_ = true;
+    }
+    drainWithContinuations();
+}
+
+void SerialQueue::asyncContinuation(Block block)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        items_.push_back(Item{std::move(block), nullptr});
+        ++pendingBlocks;
+        if (running_)
+            return;
+        running_ = true;
+    }
+    if (!target_ && idleRunsOnThisThread == 0 && continuations) {
+        // The drain continues this thread's work once its current drain has returned, sparing
+        // the wake-up of another thread.
+        continuations->queues.push_back(std::static_pointer_cast<SerialQueue>(shared_from_this()));
+        deferredDrainPending = true;
+    } else if (!target_ && idleRunsOnThisThread == 0
+               && ioContext().get_executor().running_in_this_thread()) {
+        // The drain continues this pool thread's work once its current handler returns, sparing
+        // the wake-up of another thread; any idle thread may still take it from there on.
+        auto self = std::static_pointer_cast<SerialQueue>(shared_from_this());
+        asio::defer(ioContext(), [self] {
+            deferredDrainPending = false;
+            self->drain();
+        });
+        deferredDrainPending = true;
+    } else {
+        schedule();
+    }
+}
+
+void SerialQueue::asyncOrRunIdle(Block block)
+{
+    if (!target_) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (!running_ && items_.empty()) {
+            running_ = true;
+            lock.unlock();
+            ++idleRunsOnThisThread;
+            {
+                CurrentScope scope(this);
+                block();
+            }
+            --idleRunsOnThisThread;
+            block = nullptr;
+            finishTurn();
+            return;
+        }
+    }
+    async(std::move(block));
+}
+
+void SerialQueue::sync(const Block& block)
+{
+    if (isRunningOnThisThread()) {
+        block();
+        return;
+    }
+    Waiter waiter;
+    bool mustWait = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (running_) {
+            items_.push_back(Item{Block(), &waiter});
+            mustWait = true;
+        } else {
+            running_ = true;
+        }
+    }
+    if (mustWait)
+        waiter.wait();
+    runInline(block);
+    finishTurn();
+}
+
+bool SerialQueue::isRunningOnThisThread() const
+{
+    for (Queue* queue = Queue::current(); queue; queue = queue->targetQueue()) {
+        if (queue == this)
+            return true;
+    }
+    return false;
+}
+
+void SerialQueue::schedule()
+{
+    auto self = std::static_pointer_cast<SerialQueue>(shared_from_this());
+    if (target_)
+        target_->async([self] { self->drain(); });
+    else
+        asio::post(ioContext(), [self] { self->drainWithContinuations(); });
+}
+
+void SerialQueue::runInline(const Block& block)
+{
+    if (target_) {
+        target_->sync([this, &block] {
+            CurrentScope scope(this);
+            block();
+        });
+        return;
+    }
+    CurrentScope scope(this);
+    block();
+}
+
+void SerialQueue::drain()
+{
+    CurrentScope scope(this);
+    for (int done = 0; done < kBlocksPerTurn; ++done) {
+        Item item;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (items_.empty()) {
+                running_ = false;
+                return;
+            }
+            item = std::move(items_.front());
+            items_.pop_front();
+        }
+        if (item.waiter) {
+            // The synchronous caller owns the queue now and hands it on when done.
+            item.waiter->grant();
+            return;
+        }
+        item.block();
+        // Counted as run once what the block held is released too.
+        item.block = nullptr;
+        --pendingBlocks;
+        if (deferredDrainPending) {
+            // This turn ends so that the deferred queue runs; a drain is posted only when
+            // something is left.
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (items_.empty()) {
+                running_ = false;
+                return;
+            }
+            break;
+        }
+    }
+    schedule();
+}
+
+void SerialQueue::finishTurn()
+{
+    Waiter* next = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (items_.empty()) {
+            running_ = false;
+            return;
+        }
+        // A synchronous caller next in line gets the queue straight from this thread: handing it
+        // over through the pool could wait for ever when every pool thread waits on a hop.
+        if (items_.front().waiter) {
+            next = items_.front().waiter;
+            items_.pop_front();
+        }
+    }
+    if (next)
+        next->grant();
+    else
+        schedule();
+}
+
+} // namespace platform

@@ -1,0 +1,81 @@
+// platform::SerialQueue: a labelled queue that runs its blocks one at a time in FIFO order on the
+// shared I/O pool, optionally through a target queue.
+#pragma once
+
+#include "core/Queue.h"
+
+#include <chrono>
+#include <vector>
+
+namespace platform {
+
+class SerialQueue final : public Queue {
+public:
+    // `target` (may be null): the queue this one's blocks run through; it is held strongly.
+    static std::shared_ptr<SerialQueue> create(const QString& label,
+                                               std::shared_ptr<Queue> target = nullptr);
+    // Through create only (the key is private): the queue and its count share one allocation.
+    struct Key {
+    private:
+        friend class SerialQueue;
+        Key() = default;
+    };
+    SerialQueue(Key, const QString& label, std::shared_ptr<Queue> target);
+    ~SerialQueue() override;
+
+    void async(Block block) override;
+    void asyncFromPool(Block block) override;
+    void asyncContinuation(Block block) override;
+    void asyncOrRunIdle(Block block) override;
+    // Runs `block` on the caller's thread once the queue reaches it, so a synchronous hop never
+    // needs a free pool thread. Called from within a block of this same queue it runs at once.
+    void sync(const Block& block) override;
+    Queue* targetQueue() const override { return target_.get(); }
+
+    // Waits until no serial queue holds a block that has not run, or `timeout` passed (false).
+    // A process calls it before it ends, so that notices still queued (which keep their
+    // receivers alive) run rather than being dropped with the pool.
+    static bool waitUntilAllIdle(std::chrono::milliseconds timeout);
+
+private:
+    struct Waiter;
+    struct Item {
+        Block block;
+        Waiter* waiter = nullptr; // a synchronous caller waiting for its turn
+    };
+    // First in, first out over a vector that holds no storage while the queue is idle (an idle
+    // queue per socket is the common case).
+    class Items {
+    public:
+        bool empty() const { return head_ == items_.size(); }
+        size_t size() const { return items_.size() - head_; }
+        void push_back(Item item) { items_.push_back(std::move(item)); }
+        Item& front() { return items_[head_]; }
+        void pop_front();
+        template<class Visit>
+        void forEach(Visit visit) const
+        {
+            for (size_t i = head_; i < items_.size(); ++i)
+                visit(items_[i]);
+        }
+
+    private:
+        std::vector<Item> items_;
+        size_t head_ = 0;
+    };
+
+    void schedule();
+    void drain();
+    // A drain from a pool thread's own handler, followed by the drains it asked to continue.
+    void drainWithContinuations();
+    void runInline(const Block& block);
+    void finishTurn();
+    bool isRunningOnThisThread() const;
+
+    std::shared_ptr<Queue> target_;
+    std::mutex mutex_;
+    Items items_;
+    bool running_ = false;
+};
+
+} // namespace platform

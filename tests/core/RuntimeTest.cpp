@@ -1,0 +1,467 @@
+// The network runtime: serial queues, the global and main queues, readiness sources and timers.
+#include "core/GlobalQueue.h"
+#include "core/Group.h"
+#include "core/MainQueue.h"
+#include "core/ReadinessSource.h"
+#include "core/Semaphore.h"
+#include "core/SerialQueue.h"
+#include "core/TimerSource.h"
+
+#include "EventLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fcntl.h>
+#include <future>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace platform;
+
+namespace {
+
+// Waits on a pool thread's result without sleeping for a fixed time.
+template<class T>
+T await(std::future<T>& future)
+{
+    EXPECT_EQ(future.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    return future.get();
+}
+
+} // namespace
+
+TEST(SerialQueueTest, RunsBlocksOneAtATimeInTheOrderEachThreadQueuedThem)
+{
+    auto queue = SerialQueue::create(QStringLiteral("test.fifo"));
+    constexpr int kThreads = 8;
+    constexpr int kBlocks = 2000;
+    std::vector<std::vector<int>> seen(kThreads);
+    std::atomic<int> inside{0};
+    std::atomic<bool> overlapped{false};
+    Group group;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kBlocks; ++i) {
+                auto block = [&, t, i] {
+                    if (inside.fetch_add(1) != 0)
+                        overlapped = true;
+                    seen[t].push_back(i); // unsynchronised on purpose: the queue is the lock
+                    inside.fetch_sub(1);
+                };
+                if (i % 10 == 0) {
+                    queue->sync(block);
+                } else if (i % 3 == 0) {
+                    // At once on this thread when the queue is idle, else in its turn.
+                    group.enter();
+                    queue->asyncOrRunIdle([&group, block] {
+                        block();
+                        group.leave();
+                    });
+                } else {
+                    group.async(*queue, block);
+                }
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    group.wait();
+    EXPECT_FALSE(overlapped);
+    for (int t = 0; t < kThreads; ++t) {
+        ASSERT_EQ(int(seen[t].size()), kBlocks);
+        for (int i = 0; i < kBlocks; ++i)
+            ASSERT_EQ(seen[t][i], i);
+    }
+}
+
+TEST(SerialQueueTest, NestedSynchronousHopsAcrossMoreQueuesThanPoolThreadsFinish)
+{
+    const int depth = int(std::max(2u, std::thread::hardware_concurrency())) * 2 + 3;
+    std::vector<std::shared_ptr<SerialQueue>> queues;
+    for (int i = 0; i < depth; ++i)
+        queues.push_back(SerialQueue::create(QStringLiteral("test.nested.%1").arg(i)));
+
+    // Every chain starts on a pool thread, so all pool threads are busy hopping at once.
+    std::function<void(int, std::atomic<int>&)> hop = [&](int level, std::atomic<int>& reached) {
+        EXPECT_EQ(Queue::current(), queues[level].get());
+        reached = std::max(reached.load(), level);
+        if (level + 1 < depth)
+            queues[level + 1]->sync([&] { hop(level + 1, reached); });
+    };
+    const int chains = depth;
+    std::vector<std::shared_ptr<SerialQueue>> starters;
+    for (int c = 0; c < chains; ++c)
+        starters.push_back(SerialQueue::create(QStringLiteral("test.start.%1").arg(c)));
+    std::vector<std::atomic<int>> reached(chains);
+    std::promise<void> allDone;
+    std::atomic<int> finished{0};
+    for (int c = 0; c < chains; ++c) {
+        starters[c]->async([&, c] {
+            queues[0]->sync([&] { hop(0, reached[c]); });
+            if (++finished == chains)
+                allDone.set_value();
+        });
+    }
+    auto future = allDone.get_future();
+    await(future);
+    for (int c = 0; c < chains; ++c)
+        EXPECT_EQ(reached[c].load(), depth - 1);
+}
+
+TEST(SerialQueueTest, SynchronousCallersMixedWithQueuedBlocksEachRunOnceInTheirTurn)
+{
+    // Plain queues and queues that run through a shared target, hit at once by threads outside
+    // the pool (sync and async) and by blocks on the pool (async, continuations, pool hand-offs,
+    // nested sync): every synchronous caller returns only after its own block ran, exactly once.
+    auto target = SerialQueue::create(QStringLiteral("test.stress.target"));
+    std::vector<std::shared_ptr<SerialQueue>> queues;
+    for (int i = 0; i < 6; ++i) {
+        queues.push_back(SerialQueue::create(QStringLiteral("test.stress.%1").arg(i),
+                                             i % 2 ? target : nullptr));
+    }
+    constexpr int kThreads = 6;
+    constexpr int kRounds = 1500;
+    std::atomic<long> queued{0};
+    std::atomic<long> ran{0};
+    std::atomic<int> badSyncs{0};
+    Group group;
+    auto syncOnce = [&](SerialQueue& queue) {
+        int runs = 0;
+        queue.sync([&runs] { ++runs; });
+        if (runs != 1)
+            ++badSyncs;
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            unsigned seed = 2654435761u * unsigned(t + 1);
+            for (int i = 0; i < kRounds; ++i) {
+                seed = seed * 1103515245u + 12345u;
+                SerialQueue& queue = *queues[(seed >> 8) % queues.size()];
+                SerialQueue& other = *queues[(seed >> 16) % queues.size()];
+                switch ((seed >> 4) % 4) {
+                case 0:
+                    syncOnce(queue);
+                    break;
+                case 1:
+                    ++queued;
+                    group.async(queue, [&ran] { ++ran; });
+                    break;
+                case 2:
+                    // A pool block hands on work the ways pool blocks do.
+                    queued += 4;
+                    group.enter();
+                    queue.async([&, o = &other, self = &queue] {
+                        ++ran;
+                        group.enter();
+                        o->asyncContinuation([&] { ++ran; group.leave(); });
+                        group.enter();
+                        o->asyncFromPool([&] { ++ran; group.leave(); });
+                        ++queued;
+                        group.enter();
+                        o->asyncOrRunIdle([&, self] {
+                            ++ran;
+                            // A continuation asked for from a block run at once never waits
+                            // behind the block that asked.
+                            group.enter();
+                            self->asyncContinuation([&] { ++ran; group.leave(); });
+                            group.leave();
+                        });
+                        group.leave();
+                    });
+                    break;
+                default:
+                    // A pool block waits for another queue: only plain queues, in one fixed
+                    // order, so that no two blocks wait for each other.
+                    queued += 2;
+                    group.enter();
+                    queue.async([&, o = &other, q = &queue] {
+                        ++ran;
+                        if (!o->targetQueue() && !q->targetQueue() && q < o)
+                            syncOnce(*o);
+                        ++ran;
+                        group.leave();
+                    });
+                    break;
+                }
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    group.wait();
+    EXPECT_EQ(badSyncs.load(), 0);
+    EXPECT_EQ(ran.load(), queued.load());
+    EXPECT_TRUE(SerialQueue::waitUntilAllIdle(std::chrono::seconds(20)));
+}
+
+TEST(SerialQueueTest, AnIdleQueueRunsABlockAtOnceOnTheCallersThreadAndABusyOneInItsTurn)
+{
+    auto queue = SerialQueue::create(QStringLiteral("test.idle"));
+    const auto caller = std::this_thread::get_id();
+    struct Run {
+        std::thread::id thread;
+        QString label;
+        bool beforeReturn = false;
+    };
+
+    // Idle, asked from outside every queue: run within the call, on this thread, as the queue.
+    Run idle;
+    bool returned = false;
+    queue->asyncOrRunIdle([&] {
+        idle = {std::this_thread::get_id(), Queue::currentLabel(), !returned};
+    });
+    returned = true;
+    EXPECT_EQ(idle.thread, caller);
+    EXPECT_EQ(idle.label, QStringLiteral("test.idle"));
+    EXPECT_TRUE(idle.beforeReturn);
+    EXPECT_TRUE(Queue::currentLabel().isNull() || Queue::currentLabel() != idle.label);
+
+    // Asked from a block of the queue itself: never within that block, but right after it.
+    std::vector<int> order;
+    std::promise<void> nestedDone;
+    queue->async([&] {
+        queue->asyncOrRunIdle([&] {
+            order.push_back(2);
+            nestedDone.set_value();
+        });
+        order.push_back(1);
+    });
+    auto nested = nestedDone.get_future();
+    await(nested);
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+
+    // Busy on another thread: queued behind the running block and what waits before it.
+    Semaphore holding(0);
+    Semaphore release(0);
+    std::vector<int> turns;
+    std::promise<void> busyDone;
+    queue->async([&] {
+        holding.signal();
+        release.wait();
+        turns.push_back(1);
+    });
+    holding.wait();
+    queue->async([&] { turns.push_back(2); });
+    queue->asyncOrRunIdle([&] {
+        turns.push_back(3);
+        busyDone.set_value();
+    });
+    EXPECT_TRUE(turns.empty());
+    release.signal();
+    auto busy = busyDone.get_future();
+    await(busy);
+    EXPECT_EQ(turns, (std::vector<int>{1, 2, 3}));
+
+    // A queue that runs through a target never runs a block outside its target's turn.
+    auto target = SerialQueue::create(QStringLiteral("test.idle.target"));
+    auto through = SerialQueue::create(QStringLiteral("test.idle.through"), target);
+    std::promise<bool> onTarget;
+    through->asyncOrRunIdle([&] { onTarget.set_value(std::this_thread::get_id() != caller); });
+    auto targeted = onTarget.get_future();
+    EXPECT_TRUE(await(targeted));
+}
+
+TEST(SerialQueueTest, LabelsAndValuesFollowTheRunningQueueAndItsTarget)
+{
+    auto target = SerialQueue::create(QStringLiteral("test.target"));
+    auto queue = SerialQueue::create(QStringLiteral("test.child"), target);
+    static const char key = 0;
+    int marker = 0;
+    target->setSpecific(&key, &marker);
+    std::promise<std::pair<QString, void*>> result;
+    queue->async([&] { result.set_value({Queue::currentLabel(), Queue::currentSpecific(&key)}); });
+    auto future = result.get_future();
+    const auto [label, value] = await(future);
+    EXPECT_EQ(label, QStringLiteral("test.child"));
+    EXPECT_EQ(value, &marker);
+    EXPECT_EQ(Queue::currentSpecific(&key), nullptr);
+
+    // A synchronous block of the child runs exclusively with the target's blocks.
+    bool inChild = false;
+    queue->sync([&] { inChild = Queue::currentSpecific(&key) == &marker; });
+    EXPECT_TRUE(inChild);
+}
+
+TEST(GlobalQueueTest, RunsBlockingWorkConcurrentlyUnderItsOwnLabel)
+{
+    auto global = GlobalQueue::instance();
+    EXPECT_TRUE(global->isConcurrent());
+    // Two blocks that each wait for the other can only finish when they run at once.
+    Semaphore first(0);
+    Semaphore second(0);
+    std::promise<QString> label;
+    Group group;
+    group.async(*global, [&] {
+        first.signal();
+        second.wait();
+        label.set_value(Queue::currentLabel());
+    });
+    group.async(*global, [&] {
+        second.signal();
+        first.wait();
+    });
+    group.wait();
+    auto future = label.get_future();
+    EXPECT_EQ(await(future), QString::fromLatin1(GlobalQueue::labelText()));
+}
+
+TEST(MainQueueTest, HopsFromAPoolThreadToTheMainThread)
+{
+    auto worker = SerialQueue::create(QStringLiteral("test.worker"));
+    std::atomic<bool> ranOnMain{false};
+    std::atomic<bool> done{false};
+    QString label;
+    worker->async([&] {
+        MainQueue::instance()->async([&] {
+            ranOnMain = MainQueue::isMainThread();
+            label = Queue::currentLabel();
+            done = true;
+        });
+    });
+    ASSERT_TRUE(runEventLoopUntil([&] { return done.load(); }));
+    EXPECT_TRUE(ranOnMain);
+    EXPECT_EQ(label, QString::fromLatin1(MainQueue::labelText()));
+    EXPECT_EQ(Queue::currentLabel(), QString::fromLatin1(MainQueue::labelText()));
+}
+
+TEST(ReadinessSourceTest, ReportsReadabilityOnItsQueueWhileResumedOnly)
+{
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, fds), 0);
+    auto queue = SerialQueue::create(QStringLiteral("test.readiness"));
+    auto source = ReadinessSource::create(WatchedDescriptor::create(fds[0]),
+                                          ReadinessSource::Kind::Read, queue);
+    std::atomic<int> events{0};
+    std::promise<size_t> firstEvent;
+    source->setEventHandler([&] {
+        if (events++ == 0)
+            firstEvent.set_value(ReadinessSource::readableBytes(fds[0]));
+        char buffer[16];
+        while (::read(fds[0], buffer, sizeof buffer) > 0) {
+        }
+    });
+    source->setCancelHandler([&] { ::close(fds[0]); });
+    queue->sync([&] { source->resume(); });
+    ASSERT_EQ(::write(fds[1], "hello", 5), 5);
+    auto future = firstEvent.get_future();
+    EXPECT_EQ(await(future), 5u);
+
+    // Suspended: data waits; resumed: the waiting data is reported.
+    queue->sync([&] { source->suspend(); });
+    const int before = events;
+    ASSERT_EQ(::write(fds[1], "x", 1), 1);
+    queue->sync([] {});
+    EXPECT_EQ(events.load(), before);
+    queue->sync([&] { source->resume(); });
+    while (events == before)
+        queue->sync([] {});
+    EXPECT_GT(events.load(), before);
+
+    std::promise<void> cancelled;
+    queue->sync([&] {
+        source->setCancelHandler([&] {
+            ::close(fds[0]);
+            cancelled.set_value();
+        });
+        source->cancel();
+    });
+    auto cancelledFuture = cancelled.get_future();
+    await(cancelledFuture);
+    ::close(fds[1]);
+}
+
+TEST(ReadinessSourceTest, CancellingBothSourcesClosesTheSharedDescriptorExactlyOnce)
+{
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, fds), 0);
+    auto queue = SerialQueue::create(QStringLiteral("test.cancel"));
+    auto descriptor = WatchedDescriptor::create(fds[0]);
+    auto reader = ReadinessSource::create(descriptor, ReadinessSource::Kind::Read, queue);
+    auto writer = ReadinessSource::create(descriptor, ReadinessSource::Kind::Write, queue);
+    descriptor.reset();
+    std::atomic<int> closes{0};
+    std::atomic<int> handlers{0};
+    auto remaining = std::make_shared<std::atomic<int>>(2);
+    std::promise<void> closed;
+    auto closeWhenLast = [&, remaining] {
+        ++handlers;
+        if (--*remaining == 0) {
+            closes += ::close(fds[0]) == 0 ? 1 : 100;
+            closed.set_value();
+        }
+    };
+    reader->setCancelHandler(closeWhenLast);
+    writer->setCancelHandler(closeWhenLast);
+    queue->sync([&] {
+        reader->resume();
+        writer->resume();
+        reader->suspend(); // a suspended source still runs its cancel handler
+    });
+    queue->sync([&] {
+        reader->cancel();
+        writer->cancel();
+        writer->cancel(); // idempotent
+    });
+    auto future = closed.get_future();
+    await(future);
+    queue->sync([] {});
+    EXPECT_EQ(handlers.load(), 2);
+    EXPECT_EQ(closes.load(), 1);
+    EXPECT_EQ(::fcntl(fds[0], F_GETFD), -1);
+    ::close(fds[1]);
+}
+
+TEST(TimerSourceTest, HoldsItsFiringWhileSuspendedAndDeliversItOnResume)
+{
+    auto queue = SerialQueue::create(QStringLiteral("test.timer"));
+    auto timer = TimerSource::create(queue);
+    auto clock = TimerSource::create(queue);
+    std::atomic<int> fired{0};
+    std::promise<int> clockFired;
+    std::promise<void> firedAfterResume;
+    timer->setEventHandler([&] {
+        if (++fired == 1)
+            firedAfterResume.set_value();
+    });
+    clock->setEventHandler([&] { clockFired.set_value(fired.load()); });
+    timer->schedule(0.01);
+    timer->resume();
+    timer->suspend();
+    clock->schedule(0.08);
+    clock->resume();
+    auto clockFuture = clockFired.get_future();
+    EXPECT_EQ(await(clockFuture), 0);
+    timer->resume();
+    auto future = firedAfterResume.get_future();
+    await(future);
+    EXPECT_EQ(fired.load(), 1);
+}
+
+TEST(TimerSourceTest, RepeatsUntilCancelledThenRunsTheCancelHandlerOnce)
+{
+    auto queue = SerialQueue::create(QStringLiteral("test.repeat"));
+    auto timer = TimerSource::create(queue);
+    std::atomic<int> fired{0};
+    std::promise<void> thrice;
+    std::promise<void> cancelled;
+    timer->setEventHandler([&] {
+        if (++fired == 3) {
+            thrice.set_value();
+            timer->cancel();
+        }
+    });
+    timer->setCancelHandler([&] { cancelled.set_value(); });
+    timer->schedule(0.005, 0.005);
+    timer->resume();
+    auto future = thrice.get_future();
+    await(future);
+    auto cancelledFuture = cancelled.get_future();
+    await(cancelledFuture);
+    queue->sync([] {});
+    EXPECT_EQ(fired.load(), 3);
+}
