@@ -97,6 +97,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLocale>
+#include <QPalette>
 #include <QScreen>
 #include <QSettings>
 
@@ -417,6 +418,12 @@ void BVBrivantaApplicationDelegate::applyWindowChrome()
     borderView_->applyLayout();
     statusBar_->setBorderColor(QColor(205, 205, 205));
     statusBar_->setBorderTop(1);
+    // A dark system palette: the window behind the content (the status bar's ground) goes dark
+    // with the content's colours.
+    if (BVMacBrivantaColorManager::systemPalette() == BVMacBrivantaColorManager::Palette::Dark) {
+        window_->setBackgroundColor(QGuiApplication::palette().color(QPalette::Window));
+        statusBar_->setBorderColor(BVMacNamedColor(QStringLiteral("TasksHeaderBorderLight")));
+    }
     sourceListSplitView_->setDividerThickness(1);
     sourceListSplitView_->setPosition(200, 0);
     sourceListSplitView_->adjustSubviews();
@@ -534,6 +541,11 @@ void BVBrivantaApplicationDelegate::applicationDidFinishLaunching()
     if (seams_.placeQuickEntryPanel)
         seams_.placeQuickEntryPanel();
     selectSourceListRow(1, 0);
+    // The keyboard starts in the active tool's list, where a person reads and acts on tasks.
+    if (const auto tool = BVToolManager::activeTool())
+        if (auto* view = dynamic_cast<BVMacOverview*>(tool->overview()))
+            if (platform::View* list = view->overviewView())
+                window_->makeFirstResponder(list);
     if (seams_.registerOutsideEntryPoints)
         seams_.registerOutsideEntryPoints(window_);
     alwaysShowNotes_ = BVPreferences::alwaysShowNotes();
@@ -712,9 +724,10 @@ void dressOverview(BVMacOverview& view, const QString& identifier)
     }
     view.navigationTableView()->setRowSeparatorIndentation(40);
     if (BVMacSearchBar* search = view.overviewSearchBar()) {
-        search->setBackgroundColor(QColor(245, 246, 247));
-        search->setBackgroundAlternativeColor(Qt::white);
-        search->setBorderColor(QColor(220, 225, 227));
+        // The task list's own colours, so that the bar follows a dark palette with the list.
+        search->setBackgroundColor(BVMacNamedColor(QStringLiteral("TasksCellBackgroundAlternate")));
+        search->setBackgroundAlternativeColor(BVMacNamedColor(QStringLiteral("TasksCellBackground")));
+        search->setBorderColor(BVMacNamedColor(QStringLiteral("TasksHeaderBorderLight")));
     }
     const bool scratch = identifier == BVBrivantaTools::scratchIdentifier();
     auto* tabular = dynamic_cast<BVMacTabularOverview*>(&view);
@@ -787,6 +800,9 @@ void BVBrivantaApplicationDelegate::switchToTool(const QString& identifier,
             ? static_cast<platform::View*>(view->navigationTableView())
             : view->overviewView();
         sourceList_->setNextKeyView(next);
+        // Tab from the task list comes back round to the sidebar (Shift+Tab the other way).
+        if (platform::View* list = view->overviewView())
+            list->setNextKeyView(sourceList_);
     }
     if (controller)
         controller->overviewWillAppear();

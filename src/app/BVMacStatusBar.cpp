@@ -6,6 +6,9 @@
 #include "platform/TextField.h"
 #include "toolkit/BVMacImage.h"
 
+#include <QGuiApplication>
+#include <QPalette>
+
 #include <cmath>
 
 BVMacStatusBar::BVMacStatusBar(const QRectF& frame) : BVMacBorderView(frame)
@@ -14,7 +17,7 @@ BVMacStatusBar::BVMacStatusBar(const QRectF& frame) : BVMacBorderView(frame)
     messageLabel_->setBackgroundColor(Qt::transparent);
     messageLabel_->setDrawsBackground(false);
     messageLabel_->setBordered(false);
-    messageLabel_->setTextColor(Qt::black);
+    messageLabel_->setTextColor(QGuiApplication::palette().color(QPalette::WindowText));
     messageLabel_->setEditable(false);
     messageLabel_->setAlignment(platform::TextField::Alignment::Center);
     messageLabel_->setFont(platform::Font::systemFont(11));

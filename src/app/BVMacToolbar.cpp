@@ -14,6 +14,7 @@
 #include <QFontMetricsF>
 #include <QMenu>
 #include <QPainter>
+#include <QPalette>
 
 #include <algorithm>
 #include <cmath>
@@ -137,12 +138,20 @@ protected:
     }
 
 private:
-    static void
-    drawLabel(QPainter& painter, const BVMacToolbarItem* item, double centre, double top)
+    void drawLabel(QPainter& painter, const BVMacToolbarItem* item, double centre, double top) const
     {
         const QFontMetricsF metrics(painter.font());
         const double width = metrics.horizontalAdvance(item->label()) + 2;
-        painter.setPen(item->isEnabled() ? QColor(40, 48, 56) : QColor(150, 156, 163));
+        // The palette's text, so that labels read in a dark palette too; a disabled one faded
+        // towards the window.
+        const QColor text = palette().color(QPalette::WindowText);
+        const QColor window = palette().color(QPalette::Window);
+        const auto faded = [&](int ink, int ground) { return (ink * 2 + ground * 3) / 5; };
+        painter.setPen(item->isEnabled()
+                           ? text
+                           : QColor(faded(text.red(), window.red()),
+                                    faded(text.green(), window.green()),
+                                    faded(text.blue(), window.blue())));
         painter.drawText(QRectF(centre - width / 2, top, width, kLabelHeight), Qt::AlignCenter,
                          item->label());
     }

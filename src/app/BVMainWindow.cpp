@@ -6,6 +6,8 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QResizeEvent>
@@ -114,8 +116,18 @@ void BVMainWindow::fillMenu(QMenu* menu, const std::shared_ptr<platform::Menu>& 
         const QString shortcut = shortcutText(*item);
         // A checklist named "Tom & Jerry" shows its ampersand rather than a mnemonic.
         const QString title = QString(item->title()).replace(QLatin1Char('&'), QLatin1String("&&"));
-        QAction* action
-            = menu->addAction(shortcut.isEmpty() ? title : title + QLatin1Char('\t') + shortcut);
+        // The shortcut shown as the action's own, so that a screen reader says the title as
+        // the name and the keys apart. The window's key routing performs it; Qt's copy only
+        // acts while the menu itself has the keyboard, as the item would.
+        const QKeySequence keys = QKeySequence::fromString(shortcut, QKeySequence::PortableText);
+        const bool ownShortcut = !shortcut.isEmpty() && keys.count() == 1
+            && keys.toString(QKeySequence::PortableText) == shortcut;
+        QAction* action = menu->addAction(
+            shortcut.isEmpty() || ownShortcut ? title : title + QLatin1Char('\t') + shortcut);
+        if (ownShortcut) {
+            action->setShortcutContext(Qt::WidgetShortcut);
+            action->setShortcut(keys);
+        }
         action->setEnabled(item->isEnabled());
         if (item->state() != platform::MenuItem::State::Off) {
             action->setCheckable(true);
@@ -171,6 +183,26 @@ void BVMainWindow::layoutViews()
     if (toolbar_)
         toolbar_->setGeometry(0, top, width(), bar);
     frameView()->setFrame(QRectF(0, top + bar, width(), std::max(0, height() - top - bar)));
+}
+
+void BVMainWindow::openMenuBar()
+{
+    const QList<QAction*> menus = menuBar_->actions();
+    if (!menus.isEmpty() && menuBar_->isVisible())
+        menuBar_->setActiveAction(menus.first());
+}
+
+bool BVMainWindow::event(QEvent* event)
+{
+    // F10 opens the first menu, as in every desktop application; the arrows go on from there.
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_F10 && !(key->modifiers() & ~Qt::KeypadModifier)) {
+            openMenuBar();
+            return true;
+        }
+    }
+    return platform::Window::event(event);
 }
 
 bool BVMainWindow::eventFilter(QObject* watched, QEvent* event)

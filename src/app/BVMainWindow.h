@@ -43,10 +43,14 @@ public:
     // open when none is set.
     void setCloseHandler(std::function<void()> handler) { closeHandler_ = std::move(handler); }
 
+    // Opens the first menu of the menu bar (F10); the arrow keys move on through the menus.
+    void openMenuBar();
+
     // The QMenu showing a menu of the tree; null when it is not in the menu bar (tests).
     QMenu* qmenuFor(const platform::Menu* menu) const;
 
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

@@ -528,6 +528,18 @@ QString BVBaseTasksOverviewController::accessibleTextForOverviewRowAtIndexPath(
     return task ? BVAccessibleText::taskRow(*task, EXCalendar::currentCalendar()) : QString();
 }
 
+std::optional<bool> BVBaseTasksOverviewController::accessibleCheckStateForOverviewRowAtIndexPath(
+    const BVIndexPath& path)
+{
+    BVTasksOverviewModel* model = tasksModel();
+    if (!model || model->taskAtIndexPathIsPlaceholder(path))
+        return std::nullopt;
+    const auto task = model->taskAtIndexPath(path);
+    if (!task || task->oid() <= 0)
+        return std::nullopt;
+    return task->status() == BVTask::StatusCompleted;
+}
+
 // ---- Search --------------------------------------------------------------------------------
 
 void BVBaseTasksOverviewController::overviewDidSelectSearchCategoryAtIndex(int64_t index)

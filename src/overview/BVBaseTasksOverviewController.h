@@ -109,6 +109,9 @@ public:
     QString dragableTextForOverviewRowAtIndexPath(const BVIndexPath& path) override;
     // The task's name, due day, priority, flag and whether it is done; null for the insert row.
     QString accessibleTextForOverviewRowAtIndexPath(const BVIndexPath& path) override;
+    // A stored task's row has a completion check box, checked when the task is completed.
+    std::optional<bool> accessibleCheckStateForOverviewRowAtIndexPath(
+        const BVIndexPath& path) override;
 
     // Search inside the list: rows holding any of the words (case-insensitive) in the fields of
     // the search category stay visible.

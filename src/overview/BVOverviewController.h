@@ -144,6 +144,11 @@ public:
     virtual QString dragableTextForOverviewRowAtIndexPath(const BVIndexPath&) { return QString(); }
     // What a screen reader says for the row; a null string for none.
     virtual QString accessibleTextForOverviewRowAtIndexPath(const BVIndexPath&) { return QString(); }
+    // Whether the row's completion check box is checked; none when the row has none.
+    virtual std::optional<bool> accessibleCheckStateForOverviewRowAtIndexPath(const BVIndexPath&)
+    {
+        return std::nullopt;
+    }
     virtual std::shared_ptr<platform::Menu> overviewContextMenuForRowAtIndexPath(
         const BVIndexPath&);
     virtual std::shared_ptr<platform::Menu> overviewContextMenuForAccessoryViewOfRowAtIndexPath(

@@ -118,6 +118,9 @@ void FieldEditor::beginEditing(TextField* field, const QString& text, bool selec
     field_ = field;
     began_ = false;
     setParent(field);
+    // A screen reader names the editor after the field it edits.
+    setAccessibleName(!field->accessibleName().isEmpty() ? field->accessibleName()
+                                                          : field->placeholderString());
     setMasked(field->echosBullets());
     followField();
     replaceText(text);

@@ -40,6 +40,10 @@ SearchField::SearchField(const QRectF& frame)
     , recentsMenu_(new QMenu(this))
 {
     lineEdit_->setClearButtonEnabled(true);
+    // The window routes the keys; the entry takes them only when clicked or asked to
+    // (focusEntry), never as the first widget Qt finds when the window opens, which may be
+    // a search field that is not shown.
+    lineEdit_->setFocusPolicy(Qt::ClickFocus);
     lineEdit_->setFrame(true);
     QAction* menuButton = lineEdit_->addAction(magnifierIcon(), QLineEdit::LeadingPosition);
     connect(menuButton, &QAction::triggered, this, [this] { popUpSearchMenu(); });
@@ -75,6 +79,9 @@ QString SearchField::placeholderString() const
 void SearchField::setPlaceholderString(const QString& text)
 {
     lineEdit_->setPlaceholderText(text);
+    // A screen reader names the entry by what it searches for, unless the owner named it.
+    if (accessibleName().isEmpty())
+        lineEdit_->setAccessibleName(text);
 }
 
 void SearchField::setMaximumRecents(int count)

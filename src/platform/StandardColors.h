@@ -25,6 +25,9 @@ public:
     static QColor controlBorder() { return QColor(178, 178, 178); }
     // The divider of a split view that has no colour of its own.
     static QColor splitViewDivider() { return QColor(204, 204, 204); }
+    // The ring around the view that has the keyboard: over 3:1 against white, the window
+    // background and black's neighbours alike (a white inner line sets it off on dark fills).
+    static QColor keyboardFocusIndicator() { return QColor(21, 83, 158); }
 };
 
 } // namespace platform

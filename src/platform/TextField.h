@@ -122,6 +122,8 @@ public:
     bool acceptsFirstResponder() const override;
     bool becomeFirstResponder() override;
     bool resignFirstResponder() override;
+    // The caret shows where the keyboard is.
+    bool drawsFocusRing() const override { return false; }
     // The editor while this field is being edited, else null.
     FieldEditor* currentEditor() const;
     // Throws the edit under way away: the editor shows the text the edit began with again and

@@ -7,6 +7,7 @@
 #include "platform/KeyMap.h"
 #include "platform/Menu.h"
 #include "platform/ScrollView.h"
+#include "platform/ViewAccessible.h"
 #include "platform/Window.h"
 
 #include <QCursor>
@@ -28,6 +29,7 @@ constexpr double WheelPointsPerNotch = 40.0;
 View::View(const QRectF& frame)
     : frame_(frame)
 {
+    ViewAccessible::install();
     applyGeometry();
 }
 

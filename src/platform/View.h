@@ -164,6 +164,9 @@ public:
     virtual bool resignFirstResponder();
     // Whether Tab may stop at this view: it accepts first responder and is not hidden.
     virtual bool canBecomeKeyView() const;
+    // Whether the window draws its focus ring around this view while it is first responder
+    // (true here); a view that shows the keyboard otherwise (a caret) answers false.
+    virtual bool drawsFocusRing() const { return true; }
     // The key-view chain. Setting the next key view makes this view its previous one; null
     // ends the chain. Views are held weakly.
     View* nextKeyView() const { return nextKeyView_; }

@@ -1,12 +1,15 @@
 // The frame view is a private view class that paints the window background and border.
 #include "platform/Window.h"
 
+#include "platform/Accessibility.h"
 #include "platform/Button.h"
 #include "platform/FieldEditor.h"
 #include "platform/KeyBindings.h"
 #include "platform/KeyMap.h"
 #include "platform/StandardColors.h"
+#include "platform/TextField.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QResizeEvent>
@@ -38,6 +41,69 @@ public:
 
 private:
     const Window* window_;
+};
+
+// The ring around the view that has the keyboard: a widget laid over that view, above its
+// subviews, letting the mouse through. Two tones, so that it shows on light, dark and
+// selected backgrounds alike.
+class FocusRing : public QWidget {
+public:
+    explicit FocusRing(QWidget* parent)
+        : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        setObjectName(QStringLiteral("focusRing"));
+        hide();
+    }
+
+    // Lays the ring over `view`; null (or a view that draws none) hides it under `home`.
+    void follow(View* view, QWidget* home)
+    {
+        if (target_)
+            target_->removeEventFilter(this);
+        target_ = view && view->drawsFocusRing() ? view : nullptr;
+        if (!target_) {
+            hide();
+            if (parentWidget() != home)
+                setParent(home);
+            return;
+        }
+        if (parentWidget() != target_)
+            setParent(target_);
+        setGeometry(target_->rect());
+        raise();
+        show();
+        target_->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == target_) {
+            if (event->type() == QEvent::Resize)
+                setGeometry(target_->rect());
+            else if (event->type() == QEvent::ChildAdded)
+                // A subview added later would otherwise lie over the ring.
+                QMetaObject::invokeMethod(this, [this] { raise(); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF all = QRectF(rect());
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(StandardColors::keyboardFocusIndicator(), 2));
+        painter.drawRoundedRect(all.adjusted(1, 1, -1, -1), 3, 3);
+        painter.setPen(QPen(Qt::white, 1));
+        painter.drawRoundedRect(all.adjusted(2.5, 2.5, -2.5, -2.5), 2, 2);
+    }
+
+private:
+    QPointer<View> target_;
 };
 
 } // namespace
@@ -147,6 +213,14 @@ void Window::resizeEvent(QResizeEvent* event)
 
 bool Window::makeFirstResponder(View* view)
 {
+    const bool made = changeFirstResponder(view);
+    if (firstResponder_ != announced_)
+        firstResponderChanged();
+    return made;
+}
+
+bool Window::changeFirstResponder(View* view)
+{
     if (view == firstResponder_)
         return true;
     if (firstResponder_ && !firstResponder_->resignFirstResponder())
@@ -160,6 +234,28 @@ bool Window::makeFirstResponder(View* view)
     if (!firstResponder_)
         firstResponder_ = view;
     return true;
+}
+
+QWidget* Window::focusRing()
+{
+    if (!focusRing_)
+        focusRing_ = new FocusRing(this);
+    return focusRing_;
+}
+
+void Window::firstResponderChanged()
+{
+    announced_ = firstResponder_;
+    static_cast<FocusRing*>(focusRing())->follow(firstResponder_, this);
+    if (!Accessibility::isListening())
+        return;
+    // A field being edited has Qt's focus in its editor, which Qt announces itself.
+    if (auto* field = qobject_cast<TextField*>(firstResponder_.data()); field && field->currentEditor())
+        return;
+    QAccessibleEvent focus(firstResponder_ ? static_cast<QObject*>(firstResponder_.data())
+                                           : static_cast<QObject*>(this),
+                           QAccessible::Focus);
+    Accessibility::post(&focus);
 }
 
 namespace {

@@ -58,6 +58,9 @@ public:
     // the old one refuses nothing changes; when the new one refuses the window becomes first
     // responder. True when `view` (or null) is first responder afterwards.
     bool makeFirstResponder(View* view);
+    // The ring drawn around the first responder (when it draws one), on top of its subviews;
+    // hidden while no view has the keyboard. Never null.
+    QWidget* focusRing();
     // Tab and Backtab: the next (previous) valid key view of the first responder becomes first
     // responder; with none, the first (last) view of the tree that can become key view.
     void selectNextKeyView();
@@ -97,6 +100,9 @@ protected:
 
 private:
     void stepKeyView(bool forward);
+    bool changeFirstResponder(View* view);
+    // Moves the focus ring onto the first responder and tells a listening screen reader.
+    void firstResponderChanged();
     // The frame view is opaque when what it fills the window with is.
     void updateBackgroundFill();
 
@@ -109,6 +115,9 @@ private:
     std::function<bool(const Event&)> keyEquivalentHandler_;
     QPointer<FieldEditor> fieldEditor_;
     QPointer<Button> defaultButton_;
+    QPointer<QWidget> focusRing_;
+    // The first responder the ring and the screen reader were last told of.
+    QPointer<View> announced_;
 };
 
 } // namespace platform

@@ -358,6 +358,24 @@ QString BVMacTabularOverview::accessibleTextForRowAtIndexPath(BVMacTableView* ta
     return controller ? controller->accessibleTextForOverviewRowAtIndexPath(path) : QString();
 }
 
+std::optional<bool> BVMacTabularOverview::accessibleCheckStateForRowAtIndexPath(
+    BVMacTableView* table, const BVIndexPath& path)
+{
+    if (!isOverviewTable(table))
+        return BVMacOverview::accessibleCheckStateForRowAtIndexPath(table, path);
+    auto controller = lockedController();
+    return controller ? controller->accessibleCheckStateForOverviewRowAtIndexPath(path)
+                      : std::nullopt;
+}
+
+QString BVMacTabularOverview::accessibleCheckNameForRowAtIndexPath(BVMacTableView* table,
+                                                                   const BVIndexPath& path)
+{
+    if (!isOverviewTable(table))
+        return BVMacOverview::accessibleCheckNameForRowAtIndexPath(table, path);
+    return EXLocalizable::localize(QStringLiteral("AccessibleDoneCheck"));
+}
+
 bool BVMacTabularOverview::canEditRowAtIndexPath(BVMacTableView* table, const BVIndexPath& path)
 {
     if (!isOverviewTable(table))

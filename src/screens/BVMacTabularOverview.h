@@ -74,6 +74,11 @@ public:
     bool canEditRowAtIndexPath(BVMacTableView* table, const BVIndexPath& path) override;
     QString accessibleTextForRowAtIndexPath(BVMacTableView* table,
                                             const BVIndexPath& path) override;
+    std::optional<bool> accessibleCheckStateForRowAtIndexPath(BVMacTableView* table,
+                                                              const BVIndexPath& path) override;
+    // "Done".
+    QString accessibleCheckNameForRowAtIndexPath(BVMacTableView* table,
+                                                 const BVIndexPath& path) override;
     // Styles outside delete, insert and edit reach the controller as 0.
     void commitEditingStyle(BVMacTableView* table, int32_t style,
                             const BVIndexPath& path) override;

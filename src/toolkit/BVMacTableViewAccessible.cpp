@@ -4,6 +4,9 @@
 #include "toolkit/BVMacTableViewCell.h"
 #include "toolkit/BVMacTableViewDataSource.h"
 
+#include "platform/Accessibility.h"
+#include "platform/Window.h"
+
 #include <QApplication>
 #include <QWindow>
 
@@ -12,12 +15,6 @@
 #include <mutex>
 
 namespace {
-
-std::function<void(QAccessibleEvent*)>& eventObserver()
-{
-    static std::function<void(QAccessibleEvent*)> observer;
-    return observer;
-}
 
 QAccessibleInterface* factory(const QString&, QObject* object)
 {
@@ -29,10 +26,16 @@ QAccessibleInterface* factory(const QString&, QObject* object)
     return nullptr;
 }
 
-// The built cell of the table that holds the keyboard focus; null when none does.
+// The built cell of the table that holds the keyboard (is, or holds, the window's first
+// responder); null when none does.
 BVMacTableViewCell* focusCell(const BVMacTableView* table)
 {
-    for (QWidget* widget = QApplication::focusWidget(); widget; widget = widget->parentWidget())
+    platform::Window* window = table->window();
+    QWidget* widget = window ? window->firstResponder() : nullptr;
+    // A field being edited holds Qt's focus in the window's editor.
+    if (!widget)
+        widget = QApplication::focusWidget();
+    for (; widget; widget = widget->parentWidget())
         if (widget->parentWidget() == table)
             return qobject_cast<BVMacTableViewCell*>(widget);
     return nullptr;
@@ -62,20 +65,18 @@ void BVMacTableViewAccessible::install()
 
 bool BVMacTableViewAccessible::isListening()
 {
-    return QAccessible::isActive() || eventObserver();
+    return platform::Accessibility::isListening();
 }
 
 void BVMacTableViewAccessible::post(QAccessibleEvent* event)
 {
-    if (eventObserver())
-        eventObserver()(event);
-    QAccessible::updateAccessibility(event);
+    platform::Accessibility::post(event);
 }
 
 void BVMacTableViewAccessible::setEventObserverForTesting(
     std::function<void(QAccessibleEvent*)> observer)
 {
-    eventObserver() = std::move(observer);
+    platform::Accessibility::setEventObserverForTesting(std::move(observer));
 }
 
 BVMacTableView* BVMacTableViewAccessible::table() const
@@ -140,6 +141,11 @@ QAccessible::State BVMacTableViewAccessible::state() const
 {
     QAccessible::State state = QAccessibleWidget::state();
     state.multiSelectable = table()->allowsMultipleSelections();
+    // The window routes the keys: Qt's focus stays on the window, the table has the keyboard
+    // when it is the first responder.
+    state.focusable = true;
+    const platform::Window* window = table()->window();
+    state.focused = window && window->firstResponder() == table();
     return state;
 }
 
@@ -237,6 +243,47 @@ BVMacTableRowAccessible::BVMacTableRowAccessible(BVMacTableView* table, BVMacTab
 {
 }
 
+BVMacTableRowAccessible::~BVMacTableRowAccessible()
+{
+    if (check_ && QAccessible::accessibleInterface(check_))
+        QAccessible::deleteAccessibleInterface(check_);
+}
+
+std::optional<bool> BVMacTableRowAccessible::checkState() const
+{
+    if (!isValid())
+        return std::nullopt;
+    BVMacTableViewDataSource* source = table_->dataSource();
+    return source ? source->accessibleCheckStateForRowAtIndexPath(table_, path()) : std::nullopt;
+}
+
+int BVMacTableRowAccessible::childCount() const
+{
+    return checkState() ? 1 : 0;
+}
+
+QAccessibleInterface* BVMacTableRowAccessible::child(int index) const
+{
+    if (index != 0 || !checkState())
+        return nullptr;
+    if (QAccessibleInterface* known = check_ ? QAccessible::accessibleInterface(check_) : nullptr)
+        return known;
+    auto* check = new BVMacTableRowCheckAccessible(const_cast<BVMacTableRowAccessible*>(this));
+    check_ = QAccessible::registerAccessibleInterface(check);
+    return check;
+}
+
+int BVMacTableRowAccessible::indexOfChild(const QAccessibleInterface* child) const
+{
+    return child && check_ && child == QAccessible::accessibleInterface(check_) ? 0 : -1;
+}
+
+QAccessibleInterface* BVMacTableRowAccessible::childAt(int x, int y) const
+{
+    QAccessibleInterface* check = child(0);
+    return check && check->rect().contains(x, y) ? check : nullptr;
+}
+
 BVIndexPath BVMacTableRowAccessible::path() const
 {
     return hasCell_ ? (cell_ ? cell_->indexPath() : BVIndexPath(-1, -1)) : path_;
@@ -299,6 +346,10 @@ QAccessible::State BVMacTableRowAccessible::state() const
     state.selected = isSelected();
     state.focused = cell_ && focusCell(table_) == cell_;
     state.offscreen = !cell_ || cell_->isHidden() || cell_->visibleRect().isEmpty();
+    if (const auto checked = checkState()) {
+        state.checkable = true;
+        state.checked = *checked;
+    }
     return state;
 }
 
@@ -317,4 +368,64 @@ int BVMacTableRowAccessible::rowIndex() const
 {
     const BVMacTableViewAccessible* owner = tableInterface();
     return owner ? owner->indexOfPath(path()) : -1;
+}
+
+// ---- A row's check box -------------------------------------------------------------------
+
+bool BVMacTableRowCheckAccessible::isValid() const
+{
+    return row_->checkState().has_value();
+}
+
+QString BVMacTableRowCheckAccessible::text(QAccessible::Text type) const
+{
+    BVMacTableView* table = row_->tableView();
+    if (type != QAccessible::Name || !isValid() || !table->dataSource())
+        return QString();
+    return table->dataSource()->accessibleCheckNameForRowAtIndexPath(table, row_->path());
+}
+
+QRect BVMacTableRowCheckAccessible::rect() const
+{
+    BVMacTableViewCell* cell = row_->cell();
+    platform::View* accessory = cell ? cell->accessoryView() : nullptr;
+    if (!accessory || accessory->isHidden())
+        return row_->rect();
+    return QRect(accessory->mapToGlobal(QPoint(0, 0)), accessory->size());
+}
+
+QAccessible::State BVMacTableRowCheckAccessible::state() const
+{
+    QAccessible::State state;
+    const auto checked = row_->checkState();
+    if (!checked) {
+        state.invalid = true;
+        return state;
+    }
+    state.checkable = true;
+    state.checked = *checked;
+    state.offscreen = row_->state().offscreen;
+    return state;
+}
+
+void* BVMacTableRowCheckAccessible::interface_cast(QAccessible::InterfaceType type)
+{
+    return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
+                                                : nullptr;
+}
+
+QStringList BVMacTableRowCheckAccessible::actionNames() const
+{
+    return isValid() ? QStringList{toggleAction()} : QStringList();
+}
+
+void BVMacTableRowCheckAccessible::doAction(const QString& name)
+{
+    if (name == toggleAction() && isValid())
+        row_->tableView()->accessoryButtonTappedForRowWithIndexPath(row_->path());
+}
+
+QStringList BVMacTableRowCheckAccessible::keyBindingsForAction(const QString& name) const
+{
+    return name == toggleAction() ? QStringList{QStringLiteral("Space")} : QStringList();
 }

@@ -80,12 +80,15 @@ private:
     mutable QHash<BVIndexPath, QAccessible::Id> unbuiltRows_;
 };
 
+class BVMacTableRowCheckAccessible;
+
 class BVMacTableRowAccessible : public QAccessibleInterface, public QAccessibleTableCellInterface {
 public:
     // The row of a built cell (`cell` not null, its path followed as it moves) or the row at
     // `path` without a cell.
     BVMacTableRowAccessible(BVMacTableView* table, BVMacTableViewCell* cell,
                             const BVIndexPath& path = BVIndexPath());
+    ~BVMacTableRowAccessible() override;
 
     BVIndexPath path() const;
 
@@ -98,11 +101,12 @@ public:
         return {};
     }
     QAccessibleInterface* focusChild() const override { return nullptr; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* childAt(int x, int y) const override;
     QAccessibleInterface* parent() const override;
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    // The row's check box (when the data source gives one) is its one child.
+    QAccessibleInterface* child(int index) const override;
+    int childCount() const override;
+    int indexOfChild(const QAccessibleInterface* child) const override;
     QString text(QAccessible::Text type) const override;
     void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override;
@@ -120,6 +124,11 @@ public:
     int rowExtent() const override { return 1; }
     QAccessibleInterface* table() const override { return parent(); }
 
+    BVMacTableView* tableView() const { return table_; }
+    BVMacTableViewCell* cell() const { return cell_; }
+    // Whether the row has a check box, and its state.
+    std::optional<bool> checkState() const;
+
 private:
     BVMacTableViewAccessible* tableInterface() const;
 
@@ -127,4 +136,43 @@ private:
     QPointer<BVMacTableViewCell> cell_;
     bool hasCell_;
     BVIndexPath path_;
+    // The check box's interface once asked for; it belongs to Qt's registry.
+    mutable QAccessible::Id check_ = 0;
+};
+
+// A row's check box: checked as the data source says; toggling it taps the row's accessory.
+class BVMacTableRowCheckAccessible : public QAccessibleInterface,
+                                     public QAccessibleActionInterface {
+public:
+    explicit BVMacTableRowCheckAccessible(BVMacTableRowAccessible* row) : row_(row) {}
+
+    bool isValid() const override;
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return row_->window(); }
+    QList<QPair<QAccessibleInterface*, QAccessible::Relation>>
+    relations(QAccessible::Relation) const override
+    {
+        return {};
+    }
+    QAccessibleInterface* focusChild() const override { return nullptr; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* parent() const override { return row_; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text type) const override;
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override;
+    QAccessible::Role role() const override { return QAccessible::CheckBox; }
+    QAccessible::State state() const override;
+    void* interface_cast(QAccessible::InterfaceType type) override;
+
+    // QAccessibleActionInterface.
+    QStringList actionNames() const override;
+    void doAction(const QString& name) override;
+    QStringList keyBindingsForAction(const QString& name) const override;
+
+private:
+    // Deletes this interface.
+    BVMacTableRowAccessible* row_;
 };

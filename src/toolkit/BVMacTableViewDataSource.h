@@ -79,4 +79,17 @@ public:
     {
         return QString();
     }
+    // The row's check box for a screen reader (a task's completion): whether it is checked;
+    // none when the row has no check box. Its toggle does what Space on the row does (the
+    // accessory view's tap).
+    virtual std::optional<bool> accessibleCheckStateForRowAtIndexPath(BVMacTableView*,
+                                                                      const BVIndexPath&)
+    {
+        return std::nullopt;
+    }
+    // The check box's name ("Done").
+    virtual QString accessibleCheckNameForRowAtIndexPath(BVMacTableView*, const BVIndexPath&)
+    {
+        return QString();
+    }
 };

@@ -102,6 +102,11 @@ void BVMacTableView::insertRowsAtIndexPaths(const QList<BVIndexPath>& paths, int
 void BVMacTableView::deleteRowsAtIndexPaths(const QList<BVIndexPath>& paths, int32_t)
 {
     const std::optional<BVIndexPath> focus = selectedIndexPath_;
+    // The successor takes the keyboard only if this table had it: a row that leaves while the
+    // person works elsewhere (a task completed, then Tab to the sidebar) must not pull it back.
+    platform::Window* w = window();
+    platform::View* responder = w ? w->firstResponder() : nullptr;
+    const bool hadKeyboard = responder && (responder == this || responder->isDescendantOf(this));
     QList<BVIndexPath> sorted = paths;
     std::sort(sorted.begin(), sorted.end());
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
@@ -129,8 +134,8 @@ void BVMacTableView::deleteRowsAtIndexPaths(const QList<BVIndexPath>& paths, int
         if (row < numberOfRowsInSection(s)) {
             if (BVMacTableViewCell* cell = builtCellForRowAtIndexPath(BVIndexPath(s, row))) {
                 selectCell(cell, true);
-                if (platform::Window* w = window())
-                    w->makeFirstResponder(cell);
+                if (hadKeyboard && window())
+                    window()->makeFirstResponder(cell);
             }
             return;
         }

@@ -18,8 +18,10 @@
 #include "platform/Alert.h"
 #include "platform/DesktopServices.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QRegularExpression>
@@ -402,11 +404,24 @@ TEST_F(MenuTest, MenusFollowLinuxHabitsWithMnemonicsAndShortcutsShown)
     for (QAction* action : delegate->window()->menuBar()->actions())
         titles << action->text();
     EXPECT_EQ(titles, QStringList({"&File", "&Edit", "&View", "&Task", "&Repository"}));
+    // Shown beside each item as its own shortcut, so that a screen reader names the item by its
+    // title alone ("New Task", never "New Task\tCtrl+N").
     QStringList shortcuts;
-    for (QAction* menu : delegate->window()->menuBar()->actions())
-        for (QAction* action : menu->menu()->actions())
-            if (action->text().contains('\t'))
-                shortcuts << action->text().replace('\t', '=');
+    QStringList names;
+    for (QAction* menu : delegate->window()->menuBar()->actions()) {
+        for (QAction* action : menu->menu()->actions()) {
+            if (!action->shortcut().isEmpty())
+                shortcuts << action->text() + '='
+                        + action->shortcut().toString(QKeySequence::PortableText);
+            EXPECT_FALSE(action->text().contains('\t')) << qPrintable(action->text());
+        }
+        QAccessibleInterface* items = QAccessible::queryAccessibleInterface(menu->menu());
+        ASSERT_NE(items, nullptr);
+        for (int i = 0; i < items->childCount(); ++i)
+            names << items->child(i)->text(QAccessible::Name);
+    }
+    EXPECT_TRUE(names.contains("New Task")) << qPrintable(names.join('|'));
+    EXPECT_TRUE(names.contains("Quit Brivanta")) << qPrintable(names.join('|'));
     for (const char* expected :
          {"New Task=Ctrl+N", "Print…=Ctrl+P", "Quit Brivanta=Ctrl+Q", "Find…=Ctrl+F",
           "Find in All Tasks…=Ctrl+Shift+F", "Show Information=Ctrl+I", "Preferences…=Ctrl+,",

@@ -36,11 +36,15 @@ protected:
         return process;
     }
 
-    // The probe's next line of output, without its newline; empty after 10 s.
+    // How long a probe may take to answer: five sanitised programs starting at once on a busy
+    // machine can take well over ten seconds, and only a hang should fail the test.
+    static constexpr int kPatience = 60000;
+
+    // The probe's next line of output, without its newline; empty after kPatience.
     static QString nextLine(QProcess& process)
     {
         while (!process.canReadLine() && process.state() != QProcess::NotRunning)
-            if (!process.waitForReadyRead(10000))
+            if (!process.waitForReadyRead(kPatience))
                 break;
         return QString::fromUtf8(process.readLine()).trimmed();
     }
@@ -48,7 +52,7 @@ protected:
     // Finishes a probe that handed over or failed; answers its exit code (-1: still running).
     static int finish(QProcess& process)
     {
-        if (!process.waitForFinished(10000))
+        if (!process.waitForFinished(kPatience))
             return -1;
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     }

@@ -84,6 +84,9 @@ public:
             names << QStringLiteral("IP:") + address;
         addExtension(leaf, certificate_.get(), NID_basic_constraints, "critical,CA:FALSE");
         addExtension(leaf, certificate_.get(), NID_ext_key_usage, "serverAuth");
+        // Every authority a test makes has the same name: the key identifier is what lets a
+        // process that trusts several of them find this one.
+        addExtension(leaf, certificate_.get(), NID_authority_key_identifier, "keyid:always");
         if (!names.isEmpty())
             addExtension(leaf, certificate_.get(), NID_subject_alt_name,
                          names.join(QLatin1Char(',')).toLatin1().constData());

@@ -181,7 +181,7 @@ TEST(MacImage, TheRegistryTintsANamedImageWithANamedColour)
         for (int x = 0; x < out.width(); ++x)
             if (out.pixelColor(x, y).alpha() == 255) {
                 ++opaque;
-                EXPECT_EQ(out.pixelColor(x, y), QColor(0, 128, 255));
+                EXPECT_EQ(out.pixelColor(x, y), QColor(0, 102, 204));
             }
     EXPECT_GT(opaque, 0);
     EXPECT_EQ(images.tintedImageWithName(QStringLiteral("no-such-image"),

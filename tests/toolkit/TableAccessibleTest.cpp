@@ -114,6 +114,52 @@ TEST(TableAccessible, SelectionAndFocusAreReadAndAnnounced)
     EXPECT_TRUE(list->child(3)->state().selected);
     EXPECT_FALSE(list->child(2)->state().selected);
     EXPECT_TRUE(EventRecorder::events().contains(qMakePair(QAccessible::Selection, 3)));
-    if (QApplication::focusWidget())
-        EXPECT_TRUE(list->child(3)->state().focused);
+    // The window keeps Qt's focus and routes the keys: the row that is first responder reads
+    // as focused, and the move of the keyboard is announced.
+    EXPECT_TRUE(list->child(3)->state().focused);
+    EXPECT_FALSE(list->child(2)->state().focused);
+    EXPECT_TRUE(EventRecorder::events().contains(qMakePair(QAccessible::Focus, -1)));
+    EXPECT_FALSE(list->state().focused);
+}
+
+TEST(TableAccessible, ARowsCheckBoxReadsItsStateAndTogglesAsSpaceDoes)
+{
+    TableFixture f({300});
+    f.source.checkBoxes = true;
+    f.source.checked = {BVIndexPath(0, 1), BVIndexPath(0, 250)};
+    f.load();
+    QAccessibleInterface* list = listOf(f.table);
+    struct Case {
+        int row;
+        bool checked;
+    };
+    // Rows with a built cell and one far below, made on demand.
+    for (const Case& c : {Case {0, false}, Case {1, true}, Case {250, true}, Case {251, false}}) {
+        QAccessibleInterface* row = list->child(c.row);
+        ASSERT_EQ(row->childCount(), 1) << c.row;
+        QAccessibleInterface* box = row->child(0);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->role(), QAccessible::CheckBox);
+        EXPECT_EQ(box->text(QAccessible::Name), QStringLiteral("Done"));
+        EXPECT_EQ(box->parent(), row);
+        EXPECT_EQ(row->indexOfChild(box), 0);
+        EXPECT_EQ(row->child(0), box);
+        EXPECT_TRUE(box->state().checkable);
+        EXPECT_EQ(box->state().checked, c.checked) << c.row;
+        EXPECT_EQ(row->state().checked, c.checked) << c.row;
+    }
+    // The state follows the data source; the toggle taps the row's accessory, as Space does.
+    QAccessibleInterface* box = list->child(0)->child(0);
+    f.source.checked.insert(BVIndexPath(0, 0));
+    EXPECT_TRUE(box->state().checked);
+    ASSERT_NE(box->actionInterface(), nullptr);
+    EXPECT_EQ(box->actionInterface()->actionNames(),
+              QStringList {QAccessibleActionInterface::toggleAction()});
+    box->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(f.source.log.contains(QStringLiteral("accessory (0,0)"))) << qPrintable(f.source.log.join('\n'));
+
+    // Without check boxes from the data source, rows have no children.
+    f.source.checkBoxes = false;
+    EXPECT_EQ(list->child(0)->childCount(), 0);
+    EXPECT_EQ(list->child(0)->child(0), nullptr);
 }

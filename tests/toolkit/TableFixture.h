@@ -14,10 +14,12 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class RecordingSource;
@@ -168,6 +170,18 @@ public:
     {
         return QStringLiteral("Row ") + at(path);
     }
+    // Rows have check boxes when `checkBoxes` is on, checked for the rows of `checked`.
+    std::optional<bool> accessibleCheckStateForRowAtIndexPath(BVMacTableView*,
+                                                              const BVIndexPath& path) override
+    {
+        return checkBoxes ? std::optional(checked.contains(path)) : std::nullopt;
+    }
+    QString accessibleCheckNameForRowAtIndexPath(BVMacTableView*, const BVIndexPath&) override
+    {
+        return QStringLiteral("Done");
+    }
+    bool checkBoxes = false;
+    QSet<BVIndexPath> checked;
     bool willDropSourceIndexPaths(BVMacTableView*, const QList<BVIndexPath>& paths,
                                   BVMacTableView* from, const BVIndexPath& on) override
     {

@@ -159,6 +159,21 @@ TEST(TableViewUpdates, DeletingTheFocusRowSelectsTheRowThatTakesItsPlace)
     }
 }
 
+// The focus row leaving while the keyboard is in another view (a task completed, then Tab to the
+// sidebar): the row below is selected, but the keyboard stays where the person put it.
+TEST(TableViewUpdates, DeletingTheFocusRowLeavesTheKeyboardInAnotherView)
+{
+    TableFixture fixture({5});
+    fixture.load();
+    fixture.table->performSelectRowAtIndexPath(BVIndexPath(0, 2));
+    auto* elsewhere = new BVMacTableView(QRectF(0, 0, 50, 50));
+    fixture.window.contentView()->addSubview(elsewhere);
+    ASSERT_TRUE(fixture.window.makeFirstResponder(elsewhere));
+    fixture.table->deleteRowsAtIndexPaths({BVIndexPath(0, 2)});
+    EXPECT_EQ(selection(*fixture.table), QStringList{"(0,2)"}); // the row that took its place
+    EXPECT_EQ(fixture.window.firstResponder(), elsewhere);
+}
+
 TEST(TableViewUpdates, SectionsComeAndGoWithTheirHeaders)
 {
     TableFixture fixture({2, 3});

@@ -11,11 +11,14 @@
 // Each command is answered with "ok" or "error".
 #include "FakeCloudServer.h"
 
+#include "core/SerialQueue.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QStringList>
 
+#include <chrono>
 #include <iostream>
 #include <string>
 
@@ -91,5 +94,8 @@ int main(int argc, char** argv)
         std::cout << (runCommand(server.cloud(), words) ? "ok" : "error") << std::endl;
     }
     server.stop();
+    // Stopping only schedules each connection's close on its queue: let those run, so the
+    // program ends with its sockets closed rather than held by blocks never run.
+    platform::SerialQueue::waitUntilAllIdle(std::chrono::seconds(10));
     return 0;
 }
