@@ -82,6 +82,10 @@ public:
     bool makePersistentAfterTaskWithId(EXBroker& broker, int64_t taskId);
     bool moveBehindTaskWithId(EXBroker& broker, int64_t taskId);
     bool makePersistentAfterTaskWithMasterId(EXBroker& broker, int64_t masterId);
+    // Whether moving behind `predecessor` would leave every order as it is: the task, undated
+    // and in the main order, stands at the position just above the predecessor's in the same
+    // project and status group, and no other task of that group shares its position.
+    bool standsDirectlyBehind(EXBroker& broker, const BVTask& predecessor) const;
 
     static std::shared_ptr<BVTask> loadTask(EXBroker& broker, int64_t oid);
     static std::optional<std::vector<std::shared_ptr<BVTask>>> loadTasks(EXBroker& broker,

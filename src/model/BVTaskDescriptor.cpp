@@ -188,22 +188,32 @@ int64_t BVTaskDescriptor::previousInMainSequence(EXBroker& broker, int key, cons
 {
     if (sequence <= 0)
         return 0;
+    // One seek per status of the main order through the index of project, due date, status and
+    // position, instead of reading every task of the project for each look-up (a first sync
+    // asks once per task). Dated tasks stand in no order: their position is 0.
     auto statement = broker.queryStatementForDescriptor(
-        *this, key, QStringLiteral("bv_%1").arg(QLatin1String(column)), tableName(),
-        QStringLiteral("bv_project_ref = ? AND bv_sequence > ? AND bv_sequence < ? AND "
-                       "bv_status >= ? AND bv_status <= ?"),
+        *this, key, QStringLiteral("bv_%1, bv_sequence").arg(QLatin1String(column)), tableName(),
+        QStringLiteral("bv_project_ref = ? AND bv_due = 0 AND bv_status = ? AND bv_sequence > 0 "
+                       "AND bv_sequence < ?"),
         QStringLiteral("bv_sequence desc limit 1"));
     if (!statement)
         return 0;
-    statement->bindInteger(projectId);
-    statement->bindInteger(0);
-    statement->bindInteger(sequence);
-    statement->bindInteger(kMainSequenceLow);
-    statement->bindInteger(kMainSequenceHigh);
     int64_t value = 0;
-    if (statement->execute() && statement->nextResult())
-        value = statement->readInteger();
-    statement->reset();
+    int64_t best = 0;
+    for (int64_t status = kMainSequenceLow; status <= kMainSequenceHigh; ++status) {
+        statement->bindInteger(projectId);
+        statement->bindInteger(status);
+        statement->bindInteger(sequence);
+        if (statement->execute() && statement->nextResult()) {
+            const int64_t found = statement->readInteger();
+            const int64_t position = statement->readInteger();
+            if (position > best) {
+                best = position;
+                value = found;
+            }
+        }
+        statement->reset();
+    }
     return value;
 }
 

@@ -52,6 +52,7 @@ enum Key {
     KeyExternalReminders = 78,
     KeyMyFirstNextPerProject = 82,
     KeyOccurrenceRecords = 90,
+    KeyOtherAtSequence = 91,
     KeyIdsMatching = 100, // plus the search category, 0 to 3
     KeyDueInSearchOrder = 104,
     KeyNextInSearchOrder = 105,
@@ -201,6 +202,29 @@ bool BVTask::insertGap(EXBroker& broker, int64_t gap, int64_t projectId, int64_t
             s.bindInteger(sequence);
         },
         [](EXStatement&) {});
+}
+
+bool BVTask::standsDirectlyBehind(EXBroker& broker, const BVTask& predecessor) const
+{
+    if (due_.isValid() || !partOfMainSequence() || predecessor.due().isValid()
+        || predecessor.projectRef() != projectRef_
+        || statusGroup(predecessor.status()) != statusGroup(status_)
+        || sequence() != predecessor.sequence() + 1 || predecessor.sequence() < 1)
+        return false;
+    // Dated tasks stand in no order (their position is 0); the undated ones of the main order
+    // are found through the project's index of due date, status and position.
+    bool shared = false;
+    const bool ran = run(
+        broker, KeyOtherAtSequence,
+        "SELECT bv_oid FROM bv_task WHERE bv_project_ref = ? AND bv_due = 0 AND bv_status IN "
+        "(2, 3, 4, 5) AND bv_sequence = ? AND bv_oid != ? LIMIT 1",
+        [&](EXStatement& s) {
+            s.bindInteger(projectRef_);
+            s.bindInteger(sequence());
+            s.bindInteger(oid());
+        },
+        [&](EXStatement&) { shared = true; });
+    return ran && !shared;
 }
 
 int64_t BVTask::maxSequenceWithProject(EXBroker& broker, int64_t projectId, int64_t status)

@@ -11,8 +11,10 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -55,8 +57,53 @@ DateFormatter* dateFormatter(DateForm form)
     return &f;
 }
 
+// The written form (milliseconds) for the years 1583 to 9999, read and written without ICU: a
+// sync batch carries several dates per object, and ICU's parser costs more than the rest of an
+// object's reading. Within those years ICU's calendar is the Gregorian one throughout, as Qt's
+// is; any other text, or a value out of its range, takes ICU's way.
+constexpr int kFastFirstYear = 1583;
+constexpr int kFastLastYear = 9999;
+
+bool readDigits(QStringView text, qsizetype at, int count, int* value)
+{
+    int v = 0;
+    for (qsizetype i = at; i < at + count; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return false;
+        v = v * 10 + int(c - u'0');
+    }
+    *value = v;
+    return true;
+}
+
+std::optional<QDateTime> fastMillisecondDate(QStringView text)
+{
+    // yyyy-MM-ddTHH:mm:ss.SSSZ
+    if (text.size() != 24 || text[4] != u'-' || text[7] != u'-' || text[10] != u'T'
+        || text[13] != u':' || text[16] != u':' || text[19] != u'.' || text[23] != u'Z')
+        return std::nullopt;
+    int year, month, day, hour, minute, second, millisecond;
+    if (!readDigits(text, 0, 4, &year) || !readDigits(text, 5, 2, &month)
+        || !readDigits(text, 8, 2, &day) || !readDigits(text, 11, 2, &hour)
+        || !readDigits(text, 14, 2, &minute) || !readDigits(text, 17, 2, &second)
+        || !readDigits(text, 20, 3, &millisecond))
+        return std::nullopt;
+    if (year < kFastFirstYear || month < 1 || month > 12 || day < 1 || hour > 23 || minute > 59
+        || second > 59)
+        return std::nullopt;
+    const QDate date(year, month, day);
+    if (!date.isValid())
+        return std::nullopt;
+    return QDateTime(date, QTime(hour, minute, second, millisecond), Qt::UTC);
+}
+
 QDateTime parseDate(QStringView text, DateForm form)
 {
+    if (form == kMilliseconds) {
+        if (const auto date = fastMillisecondDate(text))
+            return *date;
+    }
     // ICU lets the literal at the very end of a pattern go missing; the "Z" belongs to the form.
     if (!text.endsWith(u'Z'))
         return QDateTime();
@@ -188,6 +235,16 @@ QString EXRESTFormat::dateText(const QDateTime& date)
 {
     if (!date.isValid())
         return QString();
+    const QDateTime utc = date.toUTC();
+    const QDate day = utc.date();
+    if (day.year() >= kFastFirstYear && day.year() <= kFastLastYear) {
+        const QTime time = utc.time();
+        char text[32];
+        std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", day.year(),
+                      day.month(), day.day(), time.hour(), time.minute(), time.second(),
+                      time.msec());
+        return QString::fromLatin1(text);
+    }
     DateFormatter* f = dateFormatter(kMilliseconds);
     if (!f)
         return QString();

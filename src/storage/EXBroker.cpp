@@ -118,6 +118,18 @@ bool EXBroker::saveObject(EXPersistentObject& object)
     return true;
 }
 
+bool EXBroker::saveMasterId(EXPersistentObject& object)
+{
+    clearLastError();
+    if (!EXPersistenceManager::saveMasterId(*this, object)) {
+        explainFailure(true);
+        return false;
+    }
+    if (logsTransaction())
+        updated_.push_back(object.copy());
+    return true;
+}
+
 bool EXBroker::deleteObject(EXPersistentObject& object, bool supportSyncing)
 {
     clearLastError();

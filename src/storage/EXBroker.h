@@ -42,6 +42,10 @@ public:
     // Object operations (see EXPersistenceManager); true on success.
     bool persistObject(EXPersistentObject& object);
     bool saveObject(EXPersistentObject& object);
+    // A save of a synced object that only gained its master id since it was persisted or
+    // loaded: writes the master id and change times alone (see
+    // EXPersistenceManager::saveMasterIdOfObject), logged like a save.
+    bool saveMasterId(EXPersistentObject& object);
     bool deleteObject(EXPersistentObject& object) { return deleteObject(object, true); }
     // `supportSyncing` false writes no deletion record.
     bool deleteObject(EXPersistentObject& object, bool supportSyncing);

@@ -44,6 +44,8 @@ public:
         KeyTouchDeleted = 16,
         KeyDeletedInOrder = 17,
         KeyDeletedMasterIds = 18,
+        // Above the keys entity code files under the same tags.
+        KeySaveMasterId = 900,
     };
 
     // ---- Schema ----------------------------------------------------------------------------
@@ -191,6 +193,8 @@ public:
     // The brokers' object operations, with the sync bookkeeping of the syncing machinery.
     static bool persistObject(EXBroker& broker, EXPersistentObject& object);
     static bool saveObject(EXBroker& broker, EXPersistentObject& object);
+    // saveMasterIdOfObject (below) with the bookkeeping of a save.
+    static bool saveMasterId(EXBroker& broker, EXPersistentObject& object);
     static bool deleteObject(EXBroker& broker, EXPersistentObject& object, bool supportSyncing);
     static bool addObjectToFullTextIndex(EXBroker& broker, EXPersistentObject& object);
     static bool addObjectToFullTextIndex(EXBroker& broker, EXPersistentObject& object,
@@ -214,6 +218,13 @@ public:
                                 bool supportSyncing);
     // The master id stored in the object's row (0 when none or not a synced object).
     static int64_t loadMasterIdForObject(EXBroker& broker, const EXPersistentObject& object);
+    // Saves a synced object whose values, but for its master id, are those of its stored row
+    // (just persisted or loaded): what a save would store, written as the master id and the
+    // change times only, so that the other columns, their indexes and the full-text row are not
+    // rewritten. Stamps as a save does (modifiedLocally now; modified now when the broker
+    // maintains it or it has none); asks no veto hook. False for an object that is not a stored
+    // synced object, or when the row is gone.
+    static bool saveMasterIdOfObject(EXBroker& broker, EXPersistentObject& object);
 
     // ---- Brokers, recording of user changes during a sync, automatic sync -----------------
     // A user broker on the factory's main session; null when the database is closed.

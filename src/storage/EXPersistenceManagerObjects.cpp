@@ -208,6 +208,50 @@ bool EXPersistenceManager::rawSaveObject(EXBroker& broker, EXPersistentObject& o
     return saved;
 }
 
+bool EXPersistenceManager::saveMasterIdOfObject(EXBroker& broker, EXPersistentObject& object)
+{
+    auto* synced = object.asSyncedObject();
+    if (!synced || object.oid() < 1) {
+        broker.setLastError(EXStorageError::make(
+            synced ? EXStorageError::NotFound : EXStorageError::Refused, QString()));
+        return false;
+    }
+    const auto& descriptor = object.descriptor();
+    EXPersistenceManagerState::forgetCachedObject(object);
+    const QDateTime now = EXCalendar::now();
+    if (broker.autoMaintainModified() || !object.modified().isValid())
+        object.setModified(now);
+    synced->setModifiedLocally(now);
+    auto statement = cachedStatement(broker, descriptor, KeySaveMasterId, [&] {
+        return QStringLiteral("UPDATE ") + descriptor.tableName() + QStringLiteral(" SET ")
+            + EXPersistentObjectDescriptor::addPrefix(QStringLiteral("master_id"))
+            + QStringLiteral(" = ?, ")
+            + EXPersistentObjectDescriptor::addPrefix(QStringLiteral("modified"))
+            + QStringLiteral(" = ?, ")
+            + EXPersistentObjectDescriptor::addPrefix(QStringLiteral("modified_locally"))
+            + QStringLiteral(" = ? WHERE ") + oidColumn() + QStringLiteral(" = ?");
+    });
+    if (!statement)
+        return false;
+    statement->bindInteger(synced->masterId());
+    statement->bindTimestamp(object.modified());
+    statement->bindTimestamp(synced->modifiedLocally());
+    statement->bindInteger(object.oid());
+    bool saved = statement->execute();
+    if (!saved)
+        broker.failedWith(*statement);
+    if (saved && statement->changedRowCount() == 0) {
+        platform::logf("ERROR: Could not save object: no stored row with oid %lld",
+                       static_cast<long long>(object.oid()));
+        broker.setLastError(EXStorageError::make(EXStorageError::NotFound, QString()));
+        saved = false;
+    }
+    statement->reset();
+    if (saved)
+        object.wasSavedWithBroker(broker);
+    return saved;
+}
+
 int64_t EXPersistenceManager::loadMasterIdForObject(EXBroker& broker,
                                                     const EXPersistentObject& object)
 {

@@ -183,6 +183,14 @@ bool EXPersistenceManager::saveObject(EXBroker& broker, EXPersistentObject& obje
     return true;
 }
 
+bool EXPersistenceManager::saveMasterId(EXBroker& broker, EXPersistentObject& object)
+{
+    if (!saveMasterIdOfObject(broker, object))
+        return false;
+    recordChange(broker, object, ChangeUpdated);
+    return true;
+}
+
 bool EXPersistenceManager::deleteObject(EXBroker& broker, EXPersistentObject& object,
                                         bool supportSyncing)
 {

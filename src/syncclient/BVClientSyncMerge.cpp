@@ -569,10 +569,13 @@ private:
         for (size_t start = 0; start < ids->size(); start += kBatch) {
             IdList batch;
             BVClientSyncManager::fillBulkArray(batch, *ids, start);
+            const auto loaded = broker_.loadObjectsForDescriptor(T::descriptor(), batch);
+            if (!loaded)
+                return fail(BVClientSyncManager::StatusPersistence);
             List objects;
             List copies;
-            for (const int64_t id : batch) {
-                auto object = T::load(broker_, id);
+            for (const auto& stored : *loaded) {
+                auto object = std::dynamic_pointer_cast<Entity>(stored);
                 if (!object)
                     continue;
                 auto copy = std::static_pointer_cast<Entity>(object->copy());
@@ -598,7 +601,7 @@ private:
             for (size_t i = 0; i < objects.size(); ++i) {
                 Entity& object = *objects[i];
                 object.setMasterId((*masterIds)[i]);
-                if (!broker_.saveObject(object))
+                if (!broker_.saveMasterId(object))
                     return failLocal();
                 touch(object);
                 if (T::sequenceRow(object)) {

@@ -4,19 +4,27 @@
 #include "storage/EXBroker.h"
 #include "storage/EXStatement.h"
 
+#include <set>
+
 namespace {
 
 const QString kCreate = QStringLiteral(
     "CREATE TABLE IF NOT EXISTS bv_sync_inserted (bv_device INTEGER NOT NULL, bv_kind INTEGER "
     "NOT NULL, bv_fingerprint TEXT NOT NULL, bv_server_id INTEGER NOT NULL)");
-const QString kIndex = QStringLiteral("CREATE INDEX IF NOT EXISTS bv_sync_inserted_device ON "
-                                      "bv_sync_inserted (bv_device, bv_kind)");
+// Objects are looked up by fingerprint, a batch at a time; the earlier index of device and kind
+// alone made each look-up read every object the device had sent.
+const QString kIndex = QStringLiteral(
+    "CREATE INDEX IF NOT EXISTS bv_sync_inserted_fingerprint ON bv_sync_inserted (bv_device, "
+    "bv_kind, bv_fingerprint)");
+const QString kDropOldIndex = QStringLiteral("DROP INDEX IF EXISTS bv_sync_inserted_device");
 
 bool makeTable(EXBroker& broker)
 {
     EXStatement create(broker.connection());
     EXStatement index(broker.connection());
-    return create.prepareAndExecute(kCreate) && index.prepareAndExecute(kIndex);
+    EXStatement drop(broker.connection());
+    return create.prepareAndExecute(kCreate) && index.prepareAndExecute(kIndex)
+        && drop.prepareAndExecute(kDropOldIndex);
 }
 
 // Runs `work` in a transaction of the broker, or in the one already open.
@@ -41,41 +49,61 @@ QString BVServerInsertLedger::fingerprint(const QDateTime& clientCreated, const 
     return QString::number(clientCreated.toMSecsSinceEpoch()) + QLatin1Char('|') + name;
 }
 
+BVServerInsertLedger::BVServerInsertLedger(EXBroker& broker, int64_t deviceId, Kind kind)
+    : broker_(broker), deviceId_(deviceId), kind_(kind)
+{
+}
+
+BVServerInsertLedger::~BVServerInsertLedger() = default;
+
 std::optional<std::map<QString, std::vector<int64_t>>>
-BVServerInsertLedger::remembered(EXBroker& broker, int64_t deviceId, Kind kind)
+BVServerInsertLedger::remembered(const std::vector<QString>& fingerprints)
 {
     std::map<QString, std::vector<int64_t>> found;
-    const bool read = transaction(broker, [&] {
-        EXStatement query(broker.connection());
-        if (!query.prepareSQL(QStringLiteral("SELECT bv_fingerprint, bv_server_id FROM "
-                                             "bv_sync_inserted WHERE bv_device = ? AND bv_kind = "
-                                             "? ORDER BY rowid")))
+    const bool read = transaction(broker_, [&] {
+        EXStatement query(broker_.connection());
+        if (!query.prepareSQL(QStringLiteral("SELECT bv_server_id FROM bv_sync_inserted WHERE "
+                                             "bv_device = ? AND bv_kind = ? AND bv_fingerprint "
+                                             "= ? ORDER BY rowid")))
             return false;
-        query.bindInteger(deviceId);
-        query.bindInteger(kind);
-        return query.executeForEachRow([&](EXStatement& row) {
-            const QString text = row.readString();
-            found[text].push_back(row.readInteger());
-        });
+        const std::set<QString> distinct(fingerprints.begin(), fingerprints.end());
+        for (const QString& print : distinct) {
+            if (print.isNull())
+                continue;
+            query.bindInteger(deviceId_);
+            query.bindInteger(kind_);
+            query.bindString(print);
+            std::vector<int64_t> ids;
+            if (!query.executeForEachRow([&](EXStatement& row) { ids.push_back(row.readInteger()); }))
+                return false;
+            if (!ids.empty())
+                found.emplace(print, std::move(ids));
+        }
+        return true;
     });
     if (!read)
         return std::nullopt;
     return found;
 }
 
-bool BVServerInsertLedger::remember(EXBroker& broker, int64_t deviceId, Kind kind,
-                                    const QString& fingerprint, int64_t serverId)
+bool BVServerInsertLedger::remember(const QString& fingerprint, int64_t serverId)
 {
-    EXStatement insert(broker.connection());
-    if (!makeTable(broker)
-        || !insert.prepareSQL(QStringLiteral("INSERT INTO bv_sync_inserted (bv_device, bv_kind, "
-                                             "bv_fingerprint, bv_server_id) VALUES (?, ?, ?, ?)")))
-        return false;
-    insert.bindInteger(deviceId);
-    insert.bindInteger(kind);
-    insert.bindString(fingerprint);
-    insert.bindInteger(serverId);
-    return insert.execute() && insert.rowsEnded();
+    if (!insert_) {
+        auto insert = std::make_unique<EXStatement>(broker_.connection());
+        if (!makeTable(broker_)
+            || !insert->prepareSQL(QStringLiteral("INSERT INTO bv_sync_inserted (bv_device, "
+                                                  "bv_kind, bv_fingerprint, bv_server_id) "
+                                                  "VALUES (?, ?, ?, ?)")))
+            return false;
+        insert_ = std::move(insert);
+    }
+    insert_->bindInteger(deviceId_);
+    insert_->bindInteger(kind_);
+    insert_->bindString(fingerprint);
+    insert_->bindInteger(serverId);
+    const bool stored = insert_->execute() && insert_->rowsEnded();
+    insert_->reset();
+    return stored;
 }
 
 bool BVServerInsertLedger::forget(EXBroker& broker, int64_t deviceId)

@@ -10,10 +10,12 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
 class EXBroker;
+class EXStatement;
 
 class BVServerInsertLedger {
 public:
@@ -25,19 +27,28 @@ public:
     // recognised).
     static QString fingerprint(const QDateTime& clientCreated, const QString& name);
 
-    // Every remembered object of the device and kind: fingerprint to the server's ids in the
-    // order they were inserted; nullopt on failure. Opens a transaction of its own (the table
-    // is made on first use).
-    static std::optional<std::map<QString, std::vector<int64_t>>> remembered(EXBroker& broker,
-                                                                             int64_t deviceId,
-                                                                             Kind kind);
+    // The ledger of one device and kind for one call; `broker` must outlive it.
+    BVServerInsertLedger(EXBroker& broker, int64_t deviceId, Kind kind);
+    ~BVServerInsertLedger();
+    BVServerInsertLedger(const BVServerInsertLedger&) = delete;
+    BVServerInsertLedger& operator=(const BVServerInsertLedger&) = delete;
+
+    // The server ids remembered for each of `fingerprints` (null ones are skipped), in the order
+    // they were inserted; nullopt on failure. Read in a transaction of its own (the table is
+    // made on first use), so it holds only what earlier calls remembered.
+    std::optional<std::map<QString, std::vector<int64_t>>>
+    remembered(const std::vector<QString>& fingerprints);
     // Remembers one inserted object; inside the caller's transaction.
-    static bool remember(EXBroker& broker, int64_t deviceId, Kind kind,
-                         const QString& fingerprint, int64_t serverId);
+    bool remember(const QString& fingerprint, int64_t serverId);
+
     // Forgets the device's objects (its run committed: it holds every id now); every device's
     // with `deviceId` 0 (the repository was cleared). In a transaction of its own unless one is
     // open.
     static bool forget(EXBroker& broker, int64_t deviceId);
 
-    BVServerInsertLedger() = delete;
+private:
+    EXBroker& broker_;
+    int64_t deviceId_;
+    Kind kind_;
+    std::unique_ptr<EXStatement> insert_; // prepared on the first remember
 };

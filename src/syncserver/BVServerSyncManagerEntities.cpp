@@ -205,6 +205,14 @@ struct Traits<BVTask> {
     }
     static bool moveBehind(EXBroker& broker, BVTask& task, int64_t predecessor)
     {
+        // A client's first sync sends its tasks in their order: each already stands behind its
+        // predecessor, and moving it would rewrite its row and the positions after it for
+        // nothing.
+        if (predecessor >= 1) {
+            const auto before = load(broker, predecessor);
+            if (before && task.standsDirectlyBehind(broker, *before))
+                return true;
+        }
         return task.moveBehindTaskWithId(broker, predecessor);
     }
     static int64_t previousId(EXBroker& broker, const BVTask& task)
@@ -318,12 +326,6 @@ IdList clientInserted(const Objects<Entity>& objects)
     if (!run.broker)
         return ids;
     EXBroker& broker = *run.broker;
-    // Objects this device sent before in a run it did not complete: they keep the ids they got
-    // then (the reply may never have arrived), also when sent with the same name and time twice.
-    const auto remembered
-        = BVServerInsertLedger::remembered(broker, run.deviceId, Traits<Entity>::kind);
-    if (!remembered)
-        return ids;
     std::vector<QString> fingerprints;
     for (const auto& object : objects) {
         fingerprints.push_back(
@@ -332,6 +334,12 @@ IdList clientInserted(const Objects<Entity>& objects)
                          object->name())
                    : QString());
     }
+    // Objects this device sent before in a run it did not complete: they keep the ids they got
+    // then (the reply may never have arrived), also when sent with the same name and time twice.
+    BVServerInsertLedger ledger(broker, run.deviceId, Traits<Entity>::kind);
+    const auto remembered = ledger.remembered(fingerprints);
+    if (!remembered)
+        return ids;
     // Each pass works on fresh copies, so that a rolled-back pass leaves no ids behind.
     Objects<Entity> working;
     std::optional<ReferenceMap> references;
@@ -382,11 +390,9 @@ IdList clientInserted(const Objects<Entity>& objects)
             }
             // A matched object keeps every value of its own; it only learns its master id.
             target->setMasterId(target->oid());
-            if (!broker.saveObject(*target))
+            if (!broker.saveMasterId(*target))
                 return false;
-            if (!print.isNull()
-                && !BVServerInsertLedger::remember(broker, run.deviceId, Traits<Entity>::kind,
-                                                   print, target->oid()))
+            if (!print.isNull() && !ledger.remember(print, target->oid()))
                 return false;
             ids[i] = target->oid();
             return true;
@@ -467,7 +473,7 @@ std::optional<Objects<Entity>> serverInserted(const IdList& ids, IdList& previou
             const int64_t previous = Traits<Entity>::previousId(broker, *object);
             if (object->masterId() == 0) {
                 object->setMasterId(object->oid());
-                if (!broker.saveObject(*object))
+                if (!broker.saveMasterId(*object))
                     return false;
             }
             objects.push_back(object);

@@ -185,6 +185,59 @@ TEST_F(TaskTest, PlacingBehindAnotherTaskMakesRoomInItsGroup)
     EXPECT_EQ(storedSequence(p4), 4);
 }
 
+// A task said to stand directly behind another keeps every order when moved behind it; the
+// cases around it (a shared position, a gap, another project, group or a date) are not said to.
+TEST_F(TaskTest, ATaskStandingDirectlyBehindItsPredecessorMovesNothing)
+{
+    const QDateTime someDay = QDateTime::fromSecsSinceEpoch(1500000000, Qt::UTC);
+    struct Case {
+        const char* name;
+        int64_t predecessorSequence;
+        int64_t predecessorStatus;
+        int64_t sequence;
+        int64_t project;
+        bool dated;
+        int64_t otherSequence; // another task of project 1, status 2 (0: none)
+        bool expected;
+    };
+    const Case cases[] = {
+        {"right behind", 1, 2, 2, 1, false, 3, true},
+        {"right behind, another group status", 1, 4, 2, 1, false, 0, true},
+        {"a gap between", 1, 2, 3, 1, false, 0, false},
+        {"another task shares the position", 1, 2, 2, 1, false, 2, false},
+        {"a tie with the predecessor only", 1, 2, 2, 1, false, 1, true},
+        {"in front of it", 3, 2, 2, 1, false, 0, false},
+        {"another project", 1, 2, 2, 2, false, 0, false},
+        {"the predecessor in another status group", 1, 6, 2, 1, false, 0, false},
+        {"dated", 1, 2, 2, 1, true, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("DELETE FROM bv_task");
+        auto predecessor = addTask("before", c.predecessorStatus, 1, QDateTime(),
+                                   c.predecessorSequence);
+        auto task = addTask("task", 2, c.project, c.dated ? someDay : QDateTime(), c.sequence);
+        if (c.otherSequence > 0)
+            addTask("other", 2, 1, QDateTime(), c.otherSequence);
+        ASSERT_EQ(task->sequence(), c.dated ? 0 : c.sequence);
+        const auto order = [&] {
+            QStringList names;
+            EXStatement rows(broker->connection());
+            EXPECT_TRUE(rows.prepareSQL("SELECT bv_name FROM bv_task WHERE bv_sequence > 0 "
+                                        "ORDER BY bv_project_ref, bv_status = 6, bv_sequence, "
+                                        "bv_created, bv_oid"));
+            rows.executeForEachRow([&](EXStatement& row) { names << row.readString(); });
+            return names;
+        };
+        const QStringList before = order();
+        EXPECT_EQ(task->standsDirectlyBehind(*broker, *predecessor), c.expected);
+        if (c.expected) {
+            ASSERT_TRUE(task->moveBehindTaskWithId(*broker, predecessor->oid()));
+            EXPECT_EQ(order(), before);
+        }
+    }
+}
+
 TEST_F(TaskTest, EveryFieldRoundTripsAndLoadersFindTasks)
 {
     BVTask task;

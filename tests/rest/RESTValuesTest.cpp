@@ -120,6 +120,13 @@ TEST(RESTValues, DatesWriteMillisecondsInUTCAndReadThreeForms)
         { "2014-02-30Z", QDateTime() },
         { "2014-13-01Z", QDateTime() },
         { "2014-03-05T25:00:00Z", QDateTime() },
+        { "2000-02-29T23:59:59.999Z", utc(2000, 2, 29, 23, 59, 59, 999) },
+        { "1700-02-29T00:00:00.000Z", QDateTime() },
+        { "2014-04-31T00:00:00.000Z", QDateTime() },
+        { "2014-03-05T24:00:00.000Z", QDateTime() },
+        { "2014-03-05T10:60:00.000Z", QDateTime() },
+        { "2014-03-05T10:20:30.1x3Z", QDateTime() },
+        { "2014-03-05 10:20:30.123Z", QDateTime() },
         { "2014-03-05T10:20:30.123Zjunk", QDateTime() },
         { "yesterday", QDateTime() },
     };

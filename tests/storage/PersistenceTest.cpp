@@ -97,6 +97,42 @@ TEST_F(StorageTest, SavingKeepsTheStoredMasterIdWhenTheObjectLacksIt)
     EXPECT_EQ(scalar("SELECT bv_master_id FROM bv_item"), 42);
 }
 
+TEST_F(StorageTest, SavingTheMasterIdAloneStoresWhatAFullSaveWould)
+{
+    // Twins, one saved in full and one with its master id alone, on a broker that keeps given
+    // times (as the syncing broker does): their rows and full-text rows agree.
+    broker->setAutoMaintainModified(false);
+    auto full = persistItem(QString::fromUtf8("Café"), 3);
+    auto alone = persistItem(QString::fromUtf8("Café"), 3);
+    full->setMasterId(70);
+    alone->setMasterId(80);
+    ASSERT_TRUE(broker->saveObject(*full));
+    ASSERT_TRUE(broker->saveMasterId(*alone));
+    const auto load = [&](int64_t oid) {
+        return std::dynamic_pointer_cast<TestItem>(
+            broker->loadObjectForDescriptor(TestItem::itemDescriptor(), oid));
+    };
+    const auto a = load(full->oid());
+    const auto b = load(alone->oid());
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(b->masterId(), 80);
+    EXPECT_EQ(b->name, a->name);
+    EXPECT_EQ(b->count, a->count);
+    EXPECT_EQ(b->modified(), alone->modified()) << "given times stay";
+    EXPECT_EQ(b->modifiedLocally(), alone->modifiedLocally());
+    EXPECT_GE(b->modifiedLocally(), b->createdLocally()) << "stamped as a save stamps";
+    EXPECT_EQ(scalar("SELECT count(*) FROM bv_item_fts WHERE bv_item_fts MATCH 'cafe'"), 2);
+
+    // An object that was never stored, or whose row is gone, is not saved.
+    TestItem unsaved;
+    unsaved.setMasterId(5);
+    EXPECT_FALSE(broker->saveMasterId(unsaved));
+    EXPECT_TRUE(EXStorageError::is(broker->lastError(), EXStorageError::NotFound));
+    ASSERT_TRUE(broker->deleteObject(*alone, false));
+    EXPECT_FALSE(broker->saveMasterId(*alone));
+    EXPECT_TRUE(EXStorageError::is(broker->lastError(), EXStorageError::NotFound));
+}
+
 TEST_F(StorageTest, FullTextRowsFollowPersistSaveAndDelete)
 {
     auto matches = [&](const QString& word) {

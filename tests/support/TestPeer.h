@@ -31,6 +31,8 @@ public:
     ~TestPeer() { stop(); }
 
     uint16_t port() const { return port_; }
+    // The program's process id (0 when it does not run), for reading its CPU time.
+    qint64 processId() const { return process_.processId(); }
 
     // The code of the pairing the peer shows now (printed as it began); 0 when none came.
     int64_t takeCode()
@@ -43,6 +45,9 @@ public:
         }
         return 0;
     }
+
+    // How long a reply line may take (30 s unless set); a large fill takes longer.
+    void setReplyTimeout(int milliseconds) { replyTimeout_ = milliseconds; }
 
     // Sends a command; its reply lines (an error line starts with "ERROR").
     QStringList command(const QString& line)
@@ -89,7 +94,8 @@ private:
     bool readOne()
     {
         while (!process_.canReadLine()) {
-            if (process_.state() == QProcess::NotRunning || !process_.waitForReadyRead(30000))
+            if (process_.state() == QProcess::NotRunning
+                || !process_.waitForReadyRead(replyTimeout_))
                 return process_.canReadLine();
         }
         const QString line = QString::fromUtf8(process_.readLine()).chopped(1);
@@ -102,6 +108,7 @@ private:
 
     QProcess process_;
     uint16_t port_ = 0;
+    int replyTimeout_ = 30000;
     QStringList lines_;
     QStringList codes_;
 };

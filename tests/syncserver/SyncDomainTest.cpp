@@ -411,6 +411,39 @@ TEST_F(SyncDomainTest, AFailingItemTakesBackOnlyItself)
               2);
 }
 
+TEST_F(SyncDomainTest, ABatchSentAgainGetsTheIdsOfItsFirstSending)
+{
+    // As after a lost reply: the same batch comes twice. Two of its tasks share name and
+    // creation time, and the database refuses one, so the first sending is rolled back and
+    // applied item by item.
+    EXStatement trigger(broker->connection());
+    ASSERT_TRUE(trigger.prepareAndExecute(
+        "CREATE TRIGGER refuse BEFORE INSERT ON bv_task WHEN NEW.bv_name = 'Refused' "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    const QDateTime made = QDateTime::fromMSecsSinceEpoch(1700000000123, Qt::UTC);
+    const auto madeTask = [&](const char* name) {
+        auto item = task(name, miscellaneous, toDos);
+        item->setCreated(made);
+        return item;
+    };
+    const QByteArray batch = objectsBody<BVTask>(
+        "tasks", {madeTask("Twin"), madeTask("Twin"), madeTask("Refused"), madeTask("Other")});
+    SyncClient phone;
+    ASSERT_TRUE(beginRun(phone));
+    const auto first = ids(call(phone, "syncClientInsertedTasks", batch), "masterIds");
+    ASSERT_EQ(first.size(), 4u);
+    EXPECT_GT(first[0], 0);
+    EXPECT_GT(first[1], 0);
+    EXPECT_NE(first[0], first[1]) << "twins are two tasks";
+    EXPECT_EQ(first[2], 0);
+    EXPECT_GT(first[3], 0);
+    const auto second = ids(call(phone, "syncClientInsertedTasks", batch), "masterIds");
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM bv_task WHERE bv_name IN ('Twin', 'Other') "
+                     "AND bv_master_id = bv_oid"),
+              3);
+}
+
 TEST_F(SyncDomainTest, AWipeTellsTheApplicationARefusedOneDoesNot)
 {
     SyncClient stranger;

@@ -55,6 +55,8 @@ int main(int argc, char** argv)
     qputenv("XDG_CONFIG_HOME", folder + "/.config");
     QCoreApplication application(argc, argv);
     NXEnvironment::setDesktop(true);
+    // As in the application: every stored task also goes into the full-text index.
+    EXPersistenceManager::setFullTextIndexingEnabled(true);
     int32_t base = BVSchemaManager::standardBaseFolder();
     if (!BVSchemaManager::openSchema(BVSchemaManager::schemaPathUsingBaseFolder(base), base)) {
         say(QStringLiteral("ERROR cannot open the database"));
