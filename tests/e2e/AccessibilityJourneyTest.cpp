@@ -290,6 +290,37 @@ TEST(AccessibilityJourney, TheKeyboardStartsInTheTaskListAndSpaceCompletesATask)
                 || find(tree, "list item", {QStringLiteral("focused")}))
         << qPrintable(dump(tree));
 
+    // With the info panel open beside the window, Tab leaves the task list for the panel's
+    // first field and Shift+Tab comes back to the list.
+    ASSERT_TRUE(display.key({"ctrl+i"}));
+    ASSERT_TRUE(waitForReport(app, [](const QStringList& lines) {
+        return std::any_of(lines.begin(), lines.end(), [](const QString& line) {
+            return line.startsWith(QLatin1String("window infoPanel "));
+        });
+    })) << qPrintable(app.lines().join('\n'));
+    ASSERT_TRUE(focusWindow(display, QStringLiteral("^Brivanta$")));
+    ASSERT_TRUE(display.key({"Tab"}));
+    tree = waitForTree(bus, QString(), [](const QList<Accessible>& t) {
+        return find(t, "text", {QStringLiteral("focused")}) != nullptr;
+    });
+    EXPECT_NE(find(tree, "text", {QStringLiteral("focused")}), nullptr) << qPrintable(dump(tree));
+    // The keyboard left the main window: neither the sidebar nor the list holds it.
+    for (const Accessible& a : tree)
+        EXPECT_FALSE((a.role == QLatin1String("list") || a.role == QLatin1String("list item"))
+                     && a.states.contains(QLatin1String("focused")))
+            << qPrintable(a.name) << "\n" << qPrintable(dump(tree));
+    EXPECT_TRUE(display.screenshot(output("accessibility-focus-detail.png")))
+        << qPrintable(display.error());
+    ASSERT_TRUE(display.key({"shift+Tab"}));
+    tree = waitForTree(bus, tasks, [](const QList<Accessible>& t) {
+        return find(t, "list", {QStringLiteral("focused")})
+            || find(t, "list item", {QStringLiteral("focused")});
+    });
+    EXPECT_TRUE(find(tree, "list", {QStringLiteral("focused")})
+                || find(tree, "list item", {QStringLiteral("focused")}))
+        << qPrintable(dump(tree));
+    ASSERT_TRUE(focusWindow(display, QStringLiteral("^Brivanta$")));
+
     // F10 opens the menu bar's first menu; Escape closes it; Alt+E opens Edit.
     ASSERT_TRUE(display.key({"F10"}));
     EXPECT_TRUE(app.waitForOccurrence(QStringLiteral("probe menu shown"), 1, 30000))
