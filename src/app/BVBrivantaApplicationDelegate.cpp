@@ -3,6 +3,7 @@
 #include "app/BVBrivantaApplicationDelegate.h"
 
 #include "app/BVCloudSyncingController.h"
+#include "app/BVKeyboardCycle.h"
 #include "app/BVMacBadgeManager.h"
 #include "app/BVMacGlobalConvertAction.h"
 #include "app/BVMacGlobalDeleteAction.h"
@@ -31,6 +32,7 @@
 #include "app/BVWindowPlacement.h"
 #include "detail/BVMacCalendarChoosers.h"
 #include "detail/BVMacCustomRepeatController.h"
+#include "detail/BVMacDetailForm.h"
 #include "model/BVPreferences.h"
 #include "model/BVRepository.h"
 #include "model/BVSchemaManager.h"
@@ -65,6 +67,8 @@
 #include "screens/BVMacCalendarOverviewDelegate.h"
 #include "screens/BVMacMoreTasksOverviewDelegate.h"
 #include "screens/BVMacOrganizeOverviewDelegate.h"
+#include "screens/BVMacDetail.h"
+#include "screens/BVMacDetailPanel.h"
 #include "screens/BVMacOverview.h"
 #include "screens/BVMacPanelManager.h"
 #include "screens/BVMacScratchTasksOverviewDelegate.h"
@@ -104,6 +108,14 @@
 #include <cmath>
 
 namespace {
+
+// The active tool's task list; null for none.
+platform::View* activeTaskList()
+{
+    const auto tool = BVToolManager::activeTool();
+    auto* view = tool ? dynamic_cast<BVMacOverview*>(tool->overview()) : nullptr;
+    return view ? view->overviewView() : nullptr;
+}
 
 BVBrivantaApplicationDelegate* sharedDelegate = nullptr;
 
@@ -542,10 +554,20 @@ void BVBrivantaApplicationDelegate::applicationDidFinishLaunching()
         seams_.placeQuickEntryPanel();
     selectSourceListRow(1, 0);
     // The keyboard starts in the active tool's list, where a person reads and acts on tasks.
-    if (const auto tool = BVToolManager::activeTool())
-        if (auto* view = dynamic_cast<BVMacOverview*>(tool->overview()))
-            if (platform::View* list = view->overviewView())
-                window_->makeFirstResponder(list);
+    if (platform::View* list = activeTaskList())
+        window_->makeFirstResponder(list);
+    // While the info panel shows, Tab reaches its fields from the list and comes back round to
+    // the sidebar.
+    auto* cycle = new BVKeyboardCycle(
+        window_, [this]() -> platform::View* { return sourceList_; },
+        [] { return activeTaskList(); },
+        []() -> platform::View* {
+            if (!BVMacPanelManager::infoPanelIsVisible())
+                return nullptr;
+            BVMacDetail* detail = BVMacPanelManager::infoPanel()->detail();
+            return detail && detail->form() ? detail->form()->firstResponder() : nullptr;
+        });
+    cycle->setParent(window_);
     if (seams_.registerOutsideEntryPoints)
         seams_.registerOutsideEntryPoints(window_);
     alwaysShowNotes_ = BVPreferences::alwaysShowNotes();

@@ -50,25 +50,44 @@ Queue::Queue(QString label)
 
 Queue::~Queue() = default;
 
+void Queue::SpecificLock::lock()
+{
+    while (flag_.test_and_set(std::memory_order_acquire))
+        std::this_thread::yield();
+}
+
 void Queue::setSpecific(const void* key, void* value)
 {
-    std::lock_guard<std::mutex> lock(specificMutex_);
-    auto found = std::find_if(specifics_.begin(), specifics_.end(),
+    std::lock_guard<SpecificLock> lock(specificLock_);
+    if (firstSpecific_.first == key || (!firstSpecific_.first && value)) {
+        if (value) {
+            firstSpecific_ = {key, value};
+        } else if (moreSpecifics_.empty()) {
+            firstSpecific_ = {nullptr, nullptr};
+        } else {
+            firstSpecific_ = moreSpecifics_.back();
+            moreSpecifics_.pop_back();
+        }
+        return;
+    }
+    auto found = std::find_if(moreSpecifics_.begin(), moreSpecifics_.end(),
                               [key](const auto& entry) { return entry.first == key; });
-    if (found != specifics_.end()) {
+    if (found != moreSpecifics_.end()) {
         if (value)
             found->second = value;
         else
-            specifics_.erase(found);
+            moreSpecifics_.erase(found);
     } else if (value) {
-        specifics_.emplace_back(key, value);
+        moreSpecifics_.emplace_back(key, value);
     }
 }
 
 void* Queue::specific(const void* key) const
 {
-    std::lock_guard<std::mutex> lock(specificMutex_);
-    for (const auto& entry : specifics_) {
+    std::lock_guard<SpecificLock> lock(specificLock_);
+    if (firstSpecific_.first == key)
+        return firstSpecific_.second;
+    for (const auto& entry : moreSpecifics_) {
         if (entry.first == key)
             return entry.second;
     }

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -76,9 +77,20 @@ protected:
 
 private:
     QString label_;
-    mutable std::mutex specificMutex_;
-    // A queue holds one or two values, if any: a short list costs less than a map.
-    std::vector<std::pair<const void*, void*>> specifics_;
+    // Guards the values: held for a few loads and stores only, so a flag does (a mutex would
+    // add 40 bytes to every queue, one per open connection).
+    class SpecificLock {
+    public:
+        void lock();
+        void unlock() { flag_.clear(std::memory_order_release); }
+
+    private:
+        std::atomic_flag flag_ = ATOMIC_FLAG_INIT;
+    };
+    mutable SpecificLock specificLock_;
+    // A queue holds one value or two, if any: the first in place, the rest in a short list.
+    std::pair<const void*, void*> firstSpecific_{nullptr, nullptr};
+    std::vector<std::pair<const void*, void*>> moreSpecifics_;
 };
 
 // The process-wide I/O context that runs serial queues, readiness events and timers; its pool of

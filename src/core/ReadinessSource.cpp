@@ -6,6 +6,7 @@
 #include <asio/posix/stream_descriptor.hpp>
 
 #include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -14,16 +15,18 @@ struct WatchedDescriptor::Impl {
         : descriptor(ioContext(), fd)
     {
     }
-    asio::posix::stream_descriptor descriptor;
+    // Bound to the pool's own executor type rather than the type-erased default: the object and
+    // each pending wait are then smaller (one of each per open connection).
+    asio::posix::basic_stream_descriptor<asio::io_context::executor_type> descriptor;
     std::mutex mutex; // the asio object is shared by the sources' queue and its completions
 };
 
 std::shared_ptr<WatchedDescriptor> WatchedDescriptor::create(int fd)
 {
-    return std::shared_ptr<WatchedDescriptor>(new WatchedDescriptor(fd));
+    return std::make_shared<WatchedDescriptor>(Key(), fd);
 }
 
-WatchedDescriptor::WatchedDescriptor(int fd)
+WatchedDescriptor::WatchedDescriptor(Key, int fd)
     : impl_(std::make_unique<Impl>(fd))
     , fd_(fd)
 {
@@ -34,20 +37,23 @@ WatchedDescriptor::~WatchedDescriptor() { release(); }
 void WatchedDescriptor::release()
 {
     std::lock_guard<std::mutex> lock(impl_->mutex);
-    if (impl_->descriptor.is_open())
+    if (impl_->descriptor.is_open()) {
         impl_->descriptor.release();
+        if (closesWhenReleased_)
+            ::close(fd_);
+    }
 }
 
 std::shared_ptr<ReadinessSource> ReadinessSource::create(
     std::shared_ptr<WatchedDescriptor> descriptor, Kind kind, std::shared_ptr<Queue> queue)
 {
-    std::shared_ptr<ReadinessSource> source(
-        new ReadinessSource(std::move(descriptor), kind, std::move(queue)));
+    auto source = std::make_shared<ReadinessSource>(Key(), std::move(descriptor), kind,
+                                                    std::move(queue));
     source->weakSelf_ = source;
     return source;
 }
 
-ReadinessSource::ReadinessSource(std::shared_ptr<WatchedDescriptor> descriptor, Kind kind,
+ReadinessSource::ReadinessSource(Key, std::shared_ptr<WatchedDescriptor> descriptor, Kind kind,
                                  std::shared_ptr<Queue> queue)
     : descriptor_(std::move(descriptor))
     , kind_(kind)
@@ -101,8 +107,8 @@ void ReadinessSource::arm()
     armed_ = true;
     std::weak_ptr<ReadinessSource> weak = weakSelf_;
     std::shared_ptr<Queue> queue = queue_;
-    const auto wait = kind_ == Kind::Read ? asio::posix::stream_descriptor::wait_read
-                                          : asio::posix::stream_descriptor::wait_write;
+    const auto wait = kind_ == Kind::Read ? asio::posix::descriptor_base::wait_read
+                                          : asio::posix::descriptor_base::wait_write;
     std::lock_guard<std::mutex> lock(descriptor_->impl_->mutex);
     descriptor_->impl_->descriptor.async_wait(wait, [weak, queue](const asio::error_code& error) {
         const bool aborted = error == asio::error::operation_aborted;

@@ -20,16 +20,27 @@ public:
     WatchedDescriptor& operator=(const WatchedDescriptor&) = delete;
 
     int fd() const { return fd_; }
+    // From now on the descriptor is closed when its last source is cancelled or destroyed (or
+    // this goes first): its owner then needs no cancel handler to close it.
+    void setClosesWhenReleased() { closesWhenReleased_ = true; }
+
+    // Through create only (the key is private): the object and its count share one allocation.
+    struct Key {
+    private:
+        friend class WatchedDescriptor;
+        Key() = default;
+    };
+    WatchedDescriptor(Key, int fd);
 
 private:
     friend class ReadinessSource;
-    explicit WatchedDescriptor(int fd);
     void release();
 
     struct Impl;
     std::unique_ptr<Impl> impl_;
     int fd_;
     int liveSources_ = 0; // changed on the owners' queue only
+    bool closesWhenReleased_ = false;
 };
 
 class ReadinessSource {
@@ -57,9 +68,16 @@ public:
     // Bytes readable on a descriptor (FIONREAD); 0 when the query fails.
     static size_t readableBytes(int fd);
 
-private:
-    ReadinessSource(std::shared_ptr<WatchedDescriptor> descriptor, Kind kind,
+    // Through create only (the key is private): the source and its count share one allocation.
+    struct Key {
+    private:
+        friend class ReadinessSource;
+        Key() = default;
+    };
+    ReadinessSource(Key, std::shared_ptr<WatchedDescriptor> descriptor, Kind kind,
                     std::shared_ptr<Queue> queue);
+
+private:
     void arm();
     void fired(bool aborted);
 

@@ -61,10 +61,10 @@ struct SerialQueue::Waiter {
 std::shared_ptr<SerialQueue> SerialQueue::create(const QString& label,
                                                  std::shared_ptr<Queue> target)
 {
-    return std::shared_ptr<SerialQueue>(new SerialQueue(label, std::move(target)));
+    return std::make_shared<SerialQueue>(Key(), label, std::move(target));
 }
 
-SerialQueue::SerialQueue(const QString& label, std::shared_ptr<Queue> target)
+SerialQueue::SerialQueue(Key, const QString& label, std::shared_ptr<Queue> target)
     : Queue(label)
     , target_(std::move(target))
 {

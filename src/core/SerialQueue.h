@@ -14,6 +14,13 @@ public:
     // `target` (may be null): the queue this one's blocks run through; it is held strongly.
     static std::shared_ptr<SerialQueue> create(const QString& label,
                                                std::shared_ptr<Queue> target = nullptr);
+    // Through create only (the key is private): the queue and its count share one allocation.
+    struct Key {
+    private:
+        friend class SerialQueue;
+        Key() = default;
+    };
+    SerialQueue(Key, const QString& label, std::shared_ptr<Queue> target);
     ~SerialQueue() override;
 
     void async(Block block) override;
@@ -57,7 +64,6 @@ private:
         size_t head_ = 0;
     };
 
-    SerialQueue(const QString& label, std::shared_ptr<Queue> target);
     void schedule();
     void drain();
     // A drain from a pool thread's own handler, followed by the drains it asked to continue.

@@ -110,8 +110,8 @@ NXHTTPConnection::NXHTTPConnection(std::shared_ptr<NXAsyncSocket> socket,
 
 NXHTTPConnection::~NXHTTPConnection()
 {
-    if (handshakeTimer_)
-        handshakeTimer_->cancel();
+    if (rare_ && rare_->handshakeTimer_)
+        rare_->handshakeTimer_->cancel();
     if (httpResponse_)
         httpResponse_->connectionDidClose();
     if (asyncSocket_) {
@@ -163,19 +163,19 @@ void NXHTTPConnection::startConnection()
             asyncSocket_->startTLS(settings);
             // A peer that connects and never finishes the handshake is not waited for: the
             // head's own time-out starts only once the handshake is done.
-            handshakeTimer_ = platform::TimerSource::create(connectionQueue_);
+            rare().handshakeTimer_ = platform::TimerSource::create(connectionQueue_);
             std::weak_ptr<NXHTTPConnection> weak = weak_from_this();
-            handshakeTimer_->setEventHandler([weak] {
+            rare().handshakeTimer_->setEventHandler([weak] {
                 const auto self = weak.lock();
-                if (!self || !self->handshakeTimer_)
+                if (!self || !self->rare_ || !self->rare_->handshakeTimer_)
                     return;
                 NX_LOG_WARN("%@[%p]: TLS handshake timed out", kThisClass, self.get());
-                self->handshakeTimer_->cancel();
-                self->handshakeTimer_.reset();
+                self->rare().handshakeTimer_->cancel();
+                self->rare().handshakeTimer_.reset();
                 self->disconnectSocket();
             });
-            handshakeTimer_->schedule(tlsHandshakeTimeout());
-            handshakeTimer_->resume();
+            rare().handshakeTimer_->schedule(tlsHandshakeTimeout());
+            rare().handshakeTimer_->resume();
         }
     }
     startReadingRequest();
@@ -512,9 +512,9 @@ double NXHTTPConnection::shouldTimeoutWriteWithTag(NXAsyncSocket*, long tag, dou
 
 void NXHTTPConnection::socketDidSecure(NXAsyncSocket*)
 {
-    if (handshakeTimer_) {
-        handshakeTimer_->cancel();
-        handshakeTimer_.reset();
+    if (rare_ && rare_->handshakeTimer_) {
+        rare_->handshakeTimer_->cancel();
+        rare_->handshakeTimer_.reset();
     }
 }
 
@@ -593,26 +593,28 @@ void NXHTTPConnection::sendResponseHeadersAndBody()
         return;
     const bool chunked = httpResponse_->isChunked();
     const uint64_t contentLength = chunked ? 0 : httpResponse_->contentLength();
-    ranges_.clear();
+    if (rare_)
+        rare_->ranges_.clear();
     if (!chunked) {
         const QString field = request_->headerField(QStringLiteral("Range"));
         if (!field.isNull()) {
             if (auto parsed = NXHTTPRanges::parse(field, contentLength))
-                ranges_ = std::move(*parsed);
+                rare().ranges_ = std::move(*parsed);
         }
     }
     std::unique_ptr<NXHTTPMessage> head;
-    if (ranges_.size() == 1) {
+    if (rangeCount() == 1) {
         head = newResponseHead(206);
         head->setHeaderField(QByteArrayLiteral("Content-Length"),
-                             QByteArray::number(quint64(ranges_[0].length)));
+                             QByteArray::number(quint64(rare().ranges_[0].length)));
         head->setHeaderField(QStringLiteral("Content-Range"),
-                             NXHTTPRanges::contentRange(ranges_[0], contentLength));
-    } else if (ranges_.size() > 1) {
-        NXHTTPRanges::MultiRangeBody body = NXHTTPRanges::multiRangeBody(ranges_, contentLength);
-        rangesHeaders_ = std::move(body.partHeads);
-        rangesClosing_ = std::move(body.closing);
-        rangeIndex_ = 0;
+                             NXHTTPRanges::contentRange(rare().ranges_[0], contentLength));
+    } else if (rangeCount() > 1) {
+        NXHTTPRanges::MultiRangeBody body =
+            NXHTTPRanges::multiRangeBody(rare().ranges_, contentLength);
+        rare().rangesHeaders_ = std::move(body.partHeads);
+        rare().rangesClosing_ = std::move(body.closing);
+        rare().rangeIndex_ = 0;
         head = newResponseHead(206);
         head->setHeaderField(QByteArrayLiteral("Content-Length"),
                              QByteArray::number(quint64(body.contentLength)));
@@ -643,12 +645,12 @@ void NXHTTPConnection::sendResponseHeadersAndBody()
         responseDataSizes_.push_back(uint64_t(body.size()));
         asyncSocket_->writeData(headData + body, kWriteTimeout, kWriteFinal);
     };
-    if (ranges_.size() == 1) {
-        httpResponse_->setOffset(ranges_[0].location);
-        if (ranges_[0].length <= kSmallReply) {
+    if (rangeCount() == 1) {
+        httpResponse_->setOffset(rare().ranges_[0].location);
+        if (rare().ranges_[0].length <= kSmallReply) {
             // A small range goes out with its head in one write, like a small whole reply.
-            const QByteArray data = httpResponse_->readDataOfLength(ranges_[0].length);
-            if (uint64_t(data.size()) == ranges_[0].length) {
+            const QByteArray data = httpResponse_->readDataOfLength(rare().ranges_[0].length);
+            if (uint64_t(data.size()) == rare().ranges_[0].length) {
                 writeHeadWithWholeBody(data);
                 return;
             }
@@ -661,10 +663,10 @@ void NXHTTPConnection::sendResponseHeadersAndBody()
         continueSendingSingleRangeResponseBody();
         return;
     }
-    if (ranges_.size() > 1) {
+    if (rangeCount() > 1) {
         asyncSocket_->writeData(headData, kWriteTimeout, kWriteHead);
-        asyncSocket_->writeData(rangesHeaders_[0], kWriteTimeout, kWriteHead);
-        httpResponse_->setOffset(ranges_[0].location);
+        asyncSocket_->writeData(rare().rangesHeaders_[0], kWriteTimeout, kWriteHead);
+        httpResponse_->setOffset(rare().ranges_[0].location);
         continueSendingMultiRangeResponseBody();
         return;
     }
@@ -685,7 +687,7 @@ void NXHTTPConnection::continueSendingSingleRangeResponseBody()
     const uint64_t queued = writeQueueSize();
     if (queued >= kMaximumResponsePiece || !httpResponse_ || !asyncSocket_)
         return;
-    const uint64_t end = ranges_[0].location + ranges_[0].length;
+    const uint64_t end = rare().ranges_[0].location + rare().ranges_[0].length;
     const uint64_t offset = httpResponse_->offset();
     const uint64_t left = end > offset ? end - offset : 0;
     if (left == 0)
@@ -705,18 +707,19 @@ void NXHTTPConnection::continueSendingMultiRangeResponseBody()
     if (queued >= kMaximumResponsePiece || !httpResponse_ || !asyncSocket_)
         return;
     const uint64_t room = kMaximumResponsePiece - queued;
-    const NXRange& range = ranges_[size_t(rangeIndex_)];
+    const NXRange& range = rare().ranges_[size_t(rare().rangeIndex_)];
     const uint64_t end = range.location + range.length;
     const uint64_t offset = httpResponse_->offset();
     const uint64_t left = end > offset ? end - offset : 0;
     if (left == 0) {
-        ++rangeIndex_;
-        if (size_t(rangeIndex_) >= ranges_.size()) {
-            asyncSocket_->writeData(rangesClosing_, kWriteTimeout, kWriteFinal);
+        ++rare().rangeIndex_;
+        if (size_t(rare().rangeIndex_) >= rangeCount()) {
+            asyncSocket_->writeData(rare().rangesClosing_, kWriteTimeout, kWriteFinal);
             return;
         }
-        asyncSocket_->writeData(rangesHeaders_[size_t(rangeIndex_)], kWriteTimeout, kWriteHead);
-        httpResponse_->setOffset(ranges_[size_t(rangeIndex_)].location);
+        asyncSocket_->writeData(rare().rangesHeaders_[size_t(rare().rangeIndex_)], kWriteTimeout,
+                                kWriteHead);
+        httpResponse_->setOffset(rare().ranges_[size_t(rare().rangeIndex_)].location);
         continueSendingMultiRangeResponseBody();
         return;
     }
@@ -815,9 +818,9 @@ void NXHTTPConnection::didWriteDataWithTag(NXAsyncSocket*, long tag)
 
 void NXHTTPConnection::continueSendingRangeBody()
 {
-    if (ranges_.size() == 1)
+    if (rangeCount() == 1)
         continueSendingSingleRangeResponseBody();
-    else if (ranges_.size() > 1)
+    else if (rangeCount() > 1)
         continueSendingMultiRangeResponseBody();
 }
 
@@ -826,10 +829,19 @@ void NXHTTPConnection::finishResponse()
     request_.reset();
     httpResponse_.reset();
     std::vector<uint64_t>().swap(responseDataSizes_);
-    ranges_.clear();
-    rangesHeaders_.clear();
-    rangesClosing_.clear();
-    rangeIndex_ = 0;
+    if (rare_) {
+        rare_->ranges_.clear();
+        rare_->rangesHeaders_.clear();
+        rare_->rangesClosing_.clear();
+        rare_->rangeIndex_ = 0;
+    }
+}
+
+NXHTTPConnection::Rare& NXHTTPConnection::rare()
+{
+    if (!rare_)
+        rare_ = std::make_unique<Rare>();
+    return *rare_;
 }
 
 bool NXHTTPConnection::shouldDie()
@@ -856,7 +868,7 @@ void NXHTTPConnection::responseHasAvailableData(NXHTTPResponse* sender)
         }
         if (!self->sentResponseHeaders_)
             self->sendResponseHeadersAndBody();
-        else if (self->ranges_.empty())
+        else if (self->rangeCount() == 0)
             self->continueSendingStandardResponseBody();
         else
             self->continueSendingRangeBody();
@@ -895,19 +907,20 @@ void NXHTTPConnection::drainBeforeClosing()
         return;
     // The peer hears the end of the reply at once; what it still sends is dropped.
     asyncSocket_->closeWriteStream();
-    discardedBytes_ = 0;
-    drainingSince_ = std::chrono::steady_clock::now();
+    rare().discardedBytes_ = 0;
+    rare().drainingSince_ = std::chrono::steady_clock::now();
     asyncSocket_->readDataWithTimeout(kDrainingIdleTimeout, nullptr, 0, kDiscardPiece,
                                       kReadDiscarded);
 }
 
 void NXHTTPConnection::discardedDataArrived(const QByteArray& data)
 {
-    discardedBytes_ += uint64_t(data.size());
+    rare().discardedBytes_ += uint64_t(data.size());
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now()
-                                                         - drainingSince_)
+                                                         - rare().drainingSince_)
                                .count();
-    if (discardedBytes_ > kMaximumDiscardedBytes || elapsed > kDrainingTime || !asyncSocket_) {
+    if (rare().discardedBytes_ > kMaximumDiscardedBytes || elapsed > kDrainingTime
+        || !asyncSocket_) {
         disconnectSocket();
         return;
     }
@@ -974,18 +987,18 @@ bool NXHTTPConnection::isAuthenticated()
     // Checked on every request, also for the nonce this connection accepted last.
     if (!NXHTTPNonces::hasRecentNonce(*auth.nonce()))
         return false;
-    if (*auth.nonce() != nonce_) {
-        nonce_ = *auth.nonce();
-        lastNC_ = 0;
+    if (*auth.nonce() != rare().nonce_) {
+        rare().nonce_ = *auth.nonce();
+        rare().lastNC_ = 0;
     }
     const QString ncText = auth.nc().value_or(QString());
     const int64_t nc = NXHTTPDigest::nonceCount(ncText);
-    if (nc <= lastNC_)
+    if (nc <= rare().lastNC_)
         return false;
     // Each count of a nonce is accepted once in the process, on whichever connection.
     if (!NXHTTPNonces::acceptNonceCount(*auth.nonce(), nc))
         return false;
-    lastNC_ = nc;
+    rare().lastNC_ = nc;
     const QString expected = NXHTTPDigest::expectedResponse(
         *auth.username(), auth.realm().value_or(QString()), password, request_->method(),
         *auth.uri(), *auth.nonce(), ncText, auth.cnonce().value_or(QString()),

@@ -225,18 +225,25 @@ private:
     uint64_t requestChunkSizeReceived_ = 0;
     // Oldest first; few at a time, and no storage while idle.
     std::vector<uint64_t> responseDataSizes_;
-    QString nonce_; // the last nonce this connection accepted
-    int64_t lastNC_ = 0; // its highest count here
-    std::vector<NXRange> ranges_; // empty: the plain reply
-    std::vector<QByteArray> rangesHeaders_;
-    QByteArray rangesClosing_;
-    int32_t rangeIndex_ = 0;
     // Body bytes counted when a body read's time-out last asked.
     uint64_t bodyBytesAtLastTimeoutCheck_ = 0;
     // Bytes of the current write when its time-out last asked.
     uint64_t writeBytesAtLastTimeoutCheck_ = 0;
     long writeTagAtLastTimeoutCheck_ = -1;
-    std::shared_ptr<platform::TimerSource> handshakeTimer_;
-    uint64_t discardedBytes_ = 0;
-    std::chrono::steady_clock::time_point drainingSince_;
+    // What only range replies, digest logins, secure connections and closing drains use, made on
+    // first need: a connection waiting for its next plain request holds none of it.
+    struct Rare {
+        QString nonce_; // the last nonce this connection accepted
+        int64_t lastNC_ = 0; // its highest count here
+        std::vector<NXRange> ranges_; // empty: the plain reply
+        std::vector<QByteArray> rangesHeaders_;
+        QByteArray rangesClosing_;
+        int32_t rangeIndex_ = 0;
+        std::shared_ptr<platform::TimerSource> handshakeTimer_;
+        uint64_t discardedBytes_ = 0;
+        std::chrono::steady_clock::time_point drainingSince_;
+    };
+    Rare& rare();
+    size_t rangeCount() const { return rare_ ? rare_->ranges_.size() : 0; }
+    std::unique_ptr<Rare> rare_;
 };

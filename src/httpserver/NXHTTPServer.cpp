@@ -43,18 +43,22 @@ struct NXHTTPServer::PeerTable {
     static std::shared_ptr<void> take(const std::shared_ptr<PeerTable>& table, const QString& peer,
                                       size_t limit)
     {
+        QString key;
         {
             std::lock_guard<std::mutex> lock(table->mutex);
-            size_t& count = table->counts[peer];
+            const auto entry = table->counts.try_emplace(peer, 0).first;
+            size_t& count = entry->second;
             if (limit != 0 && count >= limit) {
                 if (count == 0)
-                    table->counts.erase(peer);
+                    table->counts.erase(entry);
                 return nullptr;
             }
             ++count;
+            // The table's own text: every place of one peer shares it.
+            key = entry->first;
         }
         // Not null, so that a place reads as taken; the table outlives every place.
-        return std::shared_ptr<void>(table.get(), [table, peer](void*) {
+        return std::shared_ptr<void>(table.get(), [table, peer = std::move(key)](void*) {
             std::lock_guard<std::mutex> lock(table->mutex);
             auto found = table->counts.find(peer);
             if (found != table->counts.end() && --found->second == 0)

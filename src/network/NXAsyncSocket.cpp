@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
-#include <set>
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
@@ -304,7 +303,7 @@ void NXAsyncSocket::setupAcceptSource(int fd, bool isIPv4)
     });
     source->setCancelHandler([fd] { ::close(fd); });
     source->resume();
-    (isIPv4 ? accept4Source_ : accept6Source_) = source;
+    (isIPv4 ? extras().accept4Source_ : extras().accept6Source_) = source;
 }
 
 NXAsyncSocket::AcceptResult NXAsyncSocket::doAccept(int listenFD)
@@ -357,25 +356,25 @@ void NXAsyncSocket::pauseAccepting()
 {
     // Out of descriptors: the listening descriptor stays readable, so watching it again at once
     // would spin. Pause both sources for a moment.
-    if (accept4Source_)
-        accept4Source_->suspend();
-    if (accept6Source_)
-        accept6Source_->suspend();
-    if (!acceptRetryTimer_) {
-        acceptRetryTimer_ = platform::TimerSource::create(socketQueue_);
+    if (extras().accept4Source_)
+        extras().accept4Source_->suspend();
+    if (extras().accept6Source_)
+        extras().accept6Source_->suspend();
+    if (!extras().acceptRetryTimer_) {
+        extras().acceptRetryTimer_ = platform::TimerSource::create(socketQueue_);
         std::weak_ptr<NXAsyncSocket> weak = weak_from_this();
-        acceptRetryTimer_->setEventHandler([weak] {
+        extras().acceptRetryTimer_->setEventHandler([weak] {
             auto self = weak.lock();
             if (!self)
                 return;
-            if (self->accept4Source_)
-                self->accept4Source_->resume();
-            if (self->accept6Source_)
-                self->accept6Source_->resume();
+            if (self->extras().accept4Source_)
+                self->extras().accept4Source_->resume();
+            if (self->extras().accept6Source_)
+                self->extras().accept6Source_->resume();
         });
-        acceptRetryTimer_->resume();
+        extras().acceptRetryTimer_->resume();
     }
-    acceptRetryTimer_->schedule(acceptRetryDelay.load());
+    extras().acceptRetryTimer_->schedule(acceptRetryDelay.load());
 }
 
 void NXAsyncSocket::setAcceptRetryDelay(double seconds) { acceptRetryDelay = seconds; }
@@ -406,12 +405,8 @@ void NXAsyncSocket::setupReadAndWriteSourcesForNewlyConnectedSocket(
         self->doReadEOF();
     });
     // The write source is made when a write first has to wait (most never do); the descriptor
-    // is closed by whichever cancel handler runs last.
-    openSources_ = std::make_shared<std::atomic<int>>(1);
-    readSource_->setCancelHandler([sources = openSources_, fd] {
-        if (--*sources == 0)
-            ::close(fd);
-    });
+    // is closed when the last of the two is cancelled.
+    descriptor->setClosesWhenReleased();
     connectedDescriptor_ = std::move(descriptor);
 
     socketFDBytesAvailable_ = 0;
@@ -431,11 +426,6 @@ void NXAsyncSocket::makeWriteSource()
             return;
         self->flags_ |= kSocketCanAcceptBytes;
         self->doWriteData();
-    });
-    ++*openSources_;
-    writeSource_->setCancelHandler([sources = openSources_, fd = connectedFD()] {
-        if (--*sources == 0)
-            ::close(fd);
     });
 }
 
@@ -574,6 +564,8 @@ void NXAsyncSocket::maybeDequeueRead()
     if (!readQueue_.empty()) {
         currentRead_ = std::move(readQueue_.front());
         readQueue_.erase(readQueue_.begin());
+        if (readQueue_.empty())
+            readQueue_.shrink_to_fit(); // an idle socket keeps no slot
         hasCurrentRead_ = true;
         if (std::holds_alternative<std::shared_ptr<NXAsyncSpecialPacket>>(currentRead_)) {
             flags_ |= kStartingReadTLS;
@@ -919,12 +911,16 @@ public:
         if (owner.listed) {
             if (owner.armedFor <= owner.due)
                 return; // it comes first and enters the rest
-            entries_.erase({owner.armedFor, &owner});
+            heap_[owner.place].at = owner.due;
+            siftUp(owner.place);
+        } else {
+            owner.listed = true;
+            owner.place = uint32_t(heap_.size());
+            heap_.push_back({owner.due, &owner});
+            siftUp(owner.place);
         }
-        const auto entry = entries_.emplace(owner.due, &owner).first;
         owner.armedFor = owner.due;
-        owner.listed = true;
-        if (entry == entries_.begin() && (!armed_ || owner.due < armedAt_))
+        if (heap_.front().owner == &owner && (!armed_ || owner.due < armedAt_))
             arm(owner.due);
     }
 
@@ -932,8 +928,7 @@ public:
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (owner.listed)
-            entries_.erase({owner.armedFor, &owner});
-        owner.listed = false;
+            remove(owner.place);
     }
 
 private:
@@ -962,23 +957,76 @@ private:
             std::lock_guard<std::mutex> lock(mutex_);
             armed_ = false;
             const auto now = Clock::now();
-            while (!entries_.empty() && entries_.begin()->first <= now) {
-                Deadline& owner = *entries_.begin()->second;
-                owner.listed = false;
+            while (!heap_.empty() && heap_.front().at <= now) {
+                Deadline& owner = *heap_.front().owner;
+                remove(0);
                 // Null once the socket is going: its close leaves the list after this.
                 if (auto socket = owner.socket->weak_from_this().lock())
                     due.emplace_back(std::move(socket), owner.read);
-                entries_.erase(entries_.begin());
             }
-            if (!entries_.empty())
-                arm(entries_.begin()->first);
+            if (!heap_.empty())
+                arm(heap_.front().at);
         }
         for (auto& [socket, read] : due)
             socket->socketQueue_->async([socket, read = read] { socket->deadlineFired(read); });
     }
 
+    // A binary heap, earliest first; each listed owner knows its place, so that it leaves or
+    // moves without a search and an entry costs no allocation of its own.
+    struct Entry {
+        Clock::time_point at;
+        Deadline* owner;
+    };
+
+    // The helpers below are called with the mutex held.
+    void put(uint32_t place, Entry entry)
+    {
+        heap_[place] = entry;
+        entry.owner->place = place;
+    }
+    void siftUp(uint32_t place)
+    {
+        const Entry entry = heap_[place];
+        while (place > 0) {
+            const uint32_t parent = (place - 1) / 2;
+            if (!(entry.at < heap_[parent].at))
+                break;
+            put(place, heap_[parent]);
+            place = parent;
+        }
+        put(place, entry);
+    }
+    void siftDown(uint32_t place)
+    {
+        const Entry entry = heap_[place];
+        const auto size = uint32_t(heap_.size());
+        for (;;) {
+            uint32_t child = 2 * place + 1;
+            if (child >= size)
+                break;
+            if (child + 1 < size && heap_[child + 1].at < heap_[child].at)
+                ++child;
+            if (!(heap_[child].at < entry.at))
+                break;
+            put(place, heap_[child]);
+            place = child;
+        }
+        put(place, entry);
+    }
+    void remove(uint32_t place)
+    {
+        heap_[place].owner->listed = false;
+        const Entry last = heap_.back();
+        heap_.pop_back();
+        if (place == heap_.size())
+            return;
+        put(place, last);
+        siftDown(place);
+        siftUp(last.owner->place);
+    }
+
     std::mutex mutex_;
-    std::set<std::pair<Clock::time_point, Deadline*>> entries_;
+    std::vector<Entry> heap_;
     std::shared_ptr<platform::SerialQueue> queue_;
     std::shared_ptr<platform::TimerSource> timer_;
     Clock::time_point armedAt_;
@@ -1129,6 +1177,8 @@ void NXAsyncSocket::maybeDequeueWrite()
     if (!writeQueue_.empty()) {
         currentWrite_ = std::move(writeQueue_.front());
         writeQueue_.erase(writeQueue_.begin());
+        if (writeQueue_.empty())
+            writeQueue_.shrink_to_fit(); // an idle socket keeps no slot
         hasCurrentWrite_ = true;
         if (std::holds_alternative<std::shared_ptr<NXAsyncSpecialPacket>>(currentWrite_)) {
             flags_ |= kStartingWriteTLS;
@@ -1226,13 +1276,17 @@ void NXAsyncSocket::completeCurrentWrite()
     Q_ASSERT_X(packet, "NXAsyncSocket",
                "Trying to complete current write when there is no current write.");
     const long tag = packet->tag;
-    notifyDelegate([tag](NXAsyncSocketDelegate& d, NXAsyncSocket* s) { d.didWriteDataWithTag(s, tag); });
+    notifyDelegate(
+        [tag](NXAsyncSocketDelegate& d, NXAsyncSocket* s) { d.didWriteDataWithTag(s, tag); });
     endCurrentWrite();
 }
 
 void NXAsyncSocket::endCurrentWrite()
 {
-    writeDeadline_.active = false;
+    if (writeQueue_.empty())
+        cancelDeadline(writeDeadline_); // a connection waiting for its next request keeps none
+    else
+        writeDeadline_.active = false;
     currentWrite_ = Packet();
     hasCurrentWrite_ = false;
 }
@@ -1356,13 +1410,22 @@ void NXAsyncSocket::maybeClose()
 
 void NXAsyncSocket::endConnectTimeout()
 {
-    if (connectTimer_) {
-        connectTimer_->cancel();
-        connectTimer_.reset();
-    }
     ++connectIndex_;
-    connectInterface4_.clear();
-    connectInterface6_.clear();
+    if (!extras_)
+        return;
+    if (extras_->connectTimer_) {
+        extras_->connectTimer_->cancel();
+        extras_->connectTimer_.reset();
+    }
+    extras_->connectInterface4_.clear();
+    extras_->connectInterface6_.clear();
+}
+
+NXAsyncSocket::Extras& NXAsyncSocket::extras()
+{
+    if (!extras_)
+        extras_ = std::make_unique<Extras>();
+    return *extras_;
 }
 
 void NXAsyncSocket::closeWithError(const platform::Error& error)
@@ -1384,29 +1447,32 @@ void NXAsyncSocket::closeSocket(const platform::Error& error, bool notify)
     writeQueue_.clear();
     preBuffer_.reset();
     preBuffer_.release();
-    sslPreBuffer_.reset();
-    sslPreBuffer_.release();
     sslErrCode_ = 0;
     closeSSL();
-    if (acceptRetryTimer_) {
-        acceptRetryTimer_->cancel();
-        acceptRetryTimer_.reset();
+    Extras noExtras;
+    Extras& x = extras_ ? *extras_ : noExtras;
+    x.sslPreBuffer_.reset();
+    x.sslPreBuffer_.release();
+    if (x.acceptRetryTimer_) {
+        x.acceptRetryTimer_->cancel();
+        x.acceptRetryTimer_.reset();
     }
 
-    connectDescriptor_.reset();
-    connectSourceOwnsFD_.reset();
+    x.connectDescriptor_.reset();
+    x.connectSourceOwnsFD_.reset();
     connectedDescriptor_.reset();
-    openSources_.reset();
-    connectHost_.clear();
-    if (!accept4Source_ && !accept6Source_ && !readSource_ && !writeSource_ && !connectSource_) {
+    x.connectHost_.clear();
+    if (!x.accept4Source_ && !x.accept6Source_ && !readSource_ && !writeSource_
+        && !x.connectSource_) {
         if (socket4FD_ != -1)
             ::close(socket4FD_);
         if (socket6FD_ != -1)
             ::close(socket6FD_);
     } else {
-        // Cancel handlers close the descriptors (they run whether or not a source is suspended).
-        for (auto* source :
-             {&accept4Source_, &accept6Source_, &readSource_, &writeSource_, &connectSource_}) {
+        // Cancel handlers, or the connected descriptor once its last source is cancelled, close
+        // the descriptors (whether or not a source is suspended).
+        for (auto* source : {&x.accept4Source_, &x.accept6Source_, &readSource_, &writeSource_,
+                             &x.connectSource_}) {
             if (*source) {
                 (*source)->cancel();
                 source->reset();

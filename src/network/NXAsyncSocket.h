@@ -374,7 +374,8 @@ private:
         NXAsyncSocket* socket;
         bool read;
         bool active = false;
-        bool listed = false; // guarded by the list, as is armedFor
+        bool listed = false; // guarded by the list, as are armedFor and place
+        uint32_t place = 0;  // its index in the list's heap while listed
         std::chrono::steady_clock::time_point due; // of the current packet
         std::chrono::steady_clock::time_point armedFor; // of the entry in the list
     };
@@ -433,17 +434,11 @@ private:
     int socket4FD_ = -1;
     int socket6FD_ = -1;
     int connectIndex_ = 0;
-    QByteArray connectInterface4_;
-    QByteArray connectInterface6_;
+    int sslErrCode_ = 0;
     std::shared_ptr<platform::Queue> socketQueue_;
-    std::shared_ptr<platform::ReadinessSource> accept4Source_;
-    std::shared_ptr<platform::ReadinessSource> accept6Source_;
-    std::shared_ptr<platform::TimerSource> acceptRetryTimer_;
-    std::shared_ptr<platform::TimerSource> connectTimer_;
     std::shared_ptr<platform::ReadinessSource> readSource_;
     std::shared_ptr<platform::ReadinessSource> writeSource_; // made on first need
     std::shared_ptr<platform::WatchedDescriptor> connectedDescriptor_; // for the write source
-    std::shared_ptr<std::atomic<int>> openSources_; // the last one cancelled closes the descriptor
     Deadline readDeadline_{this, true};
     Deadline writeDeadline_{this, false};
     // Few packets wait at a time; a vector holds no storage while none does.
@@ -455,21 +450,32 @@ private:
     bool hasCurrentWrite_ = false;
     uint64_t socketFDBytesAvailable_ = 0;
     NXAsyncSocketPreBuffer preBuffer_{4096};
-    NXAsyncSocketPreBuffer sslPreBuffer_{0};
-    uint64_t sslWriteCachedLength_ = 0;
-    int sslErrCode_ = 0;
-    ssl_ctx_st* sslContextFactory_ = nullptr;
-    ssl_st* sslContext_ = nullptr;
-    bool sslTransportClosed_ = false; // the engine's raw input ended or failed
-    bool sslFailed_ = false;          // a fatal TLS failure: no closing message is sent
-    bool sslClosing_ = false;         // closing: the engine's output goes straight out
-    QString connectHost_;             // the host connected to, for certificate checks
-    std::shared_ptr<platform::WatchedDescriptor> connectDescriptor_;
-    std::shared_ptr<platform::ReadinessSource> connectSource_;
-    std::shared_ptr<bool> connectSourceOwnsFD_;
+    // What only a listening, connecting or secure socket uses, made on first need: an accepted
+    // plain connection, the common idle case, holds none of it.
+    struct Extras {
+        std::shared_ptr<platform::ReadinessSource> accept4Source_;
+        std::shared_ptr<platform::ReadinessSource> accept6Source_;
+        std::shared_ptr<platform::TimerSource> acceptRetryTimer_;
+        std::shared_ptr<platform::TimerSource> connectTimer_;
+        QByteArray connectInterface4_;
+        QByteArray connectInterface6_;
+        QString connectHost_; // the host connected to, for certificate checks
+        std::shared_ptr<platform::WatchedDescriptor> connectDescriptor_;
+        std::shared_ptr<platform::ReadinessSource> connectSource_;
+        std::shared_ptr<bool> connectSourceOwnsFD_;
+        NXAsyncSocketPreBuffer sslPreBuffer_{0};
+        uint64_t sslWriteCachedLength_ = 0;
+        ssl_ctx_st* sslContextFactory_ = nullptr;
+        ssl_st* sslContext_ = nullptr;
+        bool sslTransportClosed_ = false; // the engine's raw input ended or failed
+        bool sslFailed_ = false;          // a fatal TLS failure: no closing message is sent
+        bool sslClosing_ = false;         // closing: the engine's output goes straight out
+        std::shared_ptr<void> userData_;
+    };
+    Extras& extras();
+    std::unique_ptr<Extras> extras_;
     // Its address is the queue-specific key that marks the socket queue.
     const char isOnSocketQueueOrTargetQueueKey_ = 0;
-    std::shared_ptr<void> userData_;
 
     bool configBitClear(uint16_t bit) const;
     void setConfigBit(uint16_t bit, bool set);

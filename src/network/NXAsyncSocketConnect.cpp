@@ -100,7 +100,7 @@ bool NXAsyncSocket::connectToHost(const QString& host, uint16_t port, const QStr
         if (!preConnectWithInterface(interface, &error))
             return;
         flags_ |= kSocketStarted;
-        connectHost_ = host;
+        extras().connectHost_ = host;
         const int index = connectIndex_;
         std::weak_ptr<NXAsyncSocket> weak = weak_from_this();
         std::shared_ptr<platform::Queue> socketQueue = socketQueue_;
@@ -183,7 +183,7 @@ bool NXAsyncSocket::connectToAddress(const QByteArray& address, const QString& i
         if (!connectWithAddress(address4, address6, &error))
             return;
         flags_ |= kSocketStarted;
-        connectHost_ = hostFromAddress(address);
+        extras().connectHost_ = hostFromAddress(address);
         startConnectTimeout(timeout);
         result = true;
     });
@@ -235,8 +235,8 @@ bool NXAsyncSocket::preConnectWithInterface(const QString& interface, platform::
                 "IPv6 has been disabled and specified interface doesn't support IPv4."));
             return false;
         }
-        connectInterface4_ = address4;
-        connectInterface6_ = address6;
+        extras().connectInterface4_ = address4;
+        extras().connectInterface6_ = address6;
     }
     readQueue_.clear();
     writeQueue_.clear();
@@ -278,7 +278,8 @@ bool NXAsyncSocket::connectWithAddress(const QByteArray& address4, const QByteAr
     const bool useIPv6 =
         address4.isEmpty() || ((config_ & kPreferIPv6) && !address6.isEmpty());
     const QByteArray& address = useIPv6 ? address6 : address4;
-    const QByteArray& interface = useIPv6 ? connectInterface6_ : connectInterface4_;
+    const QByteArray& interface =
+        useIPv6 ? extras().connectInterface6_ : extras().connectInterface4_;
 
     const int fd = ::socket(useIPv6 ? AF_INET6 : AF_INET,
                             SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -320,11 +321,11 @@ bool NXAsyncSocket::connectWithAddress(const QByteArray& address4, const QByteAr
 
     // The registration made here serves the read and write sources once connected: one
     // descriptor is registered with the reactor once.
-    connectDescriptor_ = platform::WatchedDescriptor::create(fd);
-    connectSource_ = platform::ReadinessSource::create(
-        connectDescriptor_, platform::ReadinessSource::Kind::Write, socketQueue_);
-    connectSourceOwnsFD_ = std::make_shared<bool>(true);
-    connectSource_->setEventHandler([weak, index, fd] {
+    extras().connectDescriptor_ = platform::WatchedDescriptor::create(fd);
+    extras().connectSource_ = platform::ReadinessSource::create(
+        extras().connectDescriptor_, platform::ReadinessSource::Kind::Write, socketQueue_);
+    extras().connectSourceOwnsFD_ = std::make_shared<bool>(true);
+    extras().connectSource_->setEventHandler([weak, index, fd] {
         auto self = weak.lock();
         if (!self)
             return;
@@ -340,11 +341,11 @@ bool NXAsyncSocket::connectWithAddress(const QByteArray& address4, const QByteAr
                 index, errnoErrorWithReason(QStringLiteral("Error in connect() function")));
         }
     });
-    connectSource_->setCancelHandler([owns = connectSourceOwnsFD_, fd] {
+    extras().connectSource_->setCancelHandler([owns = extras().connectSourceOwnsFD_, fd] {
         if (*owns)
             ::close(fd);
     });
-    connectSource_->resume();
+    extras().connectSource_->resume();
     return true;
 }
 
@@ -360,10 +361,10 @@ void NXAsyncSocket::didConnect(int index)
         d.didConnectToHost(s, host, port);
     });
     // The new sources share the registration before the connect source lets it go.
-    auto descriptor = std::move(connectDescriptor_);
-    auto source = std::move(connectSource_);
-    *connectSourceOwnsFD_ = false;
-    connectSourceOwnsFD_.reset();
+    auto descriptor = std::move(extras().connectDescriptor_);
+    auto source = std::move(extras().connectSource_);
+    *extras().connectSourceOwnsFD_ = false;
+    extras().connectSourceOwnsFD_.reset();
     setupReadAndWriteSourcesForNewlyConnectedSocket(connectedFD(), descriptor);
     source->cancel();
     maybeDequeueRead();
@@ -381,16 +382,16 @@ void NXAsyncSocket::startConnectTimeout(double timeout)
 {
     if (timeout < 0)
         return;
-    connectTimer_ = platform::TimerSource::create(socketQueue_);
+    extras().connectTimer_ = platform::TimerSource::create(socketQueue_);
     std::weak_ptr<NXAsyncSocket> weak = weak_from_this();
     const int index = connectIndex_;
-    connectTimer_->setEventHandler([weak, index] {
+    extras().connectTimer_->setEventHandler([weak, index] {
         auto self = weak.lock();
         if (self && index == self->connectIndex_)
             self->doConnectTimeout();
     });
-    connectTimer_->schedule(timeout);
-    connectTimer_->resume();
+    extras().connectTimer_->schedule(timeout);
+    extras().connectTimer_->resume();
 }
 
 void NXAsyncSocket::doConnectTimeout()

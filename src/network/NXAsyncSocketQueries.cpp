@@ -72,15 +72,18 @@ void NXAsyncSocket::setAutoDisconnectOnClosedReadStream(bool flag)
 std::shared_ptr<void> NXAsyncSocket::userData() const
 {
     std::shared_ptr<void> result;
-    onSocketQueueSync([&] { result = userData_; });
+    onSocketQueueSync([&] {
+        if (extras_)
+            result = extras_->userData_;
+    });
     return result;
 }
 
 void NXAsyncSocket::setUserData(std::shared_ptr<void> data)
 {
     setOnQueue(*this, shared_from_this(), [this, data] {
-        if (userData_ != data)
-            userData_ = data;
+        if (extras_ || data)
+            extras().userData_ = data;
     });
 }
 

@@ -176,7 +176,7 @@ int NXAsyncSocket::sslBioRead(bio_st* bio, char* buffer, int length)
         BIO_set_retry_read(bio);
         return -1;
     }
-    self->sslTransportClosed_ = true;
+    self->extras().sslTransportClosed_ = true;
     return 0;
 }
 
@@ -192,7 +192,7 @@ int NXAsyncSocket::sslBioWrite(bio_st* bio, const char* buffer, int length)
         BIO_set_retry_write(bio);
         return -1;
     }
-    self->sslTransportClosed_ = true;
+    self->extras().sslTransportClosed_ = true;
     return -1;
 }
 
@@ -201,15 +201,15 @@ int NXAsyncSocket::sslReadWithBuffer(uint8_t* buffer, size_t* length)
     Q_ASSERT_X(isOnSocketQueue(), "NXAsyncSocket", "What the deuce?");
     const size_t wanted = *length;
     *length = 0;
-    if (socketFDBytesAvailable_ == 0 && sslPreBuffer_.availableBytes() == 0) {
+    if (socketFDBytesAvailable_ == 0 && extras().sslPreBuffer_.availableBytes() == 0) {
         resumeReadSource();
         return SSLWouldBlock;
     }
     size_t done = 0;
-    if (sslPreBuffer_.availableBytes() > 0) {
-        done = size_t(std::min<uint64_t>(wanted, sslPreBuffer_.availableBytes()));
-        std::memcpy(buffer, sslPreBuffer_.readBuffer(), done);
-        sslPreBuffer_.didRead(done);
+    if (extras().sslPreBuffer_.availableBytes() > 0) {
+        done = size_t(std::min<uint64_t>(wanted, extras().sslPreBuffer_.availableBytes()));
+        std::memcpy(buffer, extras().sslPreBuffer_.readBuffer(), done);
+        extras().sslPreBuffer_.didRead(done);
         if (done == wanted) {
             *length = done;
             return 0;
@@ -224,13 +224,14 @@ int NXAsyncSocket::sslReadWithBuffer(uint8_t* buffer, size_t* length)
     ssize_t result;
     if (socketFDBytesAvailable_ > still) {
         // Take everything readable at once; the engine asks in small steps.
-        sslPreBuffer_.ensureCapacityForWrite(socketFDBytesAvailable_);
-        result = ::read(connectedFD(), sslPreBuffer_.writeBuffer(), size_t(socketFDBytesAvailable_));
+        extras().sslPreBuffer_.ensureCapacityForWrite(socketFDBytesAvailable_);
+        result = ::read(connectedFD(), extras().sslPreBuffer_.writeBuffer(),
+                        size_t(socketFDBytesAvailable_));
         if (result > 0) {
-            sslPreBuffer_.didWrite(uint64_t(result));
+            extras().sslPreBuffer_.didWrite(uint64_t(result));
             const size_t copied = std::min(still, size_t(result));
-            std::memcpy(buffer + done, sslPreBuffer_.readBuffer(), copied);
-            sslPreBuffer_.didRead(copied);
+            std::memcpy(buffer + done, extras().sslPreBuffer_.readBuffer(), copied);
+            extras().sslPreBuffer_.didRead(copied);
             done += copied;
         }
     } else {
@@ -260,7 +261,7 @@ int NXAsyncSocket::sslWriteWithBuffer(const uint8_t* buffer, size_t* length)
 {
     const size_t wanted = *length;
     *length = 0;
-    if (sslClosing_) {
+    if (extras().sslClosing_) {
         // The closing message goes out if the socket takes it now; nobody waits for it.
         const ssize_t result =
             ::send(connectedFD(), buffer, wanted, MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -290,7 +291,7 @@ int NXAsyncSocket::sslWriteWithBuffer(const uint8_t* buffer, size_t* length)
 
 int NXAsyncSocket::sslStatus(int result, QString* detail)
 {
-    const int code = SSL_get_error(sslContext_, result);
+    const int code = SSL_get_error(extras().sslContext_, result);
     switch (code) {
     case SSL_ERROR_NONE:
         return 0;
@@ -302,11 +303,11 @@ int NXAsyncSocket::sslStatus(int result, QString* detail)
     default:
         break;
     }
-    sslFailed_ = true;
-    const long verify = SSL_get_verify_result(sslContext_);
+    extras().sslFailed_ = true;
+    const long verify = SSL_get_verify_result(extras().sslContext_);
     QString text = openSSLErrorText();
-    if (verify != X509_V_OK && (SSL_get_verify_mode(sslContext_) & SSL_VERIFY_PEER)
-        && !SSL_is_init_finished(sslContext_)) {
+    if (verify != X509_V_OK && (SSL_get_verify_mode(extras().sslContext_) & SSL_VERIFY_PEER)
+        && !SSL_is_init_finished(extras().sslContext_)) {
         *detail = QString::fromLatin1(X509_verify_cert_error_string(verify));
         if (isExpiryError(int(verify)))
             return SSLCertificateExpired;
@@ -316,7 +317,7 @@ int NXAsyncSocket::sslStatus(int result, QString* detail)
             return SSLHostNameMismatch;
         return SSLCertificateChainInvalid;
     }
-    if (sslTransportClosed_) {
+    if (extras().sslTransportClosed_) {
         *detail = text;
         return SSLClosedAbort;
     }
@@ -337,25 +338,25 @@ void NXAsyncSocket::startSSL()
     const bool isServer = settings.value(NXTLSSettings::kIsServer).toBool();
 
     ERR_clear_error();
-    sslContextFactory_ = SSL_CTX_new(isServer ? TLS_server_method() : TLS_client_method());
-    if (sslContextFactory_)
-        sslContext_ = SSL_new(sslContextFactory_);
-    if (!sslContext_) {
+    extras().sslContextFactory_ = SSL_CTX_new(isServer ? TLS_server_method() : TLS_client_method());
+    if (extras().sslContextFactory_)
+        extras().sslContext_ = SSL_new(extras().sslContextFactory_);
+    if (!extras().sslContext_) {
         closeWithError(otherError(QStringLiteral("Error in SSLNewContext")));
         return;
     }
-    SSL_set_mode(sslContext_, SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+    SSL_set_mode(extras().sslContext_, SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
     BIO* bio = BIO_new(socketBioMethod(&NXAsyncSocket::sslBioRead, &NXAsyncSocket::sslBioWrite));
     if (!bio) {
         closeWithError(otherError(QStringLiteral("Error in SSLSetIOFuncs")));
         return;
     }
     BIO_set_data(bio, this);
-    SSL_set_bio(sslContext_, bio, bio);
+    SSL_set_bio(extras().sslContext_, bio, bio);
     if (isServer)
-        SSL_set_accept_state(sslContext_);
+        SSL_set_accept_state(extras().sslContext_);
     else
-        SSL_set_connect_state(sslContext_);
+        SSL_set_connect_state(extras().sslContext_);
 
     const QString failure = applySSLSettings(settings);
     if (!failure.isNull()) {
@@ -365,12 +366,12 @@ void NXAsyncSocket::startSSL()
     }
 
     // Bytes read after the start was queued belong to the handshake.
-    sslPreBuffer_ = NXAsyncSocketPreBuffer(4096);
+    extras().sslPreBuffer_ = NXAsyncSocketPreBuffer(4096);
     const uint64_t waiting = preBuffer_.availableBytes();
     if (waiting > 0) {
-        sslPreBuffer_.ensureCapacityForWrite(waiting);
-        std::memcpy(sslPreBuffer_.writeBuffer(), preBuffer_.readBuffer(), waiting);
-        sslPreBuffer_.didWrite(waiting);
+        extras().sslPreBuffer_.ensureCapacityForWrite(waiting);
+        std::memcpy(extras().sslPreBuffer_.writeBuffer(), preBuffer_.readBuffer(), waiting);
+        extras().sslPreBuffer_.didWrite(waiting);
         preBuffer_.didRead(waiting);
     }
     sslErrCode_ = 0;
@@ -380,7 +381,7 @@ void NXAsyncSocket::startSSL()
 QString NXAsyncSocket::applySSLSettings(const QVariantMap& settings)
 {
     const bool isServer = settings.value(NXTLSSettings::kIsServer).toBool();
-    SSL* ssl = sslContext_;
+    SSL* ssl = extras().sslContext_;
 
     // Peer name: the given text, else the host this socket connected to.
     QString peerName;
@@ -388,7 +389,7 @@ QString NXAsyncSocket::applySSLSettings(const QVariantMap& settings)
     if (peer.typeId() == QMetaType::QString)
         peerName = peer.toString();
     else if (!isServer)
-        peerName = connectHost_;
+        peerName = extras().connectHost_;
     if (!peerName.isEmpty() && !isServer) {
         const QByteArray name = peerName.toUtf8();
         in6_addr scratch;
@@ -412,9 +413,9 @@ QString NXAsyncSocket::applySSLSettings(const QVariantMap& settings)
     const bool validates = flag(NXTLSSettings::kValidatesCertificateChain, !isServer);
     if (validates && !isServer) {
         addEnvironmentAnchorsOnce();
-        if (SSL_CTX_set_default_verify_paths(sslContextFactory_) != 1)
+        if (SSL_CTX_set_default_verify_paths(extras().sslContextFactory_) != 1)
             return QStringLiteral("Error in SSLSetEnableCertVerify");
-        X509_STORE* store = SSL_CTX_get_cert_store(sslContextFactory_);
+        X509_STORE* store = SSL_CTX_get_cert_store(extras().sslContextFactory_);
         {
             std::lock_guard<std::mutex> lock(anchorsMutex);
             for (X509* anchor : anchors())
@@ -508,7 +509,7 @@ QString NXAsyncSocket::applySSLSettings(const QVariantMap& settings)
 void NXAsyncSocket::continueSSLHandshake()
 {
     ERR_clear_error();
-    const int result = SSL_do_handshake(sslContext_);
+    const int result = SSL_do_handshake(extras().sslContext_);
     if (result == 1) {
         flags_ &= ~(kStartingReadTLS | kStartingWriteTLS);
         flags_ |= kSocketSecure;
@@ -523,7 +524,7 @@ void NXAsyncSocket::continueSSLHandshake()
     const int status = sslStatus(result, &detail);
     if (status == SSLWouldBlock) {
         // Waiting for the peer: a writable socket must not wake the handshake over and over.
-        if (SSL_get_error(sslContext_, result) == SSL_ERROR_WANT_READ
+        if (SSL_get_error(extras().sslContext_, result) == SSL_ERROR_WANT_READ
             && (flags_ & kSocketCanAcceptBytes))
             suspendWriteSource();
         return;
@@ -535,13 +536,13 @@ void NXAsyncSocket::flushSSLBuffers()
 {
     Q_ASSERT_X(flags_ & kSocketSecure, "NXAsyncSocket",
                "Cannot flush ssl buffers on non-secure socket");
-    if (!sslContext_ || preBuffer_.availableBytes() > 0)
+    if (!extras().sslContext_ || preBuffer_.availableBytes() > 0)
         return;
     uint64_t estimate = socketFDBytesAvailable_ + sslBufferedBytes();
     while (estimate > 0) {
         preBuffer_.ensureCapacityForWrite(estimate);
         ERR_clear_error();
-        const int result = SSL_read(sslContext_, preBuffer_.writeBuffer(),
+        const int result = SSL_read(extras().sslContext_, preBuffer_.writeBuffer(),
                                     int(std::min<uint64_t>(estimate, INT32_MAX)));
         if (result <= 0) {
             QString detail;
@@ -559,8 +560,11 @@ void NXAsyncSocket::flushSSLBuffers()
 
 uint64_t NXAsyncSocket::sslBufferedBytes() const
 {
-    return sslPreBuffer_.availableBytes()
-           + (sslContext_ ? uint64_t(std::max(SSL_pending(sslContext_), 0)) : 0);
+    if (!extras_)
+        return 0;
+    return extras_->sslPreBuffer_.availableBytes()
+           + (extras_->sslContext_ ? uint64_t(std::max(SSL_pending(extras_->sslContext_), 0))
+                                   : 0);
 }
 
 int64_t NXAsyncSocket::sslRead(uint8_t* buffer, uint64_t length, bool* waiting,
@@ -569,7 +573,7 @@ int64_t NXAsyncSocket::sslRead(uint8_t* buffer, uint64_t length, bool* waiting,
     uint64_t done = 0;
     while (done < length) {
         ERR_clear_error();
-        const int result = SSL_read(sslContext_, buffer + done,
+        const int result = SSL_read(extras().sslContext_, buffer + done,
                                     int(std::min<uint64_t>(length - done, INT32_MAX)));
         if (result > 0) {
             done += uint64_t(result);
@@ -592,10 +596,11 @@ int64_t NXAsyncSocket::sslWrite(const uint8_t* buffer, uint64_t length, bool* wa
                                 platform::Error* error)
 {
     uint64_t done = 0;
-    if (sslWriteCachedLength_ > 0) {
+    if (extras().sslWriteCachedLength_ > 0) {
         // The engine holds this chunk already: offering the same bytes again sends it.
         ERR_clear_error();
-        const int result = SSL_write(sslContext_, buffer, int(sslWriteCachedLength_));
+        const int result =
+            SSL_write(extras().sslContext_, buffer, int(extras().sslWriteCachedLength_));
         if (result <= 0) {
             QString detail;
             const int status = sslStatus(result, &detail);
@@ -605,13 +610,13 @@ int64_t NXAsyncSocket::sslWrite(const uint8_t* buffer, uint64_t length, bool* wa
                 *error = sslError(status, detail);
             return 0;
         }
-        done = sslWriteCachedLength_;
-        sslWriteCachedLength_ = 0;
+        done = extras().sslWriteCachedLength_;
+        extras().sslWriteCachedLength_ = 0;
     }
     while (done < length) {
         const uint64_t chunk = std::min(length - done, kMaxSSLWriteChunk);
         ERR_clear_error();
-        const int result = SSL_write(sslContext_, buffer + done, int(chunk));
+        const int result = SSL_write(extras().sslContext_, buffer + done, int(chunk));
         if (result > 0) {
             done += uint64_t(result);
             continue;
@@ -620,7 +625,7 @@ int64_t NXAsyncSocket::sslWrite(const uint8_t* buffer, uint64_t length, bool* wa
         const int status = sslStatus(result, &detail);
         if (status == SSLWouldBlock) {
             *waiting = true;
-            sslWriteCachedLength_ = chunk;
+            extras().sslWriteCachedLength_ = chunk;
         } else {
             *error = sslError(status, detail);
         }
@@ -631,23 +636,25 @@ int64_t NXAsyncSocket::sslWrite(const uint8_t* buffer, uint64_t length, bool* wa
 
 void NXAsyncSocket::closeSSL()
 {
-    if (sslContext_) {
-        if ((flags_ & kSocketSecure) && !sslFailed_ && !sslTransportClosed_) {
-            sslClosing_ = true;
+    if (!extras_)
+        return;
+    if (extras().sslContext_) {
+        if ((flags_ & kSocketSecure) && !extras().sslFailed_ && !extras().sslTransportClosed_) {
+            extras().sslClosing_ = true;
             ERR_clear_error();
-            SSL_shutdown(sslContext_);
-            sslClosing_ = false;
+            SSL_shutdown(extras().sslContext_);
+            extras().sslClosing_ = false;
         }
-        delete static_cast<VerifyPolicy*>(SSL_get_ex_data(sslContext_, policyIndex()));
-        SSL_free(sslContext_);
-        sslContext_ = nullptr;
+        delete static_cast<VerifyPolicy*>(SSL_get_ex_data(extras().sslContext_, policyIndex()));
+        SSL_free(extras().sslContext_);
+        extras().sslContext_ = nullptr;
         ERR_clear_error();
     }
-    if (sslContextFactory_) {
-        SSL_CTX_free(sslContextFactory_);
-        sslContextFactory_ = nullptr;
+    if (extras().sslContextFactory_) {
+        SSL_CTX_free(extras().sslContextFactory_);
+        extras().sslContextFactory_ = nullptr;
     }
-    sslWriteCachedLength_ = 0;
-    sslTransportClosed_ = false;
-    sslFailed_ = false;
+    extras().sslWriteCachedLength_ = 0;
+    extras().sslTransportClosed_ = false;
+    extras().sslFailed_ = false;
 }

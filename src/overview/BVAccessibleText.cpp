@@ -1,7 +1,9 @@
 #include "overview/BVAccessibleText.h"
 
 #include "model/BVTask.h"
+#include "model/BVTaskList.h"
 #include "overview/BVDateFormatter.h"
+#include "overview/BVTasksOverviewModel.h"
 #include "values/EXCalendar.h"
 #include "values/EXDateFactory.h"
 #include "values/EXLocalizable.h"
@@ -53,4 +55,29 @@ QString BVAccessibleText::toolRow(const QString& label, int64_t count)
     const QString tasks
         = count == 1 ? text("AccessibleOneTask") : text("AccessibleTasks").arg(count);
     return label + QStringLiteral(", ") + tasks;
+}
+
+QString BVAccessibleText::group(const QString& label, int64_t count)
+{
+    const QString tasks = count < 1   ? text("AccessibleNoTasks")
+                          : count == 1 ? text("AccessibleOneTask")
+                                       : text("AccessibleTasks").arg(count);
+    return label.isEmpty() ? tasks : label + QStringLiteral(", ") + tasks;
+}
+
+QString BVAccessibleText::day(const QDateTime& date, int64_t count)
+{
+    return group(BVDateFormatter(BVDateFormatter::Full).stringFromDate(date), count);
+}
+
+int64_t BVAccessibleText::taskCount(const BVTasksOverviewModel& model, int64_t section)
+{
+    const BVTaskList* list = model.taskListForSection(section);
+    if (!list)
+        return 0;
+    int64_t count = list->count();
+    for (int64_t row = 0; row < list->count(); ++row)
+        if (model.taskAtIndexPathIsPlaceholder(BVIndexPath(section, row)))
+            --count;
+    return count;
 }

@@ -1,6 +1,7 @@
 // BVCalendarOverviewController: month steps and drops onto days.
 #include "overview/BVCalendarOverviewController.h"
 
+#include "overview/BVAccessibleText.h"
 #include "overview/BVCalendarTasksOverviewModel.h"
 #include "overview/BVOverview.h"
 
@@ -28,6 +29,15 @@ int64_t BVCalendarOverviewController::sectionForToday() const
 {
     const BVCalendarTasksOverviewModel* model = calendarTasksModel();
     return model ? model->sectionForToday() : -1;
+}
+
+QString BVCalendarOverviewController::accessibleTextForDay(int64_t section) const
+{
+    const BVCalendarTasksOverviewModel* model = calendarTasksModel();
+    if (!model || !model->taskListForSection(section))
+        return QString();
+    return BVAccessibleText::day(model->dayOfSection(section),
+                                 BVAccessibleText::taskCount(*model, section));
 }
 
 void BVCalendarOverviewController::didReloadDataForModel(BVOverviewModel& model)

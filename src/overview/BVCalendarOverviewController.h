@@ -39,6 +39,10 @@ public:
     void calendarOverviewDidSelectPreviousButton();
     void calendarOverviewDidSelectTodayButton();
     void calendarOverviewDidSelectNextButton();
+    // The section's day in full and how many tasks are due that day ("Sunday, 13 December 2026,
+    // 2 tasks").
+    // Null out of the grid.
+    QString accessibleTextForDay(int64_t section) const;
     // -1 without a model or when today is not shown.
     int64_t sectionForToday() const;
 

@@ -49,6 +49,8 @@ public:
     const QDateTime& startDate() const { return startDate_; }
     // Grid days before the 1st of the month (0..6).
     int64_t firstDayOfMonthOffset() const { return firstDayOfMonthOffset_; }
+    // The start of the section's day.
+    QDateTime dayOfSection(int64_t section) const;
     // 4 to 6.
     int64_t weekCount() const { return weekCount_; }
 
@@ -57,7 +59,6 @@ protected:
 
 private:
     QDateTime firstOfMonth() const;
-    QDateTime dayOfSection(int64_t section) const;
 
     std::shared_ptr<BVProject> project_;
     int64_t year_ = 0;

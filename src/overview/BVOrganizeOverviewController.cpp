@@ -1,6 +1,7 @@
 // BVOrganizeOverviewController: drops between the board's columns and the date chooser.
 #include "overview/BVOrganizeOverviewController.h"
 
+#include "overview/BVAccessibleText.h"
 #include "overview/BVOrganizeTasksOverviewModel.h"
 #include "overview/BVOverview.h"
 
@@ -41,6 +42,14 @@ std::shared_ptr<BVOverviewModel> BVOrganizeOverviewController::createOverviewMod
 BVOrganizeTasksOverviewModel* BVOrganizeOverviewController::organizeTasksModel() const
 {
     return dynamic_cast<BVOrganizeTasksOverviewModel*>(overviewModel().get());
+}
+
+QString BVOrganizeOverviewController::accessibleTextForColumn(int64_t section) const
+{
+    const BVOrganizeTasksOverviewModel* model = organizeTasksModel();
+    const BVTaskList* list = model ? model->taskListForSection(section) : nullptr;
+    return list ? BVAccessibleText::group(list->title(), BVAccessibleText::taskCount(*model, section))
+                : QString();
 }
 
 void BVOrganizeOverviewController::didReloadDataForModel(BVOverviewModel& model)

@@ -52,6 +52,10 @@ public:
     void dateChooserControllerDidChooseDate(BVDateChooserPopover* chooser) override;
     void dateChooserControllerDidClose(BVDateChooserPopover* chooser) override;
 
+    // What a screen reader says for a column: its title and how many tasks it holds ("Today,
+    // 2 tasks", "Next, no tasks"); null out of range.
+    QString accessibleTextForColumn(int64_t section) const;
+
     // Null without an installed factory.
     BVDateChooserPopover* dateChooserController() const { return dateChooser_.get(); }
     // The ids of the tasks waiting for the chooser's answer; empty otherwise.

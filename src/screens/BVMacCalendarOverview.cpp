@@ -5,6 +5,9 @@
 
 #include "screens/BVMacCalendarTitleBar.h"
 #include "screens/BVMacCalendarView.h"
+#include "toolkit/BVMacTableViewAccessible.h"
+
+#include <QPointer>
 
 namespace {
 
@@ -29,6 +32,14 @@ BVMacTableView* BVMacCalendarOverview::createOverviewTableViewWithFrame(const QR
     grid->setAllowsMultipleSelections(true);
     grid->setSectionHeaderHeight(30);
     grid->setCalendarTitleBar(dynamic_cast<BVMacCalendarTitleBar*>(titleBar));
+    // A screen reader reads the grid as a table of weeks whose cells are the days.
+    BVMacTableViewAccessible::readSectionsAsGroups(
+        grid, BVMacTableViewAccessible::Sections::Cells, 7,
+        [overview = QPointer<BVMacCalendarOverview>(this)](int64_t section) {
+            BVCalendarOverviewController* controller
+                = overview ? calendarController(*overview) : nullptr;
+            return controller ? controller->accessibleTextForDay(section) : QString();
+        });
     return grid;
 }
 

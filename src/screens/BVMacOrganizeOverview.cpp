@@ -3,7 +3,11 @@
 
 #include "screens/BVMacOrganizeTitleBar.h"
 #include "screens/BVMacOrganizeView.h"
+#include "toolkit/BVMacTableViewAccessible.h"
 #include "toolkit/BVMacTableViewCell.h"
+#include "overview/BVOrganizeOverviewController.h"
+
+#include <QPointer>
 
 BVMacTitleBar* BVMacOrganizeOverview::createOverviewTitleBar()
 {
@@ -19,6 +23,15 @@ BVMacTableView* BVMacOrganizeOverview::createOverviewTableViewWithFrame(const QR
     board->setAllowsMultipleSelections(true);
     board->setSectionHeaderHeight(0);
     board->setOrganizeTitleBar(dynamic_cast<BVMacOrganizeTitleBar*>(titleBar));
+    // A screen reader reads each column as a list of its notes.
+    BVMacTableViewAccessible::readSectionsAsGroups(
+        board, BVMacTableViewAccessible::Sections::Lists, BVMacOrganizeView::kColumns,
+        [overview = QPointer<BVMacOrganizeOverview>(this)](int64_t section) {
+            const auto controller = overview ? std::dynamic_pointer_cast<BVOrganizeOverviewController>(
+                                                   overview->lockedController())
+                                             : nullptr;
+            return controller ? controller->accessibleTextForColumn(section) : QString();
+        });
     return board;
 }
 

@@ -916,6 +916,14 @@ void BVMacTableView::notifyAccessibleSelection()
     const int index = list && selectedIndexPath_ ? list->indexOfPath(*selectedIndexPath_) : -1;
     if (index < 0)
         return;
+    if (list->isGrouped()) {
+        // The row sits in its section's group: the event names the row itself.
+        if (QAccessibleInterface* row = list->rowInterface(*selectedIndexPath_)) {
+            QAccessibleEvent selection(row, QAccessible::Selection);
+            BVMacTableViewAccessible::post(&selection);
+        }
+        return;
+    }
     QAccessibleEvent selection(this, QAccessible::Selection);
     selection.setChild(index);
     BVMacTableViewAccessible::post(&selection);

@@ -41,6 +41,25 @@ BVMacTableViewCell* focusCell(const BVMacTableView* table)
     return nullptr;
 }
 
+// How a table's sections read (see readSectionsAsGroups); a child of the table, found through
+// a property.
+class Grouping : public QObject {
+public:
+    using QObject::QObject;
+    BVMacTableViewAccessible::Sections kind = BVMacTableViewAccessible::Sections::Lists;
+    int columns = 1;
+    std::function<QString(int64_t)> name;
+};
+
+constexpr const char* kGroupingProperty = "brivantaAccessibleGrouping";
+
+const Grouping* groupingOf(const BVMacTableView* table)
+{
+    return table ? static_cast<const Grouping*>(
+               table->property(kGroupingProperty).value<QObject*>())
+                 : nullptr;
+}
+
 } // namespace
 
 // ---- The table ---------------------------------------------------------------------------
@@ -55,12 +74,27 @@ BVMacTableViewAccessible::~BVMacTableViewAccessible()
     for (const QAccessible::Id id : std::as_const(unbuiltRows_))
         if (QAccessible::accessibleInterface(id))
             QAccessible::deleteAccessibleInterface(id);
+    for (const QAccessible::Id id : std::as_const(sections_))
+        if (QAccessible::accessibleInterface(id))
+            QAccessible::deleteAccessibleInterface(id);
 }
 
 void BVMacTableViewAccessible::install()
 {
     static std::once_flag once;
     std::call_once(once, [] { QAccessible::installFactory(factory); });
+}
+
+void BVMacTableViewAccessible::readSectionsAsGroups(BVMacTableView* table, Sections kind,
+                                                    int columns,
+                                                    std::function<QString(int64_t)> name)
+{
+    delete const_cast<Grouping*>(groupingOf(table));
+    auto* grouping = new Grouping(table);
+    grouping->kind = kind;
+    grouping->columns = std::max(1, columns);
+    grouping->name = std::move(name);
+    table->setProperty(kGroupingProperty, QVariant::fromValue<QObject*>(grouping));
 }
 
 bool BVMacTableViewAccessible::isListening()
@@ -98,7 +132,82 @@ std::optional<QList<BVIndexPath>> BVMacTableViewAccessible::filteredPaths() cons
     return paths;
 }
 
+bool BVMacTableViewAccessible::isGrouped() const
+{
+    return groupingOf(table()) != nullptr;
+}
+
+BVMacTableViewAccessible::Sections BVMacTableViewAccessible::sectionKind() const
+{
+    const Grouping* grouping = groupingOf(table());
+    return grouping ? grouping->kind : Sections::Lists;
+}
+
+int BVMacTableViewAccessible::sectionColumns() const
+{
+    const Grouping* grouping = groupingOf(table());
+    return grouping ? grouping->columns : 1;
+}
+
+QString BVMacTableViewAccessible::sectionName(int64_t section) const
+{
+    const Grouping* grouping = groupingOf(table());
+    return grouping && grouping->name ? grouping->name(section) : QString();
+}
+
+QAccessible::Role BVMacTableViewAccessible::role() const
+{
+    if (!isGrouped())
+        return QAccessible::List;
+    return sectionKind() == Sections::Cells ? QAccessible::Table : QAccessible::Grouping;
+}
+
+int BVMacTableViewAccessible::childCount() const
+{
+    return isGrouped() ? int(table()->numberOfSections()) : shownRowCount();
+}
+
+int BVMacTableViewAccessible::columnCount() const
+{
+    return isGrouped() ? sectionColumns() : 1;
+}
+
 int BVMacTableViewAccessible::rowCount() const
+{
+    if (isGrouped())
+        return int((table()->numberOfSections() + columnCount() - 1) / columnCount());
+    return shownRowCount();
+}
+
+QList<BVIndexPath> BVMacTableViewAccessible::shownPathsInSection(int64_t section) const
+{
+    QList<BVIndexPath> paths;
+    if (const auto filtered = filteredPaths()) {
+        for (const BVIndexPath& path : *filtered)
+            if (path.section() == section)
+                paths << path;
+        return paths;
+    }
+    if (section < 0 || section >= table()->numberOfSections())
+        return paths;
+    for (int64_t row = 0; row < table()->numberOfRowsInSection(section); ++row)
+        paths << BVIndexPath(section, row);
+    return paths;
+}
+
+QAccessibleInterface* BVMacTableViewAccessible::sectionInterface(int64_t section) const
+{
+    if (!isGrouped() || section < 0 || section >= table()->numberOfSections())
+        return nullptr;
+    if (const auto known = sections_.constFind(section); known != sections_.cend())
+        if (QAccessibleInterface* group = QAccessible::accessibleInterface(*known))
+            return group;
+    auto* group = new BVMacTableSectionAccessible(table(), section);
+    sections_.insert(section, QAccessible::registerAccessibleInterface(group));
+    return group;
+}
+
+int BVMacTableViewAccessible::shownRowCount() const
 {
     if (const auto paths = filteredPaths())
         return int(paths->size());
@@ -151,22 +260,33 @@ QAccessible::State BVMacTableViewAccessible::state() const
 
 QAccessibleInterface* BVMacTableViewAccessible::child(int index) const
 {
+    if (isGrouped())
+        return sectionInterface(index);
     const auto path = pathAtIndex(index);
-    if (!path)
+    return path ? rowInterface(*path) : nullptr;
+}
+
+QAccessibleInterface* BVMacTableViewAccessible::rowInterface(const BVIndexPath& path) const
+{
+    if (indexOfPath(path) < 0)
         return nullptr;
-    BVMacTableViewCell* cell = table()->cellForRowAtIndexPath(*path);
+    BVMacTableViewCell* cell = table()->cellForRowAtIndexPath(path);
     if (cell && !cell->isHidden())
         return QAccessible::queryAccessibleInterface(cell);
-    if (const auto known = unbuiltRows_.constFind(*path); known != unbuiltRows_.cend())
+    if (const auto known = unbuiltRows_.constFind(path); known != unbuiltRows_.cend())
         if (QAccessibleInterface* row = QAccessible::accessibleInterface(*known))
             return row;
-    auto* row = new BVMacTableRowAccessible(table(), nullptr, *path);
-    unbuiltRows_.insert(*path, QAccessible::registerAccessibleInterface(row));
+    auto* row = new BVMacTableRowAccessible(table(), nullptr, path);
+    unbuiltRows_.insert(path, QAccessible::registerAccessibleInterface(row));
     return row;
 }
 
 int BVMacTableViewAccessible::indexOfChild(const QAccessibleInterface* child) const
 {
+    if (isGrouped()) {
+        const auto* group = dynamic_cast<const BVMacTableSectionAccessible*>(child);
+        return group && group->isValid() && group->parent() == this ? int(group->section()) : -1;
+    }
     const auto* row = dynamic_cast<const BVMacTableRowAccessible*>(child);
     return row && row->parent() == this ? indexOfPath(row->path()) : -1;
 }
@@ -175,30 +295,41 @@ QAccessibleInterface* BVMacTableViewAccessible::childAt(int x, int y) const
 {
     const QPointF local = QPointF(table()->mapFromGlobal(QPoint(x, y))) + table()->boundsOrigin();
     const auto path = table()->indexPathForRowAtPoint(local);
-    return path ? child(indexOfPath(*path)) : nullptr;
+    if (!path)
+        return nullptr;
+    return isGrouped() ? sectionInterface(path->section()) : child(indexOfPath(*path));
 }
 
 QAccessibleInterface* BVMacTableViewAccessible::focusChild() const
 {
     BVMacTableViewCell* cell = focusCell(table());
-    return cell ? QAccessible::queryAccessibleInterface(cell) : nullptr;
+    if (!cell)
+        return nullptr;
+    return isGrouped() ? sectionInterface(cell->indexPath().section())
+                       : QAccessible::queryAccessibleInterface(cell);
 }
 
 void* BVMacTableViewAccessible::interface_cast(QAccessible::InterfaceType type)
 {
-    if (type == QAccessible::TableInterface)
+    if (type == QAccessible::TableInterface && (!isGrouped() || sectionKind() == Sections::Cells))
         return static_cast<QAccessibleTableInterface*>(this);
     return QAccessibleWidget::interface_cast(type);
 }
 
 QAccessibleInterface* BVMacTableViewAccessible::cellAt(int row, int column) const
 {
-    return column == 0 ? child(row) : nullptr;
+    if (column < 0 || column >= columnCount())
+        return nullptr;
+    return isGrouped() ? sectionInterface(int64_t(row) * columnCount() + column)
+                       : child(row);
 }
 
 QList<QAccessibleInterface*> BVMacTableViewAccessible::selectedCells() const
 {
     QList<QAccessibleInterface*> cells;
+    // A grid's cells are days, never selected themselves; their rows are.
+    if (isGrouped())
+        return cells;
     for (const int row : selectedRows())
         if (QAccessibleInterface* cell = child(row))
             cells << cell;
@@ -208,6 +339,8 @@ QList<QAccessibleInterface*> BVMacTableViewAccessible::selectedCells() const
 QList<int> BVMacTableViewAccessible::selectedRows() const
 {
     QList<int> rows;
+    if (isGrouped())
+        return rows;
     for (const BVIndexPath& path : table()->allIndexPathsForSelectedRows()) {
         const int index = indexOfPath(path);
         if (index >= 0)
@@ -219,12 +352,16 @@ QList<int> BVMacTableViewAccessible::selectedRows() const
 
 bool BVMacTableViewAccessible::isRowSelected(int row) const
 {
+    if (isGrouped())
+        return false;
     const auto path = pathAtIndex(row);
     return path && table()->allIndexPathsForSelectedRows().contains(*path);
 }
 
 bool BVMacTableViewAccessible::selectRow(int row)
 {
+    if (isGrouped())
+        return false;
     const auto path = pathAtIndex(row);
     if (!path)
         return false;
@@ -314,7 +451,10 @@ QWindow* BVMacTableRowAccessible::window() const
 
 QAccessibleInterface* BVMacTableRowAccessible::parent() const
 {
-    return tableInterface();
+    BVMacTableViewAccessible* owner = tableInterface();
+    if (owner && owner->isGrouped())
+        return owner->sectionInterface(path().section());
+    return owner;
 }
 
 QString BVMacTableRowAccessible::text(QAccessible::Text type) const
@@ -355,8 +495,11 @@ QAccessible::State BVMacTableRowAccessible::state() const
 
 void* BVMacTableRowAccessible::interface_cast(QAccessible::InterfaceType type)
 {
-    return type == QAccessible::TableCellInterface ? static_cast<QAccessibleTableCellInterface*>(this)
-                                                   : nullptr;
+    // In a board or a grid the row is an item of its section's group, not a table's cell.
+    const BVMacTableViewAccessible* owner = tableInterface();
+    if (type != QAccessible::TableCellInterface || (owner && owner->isGrouped()))
+        return nullptr;
+    return static_cast<QAccessibleTableCellInterface*>(this);
 }
 
 bool BVMacTableRowAccessible::isSelected() const
@@ -367,7 +510,127 @@ bool BVMacTableRowAccessible::isSelected() const
 int BVMacTableRowAccessible::rowIndex() const
 {
     const BVMacTableViewAccessible* owner = tableInterface();
+    if (owner && owner->isGrouped())
+        return int(owner->shownPathsInSection(path().section()).indexOf(path()));
     return owner ? owner->indexOfPath(path()) : -1;
+}
+
+// ---- A section of a board or a grid ---------------------------------------------------------
+
+BVMacTableViewAccessible* BVMacTableSectionAccessible::tableInterface() const
+{
+    return table_ ? dynamic_cast<BVMacTableViewAccessible*>(
+               QAccessible::queryAccessibleInterface(table_.data()))
+                  : nullptr;
+}
+
+bool BVMacTableSectionAccessible::isValid() const
+{
+    const BVMacTableViewAccessible* owner = tableInterface();
+    return owner && owner->isGrouped() && section_ >= 0 && section_ < table_->numberOfSections();
+}
+
+QWindow* BVMacTableSectionAccessible::window() const
+{
+    return table_ ? table_->QWidget::window()->windowHandle() : nullptr;
+}
+
+QAccessibleInterface* BVMacTableSectionAccessible::parent() const
+{
+    return tableInterface();
+}
+
+int BVMacTableSectionAccessible::childCount() const
+{
+    const BVMacTableViewAccessible* owner = isValid() ? tableInterface() : nullptr;
+    return owner ? int(owner->shownPathsInSection(section_).size()) : 0;
+}
+
+QAccessibleInterface* BVMacTableSectionAccessible::child(int index) const
+{
+    const BVMacTableViewAccessible* owner = isValid() ? tableInterface() : nullptr;
+    if (!owner)
+        return nullptr;
+    const QList<BVIndexPath> paths = owner->shownPathsInSection(section_);
+    return index >= 0 && index < paths.size() ? owner->rowInterface(paths.at(index)) : nullptr;
+}
+
+int BVMacTableSectionAccessible::indexOfChild(const QAccessibleInterface* child) const
+{
+    const auto* row = dynamic_cast<const BVMacTableRowAccessible*>(child);
+    const BVMacTableViewAccessible* owner = isValid() ? tableInterface() : nullptr;
+    if (!row || !owner || row->tableView() != table_ || row->path().section() != section_)
+        return -1;
+    return int(owner->shownPathsInSection(section_).indexOf(row->path()));
+}
+
+QAccessibleInterface* BVMacTableSectionAccessible::childAt(int x, int y) const
+{
+    for (int i = 0; i < childCount(); ++i)
+        if (QAccessibleInterface* row = child(i); row && row->rect().contains(x, y))
+            return row;
+    return nullptr;
+}
+
+QAccessibleInterface* BVMacTableSectionAccessible::focusChild() const
+{
+    BVMacTableViewCell* cell = table_ ? focusCell(table_) : nullptr;
+    return cell && cell->indexPath().section() == section_ ? QAccessible::queryAccessibleInterface(cell)
+                                                           : nullptr;
+}
+
+QString BVMacTableSectionAccessible::text(QAccessible::Text type) const
+{
+    if (type != QAccessible::Name || !isValid())
+        return QString();
+    return tableInterface()->sectionName(section_);
+}
+
+QRect BVMacTableSectionAccessible::rect() const
+{
+    QRect frame;
+    for (int i = 0; i < childCount(); ++i)
+        if (QAccessibleInterface* row = child(i))
+            frame = frame.united(row->rect());
+    return frame;
+}
+
+QAccessible::Role BVMacTableSectionAccessible::role() const
+{
+    const BVMacTableViewAccessible* owner = tableInterface();
+    return owner && owner->sectionKind() == BVMacTableViewAccessible::Sections::Cells
+        ? QAccessible::Cell
+        : QAccessible::List;
+}
+
+QAccessible::State BVMacTableSectionAccessible::state() const
+{
+    QAccessible::State state;
+    if (!isValid()) {
+        state.invalid = true;
+        return state;
+    }
+    state.readOnly = true;
+    return state;
+}
+
+void* BVMacTableSectionAccessible::interface_cast(QAccessible::InterfaceType type)
+{
+    if (type == QAccessible::TableCellInterface && role() == QAccessible::Cell)
+        return static_cast<QAccessibleTableCellInterface*>(this);
+    return nullptr;
+}
+
+int BVMacTableSectionAccessible::columnIndex() const
+{
+    const BVMacTableViewAccessible* owner = tableInterface();
+    return owner ? int(section_ % owner->sectionColumns()) : -1;
+}
+
+int BVMacTableSectionAccessible::rowIndex() const
+{
+    const BVMacTableViewAccessible* owner = tableInterface();
+    return owner ? int(section_ / owner->sectionColumns()) : -1;
 }
 
 // ---- A row's check box -------------------------------------------------------------------

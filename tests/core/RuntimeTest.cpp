@@ -287,6 +287,39 @@ TEST(SerialQueueTest, LabelsAndValuesFollowTheRunningQueueAndItsTarget)
     EXPECT_TRUE(inChild);
 }
 
+TEST(SerialQueueTest, ValuesStayFoundUnderTheirKeysWhateverTheOrderOfSettingAndRemoving)
+{
+    // Keys 0 to 2; a step sets key k to value v (v 0 removes it). After each step every key
+    // answers the last value set under it.
+    struct Step {
+        int key;
+        int value;
+    };
+    const std::vector<std::vector<Step>> cases = {
+        {{0, 1}, {1, 2}, {2, 3}},
+        {{0, 1}, {1, 2}, {0, 0}},          // the first removed while a second is held
+        {{0, 1}, {1, 2}, {2, 3}, {0, 0}, {1, 0}},
+        {{0, 1}, {0, 0}, {1, 2}},          // removed, then another key
+        {{0, 1}, {1, 2}, {1, 0}, {0, 4}},  // a later one removed, the first replaced
+        {{1, 0}, {0, 1}, {0, 2}},          // removing what is not there
+        {{0, 1}, {1, 2}, {0, 0}, {0, 5}, {1, 0}, {2, 6}},
+    };
+    static const char keys[3] = {};
+    int values[8] = {};
+    for (size_t c = 0; c < cases.size(); ++c) {
+        auto queue = SerialQueue::create(QStringLiteral("test.values"));
+        int expected[3] = {0, 0, 0};
+        for (const Step& step : cases[c]) {
+            queue->setSpecific(&keys[step.key], step.value ? &values[step.value] : nullptr);
+            expected[step.key] = step.value;
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_EQ(queue->specific(&keys[k]), expected[k] ? &values[expected[k]] : nullptr)
+                    << "case " << c << ", key " << k;
+            }
+        }
+    }
+}
+
 TEST(GlobalQueueTest, RunsBlockingWorkConcurrentlyUnderItsOwnLabel)
 {
     auto global = GlobalQueue::instance();
@@ -414,6 +447,47 @@ TEST(ReadinessSourceTest, CancellingBothSourcesClosesTheSharedDescriptorExactlyO
     EXPECT_EQ(closes.load(), 1);
     EXPECT_EQ(::fcntl(fds[0], F_GETFD), -1);
     ::close(fds[1]);
+}
+
+TEST(ReadinessSourceTest, AClosingDescriptorClosesOnceWhenItsLastSourceLetsGo)
+{
+    // Its two sources cancelled in either order, or dropped without a cancel: the descriptor
+    // stays open while one still watches it and is closed, once, after the last.
+    enum How { CancelReaderFirst, CancelWriterFirst, Dropped };
+    for (const How how : {CancelReaderFirst, CancelWriterFirst, Dropped}) {
+        int fds[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+        auto queue = SerialQueue::create(QStringLiteral("test.closing"));
+        auto descriptor = WatchedDescriptor::create(fds[0]);
+        descriptor->setClosesWhenReleased();
+        auto reader = ReadinessSource::create(descriptor, ReadinessSource::Kind::Read, queue);
+        auto writer = ReadinessSource::create(descriptor, ReadinessSource::Kind::Write, queue);
+        descriptor.reset();
+        bool openWhileOneWatches = false;
+        queue->sync([&] {
+            reader->resume();
+            writer->resume();
+        });
+        queue->sync([&] {
+            auto& first = how == CancelWriterFirst ? writer : reader;
+            auto& second = how == CancelWriterFirst ? reader : writer;
+            if (how == Dropped)
+                first.reset();
+            else
+                first->cancel();
+            openWhileOneWatches = ::fcntl(fds[0], F_GETFD) != -1;
+            if (how == Dropped)
+                second.reset();
+            else
+                second->cancel();
+        });
+        EXPECT_TRUE(openWhileOneWatches) << "case " << how;
+        EXPECT_EQ(::fcntl(fds[0], F_GETFD), -1) << "case " << how;
+        char byte = 0;
+        EXPECT_EQ(::recv(fds[1], &byte, 1, 0), 0) << "the peer sees the end, case " << how;
+        queue->sync([] {});
+        ::close(fds[1]);
+    }
 }
 
 TEST(TimerSourceTest, HoldsItsFiringWhileSuspendedAndDeliversItOnResume)

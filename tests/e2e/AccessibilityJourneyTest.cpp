@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QDate>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
@@ -169,6 +170,50 @@ TEST(AccessibilityJourney, AScreenReaderReadsTheSidebarAndTheTaskRows)
     });
     ASSERT_NE(today, tree.end());
     EXPECT_TRUE(today->states.contains(QLatin1String("selected"))) << qPrintable(today->states.join(','));
+
+    // The Organize board: each column a list named by its title and count, holding task rows.
+    ASSERT_TRUE(focusWindow(display, QStringLiteral("^Brivanta$")));
+    const QPoint organize = waitForPoint(app, QStringLiteral("source Organize"));
+    ASSERT_NE(organize, QPoint(-1, -1)) << qPrintable(app.lines().join('\n'));
+    ASSERT_TRUE(display.clickAt(organize));
+    const QList<Accessible> board = waitForAccessibles(
+        app.environment(),
+        {{QStringLiteral("list"), QStringLiteral("Today, 2 tasks")},
+         {QStringLiteral("list"), QStringLiteral("Inbox, 1 task")},
+         {QStringLiteral("list item"),
+          QStringLiteral("Call Ann, due today, medium priority, not done")}});
+    EXPECT_TRUE(display.screenshot(output("accessibility-board.png"))) << qPrintable(display.error());
+    const auto column = std::find_if(board.begin(), board.end(), [](const Accessible& a) {
+        return a.role == QLatin1String("list") && a.name == QLatin1String("Today, 2 tasks");
+    });
+    ASSERT_NE(column, board.end()) << qPrintable(dump(board));
+    // Its rows are inside it.
+    ASSERT_NE(column + 1, board.end());
+    EXPECT_EQ((column + 1)->depth, column->depth + 1) << qPrintable(dump(board));
+    EXPECT_EQ((column + 1)->role, QLatin1String("list item")) << qPrintable(dump(board));
+
+    // The Calendar: days are the cells of a table, named by the full date and their tasks.
+    const QPoint calendarTool = waitForPoint(app, QStringLiteral("source Calendar"));
+    ASSERT_NE(calendarTool, QPoint(-1, -1)) << qPrintable(app.lines().join('\n'));
+    ASSERT_TRUE(display.clickAt(calendarTool));
+    // Only today's cell holds the two tasks; its name carries the year of the full date.
+    const QString todayName = QString::number(QDate::currentDate().year());
+    const QList<Accessible> grid = waitForTree(app.environment(), QString(), [&](const auto& t) {
+        return std::any_of(t.begin(), t.end(), [&](const Accessible& a) {
+            return a.role == QLatin1String("table cell") && a.name.contains(todayName)
+                && a.name.endsWith(QLatin1String(", 2 tasks"));
+        });
+    });
+    EXPECT_TRUE(display.screenshot(output("accessibility-calendar.png")))
+        << qPrintable(display.error());
+    EXPECT_TRUE(std::any_of(grid.begin(), grid.end(), [&](const Accessible& a) {
+        return a.role == QLatin1String("table cell") && a.name.contains(todayName)
+            && a.name.endsWith(QLatin1String(", 2 tasks"));
+    })) << qPrintable(dump(grid));
+    EXPECT_TRUE(std::any_of(grid.begin(), grid.end(), [](const Accessible& a) {
+        return a.role == QLatin1String("list item")
+            && a.name == QLatin1String("Buy milk, due today, medium priority, flagged, not done");
+    })) << qPrintable(dump(grid));
 }
 
 // The same person works with the keyboard alone: the keyboard starts in the task list, Down
@@ -244,6 +289,37 @@ TEST(AccessibilityJourney, TheKeyboardStartsInTheTaskListAndSpaceCompletesATask)
     EXPECT_TRUE(find(tree, "list", {QStringLiteral("focused")})
                 || find(tree, "list item", {QStringLiteral("focused")}))
         << qPrintable(dump(tree));
+
+    // With the info panel open beside the window, Tab leaves the task list for the panel's
+    // first field and Shift+Tab comes back to the list.
+    ASSERT_TRUE(display.key({"ctrl+i"}));
+    ASSERT_TRUE(waitForReport(app, [](const QStringList& lines) {
+        return std::any_of(lines.begin(), lines.end(), [](const QString& line) {
+            return line.startsWith(QLatin1String("window infoPanel "));
+        });
+    })) << qPrintable(app.lines().join('\n'));
+    ASSERT_TRUE(focusWindow(display, QStringLiteral("^Brivanta$")));
+    ASSERT_TRUE(display.key({"Tab"}));
+    tree = waitForTree(bus, QString(), [](const QList<Accessible>& t) {
+        return find(t, "text", {QStringLiteral("focused")}) != nullptr;
+    });
+    EXPECT_NE(find(tree, "text", {QStringLiteral("focused")}), nullptr) << qPrintable(dump(tree));
+    // The keyboard left the main window: neither the sidebar nor the list holds it.
+    for (const Accessible& a : tree)
+        EXPECT_FALSE((a.role == QLatin1String("list") || a.role == QLatin1String("list item"))
+                     && a.states.contains(QLatin1String("focused")))
+            << qPrintable(a.name) << "\n" << qPrintable(dump(tree));
+    EXPECT_TRUE(display.screenshot(output("accessibility-focus-detail.png")))
+        << qPrintable(display.error());
+    ASSERT_TRUE(display.key({"shift+Tab"}));
+    tree = waitForTree(bus, tasks, [](const QList<Accessible>& t) {
+        return find(t, "list", {QStringLiteral("focused")})
+            || find(t, "list item", {QStringLiteral("focused")});
+    });
+    EXPECT_TRUE(find(tree, "list", {QStringLiteral("focused")})
+                || find(tree, "list item", {QStringLiteral("focused")}))
+        << qPrintable(dump(tree));
+    ASSERT_TRUE(focusWindow(display, QStringLiteral("^Brivanta$")));
 
     // F10 opens the menu bar's first menu; Escape closes it; Alt+E opens Edit.
     ASSERT_TRUE(display.key({"F10"}));

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -197,6 +199,40 @@ TEST_F(AsyncSocketTest, ReadTimeoutExtendedByTheDelegateAddsTheExtension)
     EXPECT_EQ(questions[1].length, 3u);
     EXPECT_EQ(delegate->eventsOf(SocketEvent::Disconnect)[0].error.code(),
               NXAsyncSocket::ReadTimeoutError);
+}
+
+TEST_F(AsyncSocketTest, TimeOutsOfManySocketsEachFireAndAFinishedReadCloseNothing)
+{
+    // Sockets share one list of wake-ups: entered out of order, one of them ended by its data
+    // before its time, one moved later by a second read. Every socket still waiting closes with
+    // the time-out error; the one whose reads finished stays open.
+    const std::vector<double> timeouts = {0.30, 0.05, 0.20, 0.10, 0.25, 0.15, 0.12};
+    constexpr size_t kFinished = 2;
+    std::vector<int> clients;
+    std::vector<std::shared_ptr<NXAsyncSocket>> servers;
+    for (size_t i = 0; i < timeouts.size(); ++i) {
+        auto server = connectClient();
+        ASSERT_TRUE(server);
+        clients.push_back(std::exchange(client, -1));
+        servers.push_back(server);
+    }
+    for (size_t i = 0; i < timeouts.size(); ++i)
+        servers[i]->readDataToLength(4, timeouts[i], long(i));
+    // The last socket's first read completes and its next waits longer than the rest.
+    servers.back()->readDataToLength(4, 0.35, 100);
+    ASSERT_TRUE(sendAll(clients.back(), "abcd"));
+    ASSERT_TRUE(sendAll(clients[kFinished], "wxyz"));
+    ASSERT_TRUE(delegate->waitForCount(SocketEvent::Disconnect, timeouts.size() - 1));
+    std::set<NXAsyncSocket*> closed;
+    for (const auto& event : delegate->eventsOf(SocketEvent::Disconnect)) {
+        EXPECT_EQ(event.error.code(), NXAsyncSocket::ReadTimeoutError);
+        closed.insert(event.socket);
+    }
+    for (size_t i = 0; i < servers.size(); ++i)
+        EXPECT_EQ(closed.count(servers[i].get()), i == kFinished ? 0u : 1u) << "socket " << i;
+    EXPECT_TRUE(servers[kFinished]->isConnected());
+    for (const int fd : clients)
+        ::close(fd);
 }
 
 TEST_F(AsyncSocketTest, PeerClosingDuringALengthReadReportsThePartThenCode7)

@@ -272,3 +272,38 @@ TEST_F(CalendarToolTest, TheProjectFilterLimitsTheGridAndTheTitle)
 }
 
 } // namespace
+
+TEST_F(CalendarToolTest, AScreenReaderNamesEachDayByItsFullDateAndItsTasks)
+{
+    const struct {
+        const char* locale;
+        const char* sunday;
+        const char* monday;
+        const char* tuesday;
+    } cases[] = {
+        {"en_US", "Sunday, December 13, 2026, 2 tasks", "Monday, December 14, 2026, 1 task",
+         "Tuesday, December 15, 2026, no tasks"},
+        {"en_GB", "Sunday, 13 December 2026, 2 tasks", "Monday, 14 December 2026, 1 task",
+         "Tuesday, 15 December 2026, no tasks"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        ZoneAndLocale zone("Europe/London", c.locale);
+        const std::shared_ptr<BVTask> added[] = {
+            addTask("first", 2, 0, on(2026, 12, 13)),
+            addTask("second", 2, 0, on(2026, 12, 13, 23, 0)),
+            addTask("third", 2, 0, on(2026, 12, 14)),
+        };
+        const auto& first = added[0];
+        showMonth(2026, 12);
+        const int64_t sunday = sectionOf(first);
+        ASSERT_GE(sunday, 0);
+        EXPECT_EQ(calendarTool->accessibleTextForDay(sunday), c.sunday);
+        EXPECT_EQ(calendarTool->accessibleTextForDay(sunday + 1), c.monday);
+        EXPECT_EQ(calendarTool->accessibleTextForDay(sunday + 2), c.tuesday);
+        EXPECT_EQ(calendarTool->accessibleTextForDay(-1), QString());
+        EXPECT_EQ(calendarTool->accessibleTextForDay(99), QString());
+        for (const auto& task : added)
+            ASSERT_TRUE(BVObjectManager::deleteTask(*task));
+    }
+}

@@ -111,6 +111,24 @@ TEST_F(OrganizeToolTest, EachTaskTakesTheColumnOfItsStatusAndDate)
     EXPECT_EQ(placed().size(), 11);
 }
 
+TEST_F(OrganizeToolTest, AScreenReaderNamesEachColumnAndReadsItsNotesAsTaskRows)
+{
+    organize();
+    const char* columns[] = {"Inbox, 2 tasks", "Today, 2 tasks", "Tomorrow, 1 task",
+                             "Due, 3 tasks", "Next, 3 tasks"};
+    for (int64_t section = 0; section < 5; ++section)
+        EXPECT_EQ(controller().accessibleTextForColumn(section), columns[section]);
+    EXPECT_EQ(tool->accessibleTextForOverviewRowAtIndexPath(pathOf("tomorrow")),
+              "tomorrow, due tomorrow, medium priority, not done");
+    // The row of a note being typed is not counted.
+    tool->overviewInsertPlaceholderRowAtIndexPath(BVIndexPath(2, 1));
+    EXPECT_EQ(controller().accessibleTextForColumn(2), "Tomorrow, 1 task");
+    // An emptied column says so.
+    ASSERT_TRUE(BVObjectManager::deleteTask(*tasks["tomorrow"]));
+    toolModel().reloadData();
+    EXPECT_EQ(controller().accessibleTextForColumn(2), "Tomorrow, no tasks");
+}
+
 TEST_F(OrganizeToolTest, ANewRowIsDatedByItsColumnAndTheRowAbove)
 {
     organize();

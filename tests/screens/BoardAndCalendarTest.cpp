@@ -21,9 +21,12 @@
 #include "toolkit/BVMacTableViewCell.h"
 #include "toolkit/BVMacTableViewDataSource.h"
 #include "toolkit/BVMacTableViewDelegate.h"
+#include "toolkit/BVMacTableViewAccessible.h"
+#include "platform/Accessibility.h"
 
 #include "ZoneAndLocale.h"
 
+#include <QAccessible>
 #include <QImage>
 #include <QPainter>
 
@@ -62,6 +65,10 @@ public:
     int64_t numberOfRowsInSection(BVMacTableView*, int64_t section) override
     {
         return int64_t(heights[size_t(section)].size());
+    }
+    QString accessibleTextForRowAtIndexPath(BVMacTableView*, const BVIndexPath& path) override
+    {
+        return QStringLiteral("Row %1.%2").arg(path.section()).arg(path.row());
     }
     std::shared_ptr<BVColor> backgroundColorForSection(BVMacTableView*, int64_t section) override
     {
@@ -382,4 +389,102 @@ TEST_F(BoardTest, OnlyTodaysDayHasTheTodayColourAndAWhiteHeader)
     ASSERT_NE(tabular, nullptr);
     EXPECT_EQ(tabular->overviewTableView()->defaultInsertionSection(), today);
     EXPECT_NE(dynamic_cast<BVMacCalendarView*>(tabular->overviewTableView()), nullptr);
+}
+
+// A screen reader reads the board's columns as lists and the grid's days as the cells of a table
+// of weeks; each holds its own rows (task rows), not one flat list of every note.
+TEST_F(BoardTest, ColumnsAndDaysReadAsGroupsHoldingTheirRows)
+{
+    std::vector<std::vector<double>> days(35);
+    days[9] = {60, 60};
+    days[34] = {60};
+    const struct Case {
+        const char* kind;
+        std::vector<std::vector<double>> sections;
+        QAccessible::Role tableRole;
+        QAccessible::Role groupRole;
+        int64_t groupWithRows;
+        int columns;
+    } cases[] = {
+        {"board", {{60}, {}, {60, 60}, {}, {60}}, QAccessible::Grouping, QAccessible::List, 2, 0},
+        {"grid", days, QAccessible::Table, QAccessible::Cell, 9, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        Rows rows(c.sections);
+        platform::View host;
+        BVMacTableView& table = c.columns ? static_cast<BVMacTableView&>(
+                                                show<BVMacCalendarView>(host, rows, 700, 600))
+                                          : show<BVMacOrganizeView>(host, rows, 1000);
+        BVMacTableViewAccessible::readSectionsAsGroups(
+            &table,
+            c.columns ? BVMacTableViewAccessible::Sections::Cells
+                      : BVMacTableViewAccessible::Sections::Lists,
+            c.columns, [](int64_t section) { return QStringLiteral("Group %1").arg(section); });
+        QAccessibleInterface* top = QAccessible::queryAccessibleInterface(&table);
+        ASSERT_NE(top, nullptr);
+        EXPECT_EQ(top->role(), c.tableRole);
+        ASSERT_EQ(top->childCount(), int(c.sections.size()));
+
+        QAccessibleInterface* group = top->child(int(c.groupWithRows));
+        ASSERT_NE(group, nullptr);
+        EXPECT_EQ(group->role(), c.groupRole);
+        EXPECT_EQ(group->text(QAccessible::Name),
+                  QStringLiteral("Group %1").arg(c.groupWithRows));
+        EXPECT_EQ(group->parent(), top);
+        EXPECT_EQ(top->indexOfChild(group), int(c.groupWithRows));
+        EXPECT_EQ(top->child(int(c.groupWithRows)), group);
+        EXPECT_EQ(top->child(1)->childCount(), 0);
+        ASSERT_EQ(group->childCount(), 2);
+        for (int r = 0; r < 2; ++r) {
+            QAccessibleInterface* row = group->child(r);
+            ASSERT_NE(row, nullptr);
+            EXPECT_EQ(row->role(), QAccessible::ListItem);
+            EXPECT_EQ(row->text(QAccessible::Name),
+                      QStringLiteral("Row %1.%2").arg(c.groupWithRows).arg(r));
+            EXPECT_EQ(row->parent(), group);
+            EXPECT_EQ(group->indexOfChild(row), r);
+            // A row of a group is not a cell of the table around it.
+            EXPECT_EQ(row->tableCellInterface(), nullptr);
+        }
+        EXPECT_EQ(group->child(2), nullptr);
+
+        if (c.columns) {
+            // Weeks are the table's rows, weekdays its columns; the day is the cell there.
+            QAccessibleTableInterface* grid = top->tableInterface();
+            ASSERT_NE(grid, nullptr);
+            EXPECT_EQ(grid->columnCount(), 7);
+            EXPECT_EQ(grid->rowCount(), 5);
+            EXPECT_EQ(grid->cellAt(1, 2), group);
+            EXPECT_EQ(grid->cellAt(4, 6), top->child(34));
+            EXPECT_EQ(grid->cellAt(5, 0), nullptr);
+            EXPECT_EQ(grid->cellAt(0, 7), nullptr);
+            ASSERT_NE(group->tableCellInterface(), nullptr);
+            EXPECT_EQ(group->tableCellInterface()->rowIndex(), 1);
+            EXPECT_EQ(group->tableCellInterface()->columnIndex(), 2);
+        } else {
+            EXPECT_EQ(top->tableInterface(), nullptr);
+            EXPECT_EQ(group->tableCellInterface(), nullptr);
+        }
+
+        // A search that hides a row hides it from its group too.
+        table.filterRowsWithIndexPaths(QSet<BVIndexPath> {BVIndexPath(c.groupWithRows, 1)});
+        ASSERT_EQ(group->childCount(), 1);
+        EXPECT_EQ(group->child(0)->text(QAccessible::Name),
+                  QStringLiteral("Row %1.1").arg(c.groupWithRows));
+        table.filterRowsWithIndexPaths(std::nullopt);
+
+        // Selecting a row names the row itself in the announcement.
+        QList<QAccessibleInterface*> announced;
+        platform::Accessibility::setEventObserverForTesting([&](QAccessibleEvent* event) {
+            if (event->type() == QAccessible::Selection)
+                announced << event->accessibleInterface();
+        });
+        BVMacTableViewCell* cell = table.builtCellForRowAtIndexPath({c.groupWithRows, 1});
+        ASSERT_NE(cell, nullptr);
+        table.selectCell(cell, true);
+        platform::Accessibility::setEventObserverForTesting({});
+        EXPECT_EQ(announced, QList<QAccessibleInterface*> {group->child(1)});
+        EXPECT_TRUE(group->child(1)->state().selected);
+    }
 }
