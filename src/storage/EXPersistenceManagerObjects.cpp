@@ -149,6 +149,27 @@ bool EXPersistenceManager::addObjectToFullTextIndex(EXBroker& broker, EXPersiste
     return oid > 0;
 }
 
+namespace {
+
+// Runs a bound UPDATE of one stored row; an update that matched no row (never stored, or deleted
+// meanwhile) saved nothing and says so.
+bool executeUpdateOfStoredRow(EXBroker& broker, EXStatement& statement, int64_t oid)
+{
+    bool saved = statement.execute();
+    if (!saved)
+        broker.failedWith(statement);
+    if (saved && statement.changedRowCount() == 0) {
+        platform::logf("ERROR: Could not save object: no stored row with oid %lld",
+                       static_cast<long long>(oid));
+        broker.setLastError(EXStorageError::make(EXStorageError::NotFound, QString()));
+        saved = false;
+    }
+    statement.reset();
+    return saved;
+}
+
+} // namespace
+
 bool EXPersistenceManager::rawSaveObject(EXBroker& broker, EXPersistentObject& object)
 {
     if (!object.willBeSavedWithBroker(broker)) {
@@ -180,17 +201,7 @@ bool EXPersistenceManager::rawSaveObject(EXBroker& broker, EXPersistentObject& o
         return false;
     object.bindValuesToStatement(*statement);
     statement->bindInteger(object.oid());
-    bool saved = statement->execute();
-    if (!saved)
-        broker.failedWith(*statement);
-    // An update that matched no row (never stored, or deleted meanwhile) saved nothing.
-    if (saved && statement->changedRowCount() == 0) {
-        platform::logf("ERROR: Could not save object: no stored row with oid %lld",
-                       static_cast<long long>(object.oid()));
-        broker.setLastError(EXStorageError::make(EXStorageError::NotFound, QString()));
-        saved = false;
-    }
-    statement->reset();
+    bool saved = executeUpdateOfStoredRow(broker, *statement, object.oid());
     if (saved && hasFullText(descriptor))
         saved = runFullTextStatement(
             broker, descriptor, KeyFullTextUpdate,
@@ -237,16 +248,7 @@ bool EXPersistenceManager::saveMasterIdOfObject(EXBroker& broker, EXPersistentOb
     statement->bindTimestamp(object.modified());
     statement->bindTimestamp(synced->modifiedLocally());
     statement->bindInteger(object.oid());
-    bool saved = statement->execute();
-    if (!saved)
-        broker.failedWith(*statement);
-    if (saved && statement->changedRowCount() == 0) {
-        platform::logf("ERROR: Could not save object: no stored row with oid %lld",
-                       static_cast<long long>(object.oid()));
-        broker.setLastError(EXStorageError::make(EXStorageError::NotFound, QString()));
-        saved = false;
-    }
-    statement->reset();
+    bool saved = executeUpdateOfStoredRow(broker, *statement, object.oid());
     if (saved)
         object.wasSavedWithBroker(broker);
     return saved;
