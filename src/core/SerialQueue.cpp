@@ -104,16 +104,21 @@ bool SerialQueue::waitUntilAllIdle(std::chrono::milliseconds timeout)
     return true;
 }
 
+bool SerialQueue::enqueue(Block block)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    items_.push_back(Item{std::move(block), nullptr});
+    ++pendingBlocks;
+    if (running_)
+        return false;
+    running_ = true;
+    return true;
+}
+
 void SerialQueue::async(Block block)
 {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        items_.push_back(Item{std::move(block), nullptr});
-        ++pendingBlocks;
-        if (running_)
-            return;
-        running_ = true;
-    }
+    if (!enqueue(std::move(block)))
+        return;
     schedule();
 }
 
@@ -142,27 +147,15 @@ void SerialQueue::asyncFromPool(Block block)
         async(std::move(block));
         return;
     }
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        items_.push_back(Item{std::move(block), nullptr});
-        ++pendingBlocks;
-        if (running_)
-            return;
-        running_ = true;
-    }
+    if (!enqueue(std::move(block)))
+        return;
     drainWithContinuations();
 }
 
 void SerialQueue::asyncContinuation(Block block)
 {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        items_.push_back(Item{std::move(block), nullptr});
-        ++pendingBlocks;
-        if (running_)
-            return;
-        running_ = true;
-    }
+    if (!enqueue(std::move(block)))
+        return;
     if (!target_ && idleRunsOnThisThread == 0 && continuations) {
         // The drain continues this thread's work once its current drain has returned, sparing
         // the wake-up of another thread.

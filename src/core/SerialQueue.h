@@ -64,6 +64,8 @@ private:
         size_t head_ = 0;
     };
 
+    // Queues the block; true when the queue was idle and the caller must now start its drain.
+    bool enqueue(Block block);
     void schedule();
     void drain();
     // A drain from a pool thread's own handler, followed by the drains it asked to continue.
