@@ -968,7 +968,8 @@ private:
                 arm(heap_.front().at);
         }
         for (auto& [socket, read] : due)
-            socket->socketQueue_->async([socket, read = read] { socket->deadlineFired(read); });
+            socket->socketQueue_->async(
+                [socket = socket, read = read] { socket->deadlineFired(read); });
     }
 
     // A binary heap, earliest first; each listed owner knows its place, so that it leaves or
