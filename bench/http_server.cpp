@@ -2,7 +2,7 @@
 // - requests per second of a 13-byte reply over loopback with keep-alive, from one in-process
 //   load generator (N connections, each sending its next request as soon as the reply is in),
 //   in plain text and over TLS (same certificate, same client), and with a new connection for
-//   every request; with each, the context switches of the server per reply;
+//   every request; with each, the context switches and CPU time of the server per reply;
 // - the resident memory of 1,000 idle keep-alive connections (each after one request);
 // - requests per second of a 1 KiB range of a 1 MiB file;
 // - throughput of a 64 MiB range against the plain download of the same 64 MiB (ours), and of a
@@ -322,6 +322,7 @@ struct LoadResult {
     long errors = 0;
     double megabytesPerSecond = 0; // downloads only
     double switchesPerReply = 0;
+    double cpuMicrosecondsPerReply = 0; // the server's threads, on a CPU
     double kibPerConnection = 0; // idle connections only
     double heapKibPerConnection = 0; // ours only
 };
@@ -356,6 +357,24 @@ long contextSwitches(pid_t pid)
     for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         if (task != self)
             total += ofTask("/proc/self/task/" + task.toStdString() + "/status");
+    }
+    return total;
+}
+
+// Nanoseconds the server's threads spent on a CPU (the first field of each task's schedstat).
+long long cpuNanoseconds(pid_t pid)
+{
+    const QString base = pid != 0 ? QStringLiteral("/proc/%1/task").arg(pid)
+                                  : QStringLiteral("/proc/self/task");
+    const QString self = QString::number(long(::syscall(SYS_gettid)));
+    long long total = 0;
+    for (const QString& task : QDir(base).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (pid == 0 && task == self)
+            continue;
+        std::ifstream file((base + QLatin1Char('/') + task + QStringLiteral("/schedstat")).toStdString());
+        long long onCPU = 0;
+        if (file >> onCPU)
+            total += onCPU;
     }
     return total;
 }
@@ -583,6 +602,7 @@ void report(benchmark::State& state, const LoadResult& result, const std::string
             state.counters["heap_KiB_per_conn"] = result.heapKibPerConnection;
     } else {
         state.counters["switches_per_reply"] = result.switchesPerReply;
+        state.counters["cpu_us_per_reply"] = result.cpuMicrosecondsPerReply;
         state.counters["req_per_s"] = result.requestsPerSecond;
         state.counters["p50_us"] = result.p50;
         state.counters["p99_us"] = result.p99;
@@ -642,11 +662,15 @@ LoadResult measureLoad(Kind kind, uint16_t port, int connections, pid_t server)
 LoadResult measure(Kind kind, uint16_t port, int connections, pid_t server)
 {
     const long switchesBefore = contextSwitches(server);
+    const long long cpuBefore = cpuNanoseconds(server);
     LoadResult result = measureLoad(kind, port, connections, server);
     const long switches = contextSwitches(server) - switchesBefore;
+    const long long cpu = cpuNanoseconds(server) - cpuBefore;
     const double replies = result.requestsPerSecond * kSeconds;
-    if (replies > 0)
+    if (replies > 0) {
         result.switchesPerReply = double(switches) / replies;
+        result.cpuMicrosecondsPerReply = double(cpu) / 1000.0 / replies;
+    }
     return result;
 }
 
@@ -734,12 +758,14 @@ void printRatios()
                         what.c_str(), ours.megabytesPerSecond, theirs.megabytesPerSecond,
                         ours.megabytesPerSecond / theirs.megabytesPerSecond);
         } else if (theirs.requestsPerSecond > 0) {
-            std::printf("%s: ours %.0f req/s (p50 %.0f us, p99 %.0f us, %.1f switches per reply), "
-                        "nginx %.0f req/s (p50 %.0f us, p99 %.0f us, %.1f switches): rate ratio "
-                        "%.2f, p99 ratio %.2f\n",
+            std::printf("%s: ours %.0f req/s (p50 %.0f us, p99 %.0f us, %.1f switches and %.1f us "
+                        "of CPU per reply), nginx %.0f req/s (p50 %.0f us, p99 %.0f us, %.1f "
+                        "switches, %.1f us): rate ratio %.2f, p99 ratio %.2f\n",
                         what.c_str(), ours.requestsPerSecond, ours.p50, ours.p99,
-                        ours.switchesPerReply, theirs.requestsPerSecond, theirs.p50, theirs.p99,
-                        theirs.switchesPerReply, ours.requestsPerSecond / theirs.requestsPerSecond,
+                        ours.switchesPerReply, ours.cpuMicrosecondsPerReply,
+                        theirs.requestsPerSecond, theirs.p50, theirs.p99, theirs.switchesPerReply,
+                        theirs.cpuMicrosecondsPerReply,
+                        ours.requestsPerSecond / theirs.requestsPerSecond,
                         theirs.p99 > 0 ? ours.p99 / theirs.p99 : 0.0);
         }
     }

@@ -391,6 +391,20 @@ void NXAsyncSocket::setupReadAndWriteSourcesForNewlyConnectedSocket(
         auto self = weak.lock();
         if (!self)
             return;
+        if (self->readsWithoutMeasuring()) {
+            // A plain socket with a read waiting: read straight away and ask the kernel for the
+            // count only when the read fills what it asked for (saves a call per request). An
+            // empty, failed or refused read then reports what it found, as below.
+            self->socketFDBytesAvailable_ = kUnmeasuredReadLength;
+            self->flags_ |= kReadLengthUnmeasured;
+            self->doReadData();
+            if (self->flags_ & kReadLengthUnmeasured) {
+                // No read took the guess (the pre-buffer served them): nothing is known.
+                self->flags_ &= ~kReadLengthUnmeasured;
+                self->socketFDBytesAvailable_ = 0;
+            }
+            return;
+        }
         self->socketFDBytesAvailable_ = platform::ReadinessSource::readableBytes(fd);
         if (self->socketFDBytesAvailable_ > 0) {
             self->doReadData();
@@ -588,6 +602,14 @@ void NXAsyncSocket::maybeDequeueRead()
     }
 }
 
+bool NXAsyncSocket::readsWithoutMeasuring() const
+{
+    constexpr uint32_t kMeasured = kReadsPaused | kQueuedTLS | kStartingReadTLS | kStartingWriteTLS
+        | kSocketSecure | kSocketHasReadEOF;
+    return hasCurrentRead_ && !(flags_ & kMeasured) && (flags_ & kConnected)
+        && std::holds_alternative<std::shared_ptr<NXAsyncReadPacket>>(currentRead_);
+}
+
 void NXAsyncSocket::doReadData()
 {
     auto packet = packetAs<NXAsyncReadPacket>(currentRead_);
@@ -620,6 +642,7 @@ void NXAsyncSocket::doReadData()
     bool socketEOF = flags_ & kSocketHasReadEOF;
     platform::Error error;
     uint64_t totalBytesReadForCurrentRead = 0;
+    bool readOnNow = false; // a read filled its guess and more bytes wait
 
     // Moves pre-buffered bytes into the packet; answers whether the read is then done.
     auto takeFromPreBuffer = [&] {
@@ -678,10 +701,14 @@ void NXAsyncSocket::doReadData()
             if (socketFDBytesAvailable_ == 0 && error.isNull() && !socketEOF)
                 waiting = true; // the next bytes come with the next event
         } else {
+            const bool unmeasured = flags_ & kReadLengthUnmeasured;
+            flags_ &= ~kReadLengthUnmeasured;
             const ssize_t result = ::read(connectedFD(), destination, size_t(bytesToRead));
             if (result < 0) {
                 if (errno == EWOULDBLOCK || errno == EAGAIN || errno == EINTR)
                     waiting = true;
+                else if (unmeasured)
+                    socketEOF = true; // a reset peer ends the stream, as an unreadable event does
                 else
                     error = errnoErrorWithReason(QStringLiteral("Error in read() function"));
                 socketFDBytesAvailable_ = 0;
@@ -692,11 +719,16 @@ void NXAsyncSocket::doReadData()
                 bytesRead = result;
                 if (uint64_t(result) < bytesToRead)
                     socketFDBytesAvailable_ = 0;
+                else if (unmeasured)
+                    socketFDBytesAvailable_ = platform::ReadinessSource::readableBytes(
+                        connectedFD());
                 else
                     socketFDBytesAvailable_ -= std::min<uint64_t>(socketFDBytesAvailable_,
                                                                   uint64_t(result));
                 if (socketFDBytesAvailable_ == 0)
                     waiting = true;
+                else
+                    readOnNow = unmeasured;
             }
         }
 
@@ -774,6 +806,8 @@ void NXAsyncSocket::doReadData()
         doReadEOF();
     else if (waiting)
         waitForReadableBytes();
+    else if (readOnNow && !done && hasCurrentRead_)
+        doReadData(); // the rest in one read, now that its length is known
     if (error.isNull() && !socketEOF && hasCurrentRead_ && (flags_ & kSocketSecure)
         && sslBufferedBytes() > 0 && socketFDBytesAvailable_ == 0) {
         // Bytes held inside the TLS layer raise no event of their own.

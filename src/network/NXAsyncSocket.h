@@ -84,6 +84,7 @@ public:
         kSocketSecure = 0x2000,
         kSocketHasReadEOF = 0x4000,
         kReadStreamClosed = 0x8000,
+        kReadLengthUnmeasured = 0x10000, // the read count is a guess, see readsWithoutMeasuring
     };
     // Configuration bits.
     enum Config : uint16_t {
@@ -341,6 +342,11 @@ private:
     void resumeWriteSource();
 
     void maybeDequeueRead();
+    // Whether a readable event may read without asking the kernel for the count first: a
+    // plain, connected socket with a data read waiting.
+    bool readsWithoutMeasuring() const;
+    // How much such a read asks for (the pre-buffer's first size).
+    static constexpr uint64_t kUnmeasuredReadLength = 4096;
     void doReadData();
     void doReadEOF();
     void completeCurrentRead();

@@ -255,6 +255,85 @@ TEST_F(AsyncSocketTest, PeerClosingDuringALengthReadReportsThePartThenCode7)
     EXPECT_TRUE(delegate->eventsOf(SocketEvent::Read).empty());
 }
 
+TEST_F(AsyncSocketTest, ReadsTakeAWholeSegmentOfAnySizeAndLeaveWhatFollowsForTheNextRead)
+{
+    struct Case {
+        qsizetype size;
+        bool toTerminator;
+        bool sentBeforeTheRead;
+    };
+    std::vector<Case> cases;
+    for (qsizetype size : {10, 4095, 4096, 4097, 70000})
+        for (bool toTerminator : {true, false})
+            for (bool before : {true, false})
+                cases.push_back({size, toTerminator, before});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size << (c.toTerminator ? " to CRLF" : " to length")
+                                        << (c.sentBeforeTheRead ? ", sent first" : ", read first"));
+        if (client != -1)
+            ::close(client);
+        auto server = connectClient();
+        ASSERT_TRUE(server);
+        QByteArray body(c.size, 'x');
+        for (qsizetype i = 0; i < body.size(); ++i)
+            body[i] = char('a' + i % 26);
+        if (c.toTerminator)
+            body += "\r\n";
+        const QByteArray segment = body + "tail\r\n";
+        auto readsOfServer = [&](const std::vector<SocketEvent>& events) {
+            std::vector<QByteArray> result;
+            for (const auto& event : events)
+                if (event.kind == SocketEvent::Read && event.socket == server.get())
+                    result.push_back(event.data);
+            return result;
+        };
+        if (c.sentBeforeTheRead) // on loopback the bytes wait in the server's socket on return
+            ASSERT_TRUE(sendAll(client, segment));
+        if (c.toTerminator)
+            server->readDataToData(NXAsyncSocket::CRLFData(), -1, 1);
+        else
+            server->readDataToLength(uint64_t(body.size()), -1, 1);
+        server->readDataToData(NXAsyncSocket::CRLFData(), -1, 2);
+        if (!c.sentBeforeTheRead)
+            ASSERT_TRUE(sendAll(client, segment));
+        ASSERT_TRUE(delegate->waitFor(
+            [&](const std::vector<SocketEvent>& events) { return readsOfServer(events).size() == 2; }));
+        const auto reads = readsOfServer(delegate->events());
+        EXPECT_TRUE(reads[0] == body);
+        EXPECT_EQ(reads[1], "tail\r\n");
+        server->disconnect();
+    }
+}
+
+TEST_F(AsyncSocketTest, APeerThatClosesOrResetsEndsTheReadWithCode7AfterWhatItSent)
+{
+    for (bool reset : {false, true}) {
+        for (qsizetype sent : {0, 40}) {
+            SCOPED_TRACE(testing::Message() << (reset ? "reset" : "closed") << " after " << sent);
+            auto server = connectClient();
+            ASSERT_TRUE(server);
+            const size_t disconnects = delegate->eventsOf(SocketEvent::Disconnect).size();
+            server->readDataToLength(100, -1, 3);
+            if (sent > 0)
+                ASSERT_TRUE(sendAll(client, QByteArray(sent, 'p')));
+            if (reset) {
+                const linger abort{1, 0}; // closing with no linger time sends a reset
+                ::setsockopt(client, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+            }
+            ::close(client);
+            client = -1;
+            ASSERT_TRUE(delegate->waitForCount(SocketEvent::Disconnect, disconnects + 1));
+            uint64_t partial = 0;
+            for (const auto& event : delegate->eventsOf(SocketEvent::PartialRead))
+                if (event.socket == server.get())
+                    partial += event.length;
+            EXPECT_EQ(partial, uint64_t(sent));
+            EXPECT_EQ(delegate->eventsOf(SocketEvent::Disconnect).back().error.code(),
+                      NXAsyncSocket::ClosedError);
+        }
+    }
+}
+
 TEST_F(AsyncSocketTest, DisconnectAfterWritingSendsQueuedWritesAndDropsLaterOnes)
 {
     auto server = connectClient();
