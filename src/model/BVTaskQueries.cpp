@@ -64,6 +64,11 @@ enum Key {
     KeyActiveProjects = 108,
     KeyOpenPlacedTasks = 109,
     KeyDueCountByCategory = 110,
+    KeyStoredPlace = 111,
+    KeyPlaceConflicts = 112,
+    KeyProjectsAtPosition = 113,
+    KeyShiftRangeStamped = 114,
+    KeyShiftRange = 115,
 };
 
 using Bind = std::function<void(EXStatement&)>;
@@ -248,6 +253,96 @@ bool BVTask::insertGap(EXBroker& broker, int64_t gap, int64_t projectId, int64_t
             s.bindInteger(sequence);
         },
         [](EXStatement&) {});
+}
+
+std::optional<int64_t> BVTask::shiftForMove(EXBroker& broker, const BVTask& task,
+                                            int64_t sequence)
+{
+    if (sequence < 1 || task.oid() <= 0)
+        return 0;
+    // Where the row stands now; only an undated task of the same project and group moves within
+    // its order.
+    bool found = false;
+    int64_t project = 0, status = 0, old = 0;
+    if (!run(
+            broker, KeyStoredPlace,
+            "SELECT bv_project_ref, bv_status, bv_sequence FROM bv_task WHERE bv_oid = ? AND "
+            "bv_due = 0",
+            [&](EXStatement& s) { s.bindInteger(task.oid()); },
+            [&](EXStatement& s) {
+                found = true;
+                project = s.readInteger();
+                status = s.readInteger();
+                old = s.readInteger();
+            }))
+        return std::nullopt;
+    const auto group = statusGroup(task.status());
+    if (!found || old < 1 || project != task.projectRef() || statusGroup(status) != group)
+        return 0;
+    // A gap moves every later task of the group, so their positions keep their distance to
+    // those of other groups, of other projects at the same position and of a task sharing the
+    // old place. Shifting fewer would change how such tasks interleave: then the gap it is.
+    bool conflict = false;
+    if (!run(
+            broker, KeyPlaceConflicts,
+            "SELECT bv_oid FROM bv_task WHERE bv_project_ref = ? AND bv_sequence > 0 AND bv_oid "
+            "!= ? AND (bv_status < ? OR bv_status > ? OR bv_sequence = ?) LIMIT 1",
+            [&](EXStatement& s) {
+                s.bindInteger(project);
+                s.bindInteger(task.oid());
+                s.bindInteger(group.first);
+                s.bindInteger(group.second);
+                s.bindInteger(old);
+            },
+            [&](EXStatement&) { conflict = true; }))
+        return std::nullopt;
+    if (conflict)
+        return 0;
+    const int64_t projectsThere
+        = count(broker, KeyProjectsAtPosition,
+                "SELECT count(*) FROM bv_project AS own INNER JOIN bv_project AS other ON "
+                "other.bv_sequence = own.bv_sequence WHERE own.bv_oid = ?",
+                [&](EXStatement& s) { s.bindInteger(project); });
+    if (projectsThere != 1)
+        return 0;
+    // Up: the tasks from the target to the old place move down one; down: those between the old
+    // place and the target move up one, and the task goes in just before the target (unless
+    // fewer tasks follow the target than lie between: the gap then writes fewer rows).
+    const bool up = sequence <= old;
+    const int64_t from = up ? sequence : old + 1;
+    const int64_t to = up ? old - 1 : sequence - 1;
+    if (!up) {
+        const int64_t last = maxSequenceWithProject(broker, project, status);
+        if (last >= 0 && last - sequence + 1 < to - from + 1)
+            return 0;
+    }
+    if (from <= to) {
+        const bool stamp = broker.autoMaintainModified();
+        const QDateTime now = EXCalendar::now();
+        const bool shifted = run(
+            broker, stamp ? KeyShiftRangeStamped : KeyShiftRange,
+            stamp ? "UPDATE bv_task SET bv_sequence = bv_sequence + ?, bv_modified = ?, "
+                    "bv_modified_locally = ? WHERE bv_project_ref = ? AND bv_status >= ? AND "
+                    "bv_status <= ? AND bv_sequence >= ? AND bv_sequence <= ?"
+                  : "UPDATE bv_task SET bv_sequence = bv_sequence + ?, bv_modified_locally = ? "
+                    "WHERE bv_project_ref = ? AND bv_status >= ? AND bv_status <= ? AND "
+                    "bv_sequence >= ? AND bv_sequence <= ?",
+            [&](EXStatement& s) {
+                s.bindInteger(up ? 1 : -1);
+                s.bindTimestamp(now);
+                if (stamp)
+                    s.bindTimestamp(now);
+                s.bindInteger(project);
+                s.bindInteger(group.first);
+                s.bindInteger(group.second);
+                s.bindInteger(from);
+                s.bindInteger(to);
+            },
+            [](EXStatement&) {});
+        if (!shifted)
+            return std::nullopt;
+    }
+    return up ? sequence : sequence - 1;
 }
 
 bool BVTask::standsDirectlyBehind(EXBroker& broker, const BVTask& predecessor) const
