@@ -5,8 +5,12 @@
 
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
+#include <asio/post.hpp>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <thread>
 #include <vector>
 
@@ -15,15 +19,119 @@ namespace {
 
 thread_local Queue* runningQueue = nullptr;
 
+// The reactor: the context that waits for descriptors' readiness, apart from the pool that
+// runs serial queues and timers. Created with a concurrency hint of one, it runs the handler of
+// an event on the thread that waited for it and then waits again on that same thread: a context
+// shared by many threads instead wakes another one to take over the wait on every event, and
+// that hand-off was most of the cost of a small request.
+//
+// Handlers run socket work and the delegate blocks that continue it, which may hold the thread
+// (a slow reply, a wait for another thread, even for another descriptor's event). Stand-in
+// threads sleep on the same context, and a watchdog posts an empty handler when one turn has held
+// its thread for a whole period: that wakes a stand-in, which takes over the waiting and the
+// events queued behind the slow one.
+class Reactor {
+public:
+    explicit Reactor(unsigned threads)
+        : context_(1)
+        , guard_(asio::make_work_guard(context_))
+    {
+        for (unsigned i = 0; i < threads; ++i)
+            threads_.emplace_back([this] { context_.run(); });
+        watchdog_ = std::thread([this] { watch(); });
+    }
+    ~Reactor()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        watchdog_.join();
+        guard_.reset();
+        context_.stop();
+        for (auto& thread : threads_)
+            thread.join();
+    }
+    asio::io_context& context() { return context_; }
+
+    void turnStarted()
+    {
+        started_.fetch_add(1);
+        if (!watching_.load())
+            startWatching();
+    }
+    void turnFinished() { finished_.fetch_add(1, std::memory_order_release); }
+
+private:
+    static constexpr std::chrono::milliseconds kPeriod{50};
+
+    void startWatching()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (watching_.load())
+                return;
+            watching_.store(true);
+        }
+        wake_.notify_one();
+    }
+
+    void watch()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        uint64_t lastStarted = 0;
+        uint64_t handedOver = 0;
+        while (!stopping_) {
+            if (!watching_.load()) {
+                wake_.wait(lock, [this] { return stopping_ || watching_.load(); });
+                lastStarted = started_.load();
+                continue;
+            }
+            if (wake_.wait_for(lock, kPeriod, [this] { return stopping_; }))
+                break;
+            const uint64_t finished = finished_.load(std::memory_order_acquire);
+            const uint64_t started = started_.load();
+            if (started == finished) {
+                // Quiet for a whole period: sleep until the next turn, unless one has just begun
+                // (its thread saw the watchdog still awake and did not wake it).
+                if (started == lastStarted) {
+                    watching_.store(false);
+                    if (started_.load() != started)
+                        watching_.store(true);
+                }
+            } else if (started == lastStarted && handedOver != started) {
+                // No turn began since the last look while one still runs: a stand-in takes over.
+                handedOver = started;
+                asio::post(context_, [] {});
+            }
+            lastStarted = started;
+        }
+    }
+
+    asio::io_context context_;
+    asio::executor_work_guard<asio::io_context::executor_type> guard_;
+    std::vector<std::thread> threads_;
+    std::atomic<uint64_t> started_{0};
+    std::atomic<uint64_t> finished_{0};
+    std::atomic<bool> watching_{false};
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
+    std::thread watchdog_;
+};
+
 // Threads of the pool run the context until the process ends; the pool is stopped and joined by
 // its static destructor so that sanitizers see no live threads at exit.
 class IoPool {
 public:
+    // The reactor has as many threads as the pool: it bears as many held handlers at once as
+    // the pool did when it also waited for descriptors. All but one sleep in the normal case.
     IoPool()
         : guard_(asio::make_work_guard(context_))
+        , reactor_(threadCount())
     {
-        const unsigned count = std::max(2u, std::thread::hardware_concurrency());
-        for (unsigned i = 0; i < count; ++i)
+        for (unsigned i = 0; i < threadCount(); ++i)
             threads_.emplace_back([this] { context_.run(); });
     }
     ~IoPool()
@@ -34,12 +142,22 @@ public:
             thread.join();
     }
     asio::io_context& context() { return context_; }
+    Reactor& reactor() { return reactor_; }
 
 private:
+    static unsigned threadCount() { return std::max(2u, std::thread::hardware_concurrency()); }
+
     asio::io_context context_;
     asio::executor_work_guard<asio::io_context::executor_type> guard_;
     std::vector<std::thread> threads_;
+    Reactor reactor_;
 };
+
+IoPool& ioPool()
+{
+    static IoPool pool;
+    return pool;
+}
 
 } // namespace
 
@@ -126,10 +244,12 @@ Queue::CurrentScope::CurrentScope(Queue* queue)
 
 Queue::CurrentScope::~CurrentScope() { runningQueue = previous_; }
 
-asio::io_context& ioContext()
-{
-    static IoPool pool;
-    return pool.context();
-}
+asio::io_context& ioContext() { return ioPool().context(); }
+
+asio::io_context& reactorContext() { return ioPool().reactor().context(); }
+
+ReactorTurn::ReactorTurn() { ioPool().reactor().turnStarted(); }
+
+ReactorTurn::~ReactorTurn() { ioPool().reactor().turnFinished(); }
 
 } // namespace platform

@@ -93,8 +93,21 @@ private:
     std::vector<std::pair<const void*, void*>> moreSpecifics_;
 };
 
-// The process-wide I/O context that runs serial queues, readiness events and timers; its pool of
+// The process-wide I/O context that runs serial queues and timers; its pool of
 // threads (hardware threads, at least 2) starts on first use and lives for the process.
 asio::io_context& ioContext();
+// The context that waits for descriptors' readiness (made together with the pool): a descriptor
+// registered there has each event's handler run on the thread that received the event.
+asio::io_context& reactorContext();
+
+// Spans the handler of a readiness event on the reactor: a handler that holds its thread for
+// long has the waiting taken over by another thread meanwhile.
+class ReactorTurn {
+public:
+    ReactorTurn();
+    ~ReactorTurn();
+    ReactorTurn(const ReactorTurn&) = delete;
+    ReactorTurn& operator=(const ReactorTurn&) = delete;
+};
 
 } // namespace platform

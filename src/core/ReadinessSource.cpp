@@ -1,5 +1,6 @@
-// Readiness through asio's descriptor waits. Arming a wait re-registers the descriptor with the
-// reactor, which reports a descriptor that is already ready, so events behave level-triggered.
+// Readiness through asio's descriptor waits on the pool's reactor. Arming a wait re-registers the
+// descriptor with the reactor, which reports a descriptor that is already ready, so events behave
+// level-triggered. An idle queue runs the handler on the thread that received the event.
 #include "core/ReadinessSource.h"
 
 #include <asio/io_context.hpp>
@@ -12,7 +13,7 @@ namespace platform {
 
 struct WatchedDescriptor::Impl {
     explicit Impl(int fd)
-        : descriptor(ioContext(), fd)
+        : descriptor(reactorContext(), fd)
     {
     }
     // Bound to the pool's own executor type rather than the type-erased default: the object and
@@ -111,6 +112,7 @@ void ReadinessSource::arm()
                                           : asio::posix::descriptor_base::wait_write;
     std::lock_guard<std::mutex> lock(descriptor_->impl_->mutex);
     descriptor_->impl_->descriptor.async_wait(wait, [weak, queue](const asio::error_code& error) {
+        const ReactorTurn turn;
         const bool aborted = error == asio::error::operation_aborted;
         queue->asyncFromPool([weak, aborted] {
             if (auto source = weak.lock())

@@ -199,10 +199,10 @@ void BVOrganizeOverviewController::overviewCommitMovingRows()
     announce(moved, failed);
     if (chooserTask && !moved.empty()) {
         inlineEditedTaskIds_ = intoDue;
-        const auto [taskId, due] = *chooserTask;
         // After the table has laid out the moved row.
         QMetaObject::invokeMethod(
-            queue_.get(), [this, taskId, due] { openDateChooser(taskId, due); },
+            queue_.get(),
+            [this, task = *chooserTask] { openDateChooser(task.first, task.second); },
             Qt::QueuedConnection);
     }
     if (badgesChanged || !failed.empty())

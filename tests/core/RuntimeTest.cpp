@@ -490,6 +490,52 @@ TEST(ReadinessSourceTest, AClosingDescriptorClosesOnceWhenItsLastSourceLetsGo)
     }
 }
 
+TEST(ReadinessSourceTest, AHandlerThatHoldsItsThreadLeavesOtherDescriptorsEventsFlowing)
+{
+    // The first descriptor's handler waits until the second one's handler has run: while it
+    // holds the thread that took its event, another thread must take over the waiting.
+    int first[2];
+    int second[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, first), 0);
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, second), 0);
+    auto holdingQueue = SerialQueue::create(QStringLiteral("test.holding"));
+    auto otherQueue = SerialQueue::create(QStringLiteral("test.other"));
+    auto holding = ReadinessSource::create(WatchedDescriptor::create(first[0]),
+                                           ReadinessSource::Kind::Read, holdingQueue);
+    auto other = ReadinessSource::create(WatchedDescriptor::create(second[0]),
+                                         ReadinessSource::Kind::Read, otherQueue);
+    std::promise<void> otherRan;
+    std::promise<bool> released;
+    std::atomic<bool> holdingRan{false};
+    holding->setEventHandler([&] {
+        char byte;
+        while (::read(first[0], &byte, 1) > 0) {
+        }
+        if (holdingRan.exchange(true))
+            return;
+        ASSERT_EQ(::write(second[1], "y", 1), 1);
+        released.set_value(otherRan.get_future().wait_for(std::chrono::seconds(20))
+                           == std::future_status::ready);
+    });
+    std::atomic<bool> otherFired{false};
+    other->setEventHandler([&] {
+        char byte;
+        while (::read(second[0], &byte, 1) > 0) {
+        }
+        if (!otherFired.exchange(true))
+            otherRan.set_value();
+    });
+    holdingQueue->sync([&] { holding->resume(); });
+    otherQueue->sync([&] { other->resume(); });
+    ASSERT_EQ(::write(first[1], "x", 1), 1);
+    auto future = released.get_future();
+    EXPECT_TRUE(await(future));
+    holdingQueue->sync([&] { holding->cancel(); });
+    otherQueue->sync([&] { other->cancel(); });
+    for (const int fd : {first[0], first[1], second[0], second[1]})
+        ::close(fd);
+}
+
 TEST(TimerSourceTest, HoldsItsFiringWhileSuspendedAndDeliversItOnResume)
 {
     auto queue = SerialQueue::create(QStringLiteral("test.timer"));
