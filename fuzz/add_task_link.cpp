@@ -1,6 +1,6 @@
 // Fuzz target of the add-task link reader and the e-mail texts: any text answers without fault;
 // a link that is read has a name and a priority word's code; a name and notes written into a
-// link read back unchanged; and a name in the HTML body never becomes markup.
+// link read back as their fitted forms; and a name in the HTML body never becomes markup.
 #include "core/Log.h"
 #include "model/BVEmailManager.h"
 
@@ -26,10 +26,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
     }
 
+    // Reading fits outside text to what a task holds (no control characters, one line, a bound
+    // length), so any text comes back as exactly its fitted form, or not at all when that is empty.
     if (!text.isEmpty()) {
         const auto back = BVEmailManager::readAddTaskUrl(
             BVEmailManager::addTaskLinkForTaskWithName(text, text));
-        if (!back || back->name != text || back->notes != text || back->due.isValid())
+        const QString name = BVEmailManager::fittedName(text);
+        if (name.isEmpty() ? back.has_value()
+                           : (!back || back->name != name
+                              || back->notes != BVEmailManager::fittedNotes(text)
+                              || back->due.isValid()))
             std::abort();
     }
 

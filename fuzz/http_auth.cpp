@@ -36,8 +36,10 @@ void challenges(const QString& text)
     const std::optional<QString> value = authentication->applyCredentials(
         NXHTTPAuthentication::credentials(QStringLiteral("user"), QStringLiteral("pass")),
         QStringLiteral("GET"), QStringLiteral("/path"));
-    // Only Basic and Digest are answered, and text without line breaks gives a field without.
-    if (value.has_value() != (scheme != NXHTTPAuthentication::NTLMScheme))
+    // Only Basic and Digest are answered (Digest may refuse when a value holds a line break or
+    // NUL, which quoting cannot make safe), and text without line breaks gives a field without.
+    const bool mayRefuse = scheme == NXHTTPAuthentication::DigestScheme && hasLineBreak(text);
+    if (!mayRefuse && value.has_value() != (scheme != NXHTTPAuthentication::NTLMScheme))
         std::abort();
     if (value && !hasLineBreak(text) && hasLineBreak(*value))
         std::abort();

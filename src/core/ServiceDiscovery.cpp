@@ -9,17 +9,21 @@
 #include <QThread>
 #include <QTimer>
 
-#include <avahi-client/client.h>
-#include <avahi-client/lookup.h>
-#include <avahi-common/address.h>
-#include <avahi-common/error.h>
-#include <avahi-common/thread-watch.h>
-
 #include <net/if.h>
 
 #include <mutex>
 
 namespace platform {
+
+namespace {
+
+// Every call below runs once the poll thread exists, so the library is there.
+const AvahiLibrary& avahi()
+{
+    return *avahiLibrary();
+}
+
+} // namespace
 
 struct ServiceDiscovery::Shared {
     std::mutex mutex;
@@ -124,10 +128,10 @@ public:
             failLater(QStringLiteral("The discovery thread could not start"));
             return;
         }
-        avahi_threaded_poll_lock(poll);
+        avahi().threaded_poll_lock(poll);
         if (openClientLocked(poll))
             startResolverLocked(AVAHI_PROTO_INET);
-        avahi_threaded_poll_unlock(poll);
+        avahi().threaded_poll_unlock(poll);
     }
 
     void browse(const QString& type, const QString& domain, BrowseCallbacks callbacks) override
@@ -142,16 +146,16 @@ public:
             failLater(QStringLiteral("The discovery thread could not start"));
             return;
         }
-        avahi_threaded_poll_lock(poll);
+        avahi().threaded_poll_lock(poll);
         if (openClientLocked(poll)) {
-            browser_ = avahi_service_browser_new(
+            browser_ = avahi().service_browser_new(
                 client_, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, avahiName(type).constData(),
                 domainOrNull(avahiName(domain)), AvahiLookupFlags(0),
                 &AvahiServiceDiscovery::browsed, this);
             if (!browser_)
-                failLocked(avahi_client_errno(client_));
+                failLocked(avahi().client_errno(client_));
         }
-        avahi_threaded_poll_unlock(poll);
+        avahi().threaded_poll_unlock(poll);
     }
 
     void stop() override
@@ -172,7 +176,7 @@ private:
     bool openClientLocked(AvahiThreadedPoll* poll)
     {
         int error = 0;
-        client_ = avahi_client_new(avahi_threaded_poll_get(poll), AvahiClientFlags(0), nullptr,
+        client_ = avahi().client_new(avahi().threaded_poll_get(poll), AvahiClientFlags(0), nullptr,
                                    nullptr, &error);
         if (!client_)
             failLocked(error);
@@ -182,12 +186,12 @@ private:
     void startResolverLocked(AvahiProtocol addressProtocol)
     {
         addressProtocol_ = addressProtocol;
-        resolver_ = avahi_service_resolver_new(
+        resolver_ = avahi().service_resolver_new(
             client_, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, name_.constData(), type_.constData(),
             domainOrNull(domain_), addressProtocol, AvahiLookupFlags(0),
             &AvahiServiceDiscovery::resolvedCallback, this);
         if (!resolver_)
-            failLocked(avahi_client_errno(client_));
+            failLocked(avahi().client_errno(client_));
     }
 
     // Poll thread.
@@ -200,14 +204,14 @@ private:
         auto* self = static_cast<AvahiServiceDiscovery*>(context);
         if (resolver != self->resolver_)
             return;
-        avahi_service_resolver_free(self->resolver_);
+        avahi().service_resolver_free(self->resolver_);
         self->resolver_ = nullptr;
         if (event != AVAHI_RESOLVER_FOUND) {
             // IPv4 first; a service reachable only over IPv6 is tried again for that.
             if (self->addressProtocol_ == AVAHI_PROTO_INET)
                 self->startResolverLocked(AVAHI_PROTO_INET6);
             else
-                self->failLocked(avahi_client_errno(self->client_));
+                self->failLocked(avahi().client_errno(self->client_));
             return;
         }
         Resolved result;
@@ -215,7 +219,7 @@ private:
         result.port = port;
         if (address) {
             char text[AVAHI_ADDRESS_STR_MAX];
-            avahi_address_snprint(text, sizeof text, address);
+            avahi().address_snprint(text, sizeof text, address);
             result.address = QString::fromLatin1(text);
             char name[IF_NAMESIZE];
             if (address->proto == AVAHI_PROTO_INET6
@@ -250,11 +254,11 @@ private:
                     self->browseCallbacks_.removed(service);
             });
         } else if (event == AVAHI_BROWSER_FAILURE) {
-            self->failLocked(avahi_client_errno(self->client_));
+            self->failLocked(avahi().client_errno(self->client_));
         }
     }
 
-    void failLocked(int error) { failLater(QString::fromUtf8(avahi_strerror(error))); }
+    void failLocked(int error) { failLater(QString::fromUtf8(avahi().strerror(error))); }
 
     void failLater(const QString& reason)
     {
@@ -288,17 +292,17 @@ private:
         AvahiThreadedPoll* poll = avahiPollThread();
         if (!poll)
             return;
-        avahi_threaded_poll_lock(poll);
+        avahi().threaded_poll_lock(poll);
         if (resolver_)
-            avahi_service_resolver_free(resolver_);
+            avahi().service_resolver_free(resolver_);
         if (browser_)
-            avahi_service_browser_free(browser_);
+            avahi().service_browser_free(browser_);
         if (client_)
-            avahi_client_free(client_);
+            avahi().client_free(client_);
         resolver_ = nullptr;
         browser_ = nullptr;
         client_ = nullptr;
-        avahi_threaded_poll_unlock(poll);
+        avahi().threaded_poll_unlock(poll);
     }
 
     ResolveCallbacks resolveCallbacks_;

@@ -4,18 +4,17 @@
 
 #include "core/AvahiPoll.h"
 
-#include <avahi-client/client.h>
-#include <avahi-client/publish.h>
-#include <avahi-common/alternative.h>
-#include <avahi-common/error.h>
-#include <avahi-common/malloc.h>
-#include <avahi-common/thread-watch.h>
-
 #include <mutex>
 
 namespace platform {
 
 namespace {
+
+// Every call below runs once the poll thread exists, so the library is there.
+const AvahiLibrary& avahi()
+{
+    return *avahiLibrary();
+}
 
 std::mutex& factoryMutex()
 {
@@ -41,18 +40,18 @@ public:
                 callbacks.failed(QStringLiteral("The publication thread could not start"));
             return;
         }
-        avahi_threaded_poll_lock(poll);
+        avahi().threaded_poll_lock(poll);
         closeLocked();
         service_ = service;
         callbacks_ = std::move(callbacks);
         int error = 0;
-        client_ = avahi_client_new(avahi_threaded_poll_get(poll), AvahiClientFlags(0),
+        client_ = avahi().client_new(avahi().threaded_poll_get(poll), AvahiClientFlags(0),
                                    &AvahiServicePublisher::clientChanged, this, &error);
         if (!client_)
             failLocked(error);
-        else if (avahi_client_get_state(client_) == AVAHI_CLIENT_S_RUNNING && !group_)
+        else if (avahi().client_get_state(client_) == AVAHI_CLIENT_S_RUNNING && !group_)
             addServiceLocked();
-        avahi_threaded_poll_unlock(poll);
+        avahi().threaded_poll_unlock(poll);
     }
 
     void setTXTRecord(const TXTRecord& record) override
@@ -60,17 +59,17 @@ public:
         AvahiThreadedPoll* poll = avahiPollThread();
         if (!poll)
             return;
-        avahi_threaded_poll_lock(poll);
+        avahi().threaded_poll_lock(poll);
         service_.txtRecord = record;
         if (group_ && !publishedName_.isNull()) {
             AvahiStringList* list = txtList();
-            avahi_entry_group_update_service_txt_strlst(
+            avahi().entry_group_update_service_txt_strlst(
                 group_, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, AvahiPublishFlags(0),
                 publishedName_.toUtf8().constData(), avahiName(service_.type).constData(),
                 domainOrNull(), list);
-            avahi_string_list_free(list);
+            avahi().string_list_free(list);
         }
-        avahi_threaded_poll_unlock(poll);
+        avahi().threaded_poll_unlock(poll);
     }
 
     void stop() override
@@ -78,9 +77,9 @@ public:
         AvahiThreadedPoll* poll = avahiPollThread();
         if (!poll)
             return;
-        avahi_threaded_poll_lock(poll);
+        avahi().threaded_poll_lock(poll);
         closeLocked();
-        avahi_threaded_poll_unlock(poll);
+        avahi().threaded_poll_unlock(poll);
     }
 
     QString publishedName() const override
@@ -98,7 +97,7 @@ private:
         if (state == AVAHI_CLIENT_S_RUNNING && !self->group_)
             self->addServiceLocked();
         else if (state == AVAHI_CLIENT_FAILURE)
-            self->failLocked(avahi_client_errno(client));
+            self->failLocked(avahi().client_errno(client));
     }
 
     static void groupChanged(AvahiEntryGroup*, AvahiEntryGroupState state, void* context)
@@ -112,13 +111,13 @@ private:
             if (self->callbacks_.published)
                 self->callbacks_.published(QString::fromUtf8(self->name_));
         } else if (state == AVAHI_ENTRY_GROUP_COLLISION) {
-            char* other = avahi_alternative_service_name(self->name_.constData());
+            char* other = avahi().alternative_service_name(self->name_.constData());
             self->name_ = other;
-            avahi_free(other);
-            avahi_entry_group_reset(self->group_);
+            avahi().free(other);
+            avahi().entry_group_reset(self->group_);
             self->addEntriesLocked();
         } else if (state == AVAHI_ENTRY_GROUP_FAILURE) {
-            self->failLocked(avahi_client_errno(self->client_));
+            self->failLocked(avahi().client_errno(self->client_));
         }
     }
 
@@ -129,7 +128,7 @@ private:
         AvahiStringList* list = nullptr;
         if (service_.txtRecord) {
             for (auto it = service_.txtRecord->begin(); it != service_.txtRecord->end(); ++it)
-                list = avahi_string_list_add_pair_arbitrary(
+                list = avahi().string_list_add_pair_arbitrary(
                     list, it.key().toUtf8().constData(),
                     reinterpret_cast<const uint8_t*>(it.value().constData()),
                     size_t(it.value().size()));
@@ -142,10 +141,10 @@ private:
         domain_ = avahiName(service_.domain);
         name_ = service_.name.toUtf8();
         if (name_.isEmpty())
-            name_ = avahi_client_get_host_name(client_);
-        group_ = avahi_entry_group_new(client_, &AvahiServicePublisher::groupChanged, this);
+            name_ = avahi().client_get_host_name(client_);
+        group_ = avahi().entry_group_new(client_, &AvahiServicePublisher::groupChanged, this);
         if (!group_) {
-            failLocked(avahi_client_errno(client_));
+            failLocked(avahi().client_errno(client_));
             return;
         }
         addEntriesLocked();
@@ -154,29 +153,29 @@ private:
     void addEntriesLocked()
     {
         AvahiStringList* list = txtList();
-        const int result = avahi_entry_group_add_service_strlst(
+        const int result = avahi().entry_group_add_service_strlst(
             group_, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, AvahiPublishFlags(0), name_.constData(),
             avahiName(service_.type).constData(), domainOrNull(), nullptr, service_.port,
             list);
-        avahi_string_list_free(list);
-        if (result < 0 || avahi_entry_group_commit(group_) < 0)
-            failLocked(result < 0 ? result : avahi_client_errno(client_));
+        avahi().string_list_free(list);
+        if (result < 0 || avahi().entry_group_commit(group_) < 0)
+            failLocked(result < 0 ? result : avahi().client_errno(client_));
     }
 
     void failLocked(int error)
     {
         if (callbacks_.failed)
-            callbacks_.failed(QString::fromUtf8(avahi_strerror(error)));
+            callbacks_.failed(QString::fromUtf8(avahi().strerror(error)));
     }
 
     void closeLocked()
     {
         if (group_) {
-            avahi_entry_group_free(group_);
+            avahi().entry_group_free(group_);
             group_ = nullptr;
         }
         if (client_) {
-            avahi_client_free(client_);
+            avahi().client_free(client_);
             client_ = nullptr;
         }
         std::lock_guard<std::mutex> lock(nameMutex_);

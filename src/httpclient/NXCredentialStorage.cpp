@@ -9,7 +9,42 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <dlfcn.h>
+
 namespace {
+
+// libsecret is opened on first use rather than linked: with GIO and the libraries under it, it
+// would otherwise be loaded and relocated at every start, before the window shows, for a keyring
+// only syncing with a password ever asks. Without it there is no Secret Service.
+struct SecretLibrary {
+    decltype(&secret_password_storev_sync) storev = nullptr;
+    decltype(&secret_password_lookupv_sync) lookupv = nullptr;
+    decltype(&secret_password_clearv_sync) clearv = nullptr;
+    decltype(&secret_password_free) release = nullptr;
+
+    // Null when the library or one of its functions is missing.
+    static const SecretLibrary* get()
+    {
+        static const SecretLibrary* library = [] () -> const SecretLibrary* {
+            void* handle = dlopen("libsecret-1.so.0", RTLD_NOW | RTLD_LOCAL);
+            if (!handle)
+                return nullptr;
+            static SecretLibrary loaded;
+            loaded.storev = reinterpret_cast<decltype(storev)>(
+                dlsym(handle, "secret_password_storev_sync"));
+            loaded.lookupv = reinterpret_cast<decltype(lookupv)>(
+                dlsym(handle, "secret_password_lookupv_sync"));
+            loaded.clearv = reinterpret_cast<decltype(clearv)>(
+                dlsym(handle, "secret_password_clearv_sync"));
+            loaded.release
+                = reinterpret_cast<decltype(release)>(dlsym(handle, "secret_password_free"));
+            if (!loaded.storev || !loaded.lookupv || !loaded.clearv || !loaded.release)
+                return nullptr;
+            return &loaded;
+        }();
+        return library;
+    }
+};
 
 class MemoryStorage : public NXCredentialStorage {
 public:
@@ -81,6 +116,8 @@ GHashTable* attributesOf(const NXCredentialStorage::Space& space)
 
 class SecretServiceStorage : public NXCredentialStorage {
 public:
+    explicit SecretServiceStorage(const SecretLibrary& secret) : secret_(secret) {}
+
     bool save(const Space& space, const NXHTTPCredentials& credentials) override
     {
         if (!credentials)
@@ -97,8 +134,8 @@ public:
         GHashTable* attributes = attributesOf(space);
         GError* error = nullptr;
         const gboolean stored
-            = secret_password_storev_sync(schema(), attributes, SECRET_COLLECTION_DEFAULT,
-                                          label.constData(), text.constData(), nullptr, &error);
+            = secret_.storev(schema(), attributes, SECRET_COLLECTION_DEFAULT, label.constData(),
+                             text.constData(), nullptr, &error);
         g_hash_table_unref(attributes);
         if (error)
             g_error_free(error);
@@ -108,14 +145,14 @@ public:
     {
         GHashTable* attributes = attributesOf(space);
         GError* error = nullptr;
-        gchar* text = secret_password_lookupv_sync(schema(), attributes, nullptr, &error);
+        gchar* text = secret_.lookupv(schema(), attributes, nullptr, &error);
         g_hash_table_unref(attributes);
         if (error)
             g_error_free(error);
         if (!text)
             return nullptr;
         const QJsonObject secret = QJsonDocument::fromJson(QByteArray(text)).object();
-        secret_password_free(text);
+        secret_.release(text);
         if (!secret.contains(QStringLiteral("user")))
             return nullptr;
         return NXHTTPAuthentication::credentials(
@@ -129,12 +166,15 @@ public:
     {
         GHashTable* attributes = attributesOf(space);
         GError* error = nullptr;
-        secret_password_clearv_sync(schema(), attributes, nullptr, &error);
+        secret_.clearv(schema(), attributes, nullptr, &error);
         g_hash_table_unref(attributes);
         if (error)
             g_error_free(error);
     }
     QString kind() const override { return QStringLiteral("Secret Service"); }
+
+private:
+    const SecretLibrary& secret_;
 };
 
 std::mutex& sharedLock()
@@ -169,19 +209,22 @@ std::shared_ptr<NXCredentialStorage> NXCredentialStorage::secretServiceStorage()
 {
     if (!sessionBusExists())
         return nullptr;
+    const SecretLibrary* secret = SecretLibrary::get();
+    if (!secret)
+        return nullptr;
     // A look-up of nothing: a Secret Service that answers says "none", a missing one fails.
     GHashTable* attributes
         = attributesOf(Space {QStringLiteral("probe.invalid"), 0, {}, {}, false});
     GError* error = nullptr;
-    gchar* text = secret_password_lookupv_sync(schema(), attributes, nullptr, &error);
+    gchar* text = secret->lookupv(schema(), attributes, nullptr, &error);
     g_hash_table_unref(attributes);
     if (text)
-        secret_password_free(text);
+        secret->release(text);
     if (error) {
         g_error_free(error);
         return nullptr;
     }
-    return std::make_shared<SecretServiceStorage>();
+    return std::make_shared<SecretServiceStorage>(*secret);
 }
 
 std::shared_ptr<NXCredentialStorage> NXCredentialStorage::shared()

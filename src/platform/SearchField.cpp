@@ -27,6 +27,26 @@ QIcon magnifierIcon()
     return QIcon(pixmap);
 }
 
+// The clear button's cross in a grey disc, drawn at 16 x 16. Drawn here rather than taken from
+// QLineEdit's own clear button, whose icon comes from the desktop's icon theme: the first look-up
+// reads the theme's folders and costs tens of milliseconds of the first window's start.
+QIcon clearIcon()
+{
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(140, 146, 154));
+    painter.drawEllipse(QRectF(4, 4, 24, 24));
+    painter.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(QPointF(11.5, 11.5), QPointF(20.5, 20.5));
+    painter.drawLine(QPointF(20.5, 11.5), QPointF(11.5, 20.5));
+    painter.end();
+    pixmap.setDevicePixelRatio(2);
+    return QIcon(pixmap);
+}
+
 QSize widgetGeometryFor(const QSizeF& size)
 {
     return QSize(qRound(size.width()), qRound(size.height()));
@@ -39,7 +59,6 @@ SearchField::SearchField(const QRectF& frame)
     , lineEdit_(new QLineEdit(this))
     , recentsMenu_(new QMenu(this))
 {
-    lineEdit_->setClearButtonEnabled(true);
     // The window routes the keys; the entry takes them only when clicked or asked to
     // (focusEntry), never as the first widget Qt finds when the window opens, which may be
     // a search field that is not shown.
@@ -47,6 +66,13 @@ SearchField::SearchField(const QRectF& frame)
     lineEdit_->setFrame(true);
     QAction* menuButton = lineEdit_->addAction(magnifierIcon(), QLineEdit::LeadingPosition);
     connect(menuButton, &QAction::triggered, this, [this] { popUpSearchMenu(); });
+    // Shown while there is text; clearing is the user's edit like any other (see below).
+    clearButton_ = lineEdit_->addAction(clearIcon(), QLineEdit::TrailingPosition);
+    clearButton_->setObjectName(QStringLiteral("clearSearch"));
+    clearButton_->setVisible(false);
+    connect(clearButton_, &QAction::triggered, lineEdit_, &QLineEdit::clear);
+    connect(lineEdit_, &QLineEdit::textChanged, clearButton_,
+            [this](const QString& text) { clearButton_->setVisible(!text.isEmpty()); });
     // Every change but those made by setStringValue is the user's: typing, pasting, undo and
     // the clear button (which does not count as an edit for QLineEdit's textEdited).
     connect(lineEdit_, &QLineEdit::textChanged, this, [this] {

@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class QAction;
 class QLineEdit;
 class QMenu;
 
@@ -48,6 +49,8 @@ public:
     // Gives the entry keyboard focus in its window.
     void focusEntry();
     QLineEdit* lineEdit() const { return lineEdit_; }
+    // The entry's clear button, visible while it holds text.
+    QAction* clearButton() const { return clearButton_; }
 
     void setFrameSize(const QSizeF& size) override;
 
@@ -59,6 +62,7 @@ private:
     void popUpSearchMenu();
 
     QLineEdit* lineEdit_;
+    QAction* clearButton_ = nullptr;
     QMenu* searchMenu_ = nullptr;
     QMenu* recentsMenu_;
     QStringList recentSearches_;

@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -27,6 +30,31 @@ QString fromUnicodeString(const icu::UnicodeString& text)
 icu::UnicodeString toUnicodeString(const QString& text)
 {
     return icu::UnicodeString(reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()));
+}
+
+// A format of `pattern` in `locale`, kept per thread: making one reads the locale's symbols and
+// number format, and rows of task lists write weekday names through here. The caller sets the
+// calendar before each use. Null when ICU cannot make it.
+icu::SimpleDateFormat* sharedPatternFormat(const QString& pattern, const icu::Locale& locale)
+{
+    struct Shared {
+        QString pattern;
+        std::string locale;
+        std::unique_ptr<icu::SimpleDateFormat> format;
+    };
+    constexpr size_t kShared = 8;
+    thread_local std::vector<Shared> formats;
+    for (const Shared& shared : formats)
+        if (shared.pattern == pattern && std::strcmp(shared.locale.c_str(), locale.getName()) == 0)
+            return shared.format.get();
+    UErrorCode status = U_ZERO_ERROR;
+    auto format = std::make_unique<icu::SimpleDateFormat>(toUnicodeString(pattern), locale, status);
+    if (U_FAILURE(status))
+        return nullptr;
+    if (formats.size() == kShared)
+        formats.erase(formats.begin());
+    formats.push_back({pattern, locale.getName(), std::move(format)});
+    return formats.back().format.get();
 }
 
 } // namespace
@@ -165,13 +193,12 @@ QString EXCalendar::stringFromDate(const QDateTime& date, const QString& pattern
 {
     if (!date.isValid())
         return QString();
-    UErrorCode status = U_ZERO_ERROR;
-    icu::SimpleDateFormat formatter(toUnicodeString(pattern), locale_, status);
-    if (U_FAILURE(status))
+    icu::SimpleDateFormat* formatter = sharedPatternFormat(pattern, locale_);
+    if (!formatter)
         return QString();
-    formatter.setCalendar(*calendar_);
+    formatter->setCalendar(*calendar_);
     icu::UnicodeString text;
-    formatter.format(EXICU::toUDate(date), text);
+    formatter->format(EXICU::toUDate(date), text);
     return fromUnicodeString(text);
 }
 

@@ -9,6 +9,10 @@
 #include <unicode/gregocal.h>
 #include <unicode/timezone.h>
 
+#include <cstring>
+#include <string>
+#include <vector>
+
 namespace {
 
 icu::DateFormat::EStyle icuStyle(int64_t style)
@@ -32,6 +36,41 @@ int64_t knownStyle(int64_t style)
         : EXDateStyleFormat::Medium;
 }
 
+// Making an ICU date format reads the locale's patterns and symbols: far dearer than using one,
+// and every row of a task list holds a date field. So the formats are shared, one per style,
+// locale and time zone, and per thread (an ICU format keeps a calendar it changes while it works).
+struct SharedFormat {
+    int64_t style = 0;
+    std::string locale;
+    icu::UnicodeString zone;
+    std::unique_ptr<icu::DateFormat> format; // null when ICU has no data for the locale
+};
+
+constexpr size_t kSharedFormats = 8;
+
+icu::DateFormat* sharedFormat(int64_t style)
+{
+    thread_local std::vector<SharedFormat> formats;
+    const icu::Locale& locale = icu::Locale::getDefault();
+    const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
+    icu::UnicodeString zoneId;
+    if (zone)
+        zone->getID(zoneId);
+    for (const SharedFormat& shared : formats)
+        if (shared.style == style && shared.zone == zoneId
+            && std::strcmp(shared.locale.c_str(), locale.getName()) == 0)
+            return shared.format.get();
+    if (formats.size() == kSharedFormats)
+        formats.erase(formats.begin());
+    SharedFormat made {style, locale.getName(), zoneId,
+                       std::unique_ptr<icu::DateFormat>(
+                           icu::DateFormat::createDateInstance(icuStyle(style), locale))};
+    if (made.format)
+        made.format->setLenient(false);
+    formats.push_back(std::move(made));
+    return formats.back().format.get();
+}
+
 } // namespace
 
 EXDateStyleFormat::EXDateStyleFormat(int64_t style)
@@ -44,17 +83,15 @@ EXDateStyleFormat::~EXDateStyleFormat() = default;
 void EXDateStyleFormat::setDateStyle(int64_t style)
 {
     style_ = knownStyle(style);
-    format_.reset(icu::DateFormat::createDateInstance(icuStyle(style_), icu::Locale::getDefault()));
-    if (format_)
-        format_->setLenient(false);
 }
 
 QString EXDateStyleFormat::stringFromDate(const QDateTime& date) const
 {
-    if (!format_ || !date.isValid())
+    icu::DateFormat* format = date.isValid() ? sharedFormat(style_) : nullptr;
+    if (!format)
         return QString(QLatin1String(""));
     icu::UnicodeString text;
-    format_->format(EXICU::toUDate(date), text);
+    format->format(EXICU::toUDate(date), text);
     return EXICU::fromUnicodeString(text);
 }
 
@@ -68,7 +105,8 @@ QString EXDateStyleFormat::stringFromDateOnly(const std::optional<EXDateOnly>& d
 
 std::optional<EXDateOnly> EXDateStyleFormat::dateOnlyFromString(const QString& text) const
 {
-    if (!format_ || text.isEmpty())
+    icu::DateFormat* format = text.isEmpty() ? nullptr : sharedFormat(style_);
+    if (!format)
         return std::nullopt;
     UErrorCode status = U_ZERO_ERROR;
     icu::GregorianCalendar fields(*icu::TimeZone::getGMT(), icu::Locale::getDefault(), status);
@@ -80,7 +118,7 @@ std::optional<EXDateOnly> EXDateStyleFormat::dateOnlyFromString(const QString& t
     fields.set(int32_t(today.year()), int32_t(today.month() - 1), int32_t(today.day()), 12, 0, 0);
     const icu::UnicodeString source = EXICU::toUnicodeString(text);
     icu::ParsePosition position(0);
-    format_->parse(source, fields, position);
+    format->parse(source, fields, position);
     if (position.getErrorIndex() >= 0 || position.getIndex() != source.length())
         return std::nullopt;
     fields.getTime(status); // a strict calendar refuses a 31 February here

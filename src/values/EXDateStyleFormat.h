@@ -7,14 +7,11 @@
 #include <QDateTime>
 #include <QString>
 
-#include <unicode/datefmt.h>
-
 #include <cstdint>
-#include <memory>
 #include <optional>
 
-// Made for ICU's default locale and time zone at construction. Not thread-safe: each field owns
-// its own.
+// Writes and reads in ICU's default locale and time zone at the time of the call; usable from
+// any thread (the ICU formats behind it are per thread).
 class EXDateStyleFormat {
 public:
     // Styles in the platform's numbering; another number counts as Medium.
@@ -36,5 +33,4 @@ public:
 
 private:
     int64_t style_ = Medium;
-    std::unique_ptr<icu::DateFormat> format_; // null when ICU has no data for the locale
 };

@@ -1,6 +1,7 @@
 #include "Recorders.h"
 
 #include <QApplication>
+#include <QAction>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QToolButton>
@@ -44,12 +45,18 @@ TEST(SearchBar, TypingReportsEachTextAndClearingNeverSearchesForEmpty)
     keyClicks(s.edit(), "mi");
     keyClick(s.edit(), Qt::Key_Backspace);
     keyClick(s.edit(), Qt::Key_Backspace);
+    // The clear button shows only while there is text, and empties the field as the user's edit.
+    EXPECT_FALSE(s.bar.searchField()->clearButton()->isVisible());
     keyClicks(s.edit(), "x");
-    // The clear button empties the field as the user's edit.
+    EXPECT_TRUE(s.bar.searchField()->clearButton()->isVisible());
+    int clicked = 0;
     for (QToolButton* button : s.edit()->findChildren<QToolButton*>())
-        if (button->defaultAction() &&
-            button->defaultAction()->objectName() == QLatin1String("_q_qlineeditclearaction"))
+        if (button->defaultAction() == s.bar.searchField()->clearButton()) {
             button->click();
+            ++clicked;
+        }
+    EXPECT_EQ(clicked, 1);
+    EXPECT_FALSE(s.bar.searchField()->clearButton()->isVisible());
     EXPECT_EQ(s.delegate.calls,
               (QStringList{"search \"m\"", "search \"mi\"", "search \"m\"", "clear",
                            "search \"x\"", "clear"}));
