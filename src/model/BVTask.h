@@ -100,10 +100,11 @@ public:
     // Makes room for moving the stored, undated `task` to position `sequence` (>= 1) of its
     // project and status group by shifting only the tasks between its old place and the new
     // one: the position it is to take (the task itself is not written), with every list in the
-    // same order as a gap opened at `sequence` would give. 0 when that cannot be promised (the
-    // task comes from another project or group, or is dated; another task shares its old
-    // place; the project holds placed tasks of another group or shares its own position): the
-    // caller opens the gap instead. Nullopt on failure.
+    // same order as a gap opened at `sequence` would give. 0 when that cannot be promised or
+    // the gap writes fewer rows (the task is outside the main group, comes from another project
+    // or group, or is dated; another task shares its old place; the project holds placed tasks
+    // of another group or shares its own position): the caller opens the gap instead. Nullopt
+    // on failure.
     static std::optional<int64_t> shiftForMove(EXBroker& broker, const BVTask& task,
                                                int64_t sequence);
     // The largest position of the group; 0 for an empty group, -1 on failure.

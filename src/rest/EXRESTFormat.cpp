@@ -98,6 +98,20 @@ std::optional<QDateTime> fastMillisecondDate(QStringView text)
     return QDateTime(date, QTime(hour, minute, second, millisecond), Qt::UTC);
 }
 
+// ICU scales a fraction of a second by a power of ten of its digits in 32 bits: a run of 32 or
+// more digits from a peer divides by zero and ends the process. No field of these forms needs
+// more than nine digits.
+bool hasLongDigitRun(QStringView text)
+{
+    qsizetype run = 0;
+    for (const QChar c : text) {
+        run = (c >= u'0' && c <= u'9') ? run + 1 : 0;
+        if (run > 9)
+            return true;
+    }
+    return false;
+}
+
 QDateTime parseDate(QStringView text, DateForm form)
 {
     if (form == kMilliseconds) {
@@ -105,7 +119,7 @@ QDateTime parseDate(QStringView text, DateForm form)
             return *date;
     }
     // ICU lets the literal at the very end of a pattern go missing; the "Z" belongs to the form.
-    if (!text.endsWith(u'Z'))
+    if (!text.endsWith(u'Z') || hasLongDigitRun(text))
         return QDateTime();
     DateFormatter* f = dateFormatter(form);
     if (!f)

@@ -129,6 +129,11 @@ TEST(RESTValues, DatesWriteMillisecondsInUTCAndReadThreeForms)
         { "2014-03-05 10:20:30.123Z", QDateTime() },
         { "2014-03-05T10:20:30.123Zjunk", QDateTime() },
         { "yesterday", QDateTime() },
+        // Other than the written form takes ICU's reader, where a fraction of 32 or more digits
+        // once divided by zero.
+        { "-427-01-01T10:00:00.00111111111111111111111111111111111Z", QDateTime() },
+        { "2014-03-05T10:20:30.00111111111111111111111111111111111Z", QDateTime() },
+        { "00000000000000000000000000000000002014-03-05Z", QDateTime() },
     };
     for (const auto& c : cases)
         EXPECT_EQ(element(QLatin1String(c.text))->dateValueFromContent(), c.date) << c.text;
