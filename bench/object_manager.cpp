@@ -110,6 +110,23 @@ void BM_MoveTask(benchmark::State& state)
 }
 BENCHMARK(BM_MoveTask)->Unit(benchmark::kMillisecond);
 
+// A task dragged between the top of its project's order and the middle, past about half of the
+// project's tasks each way.
+void BM_MoveTaskAcross(benchmark::State& state)
+{
+    TaskWorld& w = world();
+    auto task = BVObjectManager::taskWithId(w.openTaskId);
+    const int64_t middle
+        = BVTask::maxSequenceWithProject(*w.broker, task->projectRef(), task->status()) / 2;
+    bool top = false;
+    for (auto _ : state) {
+        top = !top;
+        benchmark::DoNotOptimize(BVObjectManager::moveTaskToSequence(*task, top ? 1 : middle));
+    }
+    state.counters["middle"] = double(middle);
+}
+BENCHMARK(BM_MoveTaskAcross)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)

@@ -6,6 +6,7 @@
 #include "storage/EXStorageError.h"
 #include "values/EXCalendar.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -134,6 +135,33 @@ int64_t BVBrivantaObjectDescriptor::getIdForMasterId(EXBroker& broker, int64_t m
 bool BVBrivantaObjectDescriptor::masterIdExists(EXBroker& broker, int64_t masterId) const
 {
     return getIdForMasterId(broker, masterId) > 0;
+}
+
+std::optional<std::unordered_set<int64_t>> BVBrivantaObjectDescriptor::storedMasterIds(
+    EXBroker& broker, const IdList& masterIds) const
+{
+    // Each look-up outside a transaction takes and drops the database's read lock; a list of
+    // them, one statement per 100.
+    constexpr size_t kChunk = 100;
+    constexpr int kKeyStoredMasterIds = 1200;
+    std::unordered_set<int64_t> stored;
+    for (size_t start = 0; start < masterIds.size(); start += kChunk) {
+        const size_t count = std::min(kChunk, masterIds.size() - start);
+        QString marks = QStringLiteral("?, ").repeated(qsizetype(count));
+        marks.chop(2);
+        auto statement = broker.queryStatementForDescriptor(
+            *this, kKeyStoredMasterIds + int(count), column("master_id"), tableName(),
+            column("master_id") + " IN (" + marks + ")", QString());
+        if (!statement)
+            return std::nullopt;
+        for (size_t i = 0; i < count; ++i)
+            statement->bindInteger(masterIds[start + i]);
+        const auto found = statement->executeAndReadIntegers();
+        if (!found)
+            return std::nullopt;
+        stored.insert(found->begin(), found->end());
+    }
+    return stored;
 }
 
 int64_t BVBrivantaObjectDescriptor::getIdForName(EXBroker& broker, const QString& name) const

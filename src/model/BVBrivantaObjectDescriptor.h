@@ -1,7 +1,8 @@
 // BVBrivantaObjectDescriptor: the descriptor base of task, project and category tables (adds the
 // indexed `sequence` column) and the queries over its own table that sync uses to find changes,
 // translate between local ids and master ids, and renumber sort positions. Every query runs on
-// the broker it is given and caches its statement there (keys 16 to 33).
+// the broker it is given and caches its statement there (keys 16 to 33, and 1200 to 1300 for
+// look-ups of many master ids at once).
 #pragma once
 
 #include "storage/EXResultSet.h"
@@ -12,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class EXBroker;
@@ -35,6 +37,9 @@ public:
     // 0 when no row has that master id (or on failure).
     int64_t getIdForMasterId(EXBroker& broker, int64_t masterId) const;
     bool masterIdExists(EXBroker& broker, int64_t masterId) const;
+    // Which of `masterIds` rows hold, one statement per 100 ids; nullopt on failure.
+    std::optional<std::unordered_set<int64_t>> storedMasterIds(EXBroker& broker,
+                                                               const IdList& masterIds) const;
     // For descriptors with a `name` column; 0 when none matches.
     int64_t getIdForName(EXBroker& broker, const QString& name) const;
     // The row just before `sequence`; 0 for none or a position of 0 or less.

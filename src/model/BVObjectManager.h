@@ -154,8 +154,10 @@ public:
     static bool insertTaskAfterTask(BVTask& task, const BVTask* anchor);
     static bool insertTasksAfterTask(const std::vector<std::shared_ptr<BVTask>>& tasks,
                                      const BVTask* anchor);
-    // Makes the task undated and places it at `sequence` of its group, moving the tasks from
-    // there up; a sequence of 0 or less appends it.
+    // Makes the task undated and places it at `sequence` of its group, before the task that
+    // stood there, moving the tasks from there up (or, for a task moving within its order, only
+    // those it passes: it may then take the position before `sequence`); a sequence of 0 or
+    // less appends it.
     static bool moveTaskToSequence(BVTask& task, int64_t sequence);
 
     // ---- Project, checklist and category writes -------------------------------------------

@@ -206,12 +206,21 @@ bool BVObjectManager::moveTaskToSequence(BVTask& task, int64_t sequence)
     if (!b.beginTransaction())
         return false;
     // Position 0 and below belong to dated and unplaced tasks: such a move appends instead.
-    if (sequence > 0 && !BVTask::insertGap(b, 1, task.projectRef(), task.status(), sequence)) {
-        b.rollbackTransaction();
-        return false;
+    // Within its order a task only shifts the tasks it passes; otherwise a gap opens for it.
+    int64_t position = sequence > 0 ? sequence : 0;
+    if (sequence > 0) {
+        const std::optional<int64_t> shifted = BVTask::shiftForMove(b, task, sequence);
+        if (!shifted
+            || (*shifted == 0
+                && !BVTask::insertGap(b, 1, task.projectRef(), task.status(), sequence))) {
+            b.rollbackTransaction();
+            return false;
+        }
+        if (*shifted > 0)
+            position = *shifted;
     }
     task.setDue(QDateTime());
-    task.setSequence(sequence > 0 ? sequence : 0);
+    task.setSequence(position);
     if (!b.saveObject(task)) {
         platform::log(QStringLiteral("ERROR: Could not move task"));
         b.rollbackTransaction();

@@ -97,6 +97,16 @@ public:
     // ---- Sequence queries ------------------------------------------------------------------
     static bool insertGap(EXBroker& broker, int64_t gap, int64_t projectId, int64_t status,
                           int64_t sequence);
+    // Makes room for moving the stored, undated `task` to position `sequence` (>= 1) of its
+    // project and status group by shifting only the tasks between its old place and the new
+    // one: the position it is to take (the task itself is not written), with every list in the
+    // same order as a gap opened at `sequence` would give. 0 when that cannot be promised or
+    // the gap writes fewer rows (the task is outside the main group, comes from another project
+    // or group, or is dated; another task shares its old place; the project holds placed tasks
+    // of another group or shares its own position): the caller opens the gap instead. Nullopt
+    // on failure.
+    static std::optional<int64_t> shiftForMove(EXBroker& broker, const BVTask& task,
+                                               int64_t sequence);
     // The largest position of the group; 0 for an empty group, -1 on failure.
     static int64_t maxSequenceWithProject(EXBroker& broker, int64_t projectId, int64_t status);
 

@@ -238,15 +238,17 @@ std::optional<EXResultSet> BVTaskDescriptor::listMainSequence(EXBroker& broker, 
     const bool ordered = key != KeyMasterIdsToMainSequence;
     auto statement = broker.queryStatementForDescriptor(
         *this, key, QStringLiteral("bv_%1, bv_sequence").arg(QLatin1String(column)), tableName(),
-        QStringLiteral("bv_project_ref = ? AND bv_sequence > ? AND bv_status >= ? AND "
-                       "bv_status <= ?"),
+        // The bounds are written into the text: a status bound as a parameter and compared
+        // with a range is weighed against the open-task indexes' own condition, and SQLite then
+        // prepares the statement again at every call.
+        QStringLiteral("bv_project_ref = ? AND bv_sequence > 0 AND bv_status >= %1 AND "
+                       "bv_status <= %2")
+            .arg(kMainSequenceLow)
+            .arg(kMainSequenceHigh),
         ordered ? QStringLiteral("bv_sequence, bv_created") : QString());
     if (!statement)
         return std::nullopt;
     statement->bindInteger(projectId);
-    statement->bindInteger(0);
-    statement->bindInteger(kMainSequenceLow);
-    statement->bindInteger(kMainSequenceHigh);
     return readPairs(*statement);
 }
 

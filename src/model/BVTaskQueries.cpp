@@ -64,7 +64,88 @@ enum Key {
     KeyActiveProjects = 108,
     KeyOpenPlacedTasks = 109,
     KeyDueCountByCategory = 110,
+    KeyStoredPlace = 111,
+    KeyPlaceConflicts = 112,
+    KeyProjectsAtPosition = 113,
+    KeyShiftRangeStamped = 114,
+    KeyShiftRange = 115,
+    KeyInsertGapStampedOwnStatus = 120,
+    KeyInsertGapOwnStatus = 121,
+    KeyMaxSequenceOwnStatus = 122,
 };
+
+// A project's positions live in its index of due date, status and position. The undated tasks of
+// a group are sought there status by status; the dated ones (which stand at position 0 unless
+// written otherwise) are read from the same index without their rows. Statuses 2 to 5 are
+// written into the text: a status bound as a parameter and compared with a range is weighed
+// against the open-task indexes' own condition, and SQLite then prepares the statement again for
+// every new value.
+const char* const kDatedOrUnknown[] = {"bv_due > 0", "bv_due < 0", "bv_due IS NULL"};
+
+QString groupTerm(bool mainGroup, const char* statusParameter)
+{
+    return mainGroup ? QStringLiteral("bv_status IN (2, 3, 4, 5)")
+                     : QStringLiteral("bv_status = %1").arg(QLatin1String(statusParameter));
+}
+
+// Shifts the group's positions from a place on: ?1 project, ?2 place, ?3 status (its own group
+// only), ?4 gap, then the stamps.
+QString gapStatement(bool stamp, bool mainGroup)
+{
+    const QString status = groupTerm(mainGroup, "?3");
+    QStringList rows;
+    rows << QStringLiteral("SELECT bv_oid FROM bv_task WHERE bv_project_ref = ?1 AND bv_due = 0 "
+                           "AND %1 AND bv_sequence >= ?2")
+                .arg(status);
+    for (const char* dated : kDatedOrUnknown)
+        rows << QStringLiteral("SELECT bv_oid FROM bv_task WHERE bv_project_ref = ?1 AND %1 AND "
+                               "%2 AND bv_sequence >= ?2")
+                    .arg(QLatin1String(dated), status);
+    return QStringLiteral("UPDATE bv_task SET bv_sequence = bv_sequence + ?4, %1 WHERE bv_oid IN "
+                          "(%2)")
+        .arg(stamp ? QStringLiteral("bv_modified = ?5, bv_modified_locally = ?6")
+                   : QStringLiteral("bv_modified_locally = ?5"),
+             rows.join(QStringLiteral(" UNION ALL ")));
+}
+
+// Shifts the main group's positions from one place to another, both included, by ?3: ?1
+// project, ?2 first place, ?4 last place, then the stamps.
+QString shiftStatement(bool stamp)
+{
+    const QString status = groupTerm(true, nullptr);
+    QStringList rows;
+    rows << QStringLiteral("SELECT bv_oid FROM bv_task WHERE bv_project_ref = ?1 AND bv_due = 0 "
+                           "AND %1 AND bv_sequence >= ?2 AND bv_sequence <= ?4")
+                .arg(status);
+    for (const char* dated : kDatedOrUnknown)
+        rows << QStringLiteral("SELECT bv_oid FROM bv_task WHERE bv_project_ref = ?1 AND %1 AND "
+                               "%2 AND bv_sequence >= ?2 AND bv_sequence <= ?4")
+                    .arg(QLatin1String(dated), status);
+    return QStringLiteral("UPDATE bv_task SET bv_sequence = bv_sequence + ?3, %1 WHERE bv_oid IN "
+                          "(%2)")
+        .arg(stamp ? QStringLiteral("bv_modified = ?5, bv_modified_locally = ?6")
+                   : QStringLiteral("bv_modified_locally = ?5"),
+             rows.join(QStringLiteral(" UNION ALL ")));
+}
+
+// The group's largest position: ?1 project, ?2 status (its own group only).
+QString maxSequenceStatement(bool mainGroup)
+{
+    QStringList parts;
+    const char* const undated = "SELECT max(bv_sequence) AS m FROM bv_task WHERE bv_project_ref "
+                                "= ?1 AND bv_due = 0 AND %1";
+    if (mainGroup) {
+        for (int status = 2; status <= 5; ++status)
+            parts << QString::fromLatin1(undated).arg(QStringLiteral("bv_status = %1").arg(status));
+    } else {
+        parts << QString::fromLatin1(undated).arg(groupTerm(false, "?2"));
+    }
+    for (const char* dated : kDatedOrUnknown)
+        parts << QStringLiteral("SELECT max(bv_sequence) AS m FROM bv_task WHERE bv_project_ref "
+                                "= ?1 AND %1 AND %2")
+                     .arg(QLatin1String(dated), groupTerm(mainGroup, "?2"));
+    return QStringLiteral("SELECT max(m) FROM (%1)").arg(parts.join(QStringLiteral(" UNION ALL ")));
+}
 
 using Bind = std::function<void(EXStatement&)>;
 using Row = std::function<void(EXStatement&)>;
@@ -225,29 +306,110 @@ std::vector<BVOidRecord> recordsOf(const std::map<int64_t, int64_t>& pairs, bool
 bool BVTask::insertGap(EXBroker& broker, int64_t gap, int64_t projectId, int64_t status,
                        int64_t sequence)
 {
-    const auto group = statusGroup(status);
-    const int64_t low = group.first, high = group.second;
+    const bool main = statusGroup(status).first != statusGroup(status).second;
     const bool stamp = broker.autoMaintainModified();
     const QDateTime now = EXCalendar::now();
-    return run(
-        broker, stamp ? KeyInsertGapStamped : KeyInsertGap,
-        stamp ? "UPDATE bv_task SET bv_sequence = bv_sequence + ?, bv_modified = ?, "
-                "bv_modified_locally = ? WHERE bv_project_ref = ? AND bv_status >= ? AND "
-                "bv_status <= ? AND bv_sequence >= ?"
-              : "UPDATE bv_task SET bv_sequence = bv_sequence + ?, bv_modified_locally = ? "
-                "WHERE bv_project_ref = ? AND bv_status >= ? AND bv_status <= ? AND "
-                "bv_sequence >= ?",
-        [&](EXStatement& s) {
-            s.bindInteger(gap);
-            s.bindTimestamp(now);
-            if (stamp)
-                s.bindTimestamp(now);
-            s.bindInteger(projectId);
-            s.bindInteger(low);
-            s.bindInteger(high);
-            s.bindInteger(sequence);
-        },
-        [](EXStatement&) {});
+    static const QString stamped = gapStatement(true, true);
+    static const QString stampedOwn = gapStatement(true, false);
+    static const QString plain = gapStatement(false, true);
+    static const QString plainOwn = gapStatement(false, false);
+    auto statement = broker.statementForDescriptor(
+        d(), stamp ? (main ? KeyInsertGapStamped : KeyInsertGapStampedOwnStatus)
+                   : (main ? KeyInsertGap : KeyInsertGapOwnStatus),
+        stamp ? (main ? stamped : stampedOwn) : (main ? plain : plainOwn));
+    if (!statement)
+        return false;
+    statement->bindInteger(projectId);
+    statement->bindInteger(sequence);
+    statement->bindInteger(status); // unused by the main group's statement
+    statement->bindInteger(gap);
+    statement->bindTimestamp(now);
+    if (stamp)
+        statement->bindTimestamp(now);
+    return statement->executeForEachRow([](EXStatement&) {});
+}
+
+std::optional<int64_t> BVTask::shiftForMove(EXBroker& broker, const BVTask& task,
+                                            int64_t sequence)
+{
+    if (sequence < 1 || task.oid() <= 0)
+        return 0;
+    // Where the row stands now; only an undated task of the same project and group moves within
+    // its order.
+    bool found = false;
+    int64_t project = 0, status = 0, old = 0;
+    if (!run(
+            broker, KeyStoredPlace,
+            "SELECT bv_project_ref, bv_status, bv_sequence FROM bv_task WHERE bv_oid = ? AND "
+            "bv_due = 0",
+            [&](EXStatement& s) { s.bindInteger(task.oid()); },
+            [&](EXStatement& s) {
+                found = true;
+                project = s.readInteger();
+                status = s.readInteger();
+                old = s.readInteger();
+            }))
+        return std::nullopt;
+    // Only the main group (actionable to cancelled) is ordered by hand in practice.
+    const auto group = statusGroup(task.status());
+    if (!found || old < 1 || project != task.projectRef() || statusGroup(status) != group
+        || group.first == group.second)
+        return 0;
+    // A gap moves every later task of the group, so their positions keep their distance to
+    // those of other groups, of other projects at the same position and of a task sharing the
+    // old place. Shifting fewer would change how such tasks interleave: then the gap it is.
+    bool conflict = false;
+    if (!run(
+            broker, KeyPlaceConflicts,
+            "SELECT bv_oid FROM bv_task WHERE bv_project_ref = ? AND bv_sequence > 0 AND bv_oid "
+            "!= ? AND (bv_status NOT IN (2, 3, 4, 5) OR bv_sequence = ?) LIMIT 1",
+            [&](EXStatement& s) {
+                s.bindInteger(project);
+                s.bindInteger(task.oid());
+                s.bindInteger(old);
+            },
+            [&](EXStatement&) { conflict = true; }))
+        return std::nullopt;
+    if (conflict)
+        return 0;
+    const int64_t projectsThere
+        = count(broker, KeyProjectsAtPosition,
+                "SELECT count(*) FROM bv_project AS own INNER JOIN bv_project AS other ON "
+                "other.bv_sequence = own.bv_sequence WHERE own.bv_oid = ?",
+                [&](EXStatement& s) { s.bindInteger(project); });
+    if (projectsThere != 1)
+        return 0;
+    // Up: the tasks from the target to the old place move down one; down: those between the old
+    // place and the target move up one, and the task goes in just before the target (unless
+    // fewer tasks follow the target than lie between: the gap then writes fewer rows).
+    const bool up = sequence <= old;
+    const int64_t from = up ? sequence : old + 1;
+    const int64_t to = up ? old - 1 : sequence - 1;
+    if (!up) {
+        const int64_t last = maxSequenceWithProject(broker, project, status);
+        if (last >= 0 && last - sequence + 1 < to - from + 1)
+            return 0;
+    }
+    if (from <= to) {
+        const bool stamp = broker.autoMaintainModified();
+        static const QString stamped = shiftStatement(true);
+        static const QString plain = shiftStatement(false);
+        auto statement = broker.statementForDescriptor(
+            d(), stamp ? KeyShiftRangeStamped : KeyShiftRange, stamp ? stamped : plain);
+        if (!statement)
+            return std::nullopt;
+        const QDateTime now = EXCalendar::now();
+        statement->bindInteger(project);
+        statement->bindInteger(from);
+        statement->bindInteger(up ? 1 : -1);
+        statement->bindInteger(to);
+        statement->bindTimestamp(now);
+        if (stamp)
+            statement->bindTimestamp(now);
+        if (!statement->executeForEachRow([](EXStatement&) {}))
+            return std::nullopt;
+    }
+    return up ? sequence : sequence - 1;
 }
 
 bool BVTask::standsDirectlyBehind(EXBroker& broker, const BVTask& predecessor) const
@@ -275,20 +437,20 @@ bool BVTask::standsDirectlyBehind(EXBroker& broker, const BVTask& predecessor) c
 
 int64_t BVTask::maxSequenceWithProject(EXBroker& broker, int64_t projectId, int64_t status)
 {
-    const auto group = statusGroup(status);
-    const int64_t low = group.first, high = group.second;
+    const bool main = statusGroup(status).first != statusGroup(status).second;
+    static const QString mainGroup = maxSequenceStatement(true);
+    static const QString ownStatus = maxSequenceStatement(false);
+    auto statement = broker.statementForDescriptor(
+        d(), main ? KeyMaxSequence : KeyMaxSequenceOwnStatus, main ? mainGroup : ownStatus);
+    if (!statement)
+        return -1;
+    statement->bindInteger(projectId);
+    if (!main)
+        statement->bindInteger(status);
     int64_t max = 0;
-    const bool ran = run(
-        broker, KeyMaxSequence,
-        "SELECT max(bv_sequence) FROM bv_task WHERE bv_project_ref = ? AND bv_status >= ? AND "
-        "bv_status <= ?",
-        [&](EXStatement& s) {
-            s.bindInteger(projectId);
-            s.bindInteger(low);
-            s.bindInteger(high);
-        },
-        [&](EXStatement& s) { max = s.readInteger(); });
-    return ran ? max : -1;
+    if (!statement->executeForEachRow([&](EXStatement& s) { max = s.readInteger(); }))
+        return -1;
+    return max;
 }
 
 // ---- Date windows ------------------------------------------------------------------------------

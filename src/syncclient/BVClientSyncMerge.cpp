@@ -15,6 +15,7 @@
 #include "storage/EXStorageError.h"
 #include "values/EXLocalizable.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -658,10 +659,20 @@ private:
         size_t inserted = 0;
         size_t next = 0;
         while (next < ids.size()) {
+            // What an earlier, broken-off run already brought stays.
             IdList batch;
-            for (; next < ids.size() && batch.size() < kBatch; ++next) {
-                if (!T::descriptor().masterIdExists(broker_, ids[next]))
-                    batch.push_back(ids[next]);
+            while (next < ids.size() && batch.size() < kBatch) {
+                const size_t count = std::min(kBatch - batch.size(), ids.size() - next);
+                const IdList chunk(ids.begin() + qsizetype(next),
+                                   ids.begin() + qsizetype(next + count));
+                const auto stored = T::descriptor().storedMasterIds(broker_, chunk);
+                if (!stored)
+                    return fail(BVClientSyncManager::StatusPersistence);
+                for (const int64_t id : chunk) {
+                    if (!stored->count(id))
+                        batch.push_back(id);
+                }
+                next += count;
             }
             if (batch.empty())
                 break;

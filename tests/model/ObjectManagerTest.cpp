@@ -104,6 +104,164 @@ TEST_F(ObjectManagerTest, MovesKeepEveryPositionConsistent)
     EXPECT_EQ(sequenceOf(c), 4);
 }
 
+namespace {
+
+// A task's place as stored: project, status, position and whether it has a due date.
+struct Place {
+    int64_t project = 0, status = 0, sequence = 0;
+    bool dated = false;
+};
+
+std::map<int64_t, Place> storedPlaces(TestDatabase& db)
+{
+    std::map<int64_t, Place> places;
+    auto statement = db.broker->createStatement();
+    EXPECT_TRUE(statement->prepareSQL(QStringLiteral(
+        "SELECT bv_oid, bv_project_ref, bv_status, bv_sequence, bv_due != 0 FROM bv_task")));
+    statement->executeForEachRow([&](EXStatement& s) {
+        const int64_t oid = s.readInteger();
+        Place& place = places[oid];
+        place.project = s.readInteger();
+        place.status = s.readInteger();
+        place.sequence = s.readInteger();
+        place.dated = s.readInteger() != 0;
+    });
+    return places;
+}
+
+std::map<int64_t, int64_t> projectPositions(TestDatabase& db)
+{
+    std::map<int64_t, int64_t> positions;
+    auto statement = db.broker->createStatement();
+    EXPECT_TRUE(statement->prepareSQL(QStringLiteral("SELECT bv_oid, bv_sequence FROM bv_project")));
+    statement->executeForEachRow([&](EXStatement& s) {
+        const int64_t oid = s.readInteger();
+        positions[oid] = s.readInteger();
+    });
+    return positions;
+}
+
+} // namespace
+
+// However many rows a move rewrites, every list orders the tasks as a gap opened at the target
+// for every later task of the group would (positions compare alike for every two tasks that any
+// list orders by position: those of one project, or of projects at one position), with dated
+// tasks, completed ones, other groups and other projects about.
+TEST_F(ObjectManagerTest, MovingATaskOrdersEveryListAsAGapAtTheTargetWould)
+{
+    enum Twist { None, FromOtherProject, FromOtherGroup, SharedOldPlace, PlacedOtherGroup,
+                 ProjectsAtOnePosition };
+    const struct {
+        const char* name;
+        const char* mover; // "t1".."t6", "done", "dated", "q1", "someday"
+        int64_t target;
+        Twist twist;
+        bool onlyPassedMove; // the tasks the move does not pass keep their positions
+    } cases[] = {
+        {"up", "t5", 2, None, true},
+        {"down", "t2", 5, None, true},
+        {"to the top", "t6", 1, None, true},
+        {"to the end", "t1", 7, None, false},
+        {"down to near the end", "t2", 6, None, false},
+        {"past the end", "t2", 99, None, true},
+        {"onto its own place", "t3", 3, None, true},
+        {"one down", "t3", 4, None, true},
+        {"a completed task up", "done", 2, None, true},
+        {"a dated task into the order", "dated", 3, None, false},
+        {"from another project", "q1", 2, FromOtherProject, false},
+        {"from another status group", "someday", 3, FromOtherGroup, false},
+        {"from a shared place", "t3", 1, SharedOldPlace, false},
+        {"beside a placed task of another group", "t5", 2, PlacedOtherGroup, false},
+        {"in a project sharing its position", "t5", 2, ProjectsAtOnePosition, false},
+        {"down in a project sharing its position", "t1", 5, ProjectsAtOnePosition, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto p = addProject(QStringLiteral("P %1").arg(c.name));
+        auto q = addProject(QStringLiteral("Q %1").arg(c.name));
+        std::map<QString, std::shared_ptr<BVTask>> tasks;
+        for (const char* name : {"t1", "t2", "t3", "t4", "t5", "t6"})
+            tasks[name] = addTask(name, 2, p->oid());
+        tasks["done"] = addTask("done", 4, p->oid());
+        tasks["dated"] = addTask("dated", 2, p->oid(), QDateTime::currentDateTimeUtc());
+        tasks["someday"] = addTask("someday", 1, p->oid());
+        for (const char* name : {"q1", "q2", "q3", "q4", "q5", "q6", "q7"})
+            tasks[name] = addTask(name, 2, q->oid());
+        const auto exec = [&](const QString& sql) { ASSERT_TRUE(db.exec(sql)) << qPrintable(sql); };
+        if (c.twist == SharedOldPlace)
+            exec(QStringLiteral("UPDATE bv_task SET bv_sequence = 3 WHERE bv_oid = %1")
+                     .arg(tasks["t4"]->oid()));
+        // Someday tasks stand in no order, unless a twist places one.
+        exec(QStringLiteral("UPDATE bv_task SET bv_sequence = %1 WHERE bv_oid = %2")
+                 .arg(c.twist == PlacedOtherGroup ? 6 : 0)
+                 .arg(tasks["someday"]->oid()));
+        if (c.twist == ProjectsAtOnePosition)
+            exec(QStringLiteral("UPDATE bv_project SET bv_sequence = (SELECT bv_sequence FROM "
+                                "bv_project WHERE bv_oid = %1) WHERE bv_oid = %2")
+                     .arg(p->oid())
+                     .arg(q->oid()));
+        BVObjectManager::clearTaskCaches();
+        auto mover = BVObjectManager::taskWithId(tasks[c.mover]->oid());
+        ASSERT_TRUE(mover);
+        if (c.twist == FromOtherProject)
+            mover->setProjectRef(p->oid());
+        if (c.twist == FromOtherGroup)
+            mover->setStatus(2);
+
+        // What the gap would give.
+        const std::map<int64_t, Place> before = storedPlaces(db);
+        std::map<int64_t, Place> expected = before;
+        const auto inGroup = [&](int64_t status) {
+            return mover->status() >= 2 && mover->status() <= 5 ? status >= 2 && status <= 5
+                                                                 : status == mover->status();
+        };
+        for (auto& [oid, place] : expected)
+            if (oid != mover->oid() && place.project == mover->projectRef()
+                && inGroup(place.status) && place.sequence >= c.target)
+                ++place.sequence;
+        expected[mover->oid()] = {mover->projectRef(), mover->status(), c.target, false};
+
+        ASSERT_TRUE(BVObjectManager::moveTaskToSequence(*mover, c.target));
+        const std::map<int64_t, Place> moved = storedPlaces(db);
+        const std::map<int64_t, int64_t> positions = projectPositions(db);
+        ASSERT_EQ(moved.size(), expected.size());
+        EXPECT_EQ(moved.at(mover->oid()).sequence, mover->sequence());
+        if (c.onlyPassedMove) {
+            const int64_t low = std::min(before.at(mover->oid()).sequence, c.target);
+            const int64_t high = std::max(before.at(mover->oid()).sequence, c.target);
+            for (const auto& [oid, place] : before)
+                if (oid != mover->oid() && (place.sequence < low || place.sequence > high))
+                    EXPECT_EQ(moved.at(oid).sequence, place.sequence) << "task " << oid;
+        }
+        const auto sign = [](int64_t v) { return (v > 0) - (v < 0); };
+        for (const auto& [a, placeA] : moved)
+            for (const auto& [b, placeB] : moved) {
+                const Place& wantA = expected.at(a);
+                const Place& wantB = expected.at(b);
+                EXPECT_EQ(placeA.project, wantA.project);
+                EXPECT_EQ(placeA.status, wantA.status);
+                EXPECT_EQ(placeA.dated, wantA.dated);
+                if (a >= b || positions.at(placeA.project) != positions.at(placeB.project))
+                    continue;
+                EXPECT_EQ(sign(placeA.sequence - placeB.sequence),
+                          sign(wantA.sequence - wantB.sequence))
+                    << "tasks " << a << " and " << b;
+            }
+        // Each task of the project's lists, in order, as the gap would have them.
+        const auto listed = BVTask::listNextWithProject(*db.broker, p->oid());
+        ASSERT_TRUE(listed);
+        std::vector<int64_t> wanted;
+        for (const auto& [oid, place] : expected)
+            if (place.project == p->oid() && !place.dated && place.status >= 2
+                && place.status < 4)
+                wanted.push_back(oid);
+        std::stable_sort(wanted.begin(), wanted.end(), [&](int64_t a, int64_t b) {
+            return expected.at(a).sequence < expected.at(b).sequence;
+        });
+        EXPECT_EQ(*listed, wanted);
+    }
+}
+
 TEST_F(ObjectManagerTest, InsertingBehindAnAnchorMakesRoomOnlyForUndatedTasks)
 {
     auto a = addTask("a"), b = addTask("b"), c = addTask("c");

@@ -185,6 +185,67 @@ TEST_F(TaskTest, PlacingBehindAnotherTaskMakesRoomInItsGroup)
     EXPECT_EQ(storedSequence(p4), 4);
 }
 
+// A gap shifts every row of the project's group at or after its place, whatever the row's date:
+// a dated row written with a position (by hand, or by an older version), one without any date
+// value at all and one dated before 1970 move like the undated ones. Other groups and projects
+// stay, and only the shifted rows are stamped as changed.
+TEST_F(TaskTest, AGapShiftsTheWholeGroupFromItsPlaceDatedRowsIncluded)
+{
+    const struct {
+        const char* name;
+        int64_t project, status;
+        const char* due; // as stored
+        int64_t sequence;
+    } rows[] = {
+        {"a", 1, 2, "0", 1},      {"b", 1, 3, "0", 2},   {"c", 1, 4, "0", 2},
+        {"d", 1, 5, "0", 3},      {"e", 1, 2, "86400", 4}, {"f", 1, 3, "NULL", 5},
+        {"g", 1, 2, "-86400", 0}, {"h", 1, 1, "0", 2},   {"i", 1, 9, "0", 3},
+        {"j", 2, 2, "0", 2},      {"k", 1, 4, "86400", 0},
+    };
+    std::vector<int64_t> ids;
+    for (const auto& row : rows) {
+        ids.push_back(addTask(QString::fromLatin1(row.name), row.status, row.project)->oid());
+        exec(QStringLiteral("UPDATE bv_task SET bv_due = %1, bv_sequence = %2, "
+                            "bv_modified_locally = 0 WHERE bv_oid = %3")
+                 .arg(QLatin1String(row.due))
+                 .arg(row.sequence)
+                 .arg(ids.back()));
+    }
+    const struct {
+        const char* label;
+        int64_t gap, project, status, place;
+        std::vector<int64_t> expected; // a to k
+    } cases[] = {
+        {"main group from 2", 1, 1, 2, 2, {1, 3, 3, 4, 5, 6, 0, 2, 3, 2, 0}},
+        {"main group from 4, by two", 2, 1, 5, 4, {1, 2, 2, 3, 6, 7, 0, 2, 3, 2, 0}},
+        {"a group of its own", 1, 1, 1, 1, {1, 2, 2, 3, 4, 5, 0, 3, 3, 2, 0}},
+        {"checklist items", 1, 1, 9, 3, {1, 2, 2, 3, 4, 5, 0, 2, 4, 2, 0}},
+        {"from 0: the dated ones at 0 too", 1, 1, 3, 0, {2, 3, 3, 4, 5, 6, 1, 2, 3, 2, 1}},
+        {"another project", 1, 2, 4, 1, {1, 2, 2, 3, 4, 5, 0, 2, 3, 3, 0}},
+        {"past the end", 1, 1, 2, 6, {1, 2, 2, 3, 4, 5, 0, 2, 3, 2, 0}},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(broker->beginTransaction());
+        ASSERT_TRUE(BVTask::insertGap(*broker, c.gap, c.project, c.status, c.place)) << c.label;
+        for (size_t i = 0; i < ids.size(); ++i) {
+            EXPECT_EQ(storedSequence(ids[i]), c.expected[i]) << c.label << ", " << rows[i].name;
+            const bool stamped = scalar(QStringLiteral("SELECT bv_modified_locally != 0 FROM "
+                                                       "bv_task WHERE bv_oid = %1")
+                                            .arg(ids[i]));
+            EXPECT_EQ(stamped, c.expected[i] != rows[i].sequence) << c.label << ", "
+                                                                   << rows[i].name;
+        }
+        broker->rollbackTransaction();
+    }
+    // The largest position of a group counts the same rows.
+    const struct {
+        int64_t project, status, expected;
+    } maxima[] = {{1, 2, 5}, {1, 4, 5}, {1, 1, 2}, {1, 9, 3}, {1, 6, 0}, {2, 3, 2}, {3, 2, 0}};
+    for (const auto& m : maxima)
+        EXPECT_EQ(BVTask::maxSequenceWithProject(*broker, m.project, m.status), m.expected)
+            << "project " << m.project << ", status " << m.status;
+}
+
 // A task said to stand directly behind another keeps every order when moved behind it; the
 // cases around it (a shared position, a gap, another project, group or a date) are not said to.
 TEST_F(TaskTest, ATaskStandingDirectlyBehindItsPredecessorMovesNothing)

@@ -420,6 +420,13 @@ TEST_F(TaskQueriesTest, ListsAndSearchesSeekTheirIndexes)
         {"due tasks counted by category",
          [&] { BVTask::countDueByCategoryFromDate(b, from, to); },
          {"SEARCH task USING COVERING INDEX bv_task_category_ref_due_idx"}},
+        // A project's order: one seek per status of the group, no row read to find the places.
+        {"making room in a project's order", [&] { BVTask::insertGap(b, 1, 1, 2, 3); },
+         {"bv_task_project_ref_due_idx (bv_project_ref=? AND bv_due=? AND bv_status=? AND "
+          "bv_sequence>?)"}},
+        {"the last place of a project's group", [&] { BVTask::maxSequenceWithProject(b, 1, 3); },
+         {"COVERING INDEX bv_task_project_ref_due_idx (bv_project_ref=? AND bv_due=? AND "
+          "bv_status=?)"}},
         // The words find the tasks; each is then read by its id, not the other way round.
         {"search in due tasks",
          [&] { BVTask::listDueMatching(b, BVTask::matchExpressionForSearchText("a"), 0); },

@@ -45,6 +45,9 @@ public:
     // Batch sizes of the inserted tasks sent.
     std::vector<size_t> insertedTaskBatches;
     int sequenceCalls = 0;
+    // Batch sizes of the server's new tasks asked for; the one numbered here (from 1) fails.
+    std::vector<size_t> fetchedTaskBatches;
+    size_t failFetchedTaskBatch = 0;
     int beginFailures = 0; // begins to refuse before asking the server
     bool dropInsertedCategoryIds = false; // the answer to inserted categories comes back empty
     // The reply to this insert call ("syncClientInsertedTasks", ...) is lost once: the server
@@ -115,6 +118,14 @@ public:
         note("syncClientInsertedTasks");
         insertedTaskBatches.push_back(tasks.size());
         return lose("syncClientInsertedTasks", BVBrivantaClient::syncClientInsertedTasks(tasks));
+    }
+    std::optional<Tasks> syncServerInsertedTasksWithIds(const IdList& ids,
+                                                        IdList& previousIds) override
+    {
+        fetchedTaskBatches.push_back(ids.size());
+        if (fetchedTaskBatches.size() == failFetchedTaskBatch)
+            return std::nullopt;
+        return BVBrivantaClient::syncServerInsertedTasksWithIds(ids, previousIds);
     }
     bool syncClientSequenceForTaskIds(const EXResultSet& rows) override
     {
@@ -546,6 +557,24 @@ TEST_F(ClientSyncTest, AServerKilledMidRunFailsTheRunAndTheNextCompletes)
 
     ASSERT_TRUE(peer.start(QStringLiteral(BRIVANTA_SYNC_TEST_PEER), peerHome.path()));
     ASSERT_TRUE(sync()) << Manager::errorStatus();
+    expectSame();
+}
+
+TEST_F(ClientSyncTest, ARunBrokenOffWhileFetchingNewTasksFetchesOnlyTheRestNextTime)
+{
+    pair();
+    remote("category\tWork");
+    remote("project\tOffice\tWork");
+    remote("tasks\t250\tBulk\tOffice\tWork");
+    auto client = newClient();
+    client->failFetchedTaskBatch = 3;
+    EXPECT_FALSE(sync(client.get()));
+    EXPECT_EQ(client->fetchedTaskBatches, std::vector<size_t>({100, 100, 50}));
+
+    // The server lists all 250 again; the 200 stored in the first run are not asked for.
+    auto again = newClient();
+    ASSERT_TRUE(sync(again.get())) << Manager::errorStatus();
+    EXPECT_EQ(again->fetchedTaskBatches, std::vector<size_t>({50}));
     expectSame();
 }
 
