@@ -88,44 +88,39 @@ QString groupTerm(bool mainGroup, const char* statusParameter)
                      : QStringLiteral("bv_status = %1").arg(QLatin1String(statusParameter));
 }
 
+// Adds `shift` to the positions of a project's tasks of one group that `range` picks, reached
+// through the project's index one due arm at a time: ?1 project, then the stamps at ?5 (and ?6).
+QString shiftRowsStatement(const QString& status, const char* range, const char* shift, bool stamp)
+{
+    QStringList rows;
+    rows << QStringLiteral("SELECT bv_oid FROM bv_task WHERE bv_project_ref = ?1 AND bv_due = 0 "
+                           "AND %1 AND %2")
+                .arg(status, QLatin1String(range));
+    for (const char* dated : kDatedOrUnknown)
+        rows << QStringLiteral("SELECT bv_oid FROM bv_task WHERE bv_project_ref = ?1 AND %1 AND "
+                               "%2 AND %3")
+                    .arg(QLatin1String(dated), status, QLatin1String(range));
+    return QStringLiteral("UPDATE bv_task SET bv_sequence = bv_sequence + %1, %2 WHERE bv_oid IN "
+                          "(%3)")
+        .arg(QLatin1String(shift),
+             stamp ? QStringLiteral("bv_modified = ?5, bv_modified_locally = ?6")
+                   : QStringLiteral("bv_modified_locally = ?5"),
+             rows.join(QStringLiteral(" UNION ALL ")));
+}
+
 // Shifts the group's positions from a place on: ?1 project, ?2 place, ?3 status (its own group
 // only), ?4 gap, then the stamps.
 QString gapStatement(bool stamp, bool mainGroup)
 {
-    const QString status = groupTerm(mainGroup, "?3");
-    QStringList rows;
-    rows << QStringLiteral("SELECT bv_oid FROM bv_task WHERE bv_project_ref = ?1 AND bv_due = 0 "
-                           "AND %1 AND bv_sequence >= ?2")
-                .arg(status);
-    for (const char* dated : kDatedOrUnknown)
-        rows << QStringLiteral("SELECT bv_oid FROM bv_task WHERE bv_project_ref = ?1 AND %1 AND "
-                               "%2 AND bv_sequence >= ?2")
-                    .arg(QLatin1String(dated), status);
-    return QStringLiteral("UPDATE bv_task SET bv_sequence = bv_sequence + ?4, %1 WHERE bv_oid IN "
-                          "(%2)")
-        .arg(stamp ? QStringLiteral("bv_modified = ?5, bv_modified_locally = ?6")
-                   : QStringLiteral("bv_modified_locally = ?5"),
-             rows.join(QStringLiteral(" UNION ALL ")));
+    return shiftRowsStatement(groupTerm(mainGroup, "?3"), "bv_sequence >= ?2", "?4", stamp);
 }
 
 // Shifts the main group's positions from one place to another, both included, by ?3: ?1
 // project, ?2 first place, ?4 last place, then the stamps.
 QString shiftStatement(bool stamp)
 {
-    const QString status = groupTerm(true, nullptr);
-    QStringList rows;
-    rows << QStringLiteral("SELECT bv_oid FROM bv_task WHERE bv_project_ref = ?1 AND bv_due = 0 "
-                           "AND %1 AND bv_sequence >= ?2 AND bv_sequence <= ?4")
-                .arg(status);
-    for (const char* dated : kDatedOrUnknown)
-        rows << QStringLiteral("SELECT bv_oid FROM bv_task WHERE bv_project_ref = ?1 AND %1 AND "
-                               "%2 AND bv_sequence >= ?2 AND bv_sequence <= ?4")
-                    .arg(QLatin1String(dated), status);
-    return QStringLiteral("UPDATE bv_task SET bv_sequence = bv_sequence + ?3, %1 WHERE bv_oid IN "
-                          "(%2)")
-        .arg(stamp ? QStringLiteral("bv_modified = ?5, bv_modified_locally = ?6")
-                   : QStringLiteral("bv_modified_locally = ?5"),
-             rows.join(QStringLiteral(" UNION ALL ")));
+    return shiftRowsStatement(groupTerm(true, nullptr), "bv_sequence >= ?2 AND bv_sequence <= ?4",
+                              "?3", stamp);
 }
 
 // The group's largest position: ?1 project, ?2 status (its own group only).
