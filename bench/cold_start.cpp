@@ -11,6 +11,7 @@
 #include "e2e/VirtualDisplay.h"
 
 #include "app/BVBrivantaApplicationDelegate.h"
+#include "app/BVMainWindow.h"
 #include "model/BVRepository.h"
 #include "model/BVSchemaManager.h"
 #include "overview/BVBrivantaTools.h"
@@ -214,6 +215,40 @@ const QStringList& switchedTools()
         = {BVBrivantaTools::inboxIdentifier(), BVBrivantaTools::somedayIdentifier()};
     return tools;
 }
+
+// The first visit to a tool: its screen is built, the list loads and the window is painted.
+// A tool is visited for the first time once per process, so each runs once, before the switches
+// below visit any; run the program again for more samples.
+const QStringList& firstVisitedTools()
+{
+    static const QStringList tools
+        = {BVBrivantaTools::inboxIdentifier(), BVBrivantaTools::projectsIdentifier(),
+           BVBrivantaTools::archiveIdentifier(), BVBrivantaTools::somedayIdentifier(),
+           BVBrivantaTools::categoriesIdentifier()};
+    return tools;
+}
+
+void BM_FirstVisit_WithScreen(benchmark::State& state)
+{
+    BVBrivantaApplicationDelegate& delegate = application();
+    BVMainWindow* window = delegate.window();
+    const QString tool = firstVisitedTools().at(int(state.range(0)));
+    state.SetLabel(tool.toStdString());
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        delegate.switchToTool(tool);
+        QCoreApplication::processEvents();
+        if (window)
+            window->repaint();
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+    }
+}
+BENCHMARK(BM_FirstVisit_WithScreen)
+    ->DenseRange(0, 4)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // Switching between two tools whose screens are kept.
 void BM_SwitchTools_WithScreens(benchmark::State& state)
