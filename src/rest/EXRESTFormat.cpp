@@ -64,14 +64,18 @@ DateFormatter* dateFormatter(DateForm form)
 constexpr int kFastFirstYear = 1583;
 constexpr int kFastLastYear = 9999;
 
+bool isDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
 bool readDigits(QStringView text, qsizetype at, int count, int* value)
 {
     int v = 0;
     for (qsizetype i = at; i < at + count; ++i) {
-        const char16_t c = text[i].unicode();
-        if (c < u'0' || c > u'9')
+        if (!isDigit(text[i]))
             return false;
-        v = v * 10 + int(c - u'0');
+        v = v * 10 + int(text[i].unicode() - u'0');
     }
     *value = v;
     return true;
@@ -105,7 +109,7 @@ bool hasLongDigitRun(QStringView text)
 {
     qsizetype run = 0;
     for (const QChar c : text) {
-        run = (c >= u'0' && c <= u'9') ? run + 1 : 0;
+        run = isDigit(c) ? run + 1 : 0;
         if (run > 9)
             return true;
     }
@@ -136,11 +140,6 @@ QDateTime parseDate(QStringView text, DateForm form)
     if (U_FAILURE(status))
         return QDateTime();
     return EXICU::fromUDate(date);
-}
-
-bool isDigit(QChar c)
-{
-    return c >= u'0' && c <= u'9';
 }
 
 int hexDigit(QChar c)

@@ -168,6 +168,19 @@ bool executeUpdateOfStoredRow(EXBroker& broker, EXStatement& statement, int64_t 
     return saved;
 }
 
+// Stamps an object about to be written as a save does: its cached copy is dropped, and it is
+// modified (unless the broker leaves that to the caller and it has a date) and, when synced,
+// modified locally, now.
+void stampForSaving(EXBroker& broker, EXPersistentObject& object)
+{
+    EXPersistenceManagerState::forgetCachedObject(object);
+    const QDateTime now = EXCalendar::now();
+    if (broker.autoMaintainModified() || !object.modified().isValid())
+        object.setModified(now);
+    if (auto* synced = object.asSyncedObject())
+        synced->setModifiedLocally(now);
+}
+
 } // namespace
 
 bool EXPersistenceManager::rawSaveObject(EXBroker& broker, EXPersistentObject& object)
@@ -177,16 +190,10 @@ bool EXPersistenceManager::rawSaveObject(EXBroker& broker, EXPersistentObject& o
         return false;
     }
     const auto& descriptor = object.descriptor();
-    EXPersistenceManagerState::forgetCachedObject(object);
-    const QDateTime now = EXCalendar::now();
-    if (broker.autoMaintainModified() || !object.modified().isValid())
-        object.setModified(now);
-    if (auto* synced = object.asSyncedObject()) {
-        synced->setModifiedLocally(now);
-        // An object loaded without its master id must not wipe the one its row holds.
-        if (synced->masterId() == 0)
-            synced->setMasterId(loadMasterIdForObject(broker, object));
-    }
+    stampForSaving(broker, object);
+    // An object loaded without its master id must not wipe the one its row holds.
+    if (auto* synced = object.asSyncedObject(); synced && synced->masterId() == 0)
+        synced->setMasterId(loadMasterIdForObject(broker, object));
     auto statement = cachedStatement(broker, descriptor, KeyUpdate, [&] {
         QStringList assignments;
         for (const auto& field : descriptor.fields())
@@ -228,11 +235,7 @@ bool EXPersistenceManager::saveMasterIdOfObject(EXBroker& broker, EXPersistentOb
         return false;
     }
     const auto& descriptor = object.descriptor();
-    EXPersistenceManagerState::forgetCachedObject(object);
-    const QDateTime now = EXCalendar::now();
-    if (broker.autoMaintainModified() || !object.modified().isValid())
-        object.setModified(now);
-    synced->setModifiedLocally(now);
+    stampForSaving(broker, object);
     auto statement = cachedStatement(broker, descriptor, KeySaveMasterId, [&] {
         return QStringLiteral("UPDATE ") + descriptor.tableName() + QStringLiteral(" SET ")
             + EXPersistentObjectDescriptor::addPrefix(QStringLiteral("master_id"))
