@@ -77,6 +77,15 @@ std::shared_ptr<NXSession> NXSessionFactory::createSession() const
                        message.constData());
         return nullptr;
     }
+    // A journal made and deleted at every commit costs a file creation, a sync of the folder
+    // and the allocation of every journaled page again; a sync's run commits once per hundred
+    // objects. Kept, the journal is invalidated by zeroing and syncing its header, which is as
+    // durable as deleting it, and what it keeps on disk is bounded.
+    const QByteArray journal = "PRAGMA journal_mode = PERSIST; PRAGMA journal_size_limit = "
+        + QByteArray::number(kJournalSizeLimit);
+    if (sqlite3_exec(connection, journal.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        platform::logf("WARNING: Could not keep the database journal: %s",
+                       sqlite3_errmsg(connection));
     return std::make_shared<NXSession>(connection);
 }
 

@@ -27,8 +27,10 @@ public:
     bool databaseExits() const;
 
     // A new connection on databasePath (read-write, created when missing); null when SQLite
-    // refuses, after logging why. Safe on any thread.
+    // refuses, after logging why. Safe on any thread. Its rollback journal is kept between
+    // transactions (its header zeroed at each commit) and cut back to kJournalSizeLimit bytes.
     std::shared_ptr<NXSession> createSession() const;
+    static constexpr int64_t kJournalSizeLimit = 16 * 1024 * 1024;
     // Opens (creating the file when missing) and keeps the main session; true when one exists.
     bool createAndOpenDatabase();
     // createAndOpenDatabase when the file exists; false without touching the disk otherwise.

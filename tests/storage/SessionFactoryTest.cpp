@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -103,4 +104,41 @@ TEST(SessionFactory, ReopeningWhileAnotherConnectionIsOpenKeepsThatConnectionWor
     EXPECT_EQ(sqlite3_exec(worker->connection(), "CREATE TABLE t (x INTEGER)", nullptr, nullptr,
                            nullptr),
               SQLITE_OK);
+}
+
+// The journal is kept between transactions: a commit must still stand for every other connection
+// (a journal taken for a hot one would roll it back), and what is kept on disk after a write
+// larger than the bound is cut back to it.
+TEST(SessionFactory, AKeptJournalLetsEveryCommitStandAndStaysWithinItsBound)
+{
+    NXSessionFactory factory("journal.sql", 1);
+    ASSERT_TRUE(factory.createAndOpenDatabase());
+    sqlite3* writer = factory.mainSession()->connection();
+    const auto exec = [](sqlite3* db, const QByteArray& sql) {
+        return sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    };
+    // More pages than the bound, so that rewriting them journals more than it.
+    const qint64 rows = NXSessionFactory::kJournalSizeLimit / 4000 + 200;
+    ASSERT_TRUE(exec(writer, "CREATE TABLE t (v BLOB)"));
+    ASSERT_TRUE(exec(writer, "BEGIN; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                             "FROM n WHERE i < " + QByteArray::number(rows)
+                                 + ") INSERT INTO t SELECT zeroblob(4000) FROM n; COMMIT"));
+    ASSERT_TRUE(exec(writer, "UPDATE t SET v = randomblob(4000)"));
+
+    const QString journal = factory.databasePath() + "-journal";
+    EXPECT_LE(QFileInfo(journal).size(), NXSessionFactory::kJournalSizeLimit);
+    for (const bool reopened : {false, true}) {
+        if (reopened)
+            factory.closeDatabase();
+        auto reader = factory.createSession();
+        ASSERT_TRUE(reader);
+        sqlite3_stmt* count = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(reader->connection(),
+                                     "SELECT count(*) FROM t WHERE v != zeroblob(4000)", -1,
+                                     &count, nullptr),
+                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(count), SQLITE_ROW);
+        EXPECT_EQ(sqlite3_column_int64(count, 0), rows) << (reopened ? "reopened" : "alongside");
+        sqlite3_finalize(count);
+    }
 }
