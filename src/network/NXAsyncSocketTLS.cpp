@@ -25,9 +25,14 @@ namespace {
 
 // OpenSSL frees a thread's error state when the thread ends, but only until its exit handler
 // has run; the shared I/O pool's threads end after it (a static destructor joins them), so their
-// states would be lost. Initialised before main, without that handler, they are freed as the
-// threads end.
-[[maybe_unused]] const bool openSSLInitialised = OPENSSL_init_ssl(OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
+// states would be lost. Initialised without that handler, they are freed as the threads end.
+// Every path into OpenSSL starts here, so the first call made is this one; it is made on the
+// first use, not before main, where reading OpenSSL's configuration slowed every start.
+void initialiseOpenSSL()
+{
+    [[maybe_unused]] static const bool initialised
+        = OPENSSL_init_ssl(OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
+}
 
 // The largest plaintext chunk handed to the engine in one write.
 constexpr uint64_t kMaxSSLWriteChunk = 32768;
@@ -137,6 +142,7 @@ BIO_METHOD* socketBioMethod(int (*read)(BIO*, char*, int), int (*write)(BIO*, co
 
 std::vector<X509*> readCertificates(const QByteArray& pem)
 {
+    initialiseOpenSSL();
     std::vector<X509*> result;
     BIO* bio = BIO_new_mem_buf(pem.constData(), int(pem.size()));
     while (X509* certificate = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr))
@@ -337,6 +343,7 @@ void NXAsyncSocket::startSSL()
     const QVariantMap settings = packet ? (*packet)->tlsSettings : QVariantMap();
     const bool isServer = settings.value(NXTLSSettings::kIsServer).toBool();
 
+    initialiseOpenSSL();
     ERR_clear_error();
     extras().sslContextFactory_ = SSL_CTX_new(isServer ? TLS_server_method() : TLS_client_method());
     if (extras().sslContextFactory_)
