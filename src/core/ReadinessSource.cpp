@@ -1,25 +1,86 @@
-// Readiness through asio's descriptor waits on the pool's reactor. Arming a wait re-registers the
-// descriptor with the reactor, which reports a descriptor that is already ready, so events behave
-// level-triggered. An idle queue runs the handler on the thread that received the event.
+// Readiness through the reactor of the pool's reactor context (asio's epoll reactor, used
+// directly). Descriptors stay registered edge-triggered for their lifetime. A wait normally
+// re-arms the registration, so that a descriptor that is already ready reports at once
+// (level-triggered behaviour). A read wait whose owner has just read the descriptor dry needs no
+// re-arming: the next bytes raise a fresh edge, so that wait only queues (one system call less
+// per request). An idle queue runs the handler on the thread that received the event.
 #include "core/ReadinessSource.h"
 
 #include <asio/io_context.hpp>
-#include <asio/posix/stream_descriptor.hpp>
+
+#include <asio/detail/reactor.hpp>
+#include <asio/detail/reactor_op.hpp>
+#include <asio/detail/throw_error.hpp>
+#include <asio/error.hpp>
 
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace platform {
 
-struct WatchedDescriptor::Impl {
-    explicit Impl(int fd)
-        : descriptor(reactorContext(), fd)
+namespace {
+
+using Reactor = asio::detail::reactor;
+using FiredFunction = void (*)(const std::shared_ptr<ReadinessSource>&, bool aborted);
+
+// One pending wait of a source. Completes on the reactor thread that saw the event (or as
+// aborted after a cancel or release); the source's handler then runs on its queue.
+class ReadinessWait final : public asio::detail::reactor_op {
+public:
+    ReadinessWait(bool edge, std::weak_ptr<ReadinessSource> source, std::shared_ptr<Queue> queue,
+                  FiredFunction fired)
+        : reactor_op(asio::error_code(), edge ? &performEdge : &performLevel, &complete)
+        , source_(std::move(source))
+        , queue_(std::move(queue))
+        , fired_(fired)
     {
     }
-    // Bound to the pool's own executor type rather than the type-erased default: the object and
-    // each pending wait are then smaller (one of each per open connection).
-    asio::posix::basic_stream_descriptor<asio::io_context::executor_type> descriptor;
-    std::mutex mutex; // the asio object is shared by the sources' queue and its completions
+
+private:
+    // Readiness is all a wait asks for. An edge wait also tells the reactor that the descriptor
+    // counts as drained, so that the next edge wait on it does not look again.
+    static status performLevel(reactor_op*) { return done; }
+    static status performEdge(reactor_op*) { return done_and_exhausted; }
+
+    static void complete(void* owner, asio::detail::operation* base, const asio::error_code&,
+                         std::size_t)
+    {
+        auto* wait = static_cast<ReadinessWait*>(base);
+        std::weak_ptr<ReadinessSource> weak = std::move(wait->source_);
+        std::shared_ptr<Queue> queue = std::move(wait->queue_);
+        const FiredFunction fired = wait->fired_;
+        const bool aborted = wait->ec_ == asio::error::operation_aborted;
+        delete wait;
+        if (!owner)
+            return; // the reactor is shutting down: destroyed, not run
+        const ReactorTurn turn;
+        queue->asyncFromPool([weak, aborted, fired] {
+            if (auto source = weak.lock())
+                fired(source, aborted);
+        });
+    }
+
+    std::weak_ptr<ReadinessSource> source_;
+    std::shared_ptr<Queue> queue_;
+    FiredFunction fired_;
+};
+
+} // namespace
+
+struct WatchedDescriptor::Impl {
+    explicit Impl(int fd)
+        : reactor(asio::use_service<Reactor>(reactorContext()))
+    {
+        reactor.init_task();
+        if (const int error = reactor.register_descriptor(fd, data)) {
+            reactor.cleanup_descriptor_data(data);
+            asio::detail::throw_error(asio::error_code(error, asio::error::get_system_category()),
+                                      "register");
+        }
+    }
+    Reactor& reactor;
+    Reactor::per_descriptor_data data = nullptr;
+    std::mutex mutex; // the registration is shared by the sources' queue and their completions
 };
 
 std::shared_ptr<WatchedDescriptor> WatchedDescriptor::create(int fd)
@@ -38,8 +99,10 @@ WatchedDescriptor::~WatchedDescriptor() { release(); }
 void WatchedDescriptor::release()
 {
     std::lock_guard<std::mutex> lock(impl_->mutex);
-    if (impl_->descriptor.is_open()) {
-        impl_->descriptor.release();
+    if (impl_->data) {
+        // Pending waits complete as aborted.
+        impl_->reactor.deregister_descriptor(fd_, impl_->data, false);
+        impl_->reactor.cleanup_descriptor_data(impl_->data);
         if (closesWhenReleased_)
             ::close(fd_);
     }
@@ -95,8 +158,8 @@ void ReadinessSource::cancel()
     else {
         // Wakes this source's pending wait; the other source re-arms its own on the abort.
         std::lock_guard<std::mutex> lock(descriptor_->impl_->mutex);
-        asio::error_code ignored;
-        descriptor_->impl_->descriptor.cancel(ignored);
+        if (descriptor_->impl_->data)
+            descriptor_->impl_->reactor.cancel_ops(descriptor_->fd_, descriptor_->impl_->data);
     }
     if (Block handler = std::move(cancelHandler_))
         queue_->async(std::move(handler));
@@ -105,30 +168,35 @@ void ReadinessSource::cancel()
 
 void ReadinessSource::arm()
 {
+    WatchedDescriptor::Impl& impl = *descriptor_->impl_;
+    std::lock_guard<std::mutex> lock(impl.mutex);
+    if (!impl.data)
+        return; // released: nothing to wait for (only a cancelled source gets here)
     armed_ = true;
-    std::weak_ptr<ReadinessSource> weak = weakSelf_;
-    std::shared_ptr<Queue> queue = queue_;
-    const auto wait = kind_ == Kind::Read ? asio::posix::descriptor_base::wait_read
-                                          : asio::posix::descriptor_base::wait_write;
-    std::lock_guard<std::mutex> lock(descriptor_->impl_->mutex);
-    descriptor_->impl_->descriptor.async_wait(wait, [weak, queue](const asio::error_code& error) {
-        const ReactorTurn turn;
-        const bool aborted = error == asio::error::operation_aborted;
-        queue->asyncFromPool([weak, aborted] {
-            if (auto source = weak.lock())
-                source->fired(aborted);
+    const bool edge = kind_ == Kind::Read && drained_;
+    auto* wait = new ReadinessWait(
+        edge, weakSelf_, queue_,
+        [](const std::shared_ptr<ReadinessSource>& source, bool aborted) {
+            source->fired(aborted);
         });
-    });
+    impl.reactor.start_op(kind_ == Kind::Read ? Reactor::read_op : Reactor::write_op,
+                          descriptor_->fd_, impl.data, wait, false, edge);
 }
 
 void ReadinessSource::fired(bool aborted)
 {
     armed_ = false;
+    drained_ = false;
     if (cancelled_ || suspended_)
         return;
     if (!aborted && handler_) {
-        Block handler = handler_; // the handler may replace or cancel the source
+        // Moved out for the call (the handler may replace or cancel the source), then put back
+        // unless it was.
+        Block handler;
+        std::swap(handler, handler_);
         handler();
+        if (!handler_ && !cancelled_)
+            handler_ = std::move(handler);
     }
     if (!cancelled_ && !suspended_ && !armed_)
         arm();

@@ -65,6 +65,12 @@ public:
 
     bool isCancelled() const { return cancelled_; }
 
+    // Read sources: whether the owner's last read of the descriptor since the last event came
+    // back short or would block (the descriptor is then empty). The next wait of a drained
+    // descriptor relies on the fresh edge its next bytes raise, without asking the kernel again;
+    // any other read must say false. Called on the source's queue; an event clears it.
+    void setDrained(bool drained) { drained_ = drained; }
+
     // Bytes readable on a descriptor (FIONREAD); 0 when the query fails.
     static size_t readableBytes(int fd);
 
@@ -91,6 +97,7 @@ private:
     bool suspended_ = true;
     bool armed_ = false;
     bool cancelled_ = false;
+    bool drained_ = false;
 };
 
 } // namespace platform

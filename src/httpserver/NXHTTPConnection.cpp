@@ -360,9 +360,10 @@ void NXHTTPConnection::headComplete()
     const QString method = request_->method();
     const QString uri = requestURI();
     const bool expectsBody = expectsRequestBodyFromMethod(method, uri);
-    const BodyFraming framing = bodyFraming(request_->headerFieldValues("Content-Length"),
-                                            request_->headerFieldValues("Transfer-Encoding"),
-                                            expectsBody, maximumRequestBodyLength());
+    const BodyFraming framing = bodyFraming(
+        request_->headerFieldValues(QByteArrayLiteral("Content-Length")),
+        request_->headerFieldValues(QByteArrayLiteral("Transfer-Encoding")),
+        expectsBody, maximumRequestBodyLength());
     if (framing.kind == BodyFraming::Invalid) {
         NX_LOG_WARN(framing.warning, kThisClass, this);
         handleInvalidRequest(QByteArray());
@@ -634,16 +635,18 @@ void NXHTTPConnection::sendResponseHeadersAndBody()
         || (contentLength == 0 && !chunked);
     if (!asyncSocket_)
         return;
-    const QByteArray headData = preprocessResponse(*head);
+    QByteArray headData = preprocessResponse(*head);
     sentResponseHeaders_ = true;
     if (headOnly) {
         asyncSocket_->writeData(headData, kWriteTimeout, kWriteFinal);
         return;
     }
-    // The head and a body small enough to follow it in the same write, as the reply's last.
+    // The head and a body small enough to follow it in the same write, as the reply's last
+    // (appended in place: the head leaves room for a small body). Nothing of the reply is left
+    // to queue behind it, so the queued size needs no entry for it.
     const auto writeHeadWithWholeBody = [&](const QByteArray& body) {
-        responseDataSizes_.push_back(uint64_t(body.size()));
-        asyncSocket_->writeData(headData + body, kWriteTimeout, kWriteFinal);
+        headData.append(body);
+        asyncSocket_->writeData(headData, kWriteTimeout, kWriteFinal);
     };
     if (rangeCount() == 1) {
         httpResponse_->setOffset(rare().ranges_[0].location);

@@ -37,7 +37,43 @@ bool isToken(const QByteArray& name)
 
 QByteArray versionText(unsigned short major, unsigned short minor)
 {
+    if (major == 1 && minor == 1)
+        return QByteArrayLiteral("HTTP/1.1");
+    if (major == 1 && minor == 0)
+        return QByteArrayLiteral("HTTP/1.0");
     return "HTTP/" + QByteArray::number(major) + '.' + QByteArray::number(minor);
+}
+
+// The methods and versions nearly every head carries, made once: a head's accessors hand out
+// these shared texts instead of making a string per call.
+QString sharedText(const QByteArray& bytes)
+{
+    static const QString common[] = {
+        QStringLiteral("GET"),    QStringLiteral("HEAD"),     QStringLiteral("POST"),
+        QStringLiteral("PUT"),    QStringLiteral("DELETE"),   QStringLiteral("OPTIONS"),
+        QStringLiteral("PATCH"),  QStringLiteral("HTTP/1.1"), QStringLiteral("HTTP/1.0"),
+    };
+    const QLatin1StringView text(bytes.constData(), bytes.size());
+    for (const QString& candidate : common) {
+        if (candidate.size() == text.size() && candidate == text)
+            return candidate;
+    }
+    return QString::fromLatin1(bytes);
+}
+
+// Decimal digits of a status code, for the status line.
+void appendNumber(QByteArray& data, int number)
+{
+    char digits[16];
+    int at = sizeof digits;
+    unsigned value = number < 0 ? 0u - unsigned(number) : unsigned(number);
+    do {
+        digits[--at] = char('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    if (number < 0)
+        digits[--at] = '-';
+    data.append(digits + at, qsizetype(sizeof digits) - at);
 }
 
 } // namespace
@@ -76,6 +112,8 @@ std::unique_ptr<NXHTTPMessage> NXHTTPMessage::emptyRequest()
     };
     p.settings.on_header_field = [](http_parser* parser, const char* at, size_t length) {
         auto* self = static_cast<NXHTTPMessage*>(parser->data);
+        if (self->fields_.isEmpty())
+            self->fields_.reserve(8);
         if (self->parser_->lastWasValue || self->fields_.isEmpty())
             self->fields_.append({QByteArray(), QByteArray()});
         self->parser_->lastWasValue = false;
@@ -95,8 +133,11 @@ std::unique_ptr<NXHTTPMessage> NXHTTPMessage::emptyRequest()
                 return -1;
         }
         self->headerComplete_ = true;
-        self->method_ = http_method_str(http_method(parser->method));
+        // The method names are the parser's own constant texts: viewed, not copied.
+        const char* method = http_method_str(http_method(parser->method));
+        self->method_ = QByteArray::fromRawData(method, qsizetype(std::strlen(method)));
         self->version_ = versionText(parser->http_major, parser->http_minor);
+        self->urlText_ = QString::fromUtf8(self->url_);
         // The connection reads the body itself; stop here.
         http_parser_pause(parser, 1);
         return 0;
@@ -110,6 +151,7 @@ std::unique_ptr<NXHTTPMessage> NXHTTPMessage::request(const QString& method, con
     std::unique_ptr<NXHTTPMessage> message(new NXHTTPMessage);
     message->method_ = method.toUtf8();
     message->url_ = url.toUtf8();
+    message->urlText_ = QString::fromUtf8(message->url_);
     message->version_ = version.toUtf8();
     return message;
 }
@@ -122,7 +164,10 @@ std::unique_ptr<NXHTTPMessage> NXHTTPMessage::response(int statusCode, const QSt
     message->statusCode_ = statusCode;
     message->description_ = description.isNull() ? reasonPhrase(statusCode)
                                                   : description.toUtf8();
-    message->version_ = version.toUtf8();
+    message->version_ = version == version1_1() ? QByteArrayLiteral("HTTP/1.1")
+                                                : version.toUtf8();
+    // A reply head carries a handful of fields: room for them at once.
+    message->fields_.reserve(8);
     return message;
 }
 
@@ -149,19 +194,20 @@ bool NXHTTPMessage::appendData(const QByteArray& data)
 
 QString NXHTTPMessage::version() const
 {
-    return version_.isNull() ? QString() : QString::fromLatin1(version_);
+    return version_.isNull() ? QString() : sharedText(version_);
 }
 
 QString NXHTTPMessage::method() const
 {
-    return method_.isNull() ? QString() : QString::fromLatin1(method_);
+    return method_.isNull() ? QString() : sharedText(method_);
 }
 
 QString NXHTTPMessage::url() const
 {
     if (isRequest_ && !headerComplete_ && parser_)
         return QString();
-    return QString::fromUtf8(url_);
+    // Decoded once when the head was made or completed.
+    return urlText_.isNull() ? QString::fromUtf8(url_) : urlText_;
 }
 
 QList<QPair<QString, QString>> NXHTTPMessage::allHeaderFields() const
@@ -175,9 +221,10 @@ QList<QPair<QString, QString>> NXHTTPMessage::allHeaderFields() const
 
 QString NXHTTPMessage::headerField(const QString& name) const
 {
-    const QByteArray key = name.toLatin1();
     for (const auto& field : fields_) {
-        if (field.first.compare(key, Qt::CaseInsensitive) == 0)
+        if (QLatin1StringView(field.first.constData(), field.first.size())
+                .compare(name, Qt::CaseInsensitive)
+            == 0)
             return QString::fromUtf8(field.second.isNull() ? QByteArray("") : field.second);
     }
     return QString();
@@ -221,12 +268,24 @@ bool NXHTTPMessage::setHeaderField(const QByteArray& name, const QByteArray& val
 
 QByteArray NXHTTPMessage::messageData() const
 {
+    // One allocation, with room left for a small body the caller may append to the head.
+    qsizetype size = 16 + method_.size() + url_.size() + version_.size() + description_.size()
+        + body_.size();
+    for (const auto& field : fields_)
+        size += field.first.size() + field.second.size() + 4;
     QByteArray data;
-    data.reserve(128 + fields_.size() * 32 + body_.size());
+    data.reserve(size + 256);
     if (isRequest_) {
-        data += method_ + ' ' + url_ + ' ' + version_ + "\r\n";
+        data += method_;
+        data += ' ';
+        data += url_;
+        data += ' ';
+        data += version_;
+        data += "\r\n";
     } else {
-        data += version_ + ' ' + QByteArray::number(statusCode_);
+        data += version_;
+        data += ' ';
+        appendNumber(data, statusCode_);
         data += ' ';
         data += description_;
         data += "\r\n";

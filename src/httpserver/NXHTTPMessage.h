@@ -67,6 +67,7 @@ private:
     int statusCode_ = 0;
     QByteArray method_;
     QByteArray url_;
+    QString urlText_; // url_ decoded once the head is complete
     QByteArray version_;
     QByteArray description_;
     QList<QPair<QByteArray, QByteArray>> fields_;

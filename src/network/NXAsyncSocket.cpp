@@ -704,6 +704,11 @@ void NXAsyncSocket::doReadData()
             const bool unmeasured = flags_ & kReadLengthUnmeasured;
             flags_ &= ~kReadLengthUnmeasured;
             const ssize_t result = ::read(connectedFD(), destination, size_t(bytesToRead));
+            // A short or would-block read leaves the socket empty: the next wait for bytes
+            // needs no fresh look at it.
+            if (readSource_)
+                readSource_->setDrained(result < 0 ? errno == EWOULDBLOCK || errno == EAGAIN
+                                                   : uint64_t(result) < bytesToRead && result > 0);
             if (result < 0) {
                 if (errno == EWOULDBLOCK || errno == EAGAIN || errno == EINTR)
                     waiting = true;

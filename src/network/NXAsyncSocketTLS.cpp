@@ -3,6 +3,8 @@
 // functions, so the socket's own queues, sources and pre-buffers carry the encrypted bytes.
 #include "network/NXAsyncSocket.h"
 
+#include "core/ReadinessSource.h"
+
 #include "network/NXAsyncSpecialPacket.h"
 
 #include <QFile>
@@ -228,6 +230,9 @@ int NXAsyncSocket::sslReadWithBuffer(uint8_t* buffer, size_t* length)
     }
     const size_t still = wanted - done;
     ssize_t result;
+    // The engine's reads never count as emptying the socket: its waits look again.
+    if (readSource_)
+        readSource_->setDrained(false);
     if (socketFDBytesAvailable_ > still) {
         // Take everything readable at once; the engine asks in small steps.
         extras().sslPreBuffer_.ensureCapacityForWrite(socketFDBytesAvailable_);

@@ -12,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <string>
 #include <fcntl.h>
 #include <future>
 #include <sys/socket.h>
@@ -534,6 +537,95 @@ TEST(ReadinessSourceTest, AHandlerThatHoldsItsThreadLeavesOtherDescriptorsEvents
     otherQueue->sync([&] { other->cancel(); });
     for (const int fd : {first[0], first[1], second[0], second[1]})
         ::close(fd);
+}
+
+TEST(ReadinessSourceTest, EveryByteArrivesWhetherTheOwnerReadsTheDescriptorDryOrNot)
+{
+    // The handler reads at most `chunk` bytes per event and says whether that read came back
+    // short (the descriptor is then empty). Bytes left behind must be reported again; bytes sent
+    // after the descriptor was read dry, or while the source was suspended, must be reported too.
+    for (const ssize_t chunk : {ssize_t(1), ssize_t(2), ssize_t(64)}) {
+        SCOPED_TRACE(chunk);
+        int fds[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, fds), 0);
+        auto queue = SerialQueue::create(QStringLiteral("test.drained"));
+        auto source = ReadinessSource::create(WatchedDescriptor::create(fds[0]),
+                                              ReadinessSource::Kind::Read, queue);
+        std::mutex mutex;
+        std::condition_variable arrived;
+        std::string received;
+        source->setEventHandler([&, raw = source.get()] {
+            char buffer[64];
+            const ssize_t count = ::read(fds[0], buffer, size_t(chunk));
+            raw->setDrained(count < 0 ? errno == EAGAIN : count < chunk);
+            if (count > 0) {
+                std::lock_guard<std::mutex> lock(mutex);
+                received.append(buffer, size_t(count));
+                arrived.notify_all();
+            }
+        });
+        const auto receivedAll = [&](const std::string& expected) {
+            std::unique_lock<std::mutex> lock(mutex);
+            return arrived.wait_for(lock, std::chrono::seconds(20),
+                                    [&] { return received == expected; });
+        };
+        queue->sync([&] { source->resume(); });
+        ASSERT_EQ(::write(fds[1], "abcde", 5), 5);
+        EXPECT_TRUE(receivedAll("abcde"));
+        ASSERT_EQ(::write(fds[1], "fgh", 3), 3);
+        EXPECT_TRUE(receivedAll("abcdefgh"));
+        queue->sync([&] { source->suspend(); });
+        ASSERT_EQ(::write(fds[1], "ij", 2), 2);
+        queue->sync([&] { source->resume(); });
+        EXPECT_TRUE(receivedAll("abcdefghij"));
+        queue->sync([&] { source->cancel(); });
+        queue->sync([] {});
+        ::close(fds[0]);
+        ::close(fds[1]);
+    }
+}
+
+TEST(ReadinessSourceTest, AHandlerMayReplaceOrCancelItsSourceWhileItRuns)
+{
+    // Replaced: the new handler takes the next event. Cancelled: no handler runs again.
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, fds), 0);
+    auto queue = SerialQueue::create(QStringLiteral("test.replace"));
+    auto source = ReadinessSource::create(WatchedDescriptor::create(fds[0]),
+                                          ReadinessSource::Kind::Read, queue);
+    std::atomic<int> firstRuns{0};
+    std::promise<void> secondRan;
+    std::atomic<int> secondRuns{0};
+    const auto drain = [&] {
+        char buffer[16];
+        while (::read(fds[0], buffer, sizeof buffer) > 0) {
+        }
+    };
+    source->setEventHandler([&, raw = source.get()] {
+        ++firstRuns;
+        drain();
+        raw->setEventHandler([&, raw] {
+            drain();
+            if (secondRuns++ == 0) {
+                raw->cancel();
+                secondRan.set_value();
+            }
+        });
+    });
+    queue->sync([&] { source->resume(); });
+    ASSERT_EQ(::write(fds[1], "a", 1), 1);
+    while (firstRuns == 0)
+        queue->sync([] {});
+    ASSERT_EQ(::write(fds[1], "b", 1), 1);
+    auto future = secondRan.get_future();
+    await(future);
+    ASSERT_EQ(::write(fds[1], "c", 1), 1);
+    queue->sync([] {});
+    EXPECT_EQ(firstRuns.load(), 1);
+    EXPECT_EQ(secondRuns.load(), 1);
+    EXPECT_TRUE(source->isCancelled());
+    ::close(fds[0]);
+    ::close(fds[1]);
 }
 
 TEST(TimerSourceTest, HoldsItsFiringWhileSuspendedAndDeliversItOnResume)

@@ -57,6 +57,40 @@ TEST(HTTPMessageTest, VersionsAndRefusedHeads)
     }
 }
 
+TEST(HTTPMessageTest, MethodTargetAndVersionReadBackAsSent)
+{
+    struct Case {
+        const char* method;
+        const char* target;
+        const char* version;
+    };
+    // Common methods and versions as well as rarer ones, which no shared text covers.
+    const Case cases[] = {
+        {"GET", "/", "HTTP/1.1"},           {"HEAD", "/a", "HTTP/1.0"},
+        {"POST", "/p?x=1", "HTTP/1.1"},     {"PUT", "/u", "HTTP/1.1"},
+        {"DELETE", "/d", "HTTP/1.1"},       {"OPTIONS", "*", "HTTP/1.1"},
+        {"PATCH", "/p", "HTTP/1.1"},        {"PROPFIND", "/d%20x", "HTTP/1.1"},
+        {"MKCOL", "/caf\xC3\xA9", "HTTP/2.0"}, {"GET", "/", "HTTP/0.9"},
+    };
+    for (const Case& c : cases) {
+        const QByteArray requestLine = QByteArray(c.method) + ' ' + c.target + ' ' + c.version;
+        SCOPED_TRACE(requestLine.toStdString());
+        auto parsed = NXHTTPMessage::emptyRequest();
+        ASSERT_TRUE(parsed->appendData(requestLine + "\r\n"));
+        ASSERT_TRUE(parsed->appendData("\r\n"));
+        ASSERT_TRUE(parsed->isHeaderComplete());
+        auto built = NXHTTPMessage::request(QString::fromLatin1(c.method),
+                                            QString::fromUtf8(c.target),
+                                            QString::fromLatin1(c.version));
+        for (const NXHTTPMessage* message : {parsed.get(), built.get()}) {
+            EXPECT_EQ(message->method(), QString::fromLatin1(c.method));
+            EXPECT_EQ(message->url(), QString::fromUtf8(c.target));
+            EXPECT_EQ(message->version(), QString::fromLatin1(c.version));
+        }
+        EXPECT_EQ(built->messageData(), requestLine + "\r\n\r\n");
+    }
+}
+
 TEST(HTTPMessageTest, HeadOfOneHundredLongLinesParses)
 {
     // The parser itself refuses no long head: the connection bounds heads before they reach it.
