@@ -96,6 +96,29 @@ void BM_ConfigureAndLayOutARow(benchmark::State& state)
 }
 BENCHMARK(BM_ConfigureAndLayOutARow)->Unit(benchmark::kMicrosecond);
 
+// A row built as a list builds one coming into view: a new cell made, filled with a task, placed
+// in the window at its measured height and laid out; then taken away again.
+void BM_BuildARow(benchmark::State& state)
+{
+    world();
+    installLook();
+    platform::Window window(QSizeF(800, 200));
+    const std::shared_ptr<BVTask> tasks[] = {rowTask(1), rowTask(2)};
+    int n = 0;
+    double widgets = 0;
+    for (auto _ : state) {
+        auto* cell = new BVMacGeneralTaskOverviewCell(BVIndexPath(0, 0), true, false);
+        cell->configureWithTask(tasks[n++ % 2]);
+        window.contentView()->addSubview(cell);
+        cell->setFrame(QRectF(QPointF(0, 0), cell->sizeForCellWidth(800, 44, false)));
+        widgets = double(cell->findChildren<QWidget*>().size() + 1);
+        cell->removeFromSuperview();
+        delete cell;
+    }
+    state.counters["widgets"] = widgets;
+}
+BENCHMARK(BM_BuildARow)->Unit(benchmark::kMicrosecond);
+
 struct Inbox {
     Inbox() : window(QSizeF(kWindow))
     {

@@ -3,6 +3,8 @@
 #include "platform/TextLayout.h"
 
 #include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QHash>
 #include <QPainter>
 #include <QTextLayout>
 
@@ -67,6 +69,47 @@ QSizeF layOut(QTextLayout& layout, double width, TextLayout::Wrapping wrapping,
     return QSizeF(widest, height);
 }
 
+QSizeF measured(const QString& text, const QFont& font, double width,
+                TextLayout::Wrapping wrapping, TextLayout::Truncation truncation)
+{
+    QTextLayout layout(prepared(text, font, width, wrapping, truncation), font);
+    QSizeF size = layOut(layout, width, wrapping, Qt::AlignLeft);
+    if (wrapping != TextLayout::Wrapping::None || truncation != TextLayout::Truncation::None)
+        size.setWidth(std::min(size.width(), std::max(0.0, width)));
+    return size;
+}
+
+// What a measure depends on.
+struct Measure {
+    QString text;
+    QFont font;
+    double width;
+    TextLayout::Wrapping wrapping;
+    TextLayout::Truncation truncation;
+    bool operator==(const Measure& other) const
+    {
+        return width == other.width && wrapping == other.wrapping
+            && truncation == other.truncation && text == other.text && font == other.font;
+    }
+};
+
+size_t qHash(const Measure& measure, size_t seed = 0)
+{
+    return qHashMulti(seed, measure.text, measure.width, int(measure.wrapping),
+                      int(measure.truncation), measure.font.pointSizeF(),
+                      measure.font.pixelSize());
+}
+
+// Recent measures, per thread. A row is measured when it is built and again when it is laid
+// out, at the same width; a list's rows share their labels' placeholder and dates. Forgotten
+// all at once when full, and when the application's font changes (a font that leaves parts
+// unset takes them from it).
+struct MeasureCache {
+    static constexpr qsizetype Capacity = 2048;
+    QFont applicationFont;
+    QHash<Measure, QSizeF> sizes;
+};
+
 } // namespace
 
 QSizeF TextLayout::boundingSize(const QString& text, const QFont& font, double width,
@@ -74,12 +117,22 @@ QSizeF TextLayout::boundingSize(const QString& text, const QFont& font, double w
 {
     if (text.isEmpty())
         return QSizeF(0, 0);
-    QTextLayout layout(prepared(text, font, width, wrapping, truncation), font);
-    QSizeF size = layOut(layout, width, wrapping, Qt::AlignLeft);
-    if (wrapping != Wrapping::None || truncation != Truncation::None)
-        size.setWidth(std::min(size.width(), std::max(0.0, width)));
+    thread_local MeasureCache cache;
+    const QFont applicationFont = QGuiApplication::font();
+    if (!(cache.applicationFont == applicationFont)) {
+        cache.sizes.clear();
+        cache.applicationFont = applicationFont;
+    }
+    Measure measure {text, font, width, wrapping, truncation};
+    if (const auto found = cache.sizes.constFind(measure); found != cache.sizes.cend())
+        return *found;
+    const QSizeF size = measured(text, font, width, wrapping, truncation);
+    if (cache.sizes.size() >= MeasureCache::Capacity)
+        cache.sizes.clear();
+    cache.sizes.insert(std::move(measure), size);
     return size;
 }
+
 
 void TextLayout::draw(QPainter& painter, const QRectF& rect, const QString& text,
                       const QFont& font, const QColor& color, Qt::Alignment alignment,

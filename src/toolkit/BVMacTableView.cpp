@@ -778,16 +778,10 @@ void BVMacTableView::followScrollView(platform::ScrollView* scrollView)
 
 void BVMacTableView::scrollViewFrameSizeDidChange()
 {
-    platform::ScrollView* scrollView = enclosingScrollView();
-    const QSizeF maximum = maximumContentSizeForScrollView(scrollView);
-    const double cellWidth = cellWidthForTotalWidth(maximum.width());
-    if (maximum.width() != bounds().width())
-        updateAllRowHeightsWithCellWidth(cellWidth);
-    const QPointF scroll = scrollView ? scrollView->contentView()->boundsOrigin() : QPointF();
-    adjustFrameSizeToTotalWidth(maximum.width(), preferredSize().height(), scrollView);
-    if (scrollView)
-        scrollView->scrollToPoint(scroll);
-    tileRows();
+    // The width the rows get is the one a layout gives them (less the vertical scroller when
+    // they overflow); only a change of it measures the built rows again. A new height, or the
+    // scroll view's frame set again, only sizes the table and tiles its rows.
+    relayoutAllRows();
 }
 
 // Selection.

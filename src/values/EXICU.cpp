@@ -7,10 +7,13 @@
 #include <unicode/timezone.h>
 
 #include <cmath>
+#include <string>
 
 namespace EXICU {
 
-std::unique_ptr<icu::Calendar> createCurrentCalendar()
+namespace {
+
+std::unique_ptr<icu::Calendar> makeCurrentCalendar()
 {
     UErrorCode status = U_ZERO_ERROR;
     auto calendar = std::make_unique<icu::GregorianCalendar>(status);
@@ -21,6 +24,30 @@ std::unique_ptr<icu::Calendar> createCurrentCalendar()
         calendar = std::make_unique<icu::GregorianCalendar>(icu::Locale::getRoot(), status);
     }
     calendar->setLenient(true);
+    return calendar;
+}
+
+} // namespace
+
+std::unique_ptr<icu::Calendar> createCurrentCalendar()
+{
+    // Making a calendar looks the locale's week rules up; a copy of one made for the same locale
+    // and zone costs a fraction of that (every date shown in a list row asks for a calendar).
+    // Per thread: the copy is taken while no other thread can change the original.
+    struct Made {
+        std::string locale;
+        std::unique_ptr<icu::Calendar> calendar;
+    };
+    thread_local Made made;
+    const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
+    const char* locale = icu::Locale::getDefault().getName();
+    if (!made.calendar || made.locale != locale || !zone
+        || !(*zone == made.calendar->getTimeZone()))
+        made = {locale, makeCurrentCalendar()};
+    std::unique_ptr<icu::Calendar> calendar(made.calendar->clone());
+    // A new calendar stands at the present moment, as a freshly made one would.
+    UErrorCode status = U_ZERO_ERROR;
+    calendar->setTime(icu::Calendar::getNow(), status);
     return calendar;
 }
 

@@ -12,6 +12,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -232,6 +234,47 @@ TEST(TableView, AWidthChangeReMeasuresRowsAndAHeightChangeDoesNot)
     EXPECT_GT(fixture.source.measured, 0);
     EXPECT_EQ(table.cachedCellHeightForRowWithIndexPath(BVIndexPath(0, 0)), 60);
     EXPECT_EQ(table.frame().width(), 200);
+}
+
+TEST(TableView, RowsOfAnOverflowingListAreMeasuredAgainOnlyWhenTheirWidthChanges)
+{
+    // The rows overflow, so they get the scroll view's width less the vertical scroller; a row's
+    // height tells the width it was measured at.
+    const auto heightForWidth = [](double width) { return std::floor(6000.0 / width); };
+    struct Case {
+        const char* what;
+        QSizeF size;
+        bool measuresAgain;
+    };
+    const Case cases[] = {
+        {"taller", QSizeF(300, 600), false},
+        {"shorter", QSizeF(300, 200), false},
+        {"the same frame again", QSizeF(300, 440), false},
+        {"narrower", QSizeF(200, 440), true},
+        {"wider and shorter", QSizeF(420, 300), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TableFixture fixture({200});
+        fixture.source.heightForWidth = heightForWidth;
+        fixture.load();
+        BVMacTableView& table = *fixture.table;
+        platform::ScrollView& scrollView = *fixture.scrollView;
+        fixture.source.measured = 0;
+        scrollView.setFrameSize(c.size);
+        const double width = scrollView.contentSizeForFrameSize(c.size, false, true).width();
+        EXPECT_EQ(fixture.source.measured > 0, c.measuresAgain);
+        EXPECT_EQ(table.frame().width(), width);
+        const QList<BVMacTableViewCell*> cells = table.visibleCells();
+        ASSERT_FALSE(cells.isEmpty());
+        // Every row on screen is built, measured at that width and placed where its row lies.
+        EXPECT_GE(table.rectForRowAtIndexPath(cells.last()->indexPath()).bottom(), c.size.height());
+        for (BVMacTableViewCell* cell : cells) {
+            EXPECT_EQ(table.cachedCellHeightForRowWithIndexPath(cell->indexPath()),
+                      heightForWidth(width));
+            EXPECT_EQ(cell->frame(), table.rectForRowAtIndexPath(cell->indexPath()));
+        }
+    }
 }
 
 TEST(TableView, RelayoutKeepsTheScrollPositionAndTheTableFillsTheScrollView)
