@@ -10,6 +10,8 @@
 
 #include <asio/detail/reactor.hpp>
 #include <asio/detail/reactor_op.hpp>
+#include <asio/detail/thread_context.hpp>
+#include <asio/detail/thread_info_base.hpp>
 #include <asio/detail/throw_error.hpp>
 #include <asio/error.hpp>
 
@@ -34,6 +36,19 @@ public:
         , queue_(std::move(queue))
         , fired_(fired)
     {
+    }
+
+    // From the reactor thread's cache of operation blocks, as asio's own waits: a wait per
+    // request then allocates nothing.
+    static void* operator new(std::size_t size)
+    {
+        return asio::detail::thread_info_base::allocate(
+            asio::detail::thread_context::top_of_thread_call_stack(), size);
+    }
+    static void operator delete(void* pointer, std::size_t size)
+    {
+        asio::detail::thread_info_base::deallocate(
+            asio::detail::thread_context::top_of_thread_call_stack(), pointer, size);
     }
 
 private:

@@ -27,7 +27,6 @@
 #include <sys/socket.h>
 #include <ctime>
 #include <limits>
-#include <mutex>
 
 namespace {
 
@@ -1241,12 +1240,11 @@ QByteArray NXHTTPConnection::dateAsString(std::chrono::system_clock::time_point 
 
 QByteArray NXHTTPConnection::currentDateString()
 {
-    static std::mutex mutex;
-    static std::time_t cachedSecond = 0;
-    static QByteArray cachedText;
+    // Per thread: no lock on the way of every reply.
+    thread_local std::time_t cachedSecond = 0;
+    thread_local QByteArray cachedText;
     const auto now = std::chrono::system_clock::now();
     const std::time_t second = std::chrono::system_clock::to_time_t(now);
-    std::lock_guard<std::mutex> lock(mutex);
     if (second != cachedSecond || cachedText.isEmpty()) {
         cachedText = dateAsString(now);
         cachedSecond = second;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -149,4 +150,32 @@ TEST(AsyncSocketPreBufferTest, ReusesItsStorageAfterAFullDrain)
     preBuffer.didRead(2);
     EXPECT_EQ(preBuffer.availableBytes(), 0u);
     EXPECT_EQ(preBuffer.availableSpace(), 11u);
+}
+
+TEST(AsyncSocketPreBufferTest, StorageGivenBackServesTheNextOneOnTheThreadOnlyWhenItFits)
+{
+    // On a thread of its own, so that no storage given back earlier is waiting there.
+    std::thread([] {
+        NXAsyncSocketPreBuffer first(8);
+        fill(first, "abc");
+        first.release(); // holds bytes: keeps them
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(first.readBuffer()), 3), "abc");
+        first.didRead(3);
+        first.release();
+        EXPECT_EQ(first.capacity(), 0u);
+
+        NXAsyncSocketPreBuffer second(8);
+        fill(second, "xy"); // takes the storage given back
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(second.readBuffer()), 2), "xy");
+        EXPECT_EQ(second.availableSpace(), 6u);
+        second.didRead(2);
+        second.release();
+
+        NXAsyncSocketPreBuffer third(8);
+        third.ensureCapacityForWrite(20); // the 8 bytes given back are too few
+        EXPECT_GE(third.availableSpace(), 20u);
+        fill(first, "z"); // the first one in use again: takes the storage given back
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(first.readBuffer()), 1), "z");
+        EXPECT_GE(first.availableSpace(), 7u);
+    }).join();
 }
