@@ -412,9 +412,10 @@ bool BVBrivantaApplicationDelegate::awakeFromNib(QString* error)
     window_->rebuildMenuBar();
     updateMenuItemsForAllChecklists();
     applyWindowChrome();
-    buildSourceList();
+    // Before the sidebar exists: it is then built once, with its counts, not built and rebuilt.
     if (const auto badges = BVBadgeManager::instance())
         badges->updateAllBadgeValues();
+    buildSourceList();
     if (seams_.startTimers)
         seams_.startTimers();
     if (seams_.makeHotKey)

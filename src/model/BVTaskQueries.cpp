@@ -13,6 +13,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -281,6 +282,26 @@ bool forEachOpenPlacedTask(EXBroker& broker,
                });
 }
 
+// The largest position among a project's rows of one group (0 when it has none); nothing when
+// the read fails.
+std::optional<int64_t> groupMaximum(EXBroker& broker, int64_t projectId, int64_t status)
+{
+    const bool main = statusGroup(status).first != statusGroup(status).second;
+    static const QString mainGroup = maxSequenceStatement(true);
+    static const QString ownStatus = maxSequenceStatement(false);
+    auto statement = broker.statementForDescriptor(
+        d(), main ? KeyMaxSequence : KeyMaxSequenceOwnStatus, main ? mainGroup : ownStatus);
+    if (!statement)
+        return std::nullopt;
+    statement->bindInteger(projectId);
+    if (!main)
+        statement->bindInteger(status);
+    int64_t max = 0;
+    if (!statement->executeForEachRow([&](EXStatement& s) { max = s.readInteger(); }))
+        return std::nullopt;
+    return max;
+}
+
 std::vector<BVOidRecord> recordsOf(const std::map<int64_t, int64_t>& pairs, bool keyFirst)
 {
     std::vector<BVOidRecord> result;
@@ -301,6 +322,14 @@ std::vector<BVOidRecord> recordsOf(const std::map<int64_t, int64_t>& pairs, bool
 bool BVTask::insertGap(EXBroker& broker, int64_t gap, int64_t projectId, int64_t status,
                        int64_t sequence)
 {
+    // A gap past the group's last position moves nothing. Asking first spares the update (which
+    // opens a cursor on every index holding a position or a stamp) each task placed at the end of
+    // its order, as every task of a first sync is.
+    const std::optional<int64_t> last = groupMaximum(broker, projectId, status);
+    if (!last)
+        return false;
+    if (*last < sequence)
+        return true;
     const bool main = statusGroup(status).first != statusGroup(status).second;
     const bool stamp = broker.autoMaintainModified();
     const QDateTime now = EXCalendar::now();
@@ -432,20 +461,7 @@ bool BVTask::standsDirectlyBehind(EXBroker& broker, const BVTask& predecessor) c
 
 int64_t BVTask::maxSequenceWithProject(EXBroker& broker, int64_t projectId, int64_t status)
 {
-    const bool main = statusGroup(status).first != statusGroup(status).second;
-    static const QString mainGroup = maxSequenceStatement(true);
-    static const QString ownStatus = maxSequenceStatement(false);
-    auto statement = broker.statementForDescriptor(
-        d(), main ? KeyMaxSequence : KeyMaxSequenceOwnStatus, main ? mainGroup : ownStatus);
-    if (!statement)
-        return -1;
-    statement->bindInteger(projectId);
-    if (!main)
-        statement->bindInteger(status);
-    int64_t max = 0;
-    if (!statement->executeForEachRow([&](EXStatement& s) { max = s.readInteger(); }))
-        return -1;
-    return max;
+    return groupMaximum(broker, projectId, status).value_or(-1);
 }
 
 // ---- Date windows ------------------------------------------------------------------------------

@@ -223,6 +223,9 @@ TEST_F(TaskTest, AGapShiftsTheWholeGroupFromItsPlaceDatedRowsIncluded)
         {"from 0: the dated ones at 0 too", 1, 1, 3, 0, {2, 3, 3, 4, 5, 6, 1, 2, 3, 2, 1}},
         {"another project", 1, 2, 4, 1, {1, 2, 2, 3, 4, 5, 0, 2, 3, 3, 0}},
         {"past the end", 1, 1, 2, 6, {1, 2, 2, 3, 4, 5, 0, 2, 3, 2, 0}},
+        {"at the last place", 1, 1, 2, 5, {1, 2, 2, 3, 4, 6, 0, 2, 3, 2, 0}},
+        {"a group of its own, at its last place", 1, 1, 1, 2, {1, 2, 2, 3, 4, 5, 0, 3, 3, 2, 0}},
+        {"a group of its own, past its end", 1, 1, 1, 3, {1, 2, 2, 3, 4, 5, 0, 2, 3, 2, 0}},
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(broker->beginTransaction());

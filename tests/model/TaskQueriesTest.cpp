@@ -421,8 +421,11 @@ TEST_F(TaskQueriesTest, ListsAndSearchesSeekTheirIndexes)
          [&] { BVTask::countDueByCategoryFromDate(b, from, to); },
          {"SEARCH task USING COVERING INDEX bv_task_category_ref_due_idx"}},
         // A project's order: one seek per status of the group, no row read to find the places.
+        // (The group's last place first: a gap past it moves nothing.)
         {"making room in a project's order", [&] { BVTask::insertGap(b, 1, 1, 2, 3); },
-         {"bv_task_project_ref_due_idx (bv_project_ref=? AND bv_due=? AND bv_status=? AND "
+         {"COVERING INDEX bv_task_project_ref_due_idx (bv_project_ref=? AND bv_due=? AND "
+          "bv_status=?)",
+          "bv_task_project_ref_due_idx (bv_project_ref=? AND bv_due=? AND bv_status=? AND "
           "bv_sequence>?)"}},
         {"the last place of a project's group", [&] { BVTask::maxSequenceWithProject(b, 1, 3); },
          {"COVERING INDEX bv_task_project_ref_due_idx (bv_project_ref=? AND bv_due=? AND "
