@@ -33,6 +33,7 @@
 #include "detail/BVMacCalendarChoosers.h"
 #include "detail/BVMacCustomRepeatController.h"
 #include "detail/BVMacDetailForm.h"
+#include "model/BVObjectManager.h"
 #include "model/BVPreferences.h"
 #include "model/BVRepository.h"
 #include "model/BVSchemaManager.h"
@@ -412,9 +413,14 @@ bool BVBrivantaApplicationDelegate::awakeFromNib(QString* error)
     window_->rebuildMenuBar();
     updateMenuItemsForAllChecklists();
     applyWindowChrome();
-    buildSourceList();
-    if (const auto badges = BVBadgeManager::instance())
-        badges->updateAllBadgeValues();
+    {
+        // Before the sidebar exists: it is then built once, with its counts, not built and
+        // rebuilt; the launcher's count and the sidebar's are one count.
+        BVObjectManager::DueTodayCountedOnce countedOnce;
+        if (const auto badges = BVBadgeManager::instance())
+            badges->updateAllBadgeValues();
+        buildSourceList();
+    }
     if (seams_.startTimers)
         seams_.startTimers();
     if (seams_.makeHotKey)

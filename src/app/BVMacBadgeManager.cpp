@@ -56,6 +56,8 @@ void reloadNavigationKeepingSelection()
 
 void BVMacBadgeManager::updateAllBadgeValues()
 {
+    // The launcher and the sidebar show the same count.
+    BVObjectManager::DueTodayCountedOnce countedOnce;
     BVMacStatusBarManager::updateStatusBar();
     if (setLauncherCount_)
         setLauncherCount_(BVObjectManager::dueTodayCount());

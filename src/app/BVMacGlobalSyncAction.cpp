@@ -19,7 +19,8 @@ BVMacGlobalSyncAction::BVMacGlobalSyncAction()
     view->setObjectName(QStringLiteral("syncToolbarView"));
     view->setImage(still);
     view->setHighlightedImage(platform::Image::named(QStringLiteral("icon-sync-highlighted")));
-    view->setAnimationImages(syncingAnimationIcons());
+    // Without frames the view shows the still image, the first frame; the other eleven are drawn
+    // when a run first starts, not at every start of the program.
     view->setToolTip(tooltip());
     setCustomView(view);
     setLargeIconSize(still.size());

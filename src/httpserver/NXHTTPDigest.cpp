@@ -4,8 +4,6 @@
 
 #include <QStringList>
 
-#include <openssl/crypto.h>
-
 namespace {
 
 QString md5Hex(const QString& text)
@@ -29,8 +27,14 @@ bool NXHTTPDigest::secretsEqual(const QString& a, const QString& b)
 {
     const QByteArray left = a.toUtf8();
     const QByteArray right = b.toUtf8();
-    return left.size() == right.size()
-        && CRYPTO_memcmp(left.constData(), right.constData(), size_t(left.size())) == 0;
+    if (left.size() != right.size())
+        return false;
+    // Every byte is compared whatever the first difference: the time taken tells nothing about
+    // where a guess went wrong.
+    unsigned char difference = 0;
+    for (qsizetype i = 0; i < left.size(); ++i)
+        difference |= static_cast<unsigned char>(left[i] ^ right[i]);
+    return difference == 0;
 }
 
 int64_t NXHTTPDigest::nonceCount(const QString& nc)

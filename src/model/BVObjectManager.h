@@ -98,6 +98,16 @@ public:
     static int64_t trashItemCount();
     static int64_t overdueCount();
     static int64_t dueTodayCount();
+    // While one lives (main thread), dueTodayCount is counted once for the same end of today and
+    // then answered from that count: for work that shows the count in several places and writes
+    // nothing meanwhile (a badge update, the start). Nests; the count is dropped with the last.
+    class DueTodayCountedOnce {
+    public:
+        DueTodayCountedOnce();
+        ~DueTodayCountedOnce();
+        DueTodayCountedOnce(const DueTodayCountedOnce&) = delete;
+        DueTodayCountedOnce& operator=(const DueTodayCountedOnce&) = delete;
+    };
     static int64_t countOpenTasks();
     static int64_t countTasksForChecklistId(int64_t checklistId);
     static int64_t countAllTasks();

@@ -352,8 +352,25 @@ int64_t BVObjectManager::overdueCount()
 int64_t BVObjectManager::dueTodayCount()
 {
     // The rows of myDueTodayTasks, counted without listing them.
-    return BVTask::countMyDueFromDate(broker(), distantPast(),
-                                      EXDateFactory::endOfToday(calendar()));
+    const QDateTime end = EXDateFactory::endOfToday(calendar());
+    auto& shared = state().dueTodayShared;
+    if (state().dueTodayScopes > 0 && shared && shared->first == end)
+        return shared->second;
+    const int64_t count = BVTask::countMyDueFromDate(broker(), distantPast(), end);
+    if (state().dueTodayScopes > 0)
+        shared = std::make_pair(end, count);
+    return count;
+}
+
+BVObjectManager::DueTodayCountedOnce::DueTodayCountedOnce()
+{
+    ++state().dueTodayScopes;
+}
+
+BVObjectManager::DueTodayCountedOnce::~DueTodayCountedOnce()
+{
+    if (--state().dueTodayScopes == 0)
+        state().dueTodayShared.reset();
 }
 
 // ---- Projects and categories -------------------------------------------------------------------

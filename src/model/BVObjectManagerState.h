@@ -8,6 +8,9 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
+
+#include <QDateTime>
 
 namespace BVObjectManagerState {
 
@@ -29,6 +32,9 @@ struct State {
     std::shared_ptr<EXChoiceList> allProjectsFilterChoiceList;
     std::optional<BVObjectManager::TagPrefixes> categoryTagPrefixes;
     std::optional<BVObjectManager::TagPrefixes> projectTagPrefixes;
+    // Live DueTodayCountedOnce scopes, and the count they share (with the end of today it is for).
+    int dueTodayScopes = 0;
+    std::optional<std::pair<QDateTime, int64_t>> dueTodayShared;
     // Up to this many matches a search sorts them; beyond, it walks every task in order.
     int64_t searchSortedMatchesLimit = 4000;
 };

@@ -564,6 +564,11 @@ void NXAsyncSocket::queueRead(std::shared_ptr<NXAsyncReadPacket> packet)
     // caller's thread, after what was asked before.
     socketQueue_->asyncOrRunIdle([self, packet] {
         if ((self->flags_ & kSocketStarted) && !(self->flags_ & kForbidReadsWrites)) {
+            if (!self->hasCurrentRead_ && self->readQueue_.empty()
+                && (self->flags_ & kConnected)) {
+                self->startRead(packet); // the common case: the queue would take it at once
+                return;
+            }
             self->readQueue_.push_back(packet);
             self->maybeDequeueRead();
         }
@@ -576,18 +581,11 @@ void NXAsyncSocket::maybeDequeueRead()
     if (hasCurrentRead_ || !(flags_ & kConnected))
         return;
     if (!readQueue_.empty()) {
-        currentRead_ = std::move(readQueue_.front());
+        Packet next = std::move(readQueue_.front());
         readQueue_.erase(readQueue_.begin());
         if (readQueue_.empty())
             readQueue_.shrink_to_fit(); // an idle socket keeps no slot
-        hasCurrentRead_ = true;
-        if (std::holds_alternative<std::shared_ptr<NXAsyncSpecialPacket>>(currentRead_)) {
-            flags_ |= kStartingReadTLS;
-            maybeStartTLS();
-        } else {
-            setupReadTimerWithTimeout(packetAs<NXAsyncReadPacket>(currentRead_)->timeout);
-            doReadData();
-        }
+        startRead(std::move(next));
     } else if (flags_ & kDisconnectAfterReads) {
         if (flags_ & kDisconnectAfterWrites) {
             if (writeQueue_.empty() && !hasCurrentWrite_)
@@ -599,6 +597,19 @@ void NXAsyncSocket::maybeDequeueRead()
         flushSSLBuffers();
         if (preBuffer_.availableBytes() == 0)
             resumeReadSource();
+    }
+}
+
+void NXAsyncSocket::startRead(Packet packet)
+{
+    currentRead_ = std::move(packet);
+    hasCurrentRead_ = true;
+    if (std::holds_alternative<std::shared_ptr<NXAsyncSpecialPacket>>(currentRead_)) {
+        flags_ |= kStartingReadTLS;
+        maybeStartTLS();
+    } else {
+        setupReadTimerWithTimeout(packetAs<NXAsyncReadPacket>(currentRead_)->timeout);
+        doReadData();
     }
 }
 
@@ -1203,6 +1214,11 @@ void NXAsyncSocket::writeData(const QByteArray& data, double timeout, long tag)
     auto self = shared_from_this();
     socketQueue_->asyncOrRunIdle([self, packet] {
         if ((self->flags_ & kSocketStarted) && !(self->flags_ & kForbidReadsWrites)) {
+            if (!self->hasCurrentWrite_ && self->writeQueue_.empty()
+                && (self->flags_ & kConnected)) {
+                self->startWrite(packet); // the common case: the queue would take it at once
+                return;
+            }
             self->writeQueue_.push_back(packet);
             self->maybeDequeueWrite();
         }
@@ -1215,18 +1231,11 @@ void NXAsyncSocket::maybeDequeueWrite()
     if (hasCurrentWrite_ || !(flags_ & kConnected))
         return;
     if (!writeQueue_.empty()) {
-        currentWrite_ = std::move(writeQueue_.front());
+        Packet next = std::move(writeQueue_.front());
         writeQueue_.erase(writeQueue_.begin());
         if (writeQueue_.empty())
             writeQueue_.shrink_to_fit(); // an idle socket keeps no slot
-        hasCurrentWrite_ = true;
-        if (std::holds_alternative<std::shared_ptr<NXAsyncSpecialPacket>>(currentWrite_)) {
-            flags_ |= kStartingWriteTLS;
-            maybeStartTLS();
-        } else {
-            setupWriteTimerWithTimeout(packetAs<NXAsyncWritePacket>(currentWrite_)->timeout);
-            doWriteData();
-        }
+        startWrite(std::move(next));
     } else if (flags_ & kDisconnectAfterWrites) {
         if (flags_ & kDisconnectAfterReads) {
             if (readQueue_.empty() && !hasCurrentRead_)
@@ -1234,6 +1243,19 @@ void NXAsyncSocket::maybeDequeueWrite()
         } else {
             closeWithError(platform::Error());
         }
+    }
+}
+
+void NXAsyncSocket::startWrite(Packet packet)
+{
+    currentWrite_ = std::move(packet);
+    hasCurrentWrite_ = true;
+    if (std::holds_alternative<std::shared_ptr<NXAsyncSpecialPacket>>(currentWrite_)) {
+        flags_ |= kStartingWriteTLS;
+        maybeStartTLS();
+    } else {
+        setupWriteTimerWithTimeout(packetAs<NXAsyncWritePacket>(currentWrite_)->timeout);
+        doWriteData();
     }
 }
 

@@ -325,6 +325,10 @@ private:
     // Runs `block` at once on the socket queue, else synchronously on it.
     void onSocketQueueSync(const std::function<void()>& block) const;
     void queueRead(std::shared_ptr<NXAsyncReadPacket> packet);
+    // Make `packet` the current read or write and start it (the queue's front, or a packet
+    // that found the queue empty and nothing current: it skips the queue).
+    void startRead(Packet packet);
+    void startWrite(Packet packet);
     template<class Call>
     void notifyDelegate(Call call);
 

@@ -15,6 +15,8 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
+#include "network/NXOpenSSLLibrary.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -25,11 +27,12 @@
 
 namespace {
 
-// OpenSSL frees a thread's error state when the thread ends, but only until its exit handler
-// has run; the shared I/O pool's threads end after it (a static destructor joins them), so their
-// states would be lost. Initialised before main, without that handler, they are freed as the
-// threads end.
-[[maybe_unused]] const bool openSSLInitialised = OPENSSL_init_ssl(OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
+// Every path into OpenSSL starts here: the library is opened and initialised on the first TLS
+// connection or certificate, not at every start of the program.
+bool openSSLAvailable()
+{
+    return NXOpenSSLLibrary::get().available;
+}
 
 // The largest plaintext chunk handed to the engine in one write.
 constexpr uint64_t kMaxSSLWriteChunk = 32768;
@@ -140,6 +143,8 @@ BIO_METHOD* socketBioMethod(int (*read)(BIO*, char*, int), int (*write)(BIO*, co
 std::vector<X509*> readCertificates(const QByteArray& pem)
 {
     std::vector<X509*> result;
+    if (!openSSLAvailable())
+        return result;
     BIO* bio = BIO_new_mem_buf(pem.constData(), int(pem.size()));
     while (X509* certificate = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr))
         result.push_back(certificate);
@@ -342,6 +347,10 @@ void NXAsyncSocket::startSSL()
     const QVariantMap settings = packet ? (*packet)->tlsSettings : QVariantMap();
     const bool isServer = settings.value(NXTLSSettings::kIsServer).toBool();
 
+    if (!openSSLAvailable()) {
+        closeWithError(otherError(QStringLiteral("Error in SSLNewContext: OpenSSL is missing")));
+        return;
+    }
     ERR_clear_error();
     extras().sslContextFactory_ = SSL_CTX_new(isServer ? TLS_server_method() : TLS_client_method());
     if (extras().sslContextFactory_)

@@ -1,4 +1,4 @@
-// BVDateFormatter: ICU date formats made once and kept.
+// BVDateFormatter: ICU date formats made at first use and kept.
 #include "overview/BVDateFormatter.h"
 
 #include "values/EXICU.h"
@@ -26,30 +26,45 @@ icu::DateFormat::EStyle icuStyle(BVDateFormatter::Style style)
 } // namespace
 
 BVDateFormatter::BVDateFormatter(const QString& pattern)
+    : pattern_(pattern.isNull() ? QString(QLatin1String("")) : pattern)
 {
-    UErrorCode status = U_ZERO_ERROR;
-    auto format = std::make_unique<icu::SimpleDateFormat>(EXICU::toUnicodeString(pattern),
-                                                          icu::Locale::getDefault(), status);
-    if (U_SUCCESS(status))
-        format_ = std::move(format);
-    else
-        format_.reset(icu::DateFormat::createDateInstance(icu::DateFormat::kMedium));
 }
 
 BVDateFormatter::BVDateFormatter(Style dateStyle)
-    : format_(icu::DateFormat::createDateInstance(icuStyle(dateStyle)))
+    : style_(dateStyle)
 {
 }
 
 BVDateFormatter::~BVDateFormatter() = default;
 
+icu::DateFormat* BVDateFormatter::format() const
+{
+    if (format_)
+        return format_.get();
+    if (!pattern_.isNull()) {
+        UErrorCode status = U_ZERO_ERROR;
+        auto format = std::make_unique<icu::SimpleDateFormat>(EXICU::toUnicodeString(pattern_),
+                                                              icu::Locale::getDefault(), status);
+        if (U_SUCCESS(status))
+            format_ = std::move(format);
+        else
+            format_.reset(icu::DateFormat::createDateInstance(icu::DateFormat::kMedium));
+    } else {
+        format_.reset(icu::DateFormat::createDateInstance(icuStyle(style_)));
+    }
+    return format_.get();
+}
+
 QString BVDateFormatter::stringFromDate(const QDateTime& date) const
 {
-    if (!date.isValid() || !format_)
+    if (!date.isValid())
+        return QString();
+    icu::DateFormat* made = format();
+    if (!made)
         return QString();
     // The calendar follows the time zone the process has now, as the rest of the dates do.
-    format_->adoptCalendar(EXICU::createCurrentCalendar().release());
+    made->adoptCalendar(EXICU::createCurrentCalendar().release());
     icu::UnicodeString text;
-    format_->format(EXICU::toUDate(date), text);
+    made->format(EXICU::toUDate(date), text);
     return EXICU::fromUnicodeString(text);
 }

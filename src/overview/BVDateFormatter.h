@@ -28,5 +28,12 @@ public:
     QString stringFromDate(const QDateTime& date) const;
 
 private:
-    std::unique_ptr<icu::DateFormat> format_;
+    // The ICU format, made at the first date written, in the locale of that moment (a list's
+    // controller makes its formatters when its screen is built; most lists never write a date
+    // with them). Null when ICU has no data for it.
+    icu::DateFormat* format() const;
+
+    QString pattern_;
+    Style style_ = Medium;
+    mutable std::unique_ptr<icu::DateFormat> format_;
 };

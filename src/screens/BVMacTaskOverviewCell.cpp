@@ -98,7 +98,7 @@ RowImages& rowImages()
 // The cell's background, which also draws the cell's decorations above its colour.
 class DecoratedBackgroundView : public BVMacBackgroundView {
 public:
-    explicit DecoratedBackgroundView(BVMacTaskOverviewCell* cell) : cell_(cell) { }
+    void setCell(BVMacTaskOverviewCell* cell) { cell_ = cell; }
     void drawRect(QPainter& painter, const QRectF& dirtyRect) override
     {
         BVMacBackgroundView::drawRect(painter, dirtyRect);
@@ -135,11 +135,12 @@ void BVMacTaskOverviewCell::setAlwaysShowNotes(bool flag)
 
 BVMacTaskOverviewCell::BVMacTaskOverviewCell(const BVIndexPath& path, bool statusAccessoryShown,
                                              bool showArchivedProjects, bool viewSmallCategoryIcons)
-    : BVMacTableViewCell(path), statusAccessoryShown_(statusAccessoryShown),
-      showArchivedProjects_(showArchivedProjects), viewSmallCategoryIcons_(viewSmallCategoryIcons)
+    : BVMacTableViewCell(path, new DecoratedBackgroundView()),
+      statusAccessoryShown_(statusAccessoryShown), showArchivedProjects_(showArchivedProjects),
+      viewSmallCategoryIcons_(viewSmallCategoryIcons)
 {
     const RowImages& images = rowImages();
-    setBackgroundView(new DecoratedBackgroundView(this));
+    static_cast<DecoratedBackgroundView*>(backgroundView())->setCell(this);
     setSelectedBackgroundColor(
         BVMacColorNamed(QStringLiteral("TasksCellSelectedBackgroundEditable")));
     insertSubjectBackgroundColor_

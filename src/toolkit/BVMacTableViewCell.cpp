@@ -50,13 +50,20 @@ void wireTextField(platform::TextField* field, BVMacTableViewCell* cell)
 } // namespace
 
 BVMacTableViewCell::BVMacTableViewCell(const BVIndexPath& indexPath)
+    : BVMacTableViewCell(indexPath, new BVMacBackgroundView())
+{
+}
+
+BVMacTableViewCell::BVMacTableViewCell(const BVIndexPath& indexPath,
+                                       platform::View* backgroundView)
     : BVMacLayoutableView(QRectF())
     , indexPath_(indexPath.copy())
     , backgroundColor_(platform::StandardColors::white())
     , selectedBackgroundColor_(defaultSelectedBackgroundColor())
 {
-    backgroundView_ = new BVMacBackgroundView();
-    addSubview(backgroundView_);
+    backgroundView_ = backgroundView;
+    if (backgroundView_)
+        addSubview(backgroundView_);
     contentView_ = new BVMacCellContentView();
     contentView_->setAutoresizesSubviews(false);
     addSubview(contentView_, Ordering::Above, backgroundView_);

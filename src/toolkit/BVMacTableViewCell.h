@@ -50,6 +50,9 @@ public:
     // subviews); white background, the class selection colour when selected; no accessory
     // view, no key views, no activatable fields; all flags off.
     explicit BVMacTableViewCell(const BVIndexPath& indexPath = BVIndexPath());
+    // The same with a background view of the subclass's own (the cell owns it), so that a list's
+    // rows do not each make a background only to replace it.
+    BVMacTableViewCell(const BVIndexPath& indexPath, platform::View* backgroundView);
     ~BVMacTableViewCell() override;
 
     // The selection colour of every cell: (95, 162, 224).

@@ -800,3 +800,30 @@ TEST_F(ObjectManagerTest, LongListsFindTheTargetRowAsTheRowScanDoes)
         ASSERT_TRUE(BVObjectManager::saveTask(*task));
     }
 }
+
+TEST_F(ObjectManagerTest, TheDueTodayCountIsSharedWithinAScopeOnly)
+{
+    const QDateTime today = QDateTime::currentDateTimeUtc();
+    addTask("due today", 2, 0, today);
+    const char* statement = "SELECT COUNT(*) FROM bv_task AS task INNER JOIN bv_project";
+    SqlTrace trace(db.broker->session());
+    EXPECT_EQ(BVObjectManager::dueTodayCount(), 1);
+    EXPECT_EQ(BVObjectManager::dueTodayCount(), 1);
+    EXPECT_EQ(trace.count(statement), 2) << "outside a scope every call counts";
+    {
+        BVObjectManager::DueTodayCountedOnce outer;
+        EXPECT_EQ(BVObjectManager::dueTodayCount(), 1);
+        {
+            BVObjectManager::DueTodayCountedOnce inner;
+            EXPECT_EQ(BVObjectManager::dueTodayCount(), 1);
+        }
+        EXPECT_EQ(BVObjectManager::dueTodayCount(), 1);
+        EXPECT_EQ(trace.count(statement), 3) << "one count for the whole scope";
+    }
+    addTask("also due today", 2, 0, today);
+    EXPECT_EQ(BVObjectManager::dueTodayCount(), 2) << "the shared count ends with its scope";
+    {
+        BVObjectManager::DueTodayCountedOnce again;
+        EXPECT_EQ(BVObjectManager::dueTodayCount(), 2);
+    }
+}

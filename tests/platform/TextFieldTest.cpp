@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using platform::TextLayout;
 
 namespace {
@@ -51,6 +53,41 @@ TEST(TextLayout, MeasuresLinesFromTheTopOfTheFirstLine)
     EXPECT_DOUBLE_EQ(
         TextLayout::boundingSize(text, font, 80, TextLayout::Wrapping::None).width(),
         oneLine.width());
+}
+
+TEST(TextLayout, ARememberedMeasureIsNeverAnsweredForAnotherFontOrWidth)
+{
+    const QString text = QStringLiteral("The quick brown fox jumps over the lazy dog");
+    const QFont base = platform::Font::systemFont(13);
+    const auto measure = [&](const QFont& font, double width = 10000000) {
+        return TextLayout::boundingSize(text, font, width, TextLayout::Wrapping::Word);
+    };
+    struct Case {
+        const char* what;
+        std::function<void(QFont&)> change;
+    };
+    const Case cases[] = {
+        {"larger", [](QFont& f) { f.setPointSizeF(20); }},
+        {"bold", [](QFont& f) { f.setBold(true); }},
+        {"letter spacing", [](QFont& f) { f.setLetterSpacing(QFont::AbsoluteSpacing, 3); }},
+        {"word spacing", [](QFont& f) { f.setWordSpacing(12); }},
+        {"capitals", [](QFont& f) { f.setCapitalization(QFont::AllUppercase); }},
+    };
+    const QSizeF baseSize = measure(base);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFont font = base;
+        c.change(font);
+        const QSizeF first = measure(font);
+        EXPECT_NE(first.width(), baseSize.width());
+        EXPECT_EQ(measure(base), baseSize);
+        EXPECT_EQ(measure(font), first);
+    }
+    // The same text and font at another width, or wrapped otherwise, is measured for that.
+    EXPECT_LT(measure(base, 120).width(), 120.5);
+    EXPECT_GT(measure(base, 120).height(), baseSize.height());
+    EXPECT_EQ(TextLayout::boundingSize(text, base, 120, TextLayout::Wrapping::None).height(),
+              baseSize.height());
 }
 
 TEST(TextField, DrawsItsTextInsetInsideItsBackground)

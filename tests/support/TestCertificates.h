@@ -9,12 +9,23 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rand.h>
+#include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
 #include <memory>
 
 namespace testcert {
+
+// As the program initialises OpenSSL on its first use: without the exit handler, so threads that
+// end after it still free their error state. Made before the first certificate, which would
+// otherwise initialise OpenSSL with the handler.
+inline EVP_PKEY* newKey()
+{
+    static const bool initialised = OPENSSL_init_ssl(OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
+    (void)initialised;
+    return EVP_EC_gen("P-256");
+}
 
 inline QByteArray pemOfKey(EVP_PKEY* key)
 {
@@ -49,7 +60,7 @@ struct Issued {
 class Authority {
 public:
     explicit Authority(const QString& name = QStringLiteral("Brivanta Test CA"))
-        : key_(EVP_EC_gen("P-256"), EVP_PKEY_free)
+        : key_(newKey(), EVP_PKEY_free)
         , certificate_(X509_new(), X509_free)
     {
         X509* ca = certificate_.get();
@@ -71,7 +82,7 @@ public:
                                                  QStringLiteral("::1")},
                  int fromDays = -1, int toDays = 30) const
     {
-        std::unique_ptr<EVP_PKEY, void (*)(EVP_PKEY*)> key(EVP_EC_gen("P-256"), EVP_PKEY_free);
+        std::unique_ptr<EVP_PKEY, void (*)(EVP_PKEY*)> key(newKey(), EVP_PKEY_free);
         std::unique_ptr<X509, void (*)(X509*)> certificate(X509_new(), X509_free);
         X509* leaf = certificate.get();
         fill(leaf, dnsNames.value(0, QStringLiteral("server")), fromDays, toDays);

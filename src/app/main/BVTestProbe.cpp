@@ -177,9 +177,10 @@ bool BVTestProbe::eventFilter(QObject* watched, QEvent* event)
         if (!firstPaintReported_ && widget->window() == delegate_->window()) {
             firstPaintReported_ = true;
             // After this paint reached the screen: the next turn of the event loop.
-            QTimer::singleShot(0, this, [] {
+            QTimer::singleShot(0, this, [this] {
                 line(QStringLiteral("probe first-paint %1")
                          .arg(millisecondsSinceProcessStart(), 0, 'f', 1));
+                releaseReports();
             });
         }
         break;
@@ -229,6 +230,15 @@ bool BVTestProbe::eventFilter(QObject* watched, QEvent* event)
 
 void BVTestProbe::scheduleReport()
 {
+    // Until the main window's first picture is out, reports wait: a start's figures are the
+    // program's, not the probe's. A start whose window is not painted soon reports anyway.
+    if (!reportsReleased_) {
+        if (!reportHeld_) {
+            reportHeld_ = true;
+            QTimer::singleShot(1000, this, &BVTestProbe::releaseReports);
+        }
+        return;
+    }
     if (reportScheduled_)
         return;
     reportScheduled_ = true;
@@ -237,6 +247,15 @@ void BVTestProbe::scheduleReport()
         reportScheduled_ = false;
         report();
     });
+}
+
+void BVTestProbe::releaseReports()
+{
+    if (reportsReleased_)
+        return;
+    reportsReleased_ = true;
+    if (reportHeld_)
+        scheduleReport();
 }
 
 void BVTestProbe::report()

@@ -68,6 +68,7 @@ protected:
 private:
     explicit BVTestProbe(BVBrivantaApplicationDelegate* delegate, QObject* parent);
     void scheduleReport();
+    void releaseReports();
     void reportPoints();
     // The drop points of the board's columns and the Calendar's days, and its month buttons.
     void reportBoardPoints(BVMacTabularOverview* view);
@@ -92,6 +93,8 @@ private:
     QPointer<BVBrivantaApplicationDelegate> delegate_;
     bool firstPaintReported_ = false;
     bool reportScheduled_ = false;
+    bool reportHeld_ = false; // asked for before the first paint
+    bool reportsReleased_ = false;
     QSet<QMenu*> reportedMenus_; // open menus whose items were reported
     int64_t paintEvents_ = 0;   // Paint events of any widget, since the start
     int64_t repaintPasses_ = 0; // update requests of windows (one repaint of a window each)

@@ -1,5 +1,7 @@
 // Brivanta's entry point: settles the single instance before anything else, then runs the
 // application delegate's start-up stages and the event loop.
+#include "app/BVAfterFirstPaint.h"
+#include "app/BVApplicationStyle.h"
 #include "app/BVBrivantaApplicationDelegate.h"
 #include "app/BVCommandLine.h"
 #include "app/BVDesktopEntry.h"
@@ -25,7 +27,6 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QMessageBox>
-#include <QTimer>
 
 #include <cstdio>
 #include <memory>
@@ -89,9 +90,9 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Brivanta"));
     QApplication::setOrganizationName(QStringLiteral("Brivanta"));
     QApplication::setDesktopFileName(QStringLiteral("brivanta"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/brivanta/desktop/brivanta.svg")));
     // Closing the main window decides itself whether Brivanta goes on running.
     QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setStyle(new BVApplicationStyle());
 
     BVSingleInstance instance;
     const BVInstanceMessage handover {arguments, QDir::currentPath(),
@@ -186,8 +187,11 @@ int main(int argc, char** argv)
     delegate.applicationDidFinishLaunching();
     delegate.handleArguments(arguments, false);
     BVTestProbe::mark("launched");
-    // Once the window is up: asking the desktop about link handlers runs two shell scripts.
-    QTimer::singleShot(0, &application, [&application] {
+    // Once the window shows its first picture: the icon (rendered from SVG at four sizes for the
+    // window manager) and asking the desktop about link handlers (two shell scripts) are not
+    // needed for it.
+    BVAfterFirstPaint::schedule(delegate.window(), [&application] {
+        QApplication::setWindowIcon(QIcon(QStringLiteral(":/brivanta/desktop/brivanta.svg")));
         BVDesktopEntry::claimLinkScheme(&application);
     });
     return application.exec();

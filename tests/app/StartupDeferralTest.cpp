@@ -1,0 +1,121 @@
+// Start-up work kept off the first picture: it runs once the window was painted (never before,
+// once, in order, also when scheduled late or when the window never shows), and the overflow
+// buttons of the menu bar and toolbar get a drawn icon while every other icon stays the style's.
+#include "app/BVAfterFirstPaint.h"
+#include "app/BVApplicationStyle.h"
+
+#include "EventLoop.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPointer>
+#include <QStyle>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// Counts the paint events that reached `window` or one of its children.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
+    ~PaintCounter() override { qApp->removeEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()
+            && static_cast<QWidget*>(watched)->window() == window_)
+            ++paints;
+        return false;
+    }
+
+private:
+    QWidget* window_;
+};
+
+int opaquePixels(const QImage& image)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += qAlpha(image.pixel(x, y)) > 0;
+    return count;
+}
+
+} // namespace
+
+TEST(AfterFirstPaint, WorkWaitsForTheWindowsFirstPaintAndRunsOnceInOrder)
+{
+    struct Case {
+        const char* name;
+        bool shown; // else the fallback runs the work
+    };
+    for (const Case c : {Case {"shown", true}, Case {"never shown", false}}) {
+        SCOPED_TRACE(c.name);
+        auto window = std::make_unique<QWidget>();
+        window->resize(200, 100);
+        PaintCounter counter(window.get());
+        QStringList ran;
+        int paintsBeforeWork = -1;
+        BVAfterFirstPaint::schedule(window.get(), [&] {
+            paintsBeforeWork = counter.paints;
+            ran << QStringLiteral("first");
+        }, c.shown ? 60000 : 200);
+        BVAfterFirstPaint::schedule(window.get(), [&] { ran << QStringLiteral("second"); });
+        runEventLoopFor(20);
+        EXPECT_TRUE(ran.isEmpty()) << "ran before anything was painted";
+        if (c.shown)
+            window->show();
+        ASSERT_TRUE(runEventLoopUntil([&] { return ran.size() == 2; }, 10000));
+        EXPECT_EQ(ran, QStringList({QStringLiteral("first"), QStringLiteral("second")}));
+        if (c.shown)
+            EXPECT_GT(paintsBeforeWork, 0);
+        else
+            EXPECT_EQ(paintsBeforeWork, 0);
+
+        // Later paints run nothing again; work scheduled after the first paint runs at once.
+        window->show();
+        ASSERT_TRUE(runEventLoopUntil([&] { return counter.paints > 0; }, 5000));
+        const int painted = counter.paints;
+        window->update();
+        ASSERT_TRUE(runEventLoopUntil([&] { return counter.paints > painted; }, 5000));
+        BVAfterFirstPaint::schedule(window.get(), [&] { ran << QStringLiteral("late"); });
+        ASSERT_TRUE(runEventLoopUntil([&] { return ran.size() == 3; }, 5000));
+        runEventLoopFor(20);
+        EXPECT_EQ(ran.size(), 3);
+    }
+}
+
+TEST(AfterFirstPaint, AWindowClosedFirstTakesItsWorkWithIt)
+{
+    bool ran = false;
+    QPointer<QWidget> window = new QWidget();
+    BVAfterFirstPaint::schedule(window, [&] { ran = true; }, 50);
+    delete window;
+    runEventLoopFor(150);
+    EXPECT_FALSE(ran);
+}
+
+TEST(ApplicationStyle, OverflowButtonsGetADrawnMarkAndOtherIconsComeFromTheStyle)
+{
+    BVApplicationStyle style;
+    const QIcon horizontal = style.standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton);
+    const QIcon vertical = style.standardIcon(QStyle::SP_ToolBarVerticalExtensionButton);
+    for (int side : {8, 16, 32}) {
+        SCOPED_TRACE(side);
+        const QImage right = horizontal.pixmap(side, side).toImage();
+        const QImage down = vertical.pixmap(side, side).toImage();
+        EXPECT_EQ(right.width(), side);
+        EXPECT_GT(opaquePixels(right), side) << "nothing drawn";
+        // The mark for a vertical toolbar is the horizontal one turned a quarter.
+        EXPECT_NE(right, down);
+        EXPECT_EQ(opaquePixels(right), opaquePixels(down));
+    }
+    EXPECT_FALSE(style.standardIcon(QStyle::SP_MessageBoxWarning).isNull());
+    EXPECT_FALSE(style.standardIcon(QStyle::SP_DialogOkButton).isNull());
+}
