@@ -188,8 +188,10 @@ TEST_F(AsyncSocketTest, ReadTimeoutExtendedByTheDelegateAddsTheExtension)
     delegate->extensions = {0.05};
     auto server = connectClient();
     ASSERT_TRUE(server);
-    server->readDataToLength(10, 0.05, 7);
+    // The partial bytes are there before the read starts, so a loaded machine cannot let a
+    // time-out ask before they were read.
     ASSERT_TRUE(sendAll(client, "abc"));
+    server->readDataToLength(10, 0.05, 7);
     ASSERT_TRUE(delegate->waitForCount(SocketEvent::Disconnect, 1));
     const auto questions = delegate->eventsOf(SocketEvent::ReadTimeout);
     ASSERT_EQ(questions.size(), 2u);
