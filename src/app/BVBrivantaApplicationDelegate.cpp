@@ -913,12 +913,6 @@ std::function<std::shared_ptr<BVOverviewController>()> controllerOf()
     return [] { return std::make_shared<Controller>(); };
 }
 
-// A tool whose controller has not been built keeps its row and shows an empty area.
-std::function<std::shared_ptr<BVOverviewController>()> noController()
-{
-    return [] { return nullptr; };
-}
-
 } // namespace
 
 void BVBrivantaApplicationDelegate::registerTools()

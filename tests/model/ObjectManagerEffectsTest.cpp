@@ -69,18 +69,20 @@ TEST_F(ObjectManagerTest, ClearingACacheDropsWhatItHolds)
     addTask("weed", 2, project->oid());
     int added = 0;
     const auto insertProject = [&] {
+        const int number = ++added;
         return db.exec(QStringLiteral("INSERT INTO bv_project (bv_name, bv_type, bv_status, "
                                       "bv_sequence, bv_category_ref, bv_priority) "
                                       "VALUES ('Raw %1', 1, 1, %2, %3, 2)")
-                           .arg(++added)
-                           .arg(100 + added)
+                           .arg(number)
+                           .arg(100 + number)
                            .arg(toDosId));
     };
     const auto insertCategory = [&] {
+        const int number = ++added;
         return db.exec(QStringLiteral("INSERT INTO bv_category (bv_name, bv_type, bv_sequence, "
                                       "bv_indicator) VALUES ('Raw %1', 2, %2, 3)")
-                           .arg(++added)
-                           .arg(100 + added));
+                           .arg(number)
+                           .arg(100 + number));
     };
     const auto setStatus = [&](int status) {
         return [&, status] {
