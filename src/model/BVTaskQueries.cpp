@@ -210,6 +210,13 @@ std::pair<int64_t, int64_t> statusGroup(int64_t status)
     return {status, status};
 }
 
+// Whether the status belongs to the shared group of 2 to 5 rather than a group of its own.
+bool inMainGroup(int64_t status)
+{
+    const auto group = statusGroup(status);
+    return group.first != group.second;
+}
+
 // The first n rows of each project, plus every further flagged row; rows are
 // (task id, flagged, project id) in project order.
 std::optional<BVTask::IdList> cutPerProject(EXBroker& broker, int key, const char* sql, int64_t n)
@@ -286,7 +293,7 @@ bool forEachOpenPlacedTask(EXBroker& broker,
 // the read fails.
 std::optional<int64_t> groupMaximum(EXBroker& broker, int64_t projectId, int64_t status)
 {
-    const bool main = statusGroup(status).first != statusGroup(status).second;
+    const bool main = inMainGroup(status);
     static const QString mainGroup = maxSequenceStatement(true);
     static const QString ownStatus = maxSequenceStatement(false);
     auto statement = broker.statementForDescriptor(
@@ -330,7 +337,7 @@ bool BVTask::insertGap(EXBroker& broker, int64_t gap, int64_t projectId, int64_t
         return false;
     if (*last < sequence)
         return true;
-    const bool main = statusGroup(status).first != statusGroup(status).second;
+    const bool main = inMainGroup(status);
     const bool stamp = broker.autoMaintainModified();
     const QDateTime now = EXCalendar::now();
     static const QString stamped = gapStatement(true, true);

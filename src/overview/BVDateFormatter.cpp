@@ -26,7 +26,7 @@ icu::DateFormat::EStyle icuStyle(BVDateFormatter::Style style)
 } // namespace
 
 BVDateFormatter::BVDateFormatter(const QString& pattern)
-    : pattern_(pattern.isNull() ? QString(QLatin1String("")) : pattern)
+    : pattern_(pattern)
 {
 }
 
@@ -41,9 +41,9 @@ icu::DateFormat* BVDateFormatter::format() const
 {
     if (format_)
         return format_.get();
-    if (!pattern_.isNull()) {
+    if (pattern_) {
         UErrorCode status = U_ZERO_ERROR;
-        auto format = std::make_unique<icu::SimpleDateFormat>(EXICU::toUnicodeString(pattern_),
+        auto format = std::make_unique<icu::SimpleDateFormat>(EXICU::toUnicodeString(*pattern_),
                                                               icu::Locale::getDefault(), status);
         if (U_SUCCESS(status))
             format_ = std::move(format);

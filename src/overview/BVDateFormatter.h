@@ -8,6 +8,7 @@
 #include <unicode/uversion.h>
 
 #include <memory>
+#include <optional>
 
 U_NAMESPACE_BEGIN
 class DateFormat;
@@ -33,7 +34,7 @@ private:
     // with them). Null when ICU has no data for it.
     icu::DateFormat* format() const;
 
-    QString pattern_;
+    std::optional<QString> pattern_; // none: the format of style_
     Style style_ = Medium;
     mutable std::unique_ptr<icu::DateFormat> format_;
 };

@@ -133,7 +133,6 @@ QSizeF TextLayout::boundingSize(const QString& text, const QFont& font, double w
     return size;
 }
 
-
 void TextLayout::draw(QPainter& painter, const QRectF& rect, const QString& text,
                       const QFont& font, const QColor& color, Qt::Alignment alignment,
                       Wrapping wrapping, Truncation truncation)
