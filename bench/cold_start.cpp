@@ -284,9 +284,16 @@ BENCHMARK(BM_SwitchTools_ControllersOnly)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    // Makes the database in $HOME only: the empty one for the run, or either for a person
+    // timing starts by other means ("--make-database 100000").
     if (argc == 2 && qstrcmp(argv[1], "--make-empty-database") == 0) {
         QCoreApplication app(argc, argv);
         makeDatabase(0);
+        return 0;
+    }
+    if (argc == 3 && qstrcmp(argv[1], "--make-database") == 0) {
+        QCoreApplication app(argc, argv);
+        makeDatabase(QByteArray(argv[2]).toInt());
         return 0;
     }
     QTemporaryDir home;
