@@ -37,6 +37,9 @@ struct Continuations {
     std::vector<std::shared_ptr<SerialQueue>> queues;
 };
 thread_local Continuations* continuations = nullptr;
+// The list's storage, kept across this thread's drains (a continuation per request would
+// otherwise allocate it each time).
+thread_local Continuations continuationStorage;
 
 } // namespace
 
@@ -70,12 +73,27 @@ SerialQueue::SerialQueue(Key, const QString& label, std::shared_ptr<Queue> targe
 {
 }
 
+thread_local std::vector<SerialQueue::Item> SerialQueue::Items::spare_;
+
+void SerialQueue::Items::push_back(Item item)
+{
+    if (items_.capacity() == 0 && spare_.capacity() != 0)
+        items_.swap(spare_);
+    items_.push_back(std::move(item));
+}
+
 void SerialQueue::Items::pop_front()
 {
+    // Storage this small goes to the thread's spare; larger storage is freed.
+    constexpr size_t kSpareItems = 16;
     items_[head_] = Item();
     if (++head_ == items_.size()) {
         // An idle queue keeps no storage (most sockets' queues are idle most of the time).
-        std::vector<Item>().swap(items_);
+        items_.clear();
+        if (spare_.capacity() == 0 && items_.capacity() <= kSpareItems)
+            spare_.swap(items_);
+        else
+            std::vector<Item>().swap(items_);
         head_ = 0;
     } else if (head_ >= 64 && head_ * 2 >= items_.size()) {
         items_.erase(items_.begin(), items_.begin() + std::ptrdiff_t(head_));
@@ -122,21 +140,22 @@ void SerialQueue::async(Block block)
     schedule();
 }
 
-void SerialQueue::drainWithContinuations()
+void SerialQueue::drainWithContinuations(Block* first)
 {
     if (continuations) {
-        drain();
+        drain(first);
         return;
     }
-    Continuations frame;
+    Continuations& frame = continuationStorage;
     continuations = &frame;
     deferredDrainPending = false;
-    drain();
+    drain(first);
     for (size_t next = 0; next < frame.queues.size(); ++next) {
         std::shared_ptr<SerialQueue> queue = std::move(frame.queues[next]);
         deferredDrainPending = false;
         queue->drain();
     }
+    frame.queues.clear();
     deferredDrainPending = false;
     continuations = nullptr;
 }
@@ -146,6 +165,16 @@ void SerialQueue::asyncFromPool(Block block)
     if (target_) {
         async(std::move(block));
         return;
+    }
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (!running_ && items_.empty()) {
+            // Idle: the block runs first in this drain without passing through the list.
+            running_ = true;
+            lock.unlock();
+            drainWithContinuations(&block);
+            return;
+        }
     }
     if (!enqueue(std::move(block)))
         return;
@@ -251,10 +280,24 @@ void SerialQueue::runInline(const Block& block)
     block();
 }
 
-void SerialQueue::drain()
+void SerialQueue::drain(Block* first)
 {
     CurrentScope scope(this);
-    for (int done = 0; done < kBlocksPerTurn; ++done) {
+    int done = 0;
+    if (first) {
+        (*first)();
+        *first = nullptr;
+        ++done;
+        if (deferredDrainPending) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (items_.empty()) {
+                running_ = false;
+                return;
+            }
+            done = kBlocksPerTurn; // the continuation goes first: schedule the rest
+        }
+    }
+    for (; done < kBlocksPerTurn; ++done) {
         Item item;
         {
             std::lock_guard<std::mutex> lock(mutex_);
