@@ -34,7 +34,11 @@ thread_local int idleRunsOnThisThread = 0;
 // returned (asyncContinuation). Kept here rather than in asio's private list of the thread, which
 // asio may put behind its own reactor turn and hand to another thread.
 struct Continuations {
-    std::vector<std::shared_ptr<SerialQueue>> queues;
+    struct Entry {
+        std::shared_ptr<SerialQueue> queue;
+        Block first; // a block that found the queue idle, run before what the queue lists
+    };
+    std::vector<Entry> entries;
 };
 thread_local Continuations* continuations = nullptr;
 // The list's storage, kept across this thread's drains (a continuation per request would
@@ -122,15 +126,18 @@ bool SerialQueue::waitUntilAllIdle(std::chrono::milliseconds timeout)
     return true;
 }
 
+bool SerialQueue::takeIfIdle()
+{
+    bool idle = false;
+    return running_.compare_exchange_strong(idle, true, std::memory_order_acquire);
+}
+
 bool SerialQueue::enqueue(Block block)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     items_.push_back(Item{std::move(block), nullptr});
     ++pendingBlocks;
-    if (running_)
-        return false;
-    running_ = true;
-    return true;
+    return takeIfIdle();
 }
 
 void SerialQueue::async(Block block)
@@ -150,12 +157,19 @@ void SerialQueue::drainWithContinuations(Block* first)
     continuations = &frame;
     deferredDrainPending = false;
     drain(first);
-    for (size_t next = 0; next < frame.queues.size(); ++next) {
-        std::shared_ptr<SerialQueue> queue = std::move(frame.queues[next]);
+    for (size_t next = 0; next < frame.entries.size(); ++next) {
+        // Moved out: a drain may add entries (and move the list).
+        std::shared_ptr<SerialQueue> queue = std::move(frame.entries[next].queue);
+        Block block = std::move(frame.entries[next].first);
         deferredDrainPending = false;
-        queue->drain();
+        if (block) {
+            queue->drain(&block);
+            --pendingBlocks;
+        } else {
+            queue->drain();
+        }
     }
-    frame.queues.clear();
+    frame.entries.clear();
     deferredDrainPending = false;
     continuations = nullptr;
 }
@@ -166,15 +180,10 @@ void SerialQueue::asyncFromPool(Block block)
         async(std::move(block));
         return;
     }
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        if (!running_ && items_.empty()) {
-            // Idle: the block runs first in this drain without passing through the list.
-            running_ = true;
-            lock.unlock();
-            drainWithContinuations(&block);
-            return;
-        }
+    if (takeIfIdle()) {
+        // Idle: the block runs first in this drain without passing through the list.
+        drainWithContinuations(&block);
+        return;
     }
     if (!enqueue(std::move(block)))
         return;
@@ -183,12 +192,22 @@ void SerialQueue::asyncFromPool(Block block)
 
 void SerialQueue::asyncContinuation(Block block)
 {
+    // The drain continues this thread's work once its current drain has returned, sparing the
+    // wake-up of another thread.
+    const bool continuesHere = !target_ && idleRunsOnThisThread == 0 && continuations;
+    if (continuesHere && takeIfIdle()) {
+        // Idle: the block waits in this thread's list rather than the queue's.
+        ++pendingBlocks;
+        continuations->entries.push_back(
+            {std::static_pointer_cast<SerialQueue>(shared_from_this()), std::move(block)});
+        deferredDrainPending = true;
+        return;
+    }
     if (!enqueue(std::move(block)))
         return;
-    if (!target_ && idleRunsOnThisThread == 0 && continuations) {
-        // The drain continues this thread's work once its current drain has returned, sparing
-        // the wake-up of another thread.
-        continuations->queues.push_back(std::static_pointer_cast<SerialQueue>(shared_from_this()));
+    if (continuesHere) {
+        continuations->entries.push_back(
+            {std::static_pointer_cast<SerialQueue>(shared_from_this()), Block()});
         deferredDrainPending = true;
     } else if (!target_ && idleRunsOnThisThread == 0
                && ioContext().get_executor().running_in_this_thread()) {
@@ -207,21 +226,16 @@ void SerialQueue::asyncContinuation(Block block)
 
 void SerialQueue::asyncOrRunIdle(Block block)
 {
-    if (!target_) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        if (!running_ && items_.empty()) {
-            running_ = true;
-            lock.unlock();
-            ++idleRunsOnThisThread;
-            {
-                CurrentScope scope(this);
-                block();
-            }
-            --idleRunsOnThisThread;
-            block = nullptr;
-            finishTurn();
-            return;
+    if (!target_ && takeIfIdle()) {
+        ++idleRunsOnThisThread;
+        {
+            CurrentScope scope(this);
+            block();
         }
+        --idleRunsOnThisThread;
+        block = nullptr;
+        finishTurn();
+        return;
     }
     async(std::move(block));
 }
@@ -236,11 +250,9 @@ void SerialQueue::sync(const Block& block)
     bool mustWait = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (running_) {
+        if (!takeIfIdle()) {
             items_.push_back(Item{Block(), &waiter});
             mustWait = true;
-        } else {
-            running_ = true;
         }
     }
     if (mustWait)
@@ -291,7 +303,7 @@ void SerialQueue::drain(Block* first)
         if (deferredDrainPending) {
             std::lock_guard<std::mutex> lock(mutex_);
             if (items_.empty()) {
-                running_ = false;
+                running_.store(false, std::memory_order_release);
                 return;
             }
             done = kBlocksPerTurn; // the continuation goes first: schedule the rest
@@ -302,7 +314,7 @@ void SerialQueue::drain(Block* first)
         {
             std::lock_guard<std::mutex> lock(mutex_);
             if (items_.empty()) {
-                running_ = false;
+                running_.store(false, std::memory_order_release);
                 return;
             }
             item = std::move(items_.front());
@@ -322,7 +334,7 @@ void SerialQueue::drain(Block* first)
             // something is left.
             std::lock_guard<std::mutex> lock(mutex_);
             if (items_.empty()) {
-                running_ = false;
+                running_.store(false, std::memory_order_release);
                 return;
             }
             break;
@@ -337,7 +349,7 @@ void SerialQueue::finishTurn()
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (items_.empty()) {
-            running_ = false;
+            running_.store(false, std::memory_order_release);
             return;
         }
         // A synchronous caller next in line gets the queue straight from this thread: handing it

@@ -4,6 +4,7 @@
 
 #include "core/Queue.h"
 
+#include <atomic>
 #include <chrono>
 #include <vector>
 
@@ -79,10 +80,16 @@ private:
     void finishTurn();
     bool isRunningOnThisThread() const;
 
+    // Takes an idle queue for the caller without its lock: true when it was idle.
+    bool takeIfIdle();
+
     std::shared_ptr<Queue> target_;
     std::mutex mutex_;
     Items items_;
-    bool running_ = false;
+    // Set while someone owns the queue (runs its blocks, or is about to). Blocks are listed only
+    // while it is set, so a queue without it is idle; it is cleared under the lock once the list
+    // is found empty, and set by whoever takes the queue over.
+    std::atomic<bool> running_{false};
 };
 
 } // namespace platform

@@ -294,6 +294,32 @@ TEST(SerialQueueTest, SynchronousCallersMixedWithQueuedBlocksEachRunOnceInTheirT
     EXPECT_TRUE(SerialQueue::waitUntilAllIdle(std::chrono::seconds(20)));
 }
 
+TEST(SerialQueueTest, BlocksAPoolBlockHandsOnRunAfterItInTheOrderAsked)
+{
+    // Continuations wait on the pool thread until the asking block is done (the first one
+    // holding the idle queue), the others in the queue's list: one order all the same.
+    auto first = SerialQueue::create(QStringLiteral("test.order.first"));
+    auto second = SerialQueue::create(QStringLiteral("test.order.second"));
+    for (int round = 0; round < 50; ++round) {
+        std::vector<int> order; // changed on the second queue only
+        std::promise<void> done;
+        first->async([&] {
+            second->asyncContinuation([&] { order.push_back(1); });
+            second->async([&] { order.push_back(2); });
+            second->asyncContinuation([&] { order.push_back(3); });
+            second->asyncOrRunIdle([&] { order.push_back(4); });
+            second->async([&] {
+                order.push_back(5);
+                done.set_value();
+            });
+            order.push_back(0); // nothing of the second queue ran within this block
+        });
+        auto finished = done.get_future();
+        await(finished);
+        ASSERT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5})) << "round " << round;
+    }
+}
+
 TEST(SerialQueueTest, AnIdleQueueRunsABlockAtOnceOnTheCallersThreadAndABusyOneInItsTurn)
 {
     auto queue = SerialQueue::create(QStringLiteral("test.idle"));
