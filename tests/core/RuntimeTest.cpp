@@ -296,11 +296,14 @@ TEST(SerialQueueTest, SynchronousCallersMixedWithQueuedBlocksEachRunOnceInTheirT
 
 TEST(SerialQueueTest, BlocksAPoolBlockHandsOnRunAfterItInTheOrderAsked)
 {
-    // Continuations wait on the pool thread until the asking block is done (the first one
-    // holding the idle queue), the others in the queue's list: one order all the same.
+    // Continuations to an idle queue wait on the pool thread until the asking block is done (the
+    // first one holding the queue), the others in the queue's list: one order all the same.
     auto first = SerialQueue::create(QStringLiteral("test.order.first"));
     auto second = SerialQueue::create(QStringLiteral("test.order.second"));
     for (int round = 0; round < 50; ++round) {
+        // The second queue idle first: the last round's drain may still be ending (a busy queue
+        // runs what is listed as soon as it is listed, on the thread that drains it).
+        second->sync([] {});
         std::vector<int> order; // changed on the second queue only
         std::promise<void> done;
         first->async([&] {
