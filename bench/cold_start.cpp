@@ -213,18 +213,31 @@ BENCHMARK(BM_ColdStart_BareQtWindow)->UseManualTime()->Iterations(8)->Unit(bench
 // Brivanta at 100,000 tasks and the bare window started in turn, one each per iteration, so both
 // meet the same load: the iteration time is Brivanta's first paint; the counters give the median
 // ratio to the bare window's, and the medians of each program's main-thread CPU time and page
-// faults up to its first paint.
+// faults up to its first paint. With BRIVANTA_COLD_START_BEFORE naming another build of the
+// application (an earlier one, for a before and after), it is started in each iteration too,
+// before or after this build in alternate iterations, and counted as "before_...".
 void BM_ColdStart_AlternatedWithBareWindow(benchmark::State& state)
 {
     if (!display().isRunning()) {
         state.SkipWithError(qPrintable(display().error()));
         return;
     }
-    std::vector<double> ratio, cpu, bareCpu, faults, bareFaults;
+    const QString before = qEnvironmentVariable("BRIVANTA_COLD_START_BEFORE");
+    std::vector<double> ratio, cpu, bareCpu, faults, bareFaults, beforeRatio, beforeCpu,
+        beforeFaults;
+    int iteration = 0;
     for (auto _ : state) {
-        StartFigures bare, brivanta;
-        if (!startOnce(QStringLiteral(BRIVANTA_BARE_WINDOW), largeHome(), bare)
-            || !startOnce(QStringLiteral(BRIVANTA_APP), largeHome(), brivanta)) {
+        StartFigures bare, brivanta, earlier;
+        // With an earlier build, each build goes first in every other iteration (a start
+        // warms the files of the next).
+        const bool earlierFirst = !before.isEmpty() && iteration++ % 2 == 1;
+        bool started = startOnce(QStringLiteral(BRIVANTA_BARE_WINDOW), largeHome(), bare);
+        if (earlierFirst)
+            started = started && startOnce(before, largeHome(), earlier);
+        started = started && startOnce(QStringLiteral(BRIVANTA_APP), largeHome(), brivanta);
+        if (!before.isEmpty() && !earlierFirst)
+            started = started && startOnce(before, largeHome(), earlier);
+        if (!started) {
             state.SkipWithError("a program showed no window");
             return;
         }
@@ -234,6 +247,11 @@ void BM_ColdStart_AlternatedWithBareWindow(benchmark::State& state)
         bareCpu.push_back(bare.mainThreadCpuMs);
         faults.push_back(brivanta.minorFaults);
         bareFaults.push_back(bare.minorFaults);
+        if (!before.isEmpty()) {
+            beforeRatio.push_back(earlier.firstPaintMs / bare.firstPaintMs);
+            beforeCpu.push_back(earlier.mainThreadCpuMs);
+            beforeFaults.push_back(earlier.minorFaults);
+        }
     }
     const auto median = [](std::vector<double> values) {
         std::sort(values.begin(), values.end());
@@ -244,6 +262,11 @@ void BM_ColdStart_AlternatedWithBareWindow(benchmark::State& state)
     state.counters["bare_main_cpu_ms"] = median(bareCpu);
     state.counters["faults"] = median(faults);
     state.counters["bare_faults"] = median(bareFaults);
+    if (!before.isEmpty()) {
+        state.counters["before_ratio"] = median(beforeRatio);
+        state.counters["before_main_cpu_ms"] = median(beforeCpu);
+        state.counters["before_faults"] = median(beforeFaults);
+    }
 }
 BENCHMARK(BM_ColdStart_AlternatedWithBareWindow)
     ->UseManualTime()

@@ -417,6 +417,8 @@ bool BVBrivantaApplicationDelegate::awakeFromNib(QString* error)
         // Before the sidebar exists: it is then built once, with its counts, not built and
         // rebuilt; the launcher's count and the sidebar's are one count.
         BVObjectManager::DueTodayCountedOnce countedOnce;
+        // The counts are read in one burst: one read transaction, not a lock per statement.
+        BVObjectManager::ReadsTogether readsTogether;
         if (const auto badges = BVBadgeManager::instance())
             badges->updateAllBadgeValues();
         buildSourceList();
@@ -558,7 +560,12 @@ void BVBrivantaApplicationDelegate::applicationDidFinishLaunching()
 
     if (seams_.placeQuickEntryPanel)
         seams_.placeQuickEntryPanel();
-    selectSourceListRow(1, 0);
+    {
+        // The first tool's lists and rows are read in one burst: one read transaction. It ends
+        // before the event loop turns and before the sync threads start.
+        BVObjectManager::ReadsTogether readsTogether;
+        selectSourceListRow(1, 0);
+    }
     // The keyboard starts in the active tool's list, where a person reads and acts on tasks.
     if (platform::View* list = activeTaskList())
         window_->makeFirstResponder(list);

@@ -23,6 +23,7 @@ class EXBroker;
 class EXChoiceList;
 class EXChoiceListSection;
 class EXCalendar;
+class EXReadScope;
 
 class BVObjectManager {
 public:
@@ -107,6 +108,19 @@ public:
         ~DueTodayCountedOnce();
         DueTodayCountedOnce(const DueTodayCountedOnce&) = delete;
         DueTodayCountedOnce& operator=(const DueTodayCountedOnce&) = delete;
+    };
+    // While one lives (main thread, synchronous code only), the reads of the user broker share
+    // one read transaction (see EXReadScope): for a burst of reads such as the start's first
+    // lists. A write meanwhile ends it first. Nests.
+    class ReadsTogether {
+    public:
+        ReadsTogether();
+        ~ReadsTogether();
+        ReadsTogether(const ReadsTogether&) = delete;
+        ReadsTogether& operator=(const ReadsTogether&) = delete;
+
+    private:
+        std::unique_ptr<EXReadScope> scope_;
     };
     static int64_t countOpenTasks();
     static int64_t countTasksForChecklistId(int64_t checklistId);

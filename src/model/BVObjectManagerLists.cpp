@@ -6,6 +6,8 @@
 #include "model/BVObjectManagerState.h"
 #include "model/BVPreferences.h"
 #include "model/BVProject.h"
+#include "storage/EXBroker.h"
+#include "storage/EXReadScope.h"
 #include "values/EXCalendar.h"
 #include "values/EXChoiceListSection.h"
 #include "values/EXDateFactory.h"
@@ -13,6 +15,7 @@
 
 #include <limits>
 #include <map>
+#include <unordered_set>
 
 using namespace BVObjectManagerState;
 
@@ -76,6 +79,18 @@ int64_t projectIconIndex(const BVProject& project, const BVCategory* category, i
 // load outside a transaction takes and releases the database's lock on its own.
 class ProjectLoads {
 public:
+    // Loads the projects of `ids` not loaded yet, and their categories, a hundred to a
+    // statement. What a failed bulk load leaves out is loaded one by one when asked for.
+    void preload(const std::vector<int64_t>& ids)
+    {
+        std::vector<int64_t> categoryIds;
+        for (const auto& object : loadMissing(projects_, BVProject::projectDescriptor(), ids))
+            if (const auto* project = dynamic_cast<const BVProject*>(object.get()))
+                if (project->categoryRef() != 0)
+                    categoryIds.push_back(project->categoryRef());
+        loadMissing(categories_, BVCategory::categoryDescriptor(), categoryIds);
+    }
+
     std::shared_ptr<BVProject> project(int64_t oid)
     {
         auto [it, added] = projects_.try_emplace(oid);
@@ -98,6 +113,33 @@ public:
     }
 
 private:
+    // Bulk-loads the ids of `ids` missing from `loaded` and files them there (null where no row
+    // exists, as a single load answers); the objects loaded, in no particular order.
+    template <typename T>
+    static EXObjectList loadMissing(std::map<int64_t, std::shared_ptr<T>>& loaded,
+                                    const EXPersistentObjectDescriptor& descriptor,
+                                    const std::vector<int64_t>& ids)
+    {
+        std::vector<int64_t> missing;
+        std::unordered_set<int64_t> asked;
+        for (int64_t oid : ids)
+            if (oid != 0 && !loaded.count(oid) && asked.insert(oid).second)
+                missing.push_back(oid);
+        if (missing.empty())
+            return {};
+        auto objects = broker().loadObjectsForDescriptor(descriptor, missing);
+        if (!objects || objects->size() != missing.size())
+            return {};
+        EXObjectList found;
+        for (size_t i = 0; i < missing.size(); ++i) {
+            auto object = std::dynamic_pointer_cast<T>((*objects)[i]);
+            loaded[missing[i]] = object;
+            if (object)
+                found.push_back(std::move(object));
+        }
+        return found;
+    }
+
     std::map<int64_t, std::shared_ptr<BVProject>> projects_;
     std::map<int64_t, std::shared_ptr<BVCategory>> categories_;
 };
@@ -373,6 +415,14 @@ BVObjectManager::DueTodayCountedOnce::~DueTodayCountedOnce()
         state().dueTodayShared.reset();
 }
 
+BVObjectManager::ReadsTogether::ReadsTogether()
+{
+    if (state().broker)
+        scope_ = std::make_unique<EXReadScope>(*state().broker);
+}
+
+BVObjectManager::ReadsTogether::~ReadsTogether() = default;
+
 // ---- Projects and categories -------------------------------------------------------------------
 
 BVProjectList& BVObjectManager::projectsAndNextTasks()
@@ -408,8 +458,13 @@ std::vector<int64_t> BVObjectManager::projectsByNameWithStatus(int64_t status)
 bool BVObjectManager::cacheCategoryChoiceSet()
 {
     auto set = std::make_shared<EXChoiceList>();
-    for (int64_t oid : BVCategory::listAllIdsWithBroker(broker()).value_or(std::vector<int64_t>()))
-        if (const auto category = categoryWithId(int32_t(oid)))
+    const auto ids = BVCategory::listAllIdsWithBroker(broker()).value_or(std::vector<int64_t>());
+    // In a few statements rather than one per category; one by one if that fails.
+    const auto loaded = broker().loadObjectsForDescriptor(BVCategory::categoryDescriptor(), ids);
+    for (size_t i = 0; i < ids.size(); ++i)
+        if (const auto category = loaded && loaded->size() == ids.size()
+                ? std::dynamic_pointer_cast<BVCategory>((*loaded)[i])
+                : categoryWithId(int32_t(ids[i])))
             set->addItemWithTitle(displayTitle(category->name()), category->indicator(),
                                   QString::number(category->oid()));
     state().categoryChoiceSet = set;
@@ -434,25 +489,34 @@ bool BVObjectManager::cacheProjectChoiceSet()
                                      QString::number(project->oid()));
     };
     const auto notArchived = BVProject::listNotArchivedWithBroker(broker());
-    auto projects = std::make_shared<EXChoiceList>();
-    addProjects(*projects, notArchived);
-    auto filter = std::make_shared<EXChoiceList>();
-    filter->addItemWithTitle(EXLocalizable::localize(QStringLiteral("All")), -1, QVariant());
-    addProjects(*filter, notArchived);
-    auto all = std::make_shared<EXChoiceList>();
-    addProjects(*all, BVProject::listAllButChecklistsWithBroker(broker()));
-    platform::logf("INFO: Cached %d not archived project IDs; %d all project IDs.",
-                   int(projects->itemCount()), int(all->itemCount()));
-
-    auto allFilter = std::make_shared<EXChoiceList>();
-    allFilter->addSectionWithTitle(QString(""))->addItemWithTitle(
-        EXLocalizable::localize(QStringLiteral("All")), -1, QVariant());
+    const auto allButChecklists = BVProject::listAllButChecklistsWithBroker(broker());
     const std::pair<const char*, std::optional<std::vector<int64_t>>> sections[] = {
         {"NotStarted", BVProject::listBySequenceWithStatus(broker(), 0)},
         {"Active", BVProject::listBySequenceWithStatus(broker(), 1)},
         {"Completed", BVProject::listWithStatus(broker(), 2)},
         {"Cancelled", BVProject::listWithStatus(broker(), 3)},
     };
+    // Every project the sets name, read in a few statements rather than one each.
+    std::vector<int64_t> named = allButChecklists.value_or(std::vector<int64_t>());
+    for (const auto* ids : {&notArchived, &sections[0].second, &sections[1].second,
+                            &sections[2].second, &sections[3].second})
+        if (*ids)
+            named.insert(named.end(), (*ids)->begin(), (*ids)->end());
+    loads.preload(named);
+
+    auto projects = std::make_shared<EXChoiceList>();
+    addProjects(*projects, notArchived);
+    auto filter = std::make_shared<EXChoiceList>();
+    filter->addItemWithTitle(EXLocalizable::localize(QStringLiteral("All")), -1, QVariant());
+    addProjects(*filter, notArchived);
+    auto all = std::make_shared<EXChoiceList>();
+    addProjects(*all, allButChecklists);
+    platform::logf("INFO: Cached %d not archived project IDs; %d all project IDs.",
+                   int(projects->itemCount()), int(all->itemCount()));
+
+    auto allFilter = std::make_shared<EXChoiceList>();
+    allFilter->addSectionWithTitle(QString(""))->addItemWithTitle(
+        EXLocalizable::localize(QStringLiteral("All")), -1, QVariant());
     for (const auto& [key, ids] : sections)
         allFilter->addSection(projectFilterSection(loads,
                                                    EXLocalizable::localize(QLatin1String(key)),

@@ -1,6 +1,7 @@
 #include "storage/EXStatement.h"
 
 #include "core/Log.h"
+#include "storage/EXReadScope.h"
 #include "storage/EXStorageError.h"
 
 #include <cmath>
@@ -23,6 +24,25 @@ bool mayWrite(const QByteArray& sql)
 {
     const QByteArray head = sql.trimmed().left(6).toUpper();
     return !head.startsWith("SELECT") && !head.startsWith("WITH") && !head.startsWith("PRAGMA");
+}
+
+// Whether `statement` writes or begins a transaction (which SQLite counts as read-only).
+bool writesOrBegins(sqlite3_stmt* statement)
+{
+    if (!sqlite3_stmt_readonly(statement))
+        return true;
+    const char* sql = sqlite3_sql(statement);
+    while (sql && (*sql == ' ' || *sql == '\n' || *sql == '\t'))
+        ++sql;
+    return sql && (sqlite3_strnicmp(sql, "BEGIN", 5) == 0 || sqlite3_strnicmp(sql, "SAVEPOINT", 9) == 0);
+}
+
+// A read transaction held for a burst of reads ends before a write, which then commits on its
+// own as without one.
+void endReadScopeBeforeWriting(sqlite3* connection, sqlite3_stmt* statement)
+{
+    if (statement && EXReadScope::isOpenOn(connection) && writesOrBegins(statement))
+        EXReadScope::endBeforeWriting(connection);
 }
 
 } // namespace
@@ -60,6 +80,7 @@ bool EXStatement::prepareSQL(const QString& sql)
 
 bool EXStatement::execute()
 {
+    endReadScopeBeforeWriting(connection_, statement_);
     currentStepResult_ = sqlite3_step(statement_);
     int retries = 0;
     while (currentStepResult_ == SQLITE_BUSY && retries < kMaxBusyRetries) {
@@ -88,6 +109,7 @@ bool EXStatement::execute()
 
 bool EXStatement::executeInsert()
 {
+    endReadScopeBeforeWriting(connection_, statement_);
     currentStepResult_ = sqlite3_step(statement_);
     if (currentStepResult_ == SQLITE_DONE) {
         lastError_ = platform::Error();

@@ -696,13 +696,24 @@ TEST_F(ObjectManagerTest, ProjectChoiceSetsShowEachProjectsIconAndLoadEachObject
             EXPECT_EQ(seen.count(oid), size_t(set.statuses.count(m->status))) << set.set << " "
                                                                                << m->name;
     }
-    // Every project and every category is read once for all four sets.
-    std::set<int64_t> categories;
-    for (const auto& [oid, m] : byId)
-        if (m->category != 0)
-            categories.insert(m->category);
-    EXPECT_EQ(trace.count(" FROM bv_project WHERE bv_oid = ?"), int(byId.size()));
-    EXPECT_EQ(trace.count(" FROM bv_category WHERE bv_oid = ?"), int(categories.size()));
+    // The projects of all four sets are read in one statement, their categories in another,
+    // not one statement each.
+    EXPECT_EQ(trace.count(" FROM bv_project WHERE bv_oid IN ("), 1);
+    EXPECT_EQ(trace.count(" FROM bv_project WHERE bv_oid = ?"), 0);
+    EXPECT_EQ(trace.count(" FROM bv_category WHERE bv_oid IN ("), 1);
+    EXPECT_EQ(trace.count(" FROM bv_category WHERE bv_oid = ?"), 0);
+
+    // The category set, read in bulk too, keeps the categories' order.
+    trace.clear();
+    ASSERT_TRUE(BVObjectManager::cacheCategoryChoiceSet());
+    const auto categorySet = BVObjectManager::categoryChoiceSet();
+    const auto categoryIds = BVCategory::listAllIdsWithBroker(*db.broker);
+    ASSERT_TRUE(categoryIds);
+    ASSERT_EQ(categorySet->itemCount(), int64_t(categoryIds->size()));
+    for (size_t i = 0; i < categoryIds->size(); ++i)
+        EXPECT_EQ(categorySet->valueForItemAtIndex(int64_t(i)),
+                  QVariant(QString::number((*categoryIds)[i])));
+    EXPECT_EQ(trace.count(" FROM bv_category WHERE bv_oid = ?"), 0);
 }
 
 TEST_F(ObjectManagerTest, IdListsRefuseInsertingOutsideThemselves)

@@ -1,9 +1,11 @@
 #include "LogCapture.h"
 #include "StorageFixture.h"
 
+#include "storage/EXReadScope.h"
 #include "storage/EXStorageError.h"
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 TEST_F(StorageTest, NestedTransactionsReachSqlOnlyAtTheOutermostLevel)
@@ -159,4 +161,68 @@ TEST_F(StorageTest, StatementsOfUntaggedClassesAreNeverCached)
     broker->cacheStatement(statement, TestItem::itemDescriptor(), 40);
     EXPECT_EQ(broker->cachedStatementForDescriptor(TestItem::itemDescriptor(), 40), statement);
     EXPECT_EQ(broker->cachedStatementForDescriptor(TestItem::itemDescriptor(), 41), nullptr);
+}
+
+TEST_F(StorageTest, AReadScopeHoldsOneReadTransactionUntilItEndsOrAWriteComes)
+{
+    auto other = newBroker();
+    auto otherWrites = [&other](const char* name) {
+        TestItem item;
+        item.name = QString::fromLatin1(name);
+        return other->persistObject(item);
+    };
+    {
+        SqlTrace trace(broker->session());
+        EXReadScope scope(*broker);
+        EXReadScope nested(*broker);
+        EXPECT_EQ(scalar("SELECT count(*) FROM bv_item"), 0);
+        EXPECT_EQ(scalar("SELECT count(*) FROM bv_item"), 0);
+        EXPECT_FALSE(sqlite3_get_autocommit(broker->connection())) << "the reads share one";
+        EXPECT_TRUE(EXReadScope::isOpenOn(broker->connection()));
+        EXPECT_FALSE(EXReadScope::isOpenOn(other->connection()));
+        EXPECT_EQ(trace.countExact("BEGIN"), 1) << "one for both scopes";
+    }
+    EXPECT_TRUE(sqlite3_get_autocommit(broker->connection())) << "ended with its last scope";
+    EXPECT_TRUE(otherWrites("after the scope"));
+
+    // A write on the scope's connection ends the read transaction first: it commits at once, on
+    // its own, and other connections can write again while the scope still lives.
+    struct Case {
+        const char* name;
+        std::function<bool()> write;
+    };
+    const Case cases[] = {
+        {"persist", [&] { return persistItem("persisted") != nullptr; }},
+        {"transaction",
+         [&] {
+             if (!broker->beginTransaction())
+                 return false;
+             persistItem("in a transaction");
+             return broker->commitTransaction();
+         }},
+        {"statement", [&] { return db.exec("UPDATE bv_item SET bv_count = bv_count + 1"); }},
+    };
+    for (const Case& c : cases) {
+        const int64_t before = scalar("SELECT count(*) FROM bv_item");
+        EXReadScope scope(*broker);
+        EXPECT_EQ(scalar("SELECT count(*) FROM bv_item"), before) << c.name;
+        ASSERT_TRUE(c.write()) << c.name;
+        EXPECT_FALSE(EXReadScope::isOpenOn(broker->connection())) << c.name;
+        EXPECT_TRUE(sqlite3_get_autocommit(broker->connection())) << c.name << ": committed";
+        EXPECT_TRUE(otherWrites(c.name)) << c.name << ": not blocked by the scope";
+        auto statement = other->createStatement();
+        ASSERT_TRUE(statement->prepareAndExecute(QStringLiteral("SELECT count(*) FROM bv_item")));
+        ASSERT_TRUE(statement->nextResult());
+        EXPECT_EQ(statement->readInteger(), scalar("SELECT count(*) FROM bv_item")) << c.name;
+    }
+
+    // Inside a transaction a scope does nothing: the transaction stays the broker's to end.
+    ASSERT_TRUE(broker->beginTransaction());
+    {
+        EXReadScope scope(*broker);
+        EXPECT_FALSE(EXReadScope::isOpenOn(broker->connection()));
+        persistItem("inside");
+    }
+    EXPECT_FALSE(sqlite3_get_autocommit(broker->connection()));
+    EXPECT_TRUE(broker->commitTransaction());
 }
