@@ -34,7 +34,8 @@ bool writesOrBegins(sqlite3_stmt* statement)
     const char* sql = sqlite3_sql(statement);
     while (sql && (*sql == ' ' || *sql == '\n' || *sql == '\t'))
         ++sql;
-    return sql && (sqlite3_strnicmp(sql, "BEGIN", 5) == 0 || sqlite3_strnicmp(sql, "SAVEPOINT", 9) == 0);
+    return sql
+        && (sqlite3_strnicmp(sql, "BEGIN", 5) == 0 || sqlite3_strnicmp(sql, "SAVEPOINT", 9) == 0);
 }
 
 // A read transaction held for a burst of reads ends before a write, which then commits on its
