@@ -2,6 +2,7 @@
 // BVBrivantaApplicationDelegateMenus.cpp.
 #include "app/BVBrivantaApplicationDelegate.h"
 
+#include "app/BVAfterFirstPaint.h"
 #include "app/BVCloudSyncingController.h"
 #include "app/BVKeyboardCycle.h"
 #include "app/BVMacBadgeManager.h"
@@ -588,6 +589,10 @@ void BVBrivantaApplicationDelegate::applicationDidFinishLaunching()
         seams_.startNotifications();
     EXApplication::sharedApplication().setRunning(true);
     startSync();
+    // The Categories tool's counts read every open task: counted on their own thread once the
+    // window shows, the first look at that tool finds them ready.
+    BVAfterFirstPaint::schedule(window_,
+                                [] { BVObjectManager::countCategoriesAndNextTasksInBackground(); });
     emit screenChanged();
 }
 

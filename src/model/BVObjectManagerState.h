@@ -25,6 +25,9 @@ struct State {
     int64_t trashCount = -1;
     std::optional<BVProjectList> projectsAndNextTasks;
     std::optional<BVCategoryList> categoriesAndNextTasks;
+    // Moves on at every clearing of the task or category caches and every new broker, so that
+    // lists counted elsewhere before it moved are not kept.
+    uint64_t cacheEpoch = 0;
     std::shared_ptr<EXChoiceList> categoryChoiceSet;
     std::shared_ptr<EXChoiceList> projectChoiceSet;
     std::shared_ptr<EXChoiceList> allProjectsChoiceSet;

@@ -9,6 +9,7 @@
 #include "ObjectManagerFixture.h"
 #include "RowInterrupter.h"
 
+#include <future>
 #include <map>
 #include <set>
 #include <thread>
@@ -825,5 +826,70 @@ TEST_F(ObjectManagerTest, TheDueTodayCountIsSharedWithinAScopeOnly)
     {
         BVObjectManager::DueTodayCountedOnce again;
         EXPECT_EQ(BVObjectManager::dueTodayCount(), 2);
+    }
+}
+
+TEST_F(ObjectManagerTest, CategoryCountsMadeInTheBackgroundAgreeWithTheTasksAroundAChange)
+{
+    // Counted on their own thread, the categories' next and due counts are kept only when no
+    // change came after the count began: a change before it is counted, one while it runs drops
+    // the rows, one after they were kept clears them as any change does.
+    const QDateTime today = EXDateFactory::today(EXCalendar::currentCalendar());
+    const auto home = addProject(QStringLiteral("Home"));
+    int64_t next = 0, due = 0;
+    const auto change = [&](int n) {
+        addTask(QStringLiteral("Pay bill %1").arg(n), 2, home->oid(), today);
+        addTask(QStringLiteral("Fix thing %1").arg(n), 2, home->oid());
+        ++next;
+        ++due;
+    };
+    change(0);
+    // A task elsewhere that neither count takes: an inactive project's.
+    auto paused = addProject(QStringLiteral("Paused"));
+    paused->setStatus(0);
+    ASSERT_TRUE(BVObjectManager::saveProject(*paused));
+    addTask(QStringLiteral("Later"), 2, paused->oid(), today);
+
+    enum class When { Before, During, After };
+    const struct {
+        const char* name;
+        When when;
+        bool kept;
+    } cases[] = {
+        {"a change before the count", When::Before, true},
+        {"a change while it runs", When::During, false},
+        {"a change after the rows were kept", When::After, true},
+    };
+    int n = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BVObjectManager::clearAllCaches();
+        if (c.when == When::Before)
+            change(n++);
+        std::promise<void> reached, released;
+        if (c.when == When::During)
+            BVObjectManager::setBackgroundCountHookForTesting(
+                [&reached, future = released.get_future().share()] {
+                    reached.set_value();
+                    future.wait();
+                });
+        std::optional<bool> kept;
+        BVObjectManager::countCategoriesAndNextTasksInBackground([&kept](bool k) { kept = k; });
+        if (c.when == When::During) {
+            reached.get_future().wait();
+            change(n++);
+            released.set_value();
+        }
+        ASSERT_TRUE(runEventLoopUntil([&kept] { return kept.has_value(); }));
+        BVObjectManager::setBackgroundCountHookForTesting({});
+        EXPECT_EQ(*kept, c.kept);
+        EXPECT_EQ(BVObjectManager::categoriesAndNextTasksAreCached(), c.kept);
+        if (c.when == When::After)
+            change(n++);
+        const BVCategoryList& list = BVObjectManager::categoriesAndNextTasks();
+        const int64_t row = list.indexForCategoryId(toDosId);
+        EXPECT_EQ(list.nextTasksCountAtIndex(row), next);
+        EXPECT_EQ(list.dueTasksCountAtIndex(row), due);
+        EXPECT_EQ(list.dueTasksCountAtIndex(list.indexForCategoryId(waitingForId)), 0);
     }
 }
