@@ -197,6 +197,35 @@ BENCHMARK(BM_ColdStart_BareQtWindow)->UseManualTime()->Iterations(8)->Unit(bench
 // In process: the application's start-up on the same database, offscreen.
 BVBrivantaApplicationDelegate* madeApplication = nullptr;
 
+// Sees the window's paint events.
+class PaintWatch : public QObject {
+public:
+    bool painted = false;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        painted = painted || event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+// A person reaches for a tool once the window shows its first picture and the work that waits for
+// it ran (the categories' counts among it): the start-up is left out of the first visits.
+void settle(QWidget* window)
+{
+    if (!window)
+        return;
+    PaintWatch watch;
+    window->installEventFilter(&watch);
+    QElapsedTimer waited;
+    waited.start();
+    while (!watch.painted && waited.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    window->removeEventFilter(&watch);
+    while (!BVObjectManager::categoriesAndNextTasksAreCached() && waited.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QCoreApplication::processEvents();
+}
+
 BVBrivantaApplicationDelegate& application()
 {
     static BVBrivantaApplicationDelegate* delegate = madeApplication = [] {
@@ -205,6 +234,7 @@ BVBrivantaApplicationDelegate& application()
         if (!made->awakeFromNib(&error))
             std::fprintf(stderr, "%s\n", qPrintable(error));
         made->applicationDidFinishLaunching();
+        settle(made->window());
         return made;
     }();
     return *delegate;
@@ -235,14 +265,6 @@ void BM_FirstVisit_WithScreen(benchmark::State& state)
     BVMainWindow* window = delegate.window();
     const QString tool = firstVisitedTools().at(int(state.range(0)));
     state.SetLabel(tool.toStdString());
-    // The categories' counts are made on their own thread once the window shows; a person
-    // reaches the Categories tool after that (within a few seconds at the most).
-    if (tool == BVBrivantaTools::categoriesIdentifier()) {
-        QElapsedTimer waited;
-        waited.start();
-        while (!BVObjectManager::categoriesAndNextTasksAreCached() && waited.elapsed() < 3000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
