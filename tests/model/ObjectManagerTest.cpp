@@ -549,6 +549,42 @@ TEST_F(ObjectManagerTest, PrefetchLoadsTwentyRowsAtATime)
     EXPECT_EQ(trace.count(" IN (?"), 3) << "rows 0, 20 and 40 start batches of 20, 20 and 5";
 }
 
+TEST_F(ObjectManagerTest, RowsLoadedAheadAreHandedOutOnceAndNotAfterAChange)
+{
+    // The rows of a batch loaded ahead come from that load, each object to one caller only; once
+    // a task changed, rows load afresh and none shows what was stored before.
+    std::vector<int64_t> ids;
+    ASSERT_TRUE(db.broker->beginTransaction());
+    for (int i = 0; i < 25; ++i)
+        ids.push_back(addTask(QStringLiteral("t%1").arg(i))->oid());
+    ASSERT_TRUE(db.broker->commitTransaction());
+    const char* single = "WHERE bv_oid = ?";
+    SqlTrace trace(db.broker->session());
+    BVTaskList list(ids);
+    std::vector<std::shared_ptr<BVTask>> shown;
+    for (int64_t i = 0; i < 20; ++i) {
+        shown.push_back(list.taskAtIndex(i, true));
+        ASSERT_TRUE(shown.back());
+        EXPECT_EQ(shown.back()->oid(), ids[size_t(i)]);
+    }
+    EXPECT_EQ(trace.count(single), 0) << "the batch's rows are not loaded one by one";
+    const auto again = list.taskAtIndex(3, true);
+    EXPECT_NE(again, shown[3]) << "a row asked for again gets an object of its own";
+    EXPECT_EQ(again->oid(), ids[3]);
+
+    BVTaskList copied(ids);
+    copied.taskAtIndex(0, true);
+    const BVTaskList copy = copied;
+    EXPECT_NE(BVTaskList(copy).taskAtIndex(1, true), copied.taskAtIndex(1, true));
+
+    BVTaskList changed(ids);
+    changed.taskAtIndex(0, true);
+    auto stored = BVObjectManager::taskWithId(ids[5]);
+    stored->setName(QStringLiteral("renamed"));
+    ASSERT_TRUE(BVObjectManager::saveTask(*stored));
+    EXPECT_EQ(changed.taskAtIndex(5, true)->name(), QStringLiteral("renamed"));
+}
+
 TEST_F(ObjectManagerTest, PrefetchAfterAJumpLoadsOnlyTheBatchAtTheTarget)
 {
     std::vector<int64_t> ids;
