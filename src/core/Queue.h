@@ -2,6 +2,8 @@
 // main queue), with labels and per-queue values that code can look up on the running queue.
 #pragma once
 
+#include "core/Block.h"
+
 #include <QString>
 
 #include <atomic>
@@ -16,8 +18,6 @@ class io_context;
 }
 
 namespace platform {
-
-using Block = std::function<void()>;
 
 class Queue : public std::enable_shared_from_this<Queue> {
 public:

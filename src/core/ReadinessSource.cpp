@@ -147,9 +147,9 @@ ReadinessSource::~ReadinessSource()
         descriptor_->release();
 }
 
-void ReadinessSource::setEventHandler(Block handler) { handler_ = std::move(handler); }
+void ReadinessSource::setEventHandler(Handler handler) { handler_ = std::move(handler); }
 
-void ReadinessSource::setCancelHandler(Block handler) { cancelHandler_ = std::move(handler); }
+void ReadinessSource::setCancelHandler(Handler handler) { cancelHandler_ = std::move(handler); }
 
 void ReadinessSource::resume()
 {
@@ -176,7 +176,7 @@ void ReadinessSource::cancel()
         if (descriptor_->impl_->data)
             descriptor_->impl_->reactor.cancel_ops(descriptor_->fd_, descriptor_->impl_->data);
     }
-    if (Block handler = std::move(cancelHandler_))
+    if (Handler handler = std::move(cancelHandler_))
         queue_->async(std::move(handler));
     cancelHandler_ = nullptr;
 }
@@ -207,7 +207,7 @@ void ReadinessSource::fired(bool aborted)
     if (!aborted && handler_) {
         // Moved out for the call (the handler may replace or cancel the source), then put back
         // unless it was.
-        Block handler;
+        Handler handler;
         std::swap(handler, handler_);
         handler();
         if (!handler_ && !cancelled_)

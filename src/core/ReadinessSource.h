@@ -54,8 +54,10 @@ public:
 
     // The handler runs on the queue each time the descriptor is ready while the source is
     // resumed. The cancel handler runs once on the queue after cancel(). Set both before resuming.
-    void setEventHandler(Block handler);
-    void setCancelHandler(Block handler);
+    // (Kept as std::function: every connection holds these, and a Block is larger.)
+    using Handler = std::function<void()>;
+    void setEventHandler(Handler handler);
+    void setCancelHandler(Handler handler);
 
     // These three must be called on the source's queue.
     void resume();
@@ -91,8 +93,8 @@ private:
     std::shared_ptr<WatchedDescriptor> descriptor_;
     Kind kind_;
     std::shared_ptr<Queue> queue_;
-    Block handler_;
-    Block cancelHandler_;
+    Handler handler_;
+    Handler cancelHandler_;
     std::weak_ptr<ReadinessSource> weakSelf_;
     bool suspended_ = true;
     bool armed_ = false;

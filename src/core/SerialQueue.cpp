@@ -34,9 +34,16 @@ thread_local int idleRunsOnThisThread = 0;
 // returned (asyncContinuation). Kept here rather than in asio's private list of the thread, which
 // asio may put behind its own reactor turn and hand to another thread.
 struct Continuations {
-    std::vector<std::shared_ptr<SerialQueue>> queues;
+    struct Entry {
+        std::shared_ptr<SerialQueue> queue;
+        Block first; // a block that found the queue idle, run before what the queue lists
+    };
+    std::vector<Entry> entries;
 };
 thread_local Continuations* continuations = nullptr;
+// The list's storage, kept across this thread's drains (a continuation per request would
+// otherwise allocate it each time).
+thread_local Continuations continuationStorage;
 
 } // namespace
 
@@ -70,12 +77,27 @@ SerialQueue::SerialQueue(Key, const QString& label, std::shared_ptr<Queue> targe
 {
 }
 
+thread_local std::vector<SerialQueue::Item> SerialQueue::Items::spare_;
+
+void SerialQueue::Items::push_back(Item item)
+{
+    if (items_.capacity() == 0 && spare_.capacity() != 0)
+        items_.swap(spare_);
+    items_.push_back(std::move(item));
+}
+
 void SerialQueue::Items::pop_front()
 {
+    // Storage this small goes to the thread's spare; larger storage is freed.
+    constexpr size_t kSpareItems = 16;
     items_[head_] = Item();
     if (++head_ == items_.size()) {
         // An idle queue keeps no storage (most sockets' queues are idle most of the time).
-        std::vector<Item>().swap(items_);
+        items_.clear();
+        if (spare_.capacity() == 0 && items_.capacity() <= kSpareItems)
+            spare_.swap(items_);
+        else
+            std::vector<Item>().swap(items_);
         head_ = 0;
     } else if (head_ >= 64 && head_ * 2 >= items_.size()) {
         items_.erase(items_.begin(), items_.begin() + std::ptrdiff_t(head_));
@@ -104,15 +126,18 @@ bool SerialQueue::waitUntilAllIdle(std::chrono::milliseconds timeout)
     return true;
 }
 
+bool SerialQueue::takeIfIdle()
+{
+    bool idle = false;
+    return running_.compare_exchange_strong(idle, true, std::memory_order_acquire);
+}
+
 bool SerialQueue::enqueue(Block block)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     items_.push_back(Item{std::move(block), nullptr});
     ++pendingBlocks;
-    if (running_)
-        return false;
-    running_ = true;
-    return true;
+    return takeIfIdle();
 }
 
 void SerialQueue::async(Block block)
@@ -122,21 +147,29 @@ void SerialQueue::async(Block block)
     schedule();
 }
 
-void SerialQueue::drainWithContinuations()
+void SerialQueue::drainWithContinuations(Block* first)
 {
     if (continuations) {
-        drain();
+        drain(first);
         return;
     }
-    Continuations frame;
+    Continuations& frame = continuationStorage;
     continuations = &frame;
     deferredDrainPending = false;
-    drain();
-    for (size_t next = 0; next < frame.queues.size(); ++next) {
-        std::shared_ptr<SerialQueue> queue = std::move(frame.queues[next]);
+    drain(first);
+    for (size_t next = 0; next < frame.entries.size(); ++next) {
+        // Moved out: a drain may add entries (and move the list).
+        std::shared_ptr<SerialQueue> queue = std::move(frame.entries[next].queue);
+        Block block = std::move(frame.entries[next].first);
         deferredDrainPending = false;
-        queue->drain();
+        if (block) {
+            queue->drain(&block);
+            --pendingBlocks;
+        } else {
+            queue->drain();
+        }
     }
+    frame.entries.clear();
     deferredDrainPending = false;
     continuations = nullptr;
 }
@@ -147,6 +180,11 @@ void SerialQueue::asyncFromPool(Block block)
         async(std::move(block));
         return;
     }
+    if (takeIfIdle()) {
+        // Idle: the block runs first in this drain without passing through the list.
+        drainWithContinuations(&block);
+        return;
+    }
     if (!enqueue(std::move(block)))
         return;
     drainWithContinuations();
@@ -154,12 +192,22 @@ void SerialQueue::asyncFromPool(Block block)
 
 void SerialQueue::asyncContinuation(Block block)
 {
+    // The drain continues this thread's work once its current drain has returned, sparing the
+    // wake-up of another thread.
+    const bool continuesHere = !target_ && idleRunsOnThisThread == 0 && continuations;
+    if (continuesHere && takeIfIdle()) {
+        // Idle: the block waits in this thread's list rather than the queue's.
+        ++pendingBlocks;
+        continuations->entries.push_back(
+            {std::static_pointer_cast<SerialQueue>(shared_from_this()), std::move(block)});
+        deferredDrainPending = true;
+        return;
+    }
     if (!enqueue(std::move(block)))
         return;
-    if (!target_ && idleRunsOnThisThread == 0 && continuations) {
-        // The drain continues this thread's work once its current drain has returned, sparing
-        // the wake-up of another thread.
-        continuations->queues.push_back(std::static_pointer_cast<SerialQueue>(shared_from_this()));
+    if (continuesHere) {
+        continuations->entries.push_back(
+            {std::static_pointer_cast<SerialQueue>(shared_from_this()), Block()});
         deferredDrainPending = true;
     } else if (!target_ && idleRunsOnThisThread == 0
                && ioContext().get_executor().running_in_this_thread()) {
@@ -178,21 +226,16 @@ void SerialQueue::asyncContinuation(Block block)
 
 void SerialQueue::asyncOrRunIdle(Block block)
 {
-    if (!target_) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        if (!running_ && items_.empty()) {
-            running_ = true;
-            lock.unlock();
-            ++idleRunsOnThisThread;
-            {
-                CurrentScope scope(this);
-                block();
-            }
-            --idleRunsOnThisThread;
-            block = nullptr;
-            finishTurn();
-            return;
+    if (!target_ && takeIfIdle()) {
+        ++idleRunsOnThisThread;
+        {
+            CurrentScope scope(this);
+            block();
         }
+        --idleRunsOnThisThread;
+        block = nullptr;
+        finishTurn();
+        return;
     }
     async(std::move(block));
 }
@@ -207,11 +250,9 @@ void SerialQueue::sync(const Block& block)
     bool mustWait = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (running_) {
+        if (!takeIfIdle()) {
             items_.push_back(Item{Block(), &waiter});
             mustWait = true;
-        } else {
-            running_ = true;
         }
     }
     if (mustWait)
@@ -251,15 +292,29 @@ void SerialQueue::runInline(const Block& block)
     block();
 }
 
-void SerialQueue::drain()
+void SerialQueue::drain(Block* first)
 {
     CurrentScope scope(this);
-    for (int done = 0; done < kBlocksPerTurn; ++done) {
+    int done = 0;
+    if (first) {
+        (*first)();
+        *first = nullptr;
+        ++done;
+        if (deferredDrainPending) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (items_.empty()) {
+                running_.store(false, std::memory_order_release);
+                return;
+            }
+            done = kBlocksPerTurn; // the continuation goes first: schedule the rest
+        }
+    }
+    for (; done < kBlocksPerTurn; ++done) {
         Item item;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             if (items_.empty()) {
-                running_ = false;
+                running_.store(false, std::memory_order_release);
                 return;
             }
             item = std::move(items_.front());
@@ -279,7 +334,7 @@ void SerialQueue::drain()
             // something is left.
             std::lock_guard<std::mutex> lock(mutex_);
             if (items_.empty()) {
-                running_ = false;
+                running_.store(false, std::memory_order_release);
                 return;
             }
             break;
@@ -294,7 +349,7 @@ void SerialQueue::finishTurn()
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (items_.empty()) {
-            running_ = false;
+            running_.store(false, std::memory_order_release);
             return;
         }
         // A synchronous caller next in line gets the queue straight from this thread: handing it

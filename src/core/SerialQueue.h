@@ -4,6 +4,7 @@
 
 #include "core/Queue.h"
 
+#include <atomic>
 #include <chrono>
 #include <vector>
 
@@ -49,7 +50,7 @@ private:
     public:
         bool empty() const { return head_ == items_.size(); }
         size_t size() const { return items_.size() - head_; }
-        void push_back(Item item) { items_.push_back(std::move(item)); }
+        void push_back(Item item);
         Item& front() { return items_[head_]; }
         void pop_front();
         template<class Visit>
@@ -62,22 +63,33 @@ private:
     private:
         std::vector<Item> items_;
         size_t head_ = 0;
+        // Storage a queue gave back when it emptied, kept for the next queue this thread fills:
+        // a hop to an idle queue then allocates nothing, and idle queues still hold none.
+        static thread_local std::vector<Item> spare_;
     };
 
     // Queues the block; true when the queue was idle and the caller must now start its drain.
     bool enqueue(Block block);
     void schedule();
-    void drain();
+    // Runs `first` (when given: a block that found the queue idle and was never queued), then
+    // the queued blocks.
+    void drain(Block* first = nullptr);
     // A drain from a pool thread's own handler, followed by the drains it asked to continue.
-    void drainWithContinuations();
+    void drainWithContinuations(Block* first = nullptr);
     void runInline(const Block& block);
     void finishTurn();
     bool isRunningOnThisThread() const;
 
+    // Takes an idle queue for the caller without its lock: true when it was idle.
+    bool takeIfIdle();
+
     std::shared_ptr<Queue> target_;
     std::mutex mutex_;
     Items items_;
-    bool running_ = false;
+    // Set while someone owns the queue (runs its blocks, or is about to). Blocks are listed only
+    // while it is set, so a queue without it is idle; it is cleared under the lock once the list
+    // is found empty, and set by whoever takes the queue over.
+    std::atomic<bool> running_{false};
 };
 
 } // namespace platform

@@ -6,6 +6,8 @@
 #include <http_parser.h>
 
 #include <cstring>
+#include <new>
+#include <type_traits>
 #include <mutex>
 
 namespace {
@@ -80,9 +82,10 @@ void appendNumber(QByteArray& data, int number)
 
 struct NXHTTPMessage::Parser {
     http_parser parser;
-    http_parser_settings settings;
     bool lastWasValue = false;
 };
+
+
 
 const QString& NXHTTPMessage::version1_1()
 {
@@ -101,48 +104,59 @@ std::unique_ptr<NXHTTPMessage> NXHTTPMessage::emptyRequest()
     static std::once_flag limitSet;
     std::call_once(limitSet, [] { http_parser_set_max_header_size(kMaximumHeadBytes); });
     std::unique_ptr<NXHTTPMessage> message(new NXHTTPMessage);
-    message->parser_ = std::make_unique<Parser>();
+    static_assert(sizeof(Parser) <= kParserStorage && alignof(Parser) <= 8
+                  && std::is_trivially_destructible_v<Parser>);
+    message->parser_ = ::new (static_cast<void*>(message->parserStorage_)) Parser();
     Parser& p = *message->parser_;
     http_parser_init(&p.parser, HTTP_REQUEST);
     p.parser.data = message.get();
-    http_parser_settings_init(&p.settings);
-    p.settings.on_url = [](http_parser* parser, const char* at, size_t length) {
-        static_cast<NXHTTPMessage*>(parser->data)->url_.append(at, qsizetype(length));
-        return 0;
-    };
-    p.settings.on_header_field = [](http_parser* parser, const char* at, size_t length) {
-        auto* self = static_cast<NXHTTPMessage*>(parser->data);
-        if (self->fields_.isEmpty())
-            self->fields_.reserve(8);
-        if (self->parser_->lastWasValue || self->fields_.isEmpty())
-            self->fields_.append({QByteArray(), QByteArray()});
-        self->parser_->lastWasValue = false;
-        self->fields_.last().first.append(at, qsizetype(length));
-        return 0;
-    };
-    p.settings.on_header_value = [](http_parser* parser, const char* at, size_t length) {
-        auto* self = static_cast<NXHTTPMessage*>(parser->data);
-        self->parser_->lastWasValue = true;
-        self->fields_.last().second.append(at, qsizetype(length));
-        return 0;
-    };
-    p.settings.on_headers_complete = [](http_parser* parser) {
-        auto* self = static_cast<NXHTTPMessage*>(parser->data);
-        for (const auto& field : self->fields_) {
-            if (!isToken(field.first))
-                return -1;
-        }
-        self->headerComplete_ = true;
-        // The method names are the parser's own constant texts: viewed, not copied.
-        const char* method = http_method_str(http_method(parser->method));
-        self->method_ = QByteArray::fromRawData(method, qsizetype(std::strlen(method)));
-        self->version_ = versionText(parser->http_major, parser->http_minor);
-        self->urlText_ = QString::fromUtf8(self->url_);
-        // The connection reads the body itself; stop here.
-        http_parser_pause(parser, 1);
-        return 0;
-    };
     return message;
+}
+
+const http_parser_settings& NXHTTPMessage::requestSettings()
+{
+    static const http_parser_settings settings = [] {
+        http_parser_settings p;
+        http_parser_settings_init(&p);
+        p.on_url = [](http_parser* parser, const char* at, size_t length) {
+            static_cast<NXHTTPMessage*>(parser->data)->url_.append(at, qsizetype(length));
+            return 0;
+        };
+        p.on_header_field = [](http_parser* parser, const char* at, size_t length) {
+            auto* self = static_cast<NXHTTPMessage*>(parser->data);
+            if (self->fields_.isEmpty())
+                self->fields_.reserve(8);
+            if (self->parser_->lastWasValue || self->fields_.isEmpty())
+                self->fields_.append({QByteArray(), QByteArray()});
+            self->parser_->lastWasValue = false;
+            self->fields_.last().first.append(at, qsizetype(length));
+            return 0;
+        };
+        p.on_header_value = [](http_parser* parser, const char* at, size_t length) {
+            auto* self = static_cast<NXHTTPMessage*>(parser->data);
+            self->parser_->lastWasValue = true;
+            self->fields_.last().second.append(at, qsizetype(length));
+            return 0;
+        };
+        p.on_headers_complete = [](http_parser* parser) {
+            auto* self = static_cast<NXHTTPMessage*>(parser->data);
+            for (const auto& field : self->fields_) {
+                if (!isToken(field.first))
+                    return -1;
+            }
+            self->headerComplete_ = true;
+            // The method names are the parser's own constant texts: viewed, not copied.
+            const char* method = http_method_str(http_method(parser->method));
+            self->method_ = QByteArray::fromRawData(method, qsizetype(std::strlen(method)));
+            self->version_ = versionText(parser->http_major, parser->http_minor);
+            self->urlText_ = QString::fromUtf8(self->url_);
+            // The connection reads the body itself; stop here.
+            http_parser_pause(parser, 1);
+            return 0;
+        };
+        return p;
+    }();
+    return settings;
 }
 
 std::unique_ptr<NXHTTPMessage> NXHTTPMessage::request(const QString& method, const QString& url,
@@ -180,7 +194,7 @@ bool NXHTTPMessage::appendData(const QByteArray& data)
     if (headerComplete_ || data.isEmpty())
         return true;
     Parser& p = *parser_;
-    const size_t parsed = http_parser_execute(&p.parser, &p.settings, data.constData(),
+    const size_t parsed = http_parser_execute(&p.parser, &requestSettings(), data.constData(),
                                               size_t(data.size()));
     const auto error = HTTP_PARSER_ERRNO(&p.parser);
     if (headerComplete_)

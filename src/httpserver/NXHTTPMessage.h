@@ -7,8 +7,11 @@
 #include <QPair>
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+
+struct http_parser_settings;
 
 class NXHTTPMessage {
 public:
@@ -60,6 +63,8 @@ public:
 private:
     struct Parser;
     NXHTTPMessage() = default;
+    // The parser callbacks of request heads, made once and shared by every request.
+    static const http_parser_settings& requestSettings();
 
     bool isRequest_ = true;
     bool headerComplete_ = false;
@@ -72,5 +77,9 @@ private:
     QByteArray description_;
     QList<QPair<QByteArray, QByteArray>> fields_;
     QByteArray body_;
-    std::unique_ptr<Parser> parser_;
+    // A request head's parser state, in place (no allocation of its own); parser_ points into
+    // the storage once the request is made, and stays null for built heads.
+    static constexpr std::size_t kParserStorage = 48;
+    alignas(8) unsigned char parserStorage_[kParserStorage];
+    Parser* parser_ = nullptr;
 };

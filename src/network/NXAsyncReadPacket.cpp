@@ -12,29 +12,79 @@ namespace {
 
 uint64_t remaining(uint64_t limit, uint64_t done) { return limit > done ? limit - done : 0; }
 
+// What a thread's last completed packet leaves for the next one.
+struct Spare {
+    std::shared_ptr<NXAsyncReadPacket> packet; // its owned buffer emptied
+    QByteArray bytes; // what it read, shared with its reader until the reader lets go
+};
+thread_local Spare spare;
+
+// Larger read storage is not kept for the next read.
+constexpr qsizetype kSpareBytesLimit = 16 * 1024;
+
 } // namespace
 
 NXAsyncReadPacket::NXAsyncReadPacket(std::shared_ptr<QByteArray> callerBuffer,
                                      uint64_t offset, uint64_t maxLen, double timeoutSeconds,
                                      uint64_t length, const QByteArray& terminator, long readTag)
-    : startOffset(offset)
-    , maxLength(maxLen)
-    , timeout(timeoutSeconds)
-    , readLength(length)
-    , term(terminator)
-    , tag(readTag)
 {
+    assign(std::move(callerBuffer), offset, maxLen, timeoutSeconds, length, terminator, readTag);
+}
+
+void NXAsyncReadPacket::assign(std::shared_ptr<QByteArray> callerBuffer, uint64_t offset,
+                               uint64_t maxLen, double timeoutSeconds, uint64_t length,
+                               const QByteArray& terminator, long readTag)
+{
+    startOffset = offset;
+    bytesDone = 0;
+    maxLength = maxLen;
+    timeout = timeoutSeconds;
+    readLength = length;
+    term = terminator;
+    completesAtMaxLength = false;
+    tag = readTag;
     if (callerBuffer) {
         buffer = std::move(callerBuffer);
         bufferOwner = false;
         originalBufferLength = uint64_t(buffer->size());
     } else {
         // Grown as bytes arrive: a peer announcing a long read holds only what it sent.
-        buffer = std::make_shared<QByteArray>();
+        if (buffer && bufferOwner && buffer.use_count() == 1)
+            buffer->clear();
+        else
+            buffer = std::make_shared<QByteArray>();
         startOffset = 0;
         bufferOwner = true;
         originalBufferLength = 0;
     }
+}
+
+std::shared_ptr<NXAsyncReadPacket> NXAsyncReadPacket::make(std::shared_ptr<QByteArray> buffer,
+                                                           uint64_t startOffset,
+                                                           uint64_t maxLength, double timeout,
+                                                           uint64_t readLength,
+                                                           const QByteArray& terminator, long tag)
+{
+    std::shared_ptr<NXAsyncReadPacket> packet = std::move(spare.packet);
+    if (packet && packet.use_count() == 1) {
+        packet->assign(std::move(buffer), startOffset, maxLength, timeout, readLength, terminator,
+                       tag);
+        return packet;
+    }
+    return std::make_shared<NXAsyncReadPacket>(std::move(buffer), startOffset, maxLength,
+                                               timeout, readLength, terminator, tag);
+}
+
+void NXAsyncReadPacket::recycle(std::shared_ptr<NXAsyncReadPacket> packet)
+{
+    if (!packet || !packet->bufferOwner)
+        return;
+    QByteArray bytes = std::move(*packet->buffer);
+    *packet->buffer = QByteArray();
+    if (bytes.capacity() <= kSpareBytesLimit)
+        spare.bytes = std::move(bytes);
+    packet->term = QByteArray();
+    spare.packet = std::move(packet);
 }
 
 uint64_t NXAsyncReadPacket::bufferSpace() const
@@ -50,8 +100,16 @@ uint8_t* NXAsyncReadPacket::writePosition()
 void NXAsyncReadPacket::ensureCapacityForAdditionalDataOfLength(uint64_t length)
 {
     const uint64_t space = bufferSpace();
-    if (space < length)
+    if (space < length) {
+        if (bufferOwner && buffer->capacity() == 0 && spare.bytes.capacity() > 0
+            && spare.bytes.isDetached()) {
+            // The last read's storage, which its reader has let go of.
+            *buffer = std::move(spare.bytes);
+            spare.bytes = QByteArray();
+            buffer->resize(0);
+        }
         buffer->resize(qsizetype(uint64_t(buffer->size()) + (length - space)));
+    }
 }
 
 uint64_t NXAsyncReadPacket::readLengthForNonTermWithHint(uint64_t bytesAvailable) const

@@ -17,6 +17,17 @@ public:
     NXAsyncReadPacket(std::shared_ptr<QByteArray> buffer, uint64_t startOffset, uint64_t maxLength,
                       double timeout, uint64_t readLength, const QByteArray& terminator, long tag);
 
+    // A packet as the constructor makes it, in the storage of the one this thread gave back last
+    // (recycle) when nothing holds that one any more: a read per request then allocates nothing.
+    static std::shared_ptr<NXAsyncReadPacket> make(std::shared_ptr<QByteArray> buffer,
+                                                   uint64_t startOffset, uint64_t maxLength,
+                                                   double timeout, uint64_t readLength,
+                                                   const QByteArray& terminator, long tag);
+    // Gives a completed packet back for reuse on this thread (packets with a caller's buffer are
+    // let go). The bytes it read, already handed to the reader, serve as the next owned buffer
+    // of this thread once the reader has let them go; until then they are not touched.
+    static void recycle(std::shared_ptr<NXAsyncReadPacket> packet);
+
     // Grows the buffer so that `length` more bytes fit after startOffset + bytesDone.
     void ensureCapacityForAdditionalDataOfLength(uint64_t length);
 
@@ -47,9 +58,14 @@ public:
     double timeout;
     uint64_t readLength;
     QByteArray term;
-    bool bufferOwner;
+    bool bufferOwner = false;
     // A terminator read that reaches maxLength completes with what it has instead of failing.
     bool completesAtMaxLength = false;
-    uint64_t originalBufferLength;
+    uint64_t originalBufferLength = 0;
     long tag;
+
+private:
+    void assign(std::shared_ptr<QByteArray> callerBuffer, uint64_t offset, uint64_t maxLen,
+                double timeoutSeconds, uint64_t length, const QByteArray& terminator,
+                long readTag);
 };

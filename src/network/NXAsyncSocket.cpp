@@ -495,7 +495,7 @@ void NXAsyncSocket::readDataWithTimeout(double timeout, std::shared_ptr<QByteArr
 {
     if (buffer ? offset > uint64_t(buffer->size()) : offset != 0)
         return;
-    queueRead(std::make_shared<NXAsyncReadPacket>(std::move(buffer), offset, maxLength, timeout, 0,
+    queueRead(NXAsyncReadPacket::make(std::move(buffer), offset, maxLength, timeout, 0,
                                                   QByteArray(), tag));
 }
 
@@ -511,7 +511,7 @@ void NXAsyncSocket::readDataToLength(uint64_t length, double timeout,
         return;
     if (buffer ? offset > uint64_t(buffer->size()) : offset != 0)
         return;
-    queueRead(std::make_shared<NXAsyncReadPacket>(std::move(buffer), offset, 0, timeout, length,
+    queueRead(NXAsyncReadPacket::make(std::move(buffer), offset, 0, timeout, length,
                                                   QByteArray(), tag));
 }
 
@@ -537,7 +537,7 @@ void NXAsyncSocket::readDataToDataOrMaximum(const QByteArray& data, double timeo
 {
     if (data.isEmpty() || maxLength < uint64_t(data.size()))
         return;
-    auto packet = std::make_shared<NXAsyncReadPacket>(nullptr, 0, maxLength, timeout, 0, data,
+    auto packet = NXAsyncReadPacket::make(nullptr, 0, maxLength, timeout, 0, data,
                                                       tag);
     packet->completesAtMaxLength = true;
     queueRead(std::move(packet));
@@ -553,7 +553,7 @@ void NXAsyncSocket::readDataToData(const QByteArray& data, double timeout,
         return;
     if (maxLength > 0 && maxLength < uint64_t(data.size()))
         return;
-    queueRead(std::make_shared<NXAsyncReadPacket>(std::move(buffer), offset, maxLength, timeout, 0,
+    queueRead(NXAsyncReadPacket::make(std::move(buffer), offset, maxLength, timeout, 0,
                                                   data, tag));
 }
 
@@ -901,7 +901,10 @@ void NXAsyncSocket::completeCurrentRead()
     notifyDelegate([result, tag, keepBuffer](NXAsyncSocketDelegate& d, NXAsyncSocket* s) {
         d.didReadData(s, result, tag);
     });
+    packet.reset();
+    auto done = std::move(std::get<std::shared_ptr<NXAsyncReadPacket>>(currentRead_));
     endCurrentRead();
+    NXAsyncReadPacket::recycle(std::move(done));
 }
 
 void NXAsyncSocket::endCurrentRead()
@@ -1210,7 +1213,7 @@ void NXAsyncSocket::writeData(const QByteArray& data, double timeout, long tag)
 {
     if (data.isEmpty())
         return;
-    auto packet = std::make_shared<NXAsyncWritePacket>(data, timeout, tag);
+    auto packet = NXAsyncWritePacket::make(data, timeout, tag);
     auto self = shared_from_this();
     socketQueue_->asyncOrRunIdle([self, packet] {
         if ((self->flags_ & kSocketStarted) && !(self->flags_ & kForbidReadsWrites)) {
@@ -1340,7 +1343,10 @@ void NXAsyncSocket::completeCurrentWrite()
     const long tag = packet->tag;
     notifyDelegate(
         [tag](NXAsyncSocketDelegate& d, NXAsyncSocket* s) { d.didWriteDataWithTag(s, tag); });
+    packet.reset();
+    auto done = std::move(std::get<std::shared_ptr<NXAsyncWritePacket>>(currentWrite_));
     endCurrentWrite();
+    NXAsyncWritePacket::recycle(std::move(done));
 }
 
 void NXAsyncSocket::endCurrentWrite()

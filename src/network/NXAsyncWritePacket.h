@@ -5,6 +5,7 @@
 #include <QByteArray>
 
 #include <cstdint>
+#include <memory>
 
 class NXAsyncWritePacket {
 public:
@@ -14,6 +15,13 @@ public:
         , timeout(timeoutSeconds)
     {
     }
+
+    // A packet as the constructor makes it, in the storage of the one this thread gave back last
+    // (recycle) when nothing holds that one any more.
+    static std::shared_ptr<NXAsyncWritePacket> make(const QByteArray& data, double timeoutSeconds,
+                                                    long writeTag);
+    // Gives a finished packet back for reuse on this thread; its data is let go at once.
+    static void recycle(std::shared_ptr<NXAsyncWritePacket> packet);
 
     QByteArray buffer;
     uint64_t bytesDone = 0;

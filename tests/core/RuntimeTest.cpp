@@ -11,11 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <string>
 #include <fcntl.h>
+#include <functional>
 #include <future>
 #include <sys/socket.h>
 #include <thread>
@@ -35,6 +37,89 @@ T await(std::future<T>& future)
 }
 
 } // namespace
+
+namespace {
+
+// Counts the copies of a closure alive, and what each copy has seen.
+struct Tracked {
+    explicit Tracked(std::atomic<int>& counter)
+        : live(&counter)
+    {
+        ++*live;
+    }
+    Tracked(const Tracked& other)
+        : live(other.live)
+    {
+        ++*live;
+    }
+    ~Tracked() { --*live; }
+    std::atomic<int>* live;
+};
+
+template<size_t kPadding>
+Block countingBlock(std::atomic<int>& live, std::vector<int>& calls, int id)
+{
+    return [tracked = Tracked(live), padding = std::array<char, kPadding>{}, &calls, id,
+            count = 0]() mutable {
+        (void)padding;
+        calls.push_back(id * 100 + ++count);
+    };
+}
+
+} // namespace
+
+TEST(BlockTest, ClosuresOfEverySizeRunWithTheirOwnStateAndAreDestroyedOnce)
+{
+    // Closures that fit in place and ones that do not (the padding sets the size).
+    const std::vector<std::pair<const char*, Block (*)(std::atomic<int>&, std::vector<int>&,
+                                                          int)>>
+        makers = {{"small", &countingBlock<1>},
+                  {"largest in place", &countingBlock<Block::kInlineSize - 24>},
+                  {"just too large", &countingBlock<Block::kInlineSize - 23>},
+                  {"large", &countingBlock<200>}};
+    for (const auto& [name, make] : makers) {
+        SCOPED_TRACE(name);
+        std::atomic<int> live{0};
+        std::vector<int> calls;
+        {
+            Block first = make(live, calls, 1);
+            first();
+            Block copy = first; // its own state from here on
+            copy();
+            first();
+            Block moved = std::move(first);
+            EXPECT_FALSE(first);
+            moved();
+            Block assigned = make(live, calls, 2);
+            assigned = copy;
+            assigned();
+            copy = nullptr;
+            EXPECT_FALSE(copy);
+            EXPECT_EQ(live.load(), 2); // moved and assigned
+            std::swap(moved, assigned);
+            moved();
+            assigned();
+        }
+        EXPECT_EQ(live.load(), 0);
+        EXPECT_EQ(calls, (std::vector<int>{101, 102, 102, 103, 103, 104, 104}));
+    }
+}
+
+TEST(BlockTest, AnEmptyFunctionMakesAnEmptyBlockThatRefusesToRun)
+{
+    const std::function<void()> none;
+    void (*noPointer)() = nullptr;
+    for (const Block& block : {Block(none), Block(noPointer), Block(nullptr), Block()}) {
+        EXPECT_FALSE(block);
+        EXPECT_TRUE(block == nullptr);
+        EXPECT_THROW(block(), std::bad_function_call);
+    }
+    int runs = 0;
+    const Block wrapped = std::function<void()>([&runs] { ++runs; });
+    ASSERT_TRUE(wrapped);
+    wrapped();
+    EXPECT_EQ(runs, 1);
+}
 
 TEST(SerialQueueTest, RunsBlocksOneAtATimeInTheOrderEachThreadQueuedThem)
 {
@@ -57,6 +142,13 @@ TEST(SerialQueueTest, RunsBlocksOneAtATimeInTheOrderEachThreadQueuedThem)
                 };
                 if (i % 10 == 0) {
                     queue->sync(block);
+                } else if (i % 7 == 0) {
+                    // Run here (idle: without being listed), or in its turn.
+                    group.enter();
+                    queue->asyncFromPool([&group, block] {
+                        block();
+                        group.leave();
+                    });
                 } else if (i % 3 == 0) {
                     // At once on this thread when the queue is idle, else in its turn.
                     group.enter();
@@ -200,6 +292,35 @@ TEST(SerialQueueTest, SynchronousCallersMixedWithQueuedBlocksEachRunOnceInTheirT
     EXPECT_EQ(badSyncs.load(), 0);
     EXPECT_EQ(ran.load(), queued.load());
     EXPECT_TRUE(SerialQueue::waitUntilAllIdle(std::chrono::seconds(20)));
+}
+
+TEST(SerialQueueTest, BlocksAPoolBlockHandsOnRunAfterItInTheOrderAsked)
+{
+    // Continuations to an idle queue wait on the pool thread until the asking block is done (the
+    // first one holding the queue), the others in the queue's list: one order all the same.
+    auto first = SerialQueue::create(QStringLiteral("test.order.first"));
+    auto second = SerialQueue::create(QStringLiteral("test.order.second"));
+    for (int round = 0; round < 50; ++round) {
+        // The second queue idle first: the last round's drain may still be ending (a busy queue
+        // runs what is listed as soon as it is listed, on the thread that drains it).
+        second->sync([] {});
+        std::vector<int> order; // changed on the second queue only
+        std::promise<void> done;
+        first->async([&] {
+            second->asyncContinuation([&] { order.push_back(1); });
+            second->async([&] { order.push_back(2); });
+            second->asyncContinuation([&] { order.push_back(3); });
+            second->asyncOrRunIdle([&] { order.push_back(4); });
+            second->async([&] {
+                order.push_back(5);
+                done.set_value();
+            });
+            order.push_back(0); // nothing of the second queue ran within this block
+        });
+        auto finished = done.get_future();
+        await(finished);
+        ASSERT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5})) << "round " << round;
+    }
 }
 
 TEST(SerialQueueTest, AnIdleQueueRunsABlockAtOnceOnTheCallersThreadAndABusyOneInItsTurn)

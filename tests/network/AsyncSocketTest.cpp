@@ -307,6 +307,39 @@ TEST_F(AsyncSocketTest, ReadsTakeAWholeSegmentOfAnySizeAndLeaveWhatFollowsForThe
     }
 }
 
+TEST_F(AsyncSocketTest, ReadBytesStayAsReadWhetherTheReaderHoldsThemOrLetsGoBeforeTheNextRead)
+{
+    // Lines of growing and shrinking sizes, one read each, the next asked once one is in: a read
+    // may take over the storage of the one before only when its reader let go of it.
+    const std::vector<qsizetype> sizes = {3000, 10, 20000, 5, 4094, 100, 0};
+    for (const bool holds : {false, true}) {
+        SCOPED_TRACE(holds ? "reader holds the bytes" : "reader lets go");
+        delegate->holdsReadBytes = holds;
+        if (client != -1)
+            ::close(client);
+        auto server = connectClient();
+        ASSERT_TRUE(server);
+        std::vector<QByteArray> lines;
+        for (size_t i = 0; i < sizes.size(); ++i)
+            lines.push_back(QByteArray(sizes[i], char('a' + i)) + "\r\n");
+        const size_t readsBefore = delegate->eventsOf(SocketEvent::Read).size();
+        for (size_t i = 0; i < lines.size(); ++i) {
+            server->readDataToData(NXAsyncSocket::CRLFData(), -1, long(i));
+            ASSERT_TRUE(sendAll(client, lines[i]));
+            ASSERT_TRUE(delegate->waitForCount(SocketEvent::Read, readsBefore + i + 1));
+        }
+        const auto reads = delegate->eventsOf(SocketEvent::Read);
+        for (size_t i = 0; i < lines.size(); ++i)
+            EXPECT_TRUE(reads[readsBefore + i].data == lines[i]) << "line " << i;
+        if (holds) {
+            ASSERT_EQ(delegate->heldReads.size(), lines.size());
+            for (size_t i = 0; i < lines.size(); ++i)
+                EXPECT_TRUE(delegate->heldReads[i] == lines[i]) << "held line " << i;
+        }
+        server->disconnect();
+    }
+}
+
 TEST_F(AsyncSocketTest, APeerThatClosesOrResetsEndsTheReadWithCode7AfterWhatItSent)
 {
     for (bool reset : {false, true}) {

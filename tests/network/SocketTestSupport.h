@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -65,8 +66,15 @@ public:
         accepted.push_back(child);
         push(lock, {SocketEvent::Accept, socket});
     }
+    // When set, the read bytes themselves (not a copy) are kept in heldReads too.
+    std::atomic<bool> holdsReadBytes{false};
+
     void didReadData(NXAsyncSocket* socket, const QByteArray& data, long tag) override
     {
+        if (holdsReadBytes) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            heldReads.push_back(data);
+        }
         record({SocketEvent::Read, socket, QByteArray(data.constData(), data.size()), tag});
     }
     void didReadPartialDataOfLength(NXAsyncSocket* socket, uint64_t length, long tag) override
@@ -157,6 +165,7 @@ public:
     }
 
     std::vector<std::shared_ptr<NXAsyncSocket>> accepted;
+    std::vector<QByteArray> heldReads; // see holdsReadBytes; read once the reads are in
 
 private:
     void record(const SocketEvent& event)
