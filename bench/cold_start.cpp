@@ -1,10 +1,10 @@
 // Brivanta's start as a person meets it: the real binary started on an X server of the
 // benchmark's own (Xvfb) over a database of 100,000 tasks and over an empty one, timed from the
 // start of the process to the probe's first-paint line, beside a bare Qt window program started
-// the same way in the same run; with the peak memory of each and where Brivanta's start-up time
-// goes (the probe's stages). And, in
-// process, what switching between two tools costs with their screens kept, beside the same
-// switch told to the tools' controllers alone.
+// the same way in the same run (also in turn, start by start, with main-thread CPU time and page
+// faults); with the peak memory of each and where Brivanta's start-up time goes (the probe's
+// stages). And, in process, what switching between two tools costs with their screens kept,
+// beside the same switch told to the tools' controllers alone.
 #include "BenchRatio.h"
 #include "TaskWorld.h"
 
@@ -31,8 +31,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -68,6 +70,10 @@ VirtualDisplay& display()
 struct StartFigures {
     double firstPaintMs = 0; // measured outside, from the process start to the probe's line
     double peakKb = 0;
+    // At the first paint: the main thread's CPU time (the kernel's count, in nanoseconds, so
+    // steadier than wall time on a shared machine) and the process's minor page faults.
+    double mainThreadCpuMs = 0;
+    double minorFaults = 0;
     QMap<QString, double> stages; // the program's own marks, ms since its process began
 };
 
@@ -132,6 +138,17 @@ bool startOnce(const QString& program, const QString& home, StartFigures& figure
             }
         }
     }
+    const qint64 pid = process.processId();
+    QFile schedstat(QStringLiteral("/proc/%1/task/%1/schedstat").arg(pid));
+    if (schedstat.open(QIODevice::ReadOnly))
+        figures.mainThreadCpuMs = schedstat.readAll().split(' ').value(0).toDouble() / 1e6;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (stat.open(QIODevice::ReadOnly)) {
+        // The fields after the command's closing parenthesis; minflt is the 10th field.
+        const QByteArray text = stat.readAll();
+        figures.minorFaults
+            = text.mid(text.lastIndexOf(')') + 2).split(' ').value(7).toDouble();
+    }
     QFile status(QStringLiteral("/proc/%1/status").arg(process.processId()));
     if (status.open(QIODevice::ReadOnly))
         for (const QByteArray& line : status.readAll().split('\n'))
@@ -193,6 +210,46 @@ void BM_ColdStart_BareQtWindow(benchmark::State& state)
     runStarts(state, QStringLiteral(BRIVANTA_BARE_WINDOW), largeHome(), "bare window");
 }
 BENCHMARK(BM_ColdStart_BareQtWindow)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
+
+// Brivanta at 100,000 tasks and the bare window started in turn, one each per iteration, so both
+// meet the same load: the iteration time is Brivanta's first paint; the counters give the median
+// ratio to the bare window's, and the medians of each program's main-thread CPU time and page
+// faults up to its first paint.
+void BM_ColdStart_AlternatedWithBareWindow(benchmark::State& state)
+{
+    if (!display().isRunning()) {
+        state.SkipWithError(qPrintable(display().error()));
+        return;
+    }
+    std::vector<double> ratio, cpu, bareCpu, faults, bareFaults;
+    for (auto _ : state) {
+        StartFigures bare, brivanta;
+        if (!startOnce(QStringLiteral(BRIVANTA_BARE_WINDOW), largeHome(), bare)
+            || !startOnce(QStringLiteral(BRIVANTA_APP), largeHome(), brivanta)) {
+            state.SkipWithError("a program showed no window");
+            return;
+        }
+        state.SetIterationTime(brivanta.firstPaintMs / 1000.0);
+        ratio.push_back(brivanta.firstPaintMs / bare.firstPaintMs);
+        cpu.push_back(brivanta.mainThreadCpuMs);
+        bareCpu.push_back(bare.mainThreadCpuMs);
+        faults.push_back(brivanta.minorFaults);
+        bareFaults.push_back(bare.minorFaults);
+    }
+    const auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values.empty() ? 0.0 : values[values.size() / 2];
+    };
+    state.counters["ratio"] = median(ratio);
+    state.counters["main_cpu_ms"] = median(cpu);
+    state.counters["bare_main_cpu_ms"] = median(bareCpu);
+    state.counters["faults"] = median(faults);
+    state.counters["bare_faults"] = median(bareFaults);
+}
+BENCHMARK(BM_ColdStart_AlternatedWithBareWindow)
+    ->UseManualTime()
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
 
 // In process: the application's start-up on the same database, offscreen.
 BVBrivantaApplicationDelegate* madeApplication = nullptr;
@@ -315,9 +372,16 @@ BENCHMARK(BM_SwitchTools_ControllersOnly)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    // Makes the database in $HOME only: the empty one for the run, or either for a person
+    // timing starts by other means ("--make-database 100000").
     if (argc == 2 && qstrcmp(argv[1], "--make-empty-database") == 0) {
         QCoreApplication app(argc, argv);
         makeDatabase(0);
+        return 0;
+    }
+    if (argc == 3 && qstrcmp(argv[1], "--make-database") == 0) {
+        QCoreApplication app(argc, argv);
+        makeDatabase(QByteArray(argv[2]).toInt());
         return 0;
     }
     QTemporaryDir home;

@@ -61,8 +61,13 @@ void ClipView::scrollToPoint(const QPointF& point)
 
 void ClipView::setFrameSize(const QSizeF& size)
 {
+    const QSizeF oldSize = frame().size();
+    const QPointF oldOrigin = boundsOrigin();
     View::setFrameSize(size);
     scrollToPoint(boundsOrigin());
+    // Another size shows another part of the document (a moved origin was told above).
+    if (size != oldSize && boundsOrigin() == oldOrigin)
+        emit boundsOrDocumentChanged();
 }
 
 } // namespace platform

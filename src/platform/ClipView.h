@@ -29,7 +29,7 @@ public:
     void setFrameSize(const QSizeF& size) override;
 
 signals:
-    // After the scroll position or the document's frame changed.
+    // After the scroll position, the document's frame or the visible area's size changed.
     void boundsOrDocumentChanged();
 
 private:

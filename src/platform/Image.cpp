@@ -1,22 +1,65 @@
 // Images are rendered from SVG once per name and density; everything after that works on the
-// bitmaps, so drawing never parses or rasterises vector data again.
+// bitmaps, so drawing never parses or rasterises vector data again. A density no screen shows
+// waits until something asks for it: at start, on a 1x screen, that halves the SVG work and keeps
+// the 2x bitmaps (four times the pixels) out of memory.
 #include "platform/Image.h"
 #include "platform/ImageIdentity.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QHash>
 #include <QMutex>
 #include <QPaintDevice>
+#include <QScreen>
 #include <QSvgRenderer>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <map>
 
 namespace platform {
+
+// Densities rendered on first use; thread-safe, each rendered once.
+class Image::Deferred {
+public:
+    using Render = std::function<QImage(double scale)>;
+    Deferred(QList<double> scales, Render render)
+        : scales_(std::move(scales))
+        , render_(std::move(render))
+    {
+    }
+    const QList<double>& scales() const { return scales_; }
+    QImage at(double scale)
+    {
+        QMutexLocker lock(&mutex_);
+        auto found = rendered_.find(scale);
+        if (found == rendered_.end())
+            found = rendered_.emplace(scale, render_(scale)).first;
+        return found->second;
+    }
+
+private:
+    const QList<double> scales_;
+    const Render render_;
+    QMutex mutex_;
+    std::map<double, QImage> rendered_;
+};
 
 namespace {
 
 const double kScales[] = {1.0, 2.0};
+
+QImage tintedBitmap(const QImage& source, const QColor& color)
+{
+    QImage bitmap = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&bitmap);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+    painter.fillRect(QRectF(QPointF(0, 0), bitmap.deviceIndependentSize()), color);
+    painter.end();
+    return bitmap;
+}
 
 QImage emptyBitmap(const QSizeF& points, double scale)
 {
@@ -27,7 +70,20 @@ QImage emptyBitmap(const QSizeF& points, double scale)
     return bitmap;
 }
 
-Image loadSvg(const QString& path)
+QImage renderSvg(QSvgRenderer& renderer, const QSizeF& size, double scale)
+{
+    QImage bitmap = emptyBitmap(size, scale);
+    QPainter painter(&bitmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    renderer.render(&painter, QRectF(QPointF(0, 0), size));
+    painter.end();
+    return bitmap;
+}
+
+} // namespace
+
+// Loads the drawing at `path`: the densities needed now rendered, the others left for later.
+Image Image::loadSvg(const QString& path)
 {
     QSvgRenderer renderer(path);
     if (!renderer.isValid())
@@ -35,17 +91,25 @@ Image loadSvg(const QString& path)
     const QSizeF size = renderer.defaultSize();
     if (size.isEmpty())
         return Image();
+    const QList<double> now = scalesNeededNow();
     QList<QImage> bitmaps;
+    QList<double> later;
     for (double scale : kScales) {
-        QImage bitmap = emptyBitmap(size, scale);
-        QPainter painter(&bitmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        renderer.render(&painter, QRectF(QPointF(0, 0), size));
-        painter.end();
-        bitmaps.append(bitmap);
+        if (now.contains(scale))
+            bitmaps.append(renderSvg(renderer, size, scale));
+        else
+            later.append(scale);
     }
-    return Image(size, bitmaps);
+    Image image(size, bitmaps);
+    if (!later.isEmpty())
+        image.deferred_ = std::make_shared<Deferred>(later, [path, size](double scale) {
+            QSvgRenderer again(path);
+            return renderSvg(again, size, scale);
+        });
+    return image;
 }
+
+namespace {
 
 // The resource path of the image `name` without its suffix; null for a name that could reach
 // outside the images.
@@ -54,17 +118,6 @@ QString basePath(const QString& name)
     if (name.isEmpty() || name.contains(QLatin1Char('/')))
         return QString();
     return QStringLiteral(":/brivanta/images/") + name;
-}
-
-Image load(const QString& name)
-{
-    const QString base = basePath(name);
-    if (base.isNull())
-        return Image();
-    if (QFile::exists(base + QStringLiteral(".svg")))
-        return loadSvg(base + QStringLiteral(".svg"));
-    QImage bitmap(base + QStringLiteral(".png"));
-    return bitmap.isNull() ? Image() : Image(bitmap);
 }
 
 double deviceScale(const QPainter& painter)
@@ -96,6 +149,17 @@ Image::Image(const QSizeF& size, QList<QImage> representations)
         size_ = QSizeF();
 }
 
+Image Image::load(const QString& name)
+{
+    const QString base = basePath(name);
+    if (base.isNull())
+        return Image();
+    if (QFile::exists(base + QStringLiteral(".svg")))
+        return loadSvg(base + QStringLiteral(".svg"));
+    QImage bitmap(base + QStringLiteral(".png"));
+    return bitmap.isNull() ? Image() : Image(bitmap);
+}
+
 Image Image::named(const QString& name)
 {
     static QMutex mutex;
@@ -117,12 +181,62 @@ bool Image::hasNamed(const QString& name)
             || QFile::exists(base + QStringLiteral(".png")));
 }
 
-QImage Image::representationForScale(double scale) const
+QList<double> Image::scales() const
+{
+    QList<double> all;
+    for (const QImage& bitmap : representations_)
+        all.append(bitmap.devicePixelRatio());
+    if (deferred_)
+        all.append(deferred_->scales());
+    std::sort(all.begin(), all.end());
+    return all;
+}
+
+QImage Image::bitmapAt(double scale) const
 {
     for (const QImage& bitmap : representations_)
-        if (bitmap.devicePixelRatio() >= scale)
+        if (bitmap.devicePixelRatio() == scale)
             return bitmap;
-    return representations_.isEmpty() ? QImage() : representations_.last();
+    return deferred_ && deferred_->scales().contains(scale) ? deferred_->at(scale) : QImage();
+}
+
+QImage Image::representationForScale(double scale) const
+{
+    if (!deferred_) {
+        for (const QImage& bitmap : representations_)
+            if (bitmap.devicePixelRatio() >= scale)
+                return bitmap;
+        return representations_.isEmpty() ? QImage() : representations_.last();
+    }
+    const QList<double> all = scales();
+    for (double density : all)
+        if (density >= scale)
+            return bitmapAt(density);
+    return all.isEmpty() ? QImage() : bitmapAt(all.last());
+}
+
+QList<QImage> Image::representations() const
+{
+    if (!deferred_)
+        return representations_;
+    QList<QImage> all;
+    for (double density : scales())
+        all.append(bitmapAt(density));
+    return all;
+}
+
+QList<double> Image::scalesNeededNow()
+{
+    // Screens are the GUI thread's to read; elsewhere (and without screens) render every density.
+    if (!qGuiApp || QThread::currentThread() != qGuiApp->thread())
+        return {1.0, 2.0};
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    if (screens.isEmpty())
+        return {1.0, 2.0};
+    for (const QScreen* screen : screens)
+        if (screen->devicePixelRatio() > 1.0)
+            return {1.0, 2.0};
+    return {1.0};
 }
 
 void Image::drawInRect(QPainter& painter, const QRectF& rect, QPainter::CompositionMode mode,
@@ -156,15 +270,15 @@ Image Image::tinted(const QColor& color) const
     if (!color.isValid() || isNull())
         return *this;
     QList<QImage> bitmaps;
-    for (const QImage& source : representations_) {
-        QImage bitmap = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        QPainter painter(&bitmap);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceAtop);
-        painter.fillRect(QRectF(QPointF(0, 0), bitmap.deviceIndependentSize()), color);
-        painter.end();
-        bitmaps.append(bitmap);
-    }
-    return Image(size_, bitmaps);
+    for (const QImage& source : representations_)
+        bitmaps.append(tintedBitmap(source, color));
+    Image image(size_, bitmaps);
+    if (deferred_)
+        image.deferred_ = std::make_shared<Deferred>(
+            deferred_->scales(), [source = deferred_, color](double scale) {
+                return tintedBitmap(source->at(scale), color);
+            });
+    return image;
 }
 
 QBrush Image::patternBrush() const
@@ -223,25 +337,37 @@ Image Image::renderNinePart(const Image& image, const QRectF& centerRect, const 
     const QSizeF points(std::trunc(size.width()), std::trunc(size.height()));
     if (image.isNull() || points.width() < 1 || points.height() < 1)
         return Image();
-    QList<QImage> bitmaps;
-    for (double scale : kScales) {
+    const auto render = [image, centerRect, size](double scale) {
         // Each density truncates the size at its own scale (101 pixels for 50.9 points at 2x).
         QImage bitmap = emptyBitmap(size, scale);
         QPainter painter(&bitmap);
         drawNinePart(painter, image, centerRect,
                      QRectF(QPointF(0, 0), bitmap.deviceIndependentSize()));
         painter.end();
-        bitmaps.append(bitmap);
+        return bitmap;
+    };
+    const QList<double> now = scalesNeededNow();
+    QList<QImage> bitmaps;
+    QList<double> later;
+    for (double scale : kScales) {
+        if (now.contains(scale))
+            bitmaps.append(render(scale));
+        else
+            later.append(scale);
     }
-    return Image(points, bitmaps);
+    Image rendered(points, bitmaps);
+    if (!later.isEmpty())
+        rendered.deferred_ = std::make_shared<Deferred>(later, render);
+    return rendered;
 }
 
 bool isSameImage(const Image& a, const Image& b)
 {
-    if (a.size() != b.size() || a.representations().size() != b.representations().size())
+    if (a.size() != b.size() || a.representations_.size() != b.representations_.size()
+        || a.deferred_ != b.deferred_)
         return false;
-    for (qsizetype i = 0; i < a.representations().size(); ++i)
-        if (a.representations().at(i).cacheKey() != b.representations().at(i).cacheKey())
+    for (qsizetype i = 0; i < a.representations_.size(); ++i)
+        if (a.representations_.at(i).cacheKey() != b.representations_.at(i).cacheKey())
             return false;
     return true;
 }

@@ -1,5 +1,6 @@
 // An image of the interface: a size in points with bitmaps at 1x and 2x pixel density, loaded by
-// name from the compiled-in drawings, drawn unscaled or in nine parts, and tinted.
+// name from the compiled-in drawings, drawn unscaled or in nine parts, and tinted. A density no
+// screen shows is rendered only when something first draws or asks for it.
 #pragma once
 
 #include <QBrush>
@@ -9,6 +10,8 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+
+#include <memory>
 
 namespace platform {
 
@@ -21,8 +24,10 @@ public:
     // Bitmaps of one picture at several densities, each with its device pixel ratio set.
     Image(const QSizeF& size, QList<QImage> representations);
 
-    // The application image `name` (resources/images/<name>.svg, rendered at 1x and 2x); null
-    // when there is none. Loaded once per process and shared afterwards.
+    // The application image `name` (resources/images/<name>.svg, at 1x and 2x); null when there
+    // is none. Loaded once per process and shared afterwards. While no screen is denser than
+    // 1x, the 2x bitmap is rendered the first time it is asked for (by representations() or a
+    // denser painter), once for every copy.
     static Image named(const QString& name);
     // Whether the application has a drawing or bitmap file for `name`, without loading it (a
     // file that does not parse still makes named() answer a null image).
@@ -30,9 +35,10 @@ public:
 
     bool isNull() const { return representations_.isEmpty(); }
     QSizeF size() const { return size_; }
-    const QList<QImage>& representations() const { return representations_; }
+    // Every bitmap, least dense first (renders the densities left for later).
+    QList<QImage> representations() const;
     // The bitmap for a device of that pixel ratio: the least dense one at least as dense, else
-    // the densest. Null for a null image.
+    // the densest (rendered now if it was left for later). Null for a null image.
     QImage representationForScale(double scale) const;
 
     // Draws the image unscaled with its top-left corner at the rectangle's, clipped to the
@@ -58,12 +64,29 @@ public:
     static void drawNinePart(QPainter& painter, const Image& image, const QRectF& centerRect,
                              const QRectF& frame);
     // The nine-part drawing rendered into an image of `size` (truncated to whole points) at 1x
-    // and 2x. A null image when a side is below one point: there is nothing to draw.
+    // and 2x (2x when first asked for, as named() does). A null image when a side is below one
+    // point: there is nothing to draw.
     static Image renderNinePart(const Image& image, const QRectF& centerRect, const QSizeF& size);
 
+    // The densities rendered ahead: 1x, and 2x while a screen is denser than 1x or no
+    // application with screens runs. Others are rendered on first use.
+    static QList<double> scalesNeededNow();
+
 private:
+    class Deferred;
+    friend bool isSameImage(const Image& a, const Image& b);
+    static Image load(const QString& name);
+    static Image loadSvg(const QString& path);
+    // The bitmap of density `scale`, rendered or left for later; null when the image has none.
+    QImage bitmapAt(double scale) const;
+    // Every density the image has, rendered or not, least dense first.
+    QList<double> scales() const;
+
     QSizeF size_;
-    QList<QImage> representations_;
+    QList<QImage> representations_; // rendered, least dense first
+    // The densities left for later, shared by every copy (so each is rendered once); null when
+    // there are none.
+    std::shared_ptr<Deferred> deferred_;
 };
 
 } // namespace platform

@@ -13,11 +13,13 @@
 #include "toolkit/BVMacTableViewAccessible.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QPainter>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -657,8 +659,9 @@ QRectF BVMacTableView::tileArea() const
         visible = scrollView->documentVisibleRect();
     else
         visible = superview() ? visibleRect() : bounds();
-    // Half a screen above and below, so that short scrolls find their rows built.
-    const double margin = visible.height() / 2;
+    // Half a screen above and below, so that short scrolls find their rows built; not before
+    // the first paint, which shows only the visible rows.
+    const double margin = tilesBeyondVisible() ? visible.height() / 2 : 0;
     return QRectF(bounds().left(), visible.top() - margin, bounds().width(),
                   visible.height() + 2 * margin);
 }
@@ -728,6 +731,75 @@ void BVMacTableView::tileRows()
         cell->deleteLater();
     }
     tiling_ = false;
+    if (!tilesBeyondVisible())
+        awaitFirstPaint();
+}
+
+bool BVMacTableView::tilesBeyondVisible() const
+{
+    if (painted_)
+        return true;
+    // In a window that is not on screen nothing is painted first: tile as if it were. A table
+    // not yet in a window (a tool's screen being built) or in a shown one waits for its paint.
+    const QWidget* top = QWidget::window();
+    return qobject_cast<const platform::Window*>(top) && !top->isVisible();
+}
+
+namespace {
+
+// Calls back once after the first paint of a widget or any widget inside it has been handled
+// (the next turn of the event loop, when the picture is on its way to the screen), or after a
+// while if none comes (a table never shown still gets its rows around the visible ones).
+class FirstPaintWatch : public QObject {
+public:
+    FirstPaintWatch(QWidget* watched, std::function<void()> then)
+        : QObject(watched)
+        , watched_(watched)
+        , then_(std::move(then))
+    {
+        // Paint events go to each widget, so they are watched application-wide until one of
+        // the watched widget's arrives.
+        qApp->installEventFilter(this);
+        QTimer::singleShot(FallbackMs, this, &FirstPaintWatch::finish);
+    }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && object->isWidgetType()
+            && (object == watched_ || watched_->isAncestorOf(static_cast<QWidget*>(object)))) {
+            qApp->removeEventFilter(this);
+            QTimer::singleShot(0, this, &FirstPaintWatch::finish);
+        }
+        return false;
+    }
+
+private:
+    static constexpr int FallbackMs = 1000;
+
+    void finish()
+    {
+        qApp->removeEventFilter(this);
+        const std::function<void()> then = std::exchange(then_, nullptr);
+        deleteLater();
+        if (then)
+            then();
+    }
+
+    QWidget* watched_;
+    std::function<void()> then_;
+};
+
+} // namespace
+
+void BVMacTableView::awaitFirstPaint()
+{
+    if (paintWatch_ || painted_)
+        return;
+    paintWatch_ = new FirstPaintWatch(this, [this] {
+        painted_ = true;
+        tileRows();
+    });
 }
 
 void BVMacTableView::recycleCellsOutside(const QRectF& area)

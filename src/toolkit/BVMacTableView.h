@@ -427,7 +427,13 @@ private:
     // Section origins from the hooks, at the cell width of the last layout.
     QPointF layOutSectionOrigins();
     void placeCell(BVMacTableViewCell* cell, const BVIndexPath& path);
+    // The rows kept built: the visible ones and, once the table was first painted, half a
+    // screen above and below.
     QRectF tileArea() const;
+    // Watches for the table's first paint, after which the rows beyond the visible ones are
+    // built (the first picture of a list needs only the rows it shows).
+    void awaitFirstPaint();
+    bool tilesBeyondVisible() const;
     // Pools (or, without reuse, deletes) the built cells outside the area, except the cell
     // holding the focus or an edit and the placeholder.
     void recycleCellsOutside(const QRectF& area);
@@ -483,6 +489,8 @@ private:
     double cellWidth_ = -1;
     bool tiling_ = false;
     bool layingOut_ = false;
+    bool painted_ = false; // the table or a row was painted: tile the rows beyond the visible
+    QPointer<QObject> paintWatch_;
     QPointer<platform::ScrollView> followedScrollView_;
     QList<QMetaObject::Connection> scrollViewConnections_;
     QPointer<BVMacTableViewCell> placeholderCell_;

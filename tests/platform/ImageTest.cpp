@@ -5,6 +5,7 @@
 #include "platform/CursorRect.h"
 #include "platform/FrameAnimation.h"
 #include "platform/Image.h"
+#include "platform/ImageIdentity.h"
 #include "platform/View.h"
 
 #include <QApplication>
@@ -29,6 +30,42 @@ TEST(Image, NamedDrawingsAreSharpAtBothDensities)
               image.representations().first().cacheKey());
     for (const char* name : {"", "nothing", "../images/star", "images.txt"})
         EXPECT_TRUE(platform::Image::named(QLatin1String(name)).isNull()) << name;
+}
+
+// The offscreen screen is 1x, so 2x bitmaps are rendered when first asked for: they must come out
+// as sharp and as tinted as bitmaps rendered ahead, once for every copy of the image.
+TEST(Image, ADensityLeftForLaterIsRenderedOnceWhenFirstAskedFor)
+{
+    ASSERT_EQ(platform::Image::scalesNeededNow(), QList<double> {1.0});
+    const platform::Image image = platform::Image::named(QStringLiteral("star"));
+    const platform::Image copy = image; // made before the 2x bitmap exists
+    ASSERT_TRUE(platform::isSameImage(image, copy));
+    const QImage dense = image.representationForScale(2);
+    EXPECT_EQ(dense.size(), QSize(64, 64));
+    EXPECT_EQ(dense.devicePixelRatio(), 2.0);
+    EXPECT_EQ(dense.pixelColor(32, 50).alpha(), 255);
+    EXPECT_EQ(dense.pixelColor(0, 0).alpha(), 0);
+    EXPECT_EQ(copy.representationForScale(1.5).cacheKey(), dense.cacheKey());
+    EXPECT_EQ(image.representations().last().cacheKey(), dense.cacheKey());
+    EXPECT_TRUE(platform::isSameImage(image, copy));
+
+    // Tinted before its source's 2x bitmap exists, a tinted image's 2x bitmap is tinted too.
+    const platform::Image unrendered = platform::Image::named(QStringLiteral("star-s"));
+    ASSERT_FALSE(unrendered.isNull());
+    const platform::Image red = unrendered.tinted(QColor(255, 0, 0));
+    ASSERT_EQ(red.representations().size(), 2);
+    for (const QImage& bitmap : red.representations()) {
+        bool opaqueSeen = false;
+        for (int y = 0; y < bitmap.height(); ++y)
+            for (int x = 0; x < bitmap.width(); ++x)
+                if (bitmap.pixelColor(x, y).alpha() == 255) {
+                    opaqueSeen = true;
+                    ASSERT_EQ(bitmap.pixelColor(x, y), QColor(255, 0, 0))
+                        << bitmap.devicePixelRatio() << " " << x << "," << y;
+                }
+        EXPECT_TRUE(opaqueSeen) << bitmap.devicePixelRatio();
+    }
+    EXPECT_FALSE(platform::isSameImage(red, unrendered));
 }
 
 TEST(Image, PatternBrushTilesTheImage)

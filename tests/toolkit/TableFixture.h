@@ -260,6 +260,7 @@ public:
     QSet<BVIndexPath> unmovable;
     bool canInsert = true;
     int64_t measured = 0;
+    QSet<BVIndexPath> measuredRows; // the rows whose cells measured themselves
     int64_t created = 0;
     QStringList log;
 };
@@ -290,6 +291,7 @@ inline double LabelCell::rowHeightForContentWidth(double width)
     if (!source->heightForWidth)
         return -1;
     ++source->measured;
+    source->measuredRows.insert(indexPath());
     return source->heightForWidth(width);
 }
 

@@ -1,6 +1,7 @@
 // The table view against a recording data source: loading with a cell cache and reuse, headers,
 // filtering, layout inside a scroll view, selection and keyboard navigation, and the rows built
 // only near the visible part of a long table.
+#include "EventLoop.h"
 #include "QtPrinting.h"
 #include "TableFixture.h"
 
@@ -11,6 +12,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QWindow>
 
 #include <cmath>
 
@@ -248,6 +250,7 @@ TEST(TableView, RowsOfAnOverflowingListAreMeasuredAgainOnlyWhenTheirWidthChanges
     };
     const Case cases[] = {
         {"taller", QSizeF(300, 600), false},
+        {"taller by more than half a screen", QSizeF(300, 1000), false},
         {"shorter", QSizeF(300, 200), false},
         {"the same frame again", QSizeF(300, 440), false},
         {"narrower", QSizeF(200, 440), true},
@@ -260,10 +263,15 @@ TEST(TableView, RowsOfAnOverflowingListAreMeasuredAgainOnlyWhenTheirWidthChanges
         fixture.load();
         BVMacTableView& table = *fixture.table;
         platform::ScrollView& scrollView = *fixture.scrollView;
-        fixture.source.measured = 0;
+        QSet<BVIndexPath> builtBefore;
+        for (BVMacTableViewCell* cell : table.visibleCells())
+            builtBefore.insert(cell->indexPath());
+        fixture.source.measuredRows.clear();
         scrollView.setFrameSize(c.size);
         const double width = scrollView.contentSizeForFrameSize(c.size, false, true).width();
-        EXPECT_EQ(fixture.source.measured > 0, c.measuresAgain);
+        // Rows coming into the area are measured as they are built; the question is whether
+        // the rows built before are measured again.
+        EXPECT_EQ(fixture.source.measuredRows.intersects(builtBefore), c.measuresAgain);
         EXPECT_EQ(table.frame().width(), width);
         const QList<BVMacTableViewCell*> cells = table.visibleCells();
         ASSERT_FALSE(cells.isEmpty());
@@ -273,6 +281,43 @@ TEST(TableView, RowsOfAnOverflowingListAreMeasuredAgainOnlyWhenTheirWidthChanges
             EXPECT_EQ(table.cachedCellHeightForRowWithIndexPath(cell->indexPath()),
                       heightForWidth(width));
             EXPECT_EQ(cell->frame(), table.rectForRowAtIndexPath(cell->indexPath()));
+        }
+    }
+}
+
+// The first picture of a list needs only its visible rows; those half a screen above and below
+// (built so that short scrolls find them) follow the first paint. A table in a window that is
+// not on screen has nothing painted first and builds them at once.
+TEST(TableView, RowsBeyondTheVisibleOnesFollowTheFirstPaint)
+{
+    const auto lastBuiltRect = [](BVMacTableView& table) {
+        QRectF last;
+        for (BVMacTableViewCell* cell : table.visibleCells())
+            if (table.rectForRowAtIndexPath(cell->indexPath()).bottom() > last.bottom())
+                last = table.rectForRowAtIndexPath(cell->indexPath());
+        return last;
+    };
+    for (const bool shown : {true, false}) {
+        SCOPED_TRACE(shown ? "shown" : "not on screen");
+        TableFixture fixture({100});
+        if (shown) {
+            fixture.window.show();
+            ASSERT_TRUE(runEventLoopUntil([&] {
+                return fixture.window.windowHandle() && fixture.window.windowHandle()->isExposed();
+            }));
+        }
+        fixture.load();
+        BVMacTableView& table = *fixture.table;
+        const double visibleBottom = fixture.scrollView->documentVisibleRect().bottom();
+        const QRectF last = lastBuiltRect(table);
+        // Every visible row is built either way.
+        EXPECT_GE(last.bottom(), visibleBottom);
+        if (shown) {
+            EXPECT_LT(last.top(), visibleBottom);
+            ASSERT_TRUE(runEventLoopUntil(
+                [&] { return lastBuiltRect(table).bottom() >= visibleBottom * 1.5; }));
+        } else {
+            EXPECT_GE(last.bottom(), visibleBottom * 1.5);
         }
     }
 }
