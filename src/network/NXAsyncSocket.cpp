@@ -984,6 +984,12 @@ public:
             remove(owner.place);
     }
 
+    bool isListed(const Deadline& owner)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return owner.listed;
+    }
+
 private:
     DeadlineList()
         : queue_(platform::SerialQueue::create(QStringLiteral("NXAsyncSocket.deadlines")))
@@ -1101,12 +1107,23 @@ void NXAsyncSocket::startDeadline(bool read, double timeout)
 
 void NXAsyncSocket::armDeadline(bool read)
 {
-    DeadlineList::instance().enter(read ? readDeadline_ : writeDeadline_);
+    Deadline& deadline = read ? readDeadline_ : writeDeadline_;
+    // Listed for this time or earlier: its wake-up enters the rest (as the list itself would
+    // decide, without its lock). Should the list have taken it out meanwhile, the wake-up that
+    // did is on its way to deadlineFired, which enters it again if still needed.
+    if (deadline.entered && deadline.enteredFor <= deadline.due)
+        return;
+    deadline.entered = true;
+    deadline.enteredFor = deadline.due;
+    DeadlineList::instance().enter(deadline);
 }
 
 void NXAsyncSocket::deadlineFired(bool read)
 {
     Deadline& deadline = read ? readDeadline_ : writeDeadline_;
+    // The list took it out to call this, and it may have been entered again since: learn which,
+    // so that armDeadline's shortcut holds again.
+    deadline.entered = DeadlineList::instance().isListed(deadline);
     if (!deadline.active)
         return;
     if (std::chrono::steady_clock::now() < deadline.due) {
@@ -1122,7 +1139,11 @@ void NXAsyncSocket::deadlineFired(bool read)
 
 void NXAsyncSocket::cancelDeadline(Deadline& deadline)
 {
-    DeadlineList::instance().leave(deadline);
+    // Never entered since it last left: not listed, no need to take the list's lock.
+    if (deadline.entered) {
+        DeadlineList::instance().leave(deadline);
+        deadline.entered = false;
+    }
     deadline.active = false;
 }
 
@@ -1257,8 +1278,17 @@ void NXAsyncSocket::startWrite(Packet packet)
         flags_ |= kStartingWriteTLS;
         maybeStartTLS();
     } else {
-        setupWriteTimerWithTimeout(packetAs<NXAsyncWritePacket>(currentWrite_)->timeout);
+        // The time-out begins only if the write has to wait: most writes leave at once and then
+        // cost no entry in the deadline list (nor a look at the clock). A write that completes
+        // ends the deferral, and with it any write it starts in turn.
+        writeDeadline_.active = false;
+        flags_ |= kWriteDeadlineDeferred;
         doWriteData();
+        if (flags_ & kWriteDeadlineDeferred) {
+            flags_ &= ~kWriteDeadlineDeferred;
+            if (auto waiting = packetAs<NXAsyncWritePacket>(currentWrite_))
+                setupWriteTimerWithTimeout(waiting->timeout);
+        }
     }
 }
 
@@ -1351,6 +1381,7 @@ void NXAsyncSocket::completeCurrentWrite()
 
 void NXAsyncSocket::endCurrentWrite()
 {
+    flags_ &= ~kWriteDeadlineDeferred;
     if (writeQueue_.empty())
         cancelDeadline(writeDeadline_); // a connection waiting for its next request keeps none
     else

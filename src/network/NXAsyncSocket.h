@@ -85,6 +85,7 @@ public:
         kSocketHasReadEOF = 0x4000,
         kReadStreamClosed = 0x8000,
         kReadLengthUnmeasured = 0x10000, // the read count is a guess, see readsWithoutMeasuring
+        kWriteDeadlineDeferred = 0x20000, // the starting write's time-out begins if it waits
     };
     // Configuration bits.
     enum Config : uint16_t {
@@ -384,10 +385,13 @@ private:
         NXAsyncSocket* socket;
         bool read;
         bool active = false;
+        bool entered = false; // entered since it last left (socket queue only)
         bool listed = false; // guarded by the list, as are armedFor and place
         uint32_t place = 0;  // its index in the list's heap while listed
         std::chrono::steady_clock::time_point due; // of the current packet
         std::chrono::steady_clock::time_point armedFor; // of the entry in the list
+        // The time it was entered for (socket queue only): while listed, the same as armedFor.
+        std::chrono::steady_clock::time_point enteredFor;
     };
     void startDeadline(bool read, double timeout);
     void armDeadline(bool read);

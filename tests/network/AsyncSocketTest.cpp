@@ -237,6 +237,32 @@ TEST_F(AsyncSocketTest, TimeOutsOfManySocketsEachFireAndAFinishedReadCloseNothin
         ::close(fd);
 }
 
+TEST_F(AsyncSocketTest, AWriteThatHasToWaitTimesOutWhetherOrNotOneLeftAtOnceBeforeIt)
+{
+    // The peer reads nothing: a write larger than what the connection holds waits for good.
+    const QByteArray large(32 * 1024 * 1024, 'w');
+    for (const bool smallFirst : {false, true}) {
+        SCOPED_TRACE(smallFirst ? "a small write first" : "the large write alone");
+        if (client != -1)
+            ::close(client);
+        const size_t disconnectsBefore = delegate->eventsOf(SocketEvent::Disconnect).size();
+        const size_t writesBefore = delegate->eventsOf(SocketEvent::Write).size();
+        auto server = connectClient();
+        ASSERT_TRUE(server);
+        if (smallFirst) {
+            server->writeData("hello", 0.1, 1);
+            ASSERT_TRUE(delegate->waitForCount(SocketEvent::Write, writesBefore + 1));
+        }
+        server->writeData(large, 0.1, 2);
+        ASSERT_TRUE(delegate->waitForCount(SocketEvent::Disconnect, disconnectsBefore + 1));
+        const auto disconnects = delegate->eventsOf(SocketEvent::Disconnect);
+        EXPECT_EQ(disconnects.back().socket, server.get());
+        EXPECT_EQ(disconnects.back().error.code(), NXAsyncSocket::WriteTimeoutError);
+        EXPECT_EQ(delegate->eventsOf(SocketEvent::Write).size(),
+                  writesBefore + (smallFirst ? 1 : 0));
+    }
+}
+
 TEST_F(AsyncSocketTest, PeerClosingDuringALengthReadReportsThePartThenCode7)
 {
     auto server = connectClient();
