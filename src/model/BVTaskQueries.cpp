@@ -89,9 +89,20 @@ QString groupTerm(bool mainGroup, const char* statusParameter)
                      : QStringLiteral("bv_status = %1").arg(QLatin1String(statusParameter));
 }
 
+// The same group where the status only filters rows already found (the dated arms, sought by
+// project and due date). A list of four would be built into a temporary table at every run;
+// statuses are whole numbers, so the range picks the same rows.
+QString filterGroupTerm(bool mainGroup, const char* statusParameter)
+{
+    return mainGroup ? QStringLiteral("bv_status >= 2 AND bv_status <= 5")
+                     : groupTerm(false, statusParameter);
+}
+
 // Adds `shift` to the positions of a project's tasks of one group that `range` picks, reached
-// through the project's index one due arm at a time: ?1 project, then the stamps at ?5 (and ?6).
-QString shiftRowsStatement(const QString& status, const char* range, const char* shift, bool stamp)
+// through the project's index one due arm at a time (`status` seeks the undated rows,
+// `datedStatus` filters the others): ?1 project, then the stamps at ?5 (and ?6).
+QString shiftRowsStatement(const QString& status, const QString& datedStatus, const char* range,
+                           const char* shift, bool stamp)
 {
     QStringList rows;
     rows << QStringLiteral("SELECT bv_oid FROM bv_task WHERE bv_project_ref = ?1 AND bv_due = 0 "
@@ -100,7 +111,7 @@ QString shiftRowsStatement(const QString& status, const char* range, const char*
     for (const char* dated : kDatedOrUnknown)
         rows << QStringLiteral("SELECT bv_oid FROM bv_task WHERE bv_project_ref = ?1 AND %1 AND "
                                "%2 AND %3")
-                    .arg(QLatin1String(dated), status, QLatin1String(range));
+                    .arg(QLatin1String(dated), datedStatus, QLatin1String(range));
     return QStringLiteral("UPDATE bv_task SET bv_sequence = bv_sequence + %1, %2 WHERE bv_oid IN "
                           "(%3)")
         .arg(QLatin1String(shift),
@@ -113,15 +124,16 @@ QString shiftRowsStatement(const QString& status, const char* range, const char*
 // only), ?4 gap, then the stamps.
 QString gapStatement(bool stamp, bool mainGroup)
 {
-    return shiftRowsStatement(groupTerm(mainGroup, "?3"), "bv_sequence >= ?2", "?4", stamp);
+    return shiftRowsStatement(groupTerm(mainGroup, "?3"), filterGroupTerm(mainGroup, "?3"),
+                              "bv_sequence >= ?2", "?4", stamp);
 }
 
 // Shifts the main group's positions from one place to another, both included, by ?3: ?1
 // project, ?2 first place, ?4 last place, then the stamps.
 QString shiftStatement(bool stamp)
 {
-    return shiftRowsStatement(groupTerm(true, nullptr), "bv_sequence >= ?2 AND bv_sequence <= ?4",
-                              "?3", stamp);
+    return shiftRowsStatement(groupTerm(true, nullptr), filterGroupTerm(true, nullptr),
+                              "bv_sequence >= ?2 AND bv_sequence <= ?4", "?3", stamp);
 }
 
 // The group's largest position: ?1 project, ?2 status (its own group only).
@@ -139,7 +151,7 @@ QString maxSequenceStatement(bool mainGroup)
     for (const char* dated : kDatedOrUnknown)
         parts << QStringLiteral("SELECT max(bv_sequence) AS m FROM bv_task WHERE bv_project_ref "
                                 "= ?1 AND %1 AND %2")
-                     .arg(QLatin1String(dated), groupTerm(mainGroup, "?2"));
+                     .arg(QLatin1String(dated), filterGroupTerm(mainGroup, "?2"));
     return QStringLiteral("SELECT max(m) FROM (%1)").arg(parts.join(QStringLiteral(" UNION ALL ")));
 }
 
@@ -451,12 +463,18 @@ bool BVTask::standsDirectlyBehind(EXBroker& broker, const BVTask& predecessor) c
         || sequence() != predecessor.sequence() + 1 || predecessor.sequence() < 1)
         return false;
     // Dated tasks stand in no order (their position is 0); the undated ones of the main order
-    // are found through the project's index of due date, status and position.
+    // are found through the project's index of due date, status and position, one seek per
+    // status (a list of statuses would be built into a temporary table at every run).
     bool shared = false;
     const bool ran = run(
         broker, KeyOtherAtSequence,
-        "SELECT bv_oid FROM bv_task WHERE bv_project_ref = ? AND bv_due = 0 AND bv_status IN "
-        "(2, 3, 4, 5) AND bv_sequence = ? AND bv_oid != ? LIMIT 1",
+        "SELECT bv_oid FROM bv_task WHERE bv_project_ref = ?1 AND bv_due = 0 AND bv_status = 2 "
+        "AND bv_sequence = ?2 AND bv_oid != ?3 UNION ALL SELECT bv_oid FROM bv_task WHERE "
+        "bv_project_ref = ?1 AND bv_due = 0 AND bv_status = 3 AND bv_sequence = ?2 AND bv_oid != "
+        "?3 UNION ALL SELECT bv_oid FROM bv_task WHERE bv_project_ref = ?1 AND bv_due = 0 AND "
+        "bv_status = 4 AND bv_sequence = ?2 AND bv_oid != ?3 UNION ALL SELECT bv_oid FROM bv_task "
+        "WHERE bv_project_ref = ?1 AND bv_due = 0 AND bv_status = 5 AND bv_sequence = ?2 AND "
+        "bv_oid != ?3 LIMIT 1",
         [&](EXStatement& s) {
             s.bindInteger(projectRef_);
             s.bindInteger(sequence());

@@ -175,7 +175,7 @@ void EXRESTAdaptor::appendField(const QString& key, ValueKind kind, const QStrin
 {
     if (!content_)
         return;
-    content_->appendRawString(EXRESTFormat::valueElement(elementNameForKey(key, kind), text));
+    content_->appendValueElement(elementNameForKey(key, kind), text);
 }
 
 const EXRESTNode* EXRESTAdaptor::subNodeForKey(const QString& key, ValueKind kind) const

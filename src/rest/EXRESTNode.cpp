@@ -121,7 +121,18 @@ bool EXRESTNode::responseNodeIsValidAndNotEmpty(const EXRESTNode* node, const QS
 
 const EXRESTNode* EXRESTNode::validSubNode(const EXRESTNode* node, const QString& name)
 {
-    return node ? node->mapNamesToSubNodes().value(name, nullptr) : nullptr;
+    if (!node)
+        return nullptr;
+    // An object's few fields are found faster by looking than through a name index built for
+    // each object; long lists get the index.
+    constexpr size_t kLinearLookUpLimit = 32;
+    if (node->subNodes_.size() <= kLinearLookUpLimit) {
+        for (const auto& child : node->subNodes_)
+            if (child->name() == name)
+                return child.get();
+        return nullptr;
+    }
+    return node->mapNamesToSubNodes().value(name, nullptr);
 }
 
 const EXRESTNode* EXRESTNode::validSubNode(

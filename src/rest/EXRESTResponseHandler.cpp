@@ -31,7 +31,10 @@ bool EXRESTResponseHandler::parse(const QByteArray& data)
         switch (reader.readNext()) {
         case QXmlStreamReader::StartElement: {
             QMap<QString, QString> attributes;
-            for (const QXmlStreamAttribute& attribute : reader.attributes())
+            // Read through a const list: iterating the reader's own list as a mutable one would
+            // copy it at every element.
+            const QXmlStreamAttributes found = reader.attributes();
+            for (const QXmlStreamAttribute& attribute : found)
                 attributes.insert(
                     attribute.qualifiedName().toString(), attribute.value().toString());
             if (!startElement(reader.qualifiedName(), attributes)) {

@@ -4,6 +4,13 @@
 #include "rest/EXRESTContent.h"
 #include "rest/EXRESTFormat.h"
 
+namespace {
+
+// Characters set aside for one object's text: a task with short texts takes about a thousand.
+constexpr qsizetype kObjectTextReserve = 1024;
+
+} // namespace
+
 void EXRESTWriter::appendStartElement(const QString& name)
 {
     appendText(QLatin1Char('<') + name + QLatin1Char('>'));
@@ -116,6 +123,7 @@ void EXRESTWriter::appendResultSetElement(const QString& name, const EXResultSet
 void EXRESTWriter::appendObject(const EXRESTSerializable& object, EXRESTAdaptor& adaptor)
 {
     EXRESTContent content;
+    content.reserve(kObjectTextReserve);
     adaptor.writeObject(object, content);
     appendText(content.content());
 }

@@ -1,12 +1,26 @@
 // BVServerInsertLedger: the table of objects the server inserted for a device's run.
 #include "syncserver/BVServerInsertLedger.h"
 
+#include "model/BVCategory.h"
+#include "model/BVProject.h"
+#include "model/BVTask.h"
 #include "storage/EXBroker.h"
 #include "storage/EXStatement.h"
 
 #include <set>
 
 namespace {
+
+// The look-up and the insert are filed with the statements of their kind's descriptor, so a
+// connection prepares them once instead of at every call.
+enum { KeyLookUp = 1400, KeyInsert = 1401 };
+
+const QString kLookUp = QStringLiteral(
+    "SELECT bv_server_id FROM bv_sync_inserted WHERE bv_device = ? AND bv_kind = ? AND "
+    "bv_fingerprint = ? ORDER BY rowid");
+const QString kInsert = QStringLiteral(
+    "INSERT INTO bv_sync_inserted (bv_device, bv_kind, bv_fingerprint, bv_server_id) VALUES (?, "
+    "?, ?, ?)");
 
 const QString kCreate = QStringLiteral(
     "CREATE TABLE IF NOT EXISTS bv_sync_inserted (bv_device INTEGER NOT NULL, bv_kind INTEGER "
@@ -27,13 +41,39 @@ bool makeTable(EXBroker& broker)
         && drop.prepareAndExecute(kDropOldIndex);
 }
 
+const EXPersistentObjectDescriptor& descriptorOf(BVServerInsertLedger::Kind kind)
+{
+    switch (kind) {
+    case BVServerInsertLedger::KindCategory:
+        return BVCategory::categoryDescriptor();
+    case BVServerInsertLedger::KindProject:
+        return BVProject::projectDescriptor();
+    case BVServerInsertLedger::KindTask:
+        break;
+    }
+    return BVTask::taskDescriptor();
+}
+
+// The statement filed under `key`, or, at its first use on the connection, the table made (it
+// cannot be prepared before) and the statement prepared and filed.
+std::shared_ptr<EXStatement> statement(EXBroker& broker, BVServerInsertLedger::Kind kind, int key,
+                                       const QString& sql)
+{
+    const EXPersistentObjectDescriptor& descriptor = descriptorOf(kind);
+    if (auto cached = broker.cachedStatementForDescriptor(descriptor, key))
+        return cached;
+    if (!makeTable(broker))
+        return nullptr;
+    return broker.statementForDescriptor(descriptor, key, sql);
+}
+
 // Runs `work` in a transaction of the broker, or in the one already open.
 template<typename Work>
-bool transaction(EXBroker& broker, Work&& work)
+bool transaction(EXBroker& broker, bool makesTable, Work&& work)
 {
     if (!broker.beginTransaction())
         return false;
-    if (!makeTable(broker) || !work()) {
+    if ((makesTable && !makeTable(broker)) || !work()) {
         broker.rollbackTransaction();
         return false;
     }
@@ -60,21 +100,20 @@ std::optional<std::map<QString, std::vector<int64_t>>>
 BVServerInsertLedger::remembered(const std::vector<QString>& fingerprints)
 {
     std::map<QString, std::vector<int64_t>> found;
-    const bool read = transaction(broker_, [&] {
-        EXStatement query(broker_.connection());
-        if (!query.prepareSQL(QStringLiteral("SELECT bv_server_id FROM bv_sync_inserted WHERE "
-                                             "bv_device = ? AND bv_kind = ? AND bv_fingerprint "
-                                             "= ? ORDER BY rowid")))
+    const bool read = transaction(broker_, false, [&] {
+        const auto query = statement(broker_, kind_, KeyLookUp, kLookUp);
+        if (!query)
             return false;
         const std::set<QString> distinct(fingerprints.begin(), fingerprints.end());
         for (const QString& print : distinct) {
             if (print.isNull())
                 continue;
-            query.bindInteger(deviceId_);
-            query.bindInteger(kind_);
-            query.bindString(print);
+            query->bindInteger(deviceId_);
+            query->bindInteger(kind_);
+            query->bindString(print);
             std::vector<int64_t> ids;
-            if (!query.executeForEachRow([&](EXStatement& row) { ids.push_back(row.readInteger()); }))
+            if (!query->executeForEachRow(
+                    [&](EXStatement& row) { ids.push_back(row.readInteger()); }))
                 return false;
             if (!ids.empty())
                 found.emplace(print, std::move(ids));
@@ -88,27 +127,21 @@ BVServerInsertLedger::remembered(const std::vector<QString>& fingerprints)
 
 bool BVServerInsertLedger::remember(const QString& fingerprint, int64_t serverId)
 {
-    if (!insert_) {
-        auto insert = std::make_unique<EXStatement>(broker_.connection());
-        if (!makeTable(broker_)
-            || !insert->prepareSQL(QStringLiteral("INSERT INTO bv_sync_inserted (bv_device, "
-                                                  "bv_kind, bv_fingerprint, bv_server_id) "
-                                                  "VALUES (?, ?, ?, ?)")))
-            return false;
-        insert_ = std::move(insert);
-    }
-    insert_->bindInteger(deviceId_);
-    insert_->bindInteger(kind_);
-    insert_->bindString(fingerprint);
-    insert_->bindInteger(serverId);
-    const bool stored = insert_->execute() && insert_->rowsEnded();
-    insert_->reset();
+    const auto insert = statement(broker_, kind_, KeyInsert, kInsert);
+    if (!insert)
+        return false;
+    insert->bindInteger(deviceId_);
+    insert->bindInteger(kind_);
+    insert->bindString(fingerprint);
+    insert->bindInteger(serverId);
+    const bool stored = insert->execute() && insert->rowsEnded();
+    insert->reset();
     return stored;
 }
 
 bool BVServerInsertLedger::forget(EXBroker& broker, int64_t deviceId)
 {
-    return transaction(broker, [&] {
+    return transaction(broker, true, [&] {
         EXStatement remove(broker.connection());
         if (!remove.prepareSQL(deviceId > 0
                                    ? QStringLiteral("DELETE FROM bv_sync_inserted WHERE "

@@ -10,12 +10,10 @@
 
 #include <cstdint>
 #include <map>
-#include <memory>
 #include <optional>
 #include <vector>
 
 class EXBroker;
-class EXStatement;
 
 class BVServerInsertLedger {
 public:
@@ -35,7 +33,8 @@ public:
 
     // The server ids remembered for each of `fingerprints` (null ones are skipped), in the order
     // they were inserted; nullopt on failure. Read in a transaction of its own (the table is
-    // made on first use), so it holds only what earlier calls remembered.
+    // made at the first use on the broker's connection), so it holds only what earlier calls
+    // remembered.
     std::optional<std::map<QString, std::vector<int64_t>>>
     remembered(const std::vector<QString>& fingerprints);
     // Remembers one inserted object; inside the caller's transaction.
@@ -50,5 +49,4 @@ private:
     EXBroker& broker_;
     int64_t deviceId_;
     Kind kind_;
-    std::unique_ptr<EXStatement> insert_; // prepared on the first remember
 };

@@ -535,6 +535,54 @@ TEST_F(ClientSyncTest, ManyNewTasksGoInBatchesAndAMidRunEditComesNextTime)
     EXPECT_EQ(localDump().filter("edited during the run").size(), 1);
 }
 
+// New tasks of both sides in the same projects: the server places the client's behind their
+// predecessors (each move shifting the tasks after it, some of them later in the same batch), and
+// both sides end with one order that keeps each side's own. Each case has projects of its own;
+// the runs after the first send only the case's new tasks.
+TEST_F(ClientSyncTest, NewTasksOfBothSidesInOneProjectEndInOneOrderOnBoth)
+{
+    struct Case {
+        const char* name;
+        QStringList local;
+        QStringList remote;
+        QStringList orders; // of the case's projects, after the run
+    };
+    const std::vector<Case> cases = {
+        {"client's after the server's",
+         {"project\tA\tWork", "tasks\t4\tAC\tA\tWork"},
+         {"project\tA\tWork", "tasks\t3\tAS\tA\tWork"},
+         {"order tasks A\tAC0,AS0,AC1,AC2,AC3,AS1,AS2"}},
+        {"both reordered",
+         {"project\tB\tWork", "tasks\t5\tBC\tB\tWork", "move\ttask\tBC3\t",
+          "move\ttask\tBC1\tBC4"},
+         {"project\tB\tWork", "tasks\t3\tBS\tB\tWork", "move\ttask\tBS2\t"},
+         {"order tasks B\tBC0,BC3,BS0,BS2,BC2,BC4,BC1,BS1"}},
+        {"two projects",
+         {"project\tC\tWork", "project\tD\tWork", "tasks\t3\tCC\tC\tWork",
+          "tasks\t3\tDC\tD\tWork", "move\ttask\tDC2\t"},
+         {"project\tC\tWork", "project\tD\tWork", "tasks\t2\tDS\tD\tWork",
+          "tasks\t2\tCS\tC\tWork"},
+         {"order tasks C\tCC0,CS0,CC1,CC2,CS1", "order tasks D\tDC0,DC2,DS0,DC1,DS1"}},
+    };
+    pair();
+    local("category\tWork");
+    remote("category\tWork");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& command : c.local)
+            local(command);
+        for (const QString& command : c.remote)
+            remote(command);
+        ASSERT_TRUE(sync()) << Manager::errorStatus();
+        expectSame();
+        ASSERT_TRUE(sync()) << Manager::errorStatus();
+        expectSame();
+        const QStringList dump = localDump();
+        for (const QString& order : c.orders)
+            EXPECT_TRUE(dump.contains(order)) << dump.filter("order tasks").join('\n').toStdString();
+    }
+}
+
 TEST_F(ClientSyncTest, AServerKilledMidRunFailsTheRunAndTheNextCompletes)
 {
     pair();
