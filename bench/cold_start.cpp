@@ -12,6 +12,7 @@
 
 #include "app/BVBrivantaApplicationDelegate.h"
 #include "app/BVMainWindow.h"
+#include "model/BVObjectManager.h"
 #include "model/BVRepository.h"
 #include "model/BVSchemaManager.h"
 #include "overview/BVBrivantaTools.h"
@@ -276,6 +277,35 @@ BENCHMARK(BM_ColdStart_AlternatedWithBareWindow)
 // In process: the application's start-up on the same database, offscreen.
 BVBrivantaApplicationDelegate* madeApplication = nullptr;
 
+// Sees the window's paint events.
+class PaintWatch : public QObject {
+public:
+    bool painted = false;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        painted = painted || event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+// A person reaches for a tool once the window shows its first picture and the work that waits for
+// it ran (the categories' counts among it): the start-up is left out of the first visits.
+void settle(QWidget* window)
+{
+    if (!window)
+        return;
+    PaintWatch watch;
+    window->installEventFilter(&watch);
+    QElapsedTimer waited;
+    waited.start();
+    while (!watch.painted && waited.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    window->removeEventFilter(&watch);
+    while (!BVObjectManager::categoriesAndNextTasksAreCached() && waited.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QCoreApplication::processEvents();
+}
+
 BVBrivantaApplicationDelegate& application()
 {
     static BVBrivantaApplicationDelegate* delegate = madeApplication = [] {
@@ -284,6 +314,7 @@ BVBrivantaApplicationDelegate& application()
         if (!made->awakeFromNib(&error))
             std::fprintf(stderr, "%s\n", qPrintable(error));
         made->applicationDidFinishLaunching();
+        settle(made->window());
         return made;
     }();
     return *delegate;

@@ -96,14 +96,27 @@ void BM_ConfigureAndLayOutARow(benchmark::State& state)
 }
 BENCHMARK(BM_ConfigureAndLayOutARow)->Unit(benchmark::kMicrosecond);
 
+// A task as most rows show one: a name, a project and a priority; no date, notes or assignee.
+std::shared_ptr<BVTask> plainRowTask(int n)
+{
+    auto task = BVObjectManager::newTask();
+    task->setName(QStringLiteral("Call the plumber about the kitchen sink, take %1").arg(n));
+    task->setPriority(n % 5);
+    task->setProjectRef(3);
+    return task;
+}
+
 // A row built as a list builds one coming into view: a new cell made, filled with a task, placed
-// in the window at its measured height and laid out; then taken away again.
+// in the window at its measured height and laid out; then taken away again. Argument: 0 a task
+// with every field shown (due date, notes, assignee), 1 a plain one.
 void BM_BuildARow(benchmark::State& state)
 {
     world();
     installLook();
     platform::Window window(QSizeF(800, 200));
-    const std::shared_ptr<BVTask> tasks[] = {rowTask(1), rowTask(2)};
+    const bool plain = state.range(0) == 1;
+    const std::shared_ptr<BVTask> tasks[] = {plain ? plainRowTask(1) : rowTask(1),
+                                             plain ? plainRowTask(2) : rowTask(2)};
     int n = 0;
     double widgets = 0;
     for (auto _ : state) {
@@ -117,7 +130,7 @@ void BM_BuildARow(benchmark::State& state)
     }
     state.counters["widgets"] = widgets;
 }
-BENCHMARK(BM_BuildARow)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BuildARow)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 struct Inbox {
     Inbox() : window(QSizeF(kWindow))

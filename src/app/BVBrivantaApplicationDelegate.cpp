@@ -2,6 +2,7 @@
 // BVBrivantaApplicationDelegateMenus.cpp.
 #include "app/BVBrivantaApplicationDelegate.h"
 
+#include "app/BVAfterFirstPaint.h"
 #include "app/BVCloudSyncingController.h"
 #include "app/BVKeyboardCycle.h"
 #include "app/BVMacBadgeManager.h"
@@ -88,6 +89,10 @@
 #include "toolkit/BVMacBorderView.h"
 #include "toolkit/BVMacBrivantaColorManager.h"
 #include "toolkit/BVMacImage.h"
+#include "model/BVIndicatorManager.h"
+#include "values/BVImage.h"
+#include "values/EXChoiceList.h"
+#include "values/EXChoiceListItem.h"
 #include "toolkit/BVMacImageManager.h"
 #include "toolkit/BVMacScrollView.h"
 #include "toolkit/BVMacSplitView.h"
@@ -97,6 +102,7 @@
 #include "values/NXEnvironment.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 #include <QDBusConnection>
 #include <QDir>
 #include <QFileInfo>
@@ -106,9 +112,26 @@
 #include <QScreen>
 #include <QSettings>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
+
+// Draws the icons of the categories in use, one per turn of the event loop: the first lists to
+// show them (Categories, the task rows) then find them drawn.
+void drawCategoryIconsWhileIdle(std::vector<int64_t> indicators)
+{
+    if (indicators.empty())
+        return;
+    QTimer::singleShot(0, QCoreApplication::instance(), [indicators]() mutable {
+        const auto icon = std::dynamic_pointer_cast<BVMacImage>(
+            BVImageMapEntry(BVIndicatorManager::iconMap(), indicators.back()));
+        if (icon)
+            icon->macImage();
+        indicators.pop_back();
+        drawCategoryIconsWhileIdle(std::move(indicators));
+    });
+}
 
 // The active tool's task list; null for none.
 platform::View* activeTaskList()
@@ -595,6 +618,20 @@ void BVBrivantaApplicationDelegate::applicationDidFinishLaunching()
         seams_.startNotifications();
     EXApplication::sharedApplication().setRunning(true);
     startSync();
+    // The Categories tool's counts read every open task and its icons are drawn from SVG: counted
+    // on their own thread and drawn a turn at a time once the window shows, the first look at
+    // that tool finds them ready.
+    BVAfterFirstPaint::schedule(window_, [] {
+        BVObjectManager::countCategoriesAndNextTasksInBackground();
+        std::vector<int64_t> indicators;
+        const auto categories = BVObjectManager::categoryChoiceSet();
+        for (int64_t i = 0; categories && i < categories->itemCount(); ++i)
+            if (const auto item = categories->itemAtIndex(i))
+                if (std::find(indicators.begin(), indicators.end(), item->iconIndex())
+                    == indicators.end())
+                    indicators.push_back(item->iconIndex());
+        drawCategoryIconsWhileIdle(std::move(indicators));
+    });
     emit screenChanged();
 }
 

@@ -53,6 +53,7 @@ int64_t cachedCount(int64_t& cache, int64_t status)
 void BVObjectManager::setUserBroker(std::shared_ptr<EXBroker> broker)
 {
     state().broker = std::move(broker);
+    ++state().cacheEpoch;
 }
 
 std::shared_ptr<EXBroker> BVObjectManager::userBroker()
@@ -67,6 +68,7 @@ void BVObjectManager::clearTaskCaches()
         s.inboxCount = s.scratchCount = s.somedayCount = s.trashCount = -1;
         s.projectsAndNextTasks.reset();
         s.categoriesAndNextTasks.reset();
+        ++s.cacheEpoch;
     });
 }
 
@@ -90,6 +92,7 @@ void BVObjectManager::clearCategoryCaches()
         State& s = state();
         s.categoryTagPrefixes.reset();
         s.categoriesAndNextTasks.reset();
+        ++s.cacheEpoch;
         s.categoryChoiceSet.reset();
         s.waitingForId = s.toDosId = 0;
     });
@@ -104,7 +107,9 @@ void BVObjectManager::clearAllCaches()
 
 void BVObjectManager::resetForTesting()
 {
+    const uint64_t epoch = state().cacheEpoch;
     state() = State();
+    state().cacheEpoch = epoch + 1;
 }
 
 int64_t BVObjectManager::categoryWaitingForId()

@@ -8,10 +8,14 @@
 #include "model/BVProject.h"
 #include "storage/EXBroker.h"
 #include "storage/EXReadScope.h"
+#include "storage/NXSessionFactory.h"
 #include "values/EXCalendar.h"
 #include "values/EXChoiceListSection.h"
 #include "values/EXDateFactory.h"
 #include "values/EXLocalizable.h"
+
+#include <QCoreApplication>
+#include <QThreadPool>
 
 #include <limits>
 #include <map>
@@ -442,6 +446,69 @@ BVCategoryList& BVObjectManager::categoriesAndNextTasks()
                                     broker(), distantPast(), EXDateFactory::endOfToday(calendar()))
                                     .value_or(std::vector<BVOidRecord>()));
     return *cached;
+}
+
+namespace {
+
+std::function<void()>& backgroundCountHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+} // namespace
+
+void BVObjectManager::countCategoriesAndNextTasksInBackground(std::function<void(bool)> done)
+{
+    State& s = state();
+    NXSessionFactory* factory = NXSessionFactory::instance();
+    auto* app = QCoreApplication::instance();
+    // Rows counted while a transaction of this thread is open could miss its writes, which
+    // clear the caches before they commit.
+    if (s.categoriesAndNextTasks || !app || !factory || !factory->databaseIsOpen() || !s.broker
+        || s.broker->transactionCount() > 0) {
+        if (done)
+            done(false);
+        return;
+    }
+    const QString path = factory->databasePath();
+    const uint64_t epoch = s.cacheEpoch;
+    const QDateTime to = EXDateFactory::endOfToday(calendar());
+    QThreadPool::globalInstance()->start([path, epoch, to, app, done = std::move(done)] {
+        std::optional<std::vector<BVOidRecord>> rows;
+        {
+            // The connection is closed before the rows go: a reader left open would keep the
+            // main thread's next commit waiting.
+            const NXSessionFactory file(path, 1);
+            if (auto session = file.createSession()) {
+                EXBroker broker(session);
+                rows = BVCategory::listAllAndTaskCountsFromDate(broker, distantPast(), to);
+            }
+        }
+        if (backgroundCountHook())
+            backgroundCountHook()();
+        QMetaObject::invokeMethod(
+            app,
+            [rows = std::move(rows), epoch, done] {
+                State& now = state();
+                const bool keep = rows && now.cacheEpoch == epoch && !now.categoriesAndNextTasks;
+                if (keep)
+                    now.categoriesAndNextTasks = BVCategoryList(*rows);
+                if (done)
+                    done(keep);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+bool BVObjectManager::categoriesAndNextTasksAreCached()
+{
+    return state().categoriesAndNextTasks.has_value();
+}
+
+void BVObjectManager::setBackgroundCountHookForTesting(std::function<void()> hook)
+{
+    backgroundCountHook() = std::move(hook);
 }
 
 BVProjectList BVObjectManager::projectsWithStatus(int64_t status)

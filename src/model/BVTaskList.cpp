@@ -2,6 +2,7 @@
 #include "model/BVTaskList.h"
 
 #include "model/BVObjectManager.h"
+#include "model/BVObjectManagerState.h"
 #include "model/BVTask.h"
 #include "model/BVTaskListDelegate.h"
 
@@ -115,7 +116,24 @@ std::shared_ptr<BVTask> BVTaskList::taskAtIndex(int64_t index, bool prefetch)
                     batch.push_back(next);
                 ++nextPrefetchIndex_;
             }
-            BVObjectManager::tasksWithIds(batch);
+            // The rows of the batch are handed out from it, not loaded again one by one.
+            const auto loaded = BVObjectManager::tasksWithIds(batch);
+            auto& state = BVObjectManagerState::state();
+            state.loadedAhead.clear();
+            state.loadedAheadEpoch = state.cacheEpoch;
+            for (size_t i = 0; i < loaded.size() && i < batch.size(); ++i)
+                if (loaded[i])
+                    state.loadedAhead[batch[i]] = loaded[i];
+        }
+        auto& state = BVObjectManagerState::state();
+        if (!state.loadedAhead.empty()) {
+            if (state.loadedAheadEpoch != state.cacheEpoch) {
+                state.loadedAhead.clear();
+            } else if (const auto it = state.loadedAhead.find(id); it != state.loadedAhead.end()) {
+                std::shared_ptr<BVTask> task = std::move(it->second);
+                state.loadedAhead.erase(it);
+                return task;
+            }
         }
     }
     return BVObjectManager::taskWithId(id);

@@ -83,9 +83,13 @@ void BVMacOrganizeTaskOverviewCell::applyKindFlags()
 
 void BVMacOrganizeTaskOverviewCell::hideRowControls()
 {
+    // Those not built stay unbuilt: a note never shows them.
     for (platform::View* control : std::initializer_list<platform::View*>{
-             dueView(), repeatIndicatorView(), reminderIndicatorView(), descriptionView(),
-             priorityView(), assignedToNameView(), indicatorNotesView()}) {
+             dueView(), builtRepeatIndicatorView(), builtReminderIndicatorView(),
+             builtDescriptionView(), priorityView(), builtAssignedToNameView(),
+             builtIndicatorNotesView()}) {
+        if (!control)
+            continue;
         control->setHidden(true);
         control->setFrame(QRectF());
     }

@@ -168,23 +168,9 @@ BVMacTaskOverviewCell::BVMacTaskOverviewCell(const BVIndexPath& path, bool statu
     dueView_->setFont(platform::Font::systemFont(12));
     dueView_->setLineBreakMode(platform::TextField::LineBreakMode::TruncatingTail);
 
-    repeatIndicatorView_ = new BVMacIndicatorChoiceView();
-    repeatIndicatorView_->setIndicatorImage(
-        BVMacImage::imageNamed(QStringLiteral("icon-recurring")));
-    repeatIndicatorView_->setHighlightedIndicatorImage(
-        BVMacImage::imageNamed(QStringLiteral("icon-recurring-hover")));
-    repeatIndicatorView_->setChoiceSet(BVTaskVocabulary::repeatChoiceSet());
-    repeatIndicatorView_->setHidden(true);
-    repeatIndicatorView_->setTarget(this);
-    repeatIndicatorView_->setAction(action);
     customRepeatController_ = BVCustomRepeatPopover::create();
     if (customRepeatController_)
         customRepeatController_->setDelegate(this);
-
-    reminderIndicatorView_ = new BVMacIndicatorTimeView();
-    reminderIndicatorView_->setHidden(true);
-    reminderIndicatorView_->setTarget(this);
-    reminderIndicatorView_->setAction(action);
 
     priorityView_ = new BVMacImageChoiceView();
     priorityView_->setTarget(this);
@@ -202,40 +188,14 @@ BVMacTaskOverviewCell::BVMacTaskOverviewCell(const BVIndexPath& path, bool statu
     flagView_->setAction(action);
     flagView_->setIconMap(images.flagIconMap);
 
-    projectChoiceView_ = new BVMacTextChoiceField();
-    projectChoiceView_->setTextColor(description);
-    projectChoiceView_->setMouseOverTextColor(BVMacColorNamed(QStringLiteral("TintDefault")));
-    projectChoiceView_->setFont(platform::Font::systemFont(11));
-    projectChoiceView_->setTarget(this);
-    projectChoiceView_->setAction(action);
-    projectChoiceView_->setDelegate(this);
-    projectChoiceView_->setHidden(true);
-
-    assignedToNameView_ = createLabelView();
-    addActivatableField(assignedToNameView_);
-    assignedToNameView_->setTextColor(description);
-    assignedToNameView_->setFont(platform::Font::systemFont(12));
-    assignedToNameView_->setLineBreakMode(platform::TextField::LineBreakMode::TruncatingTail);
-
-    indicatorNotesView_ = createIconView();
-    setImageForIconView(images.notesImage, indicatorNotesView_);
-
-    descriptionView_ = createLabelView();
-    addActivatableField(descriptionView_);
-    descriptionView_->setAutoDetectLinks1(true);
-    descriptionView_->setAllowEnterForNewLine(true);
-    descriptionView_->setTextColor(description);
-    descriptionView_->setFont(platform::Font::systemFont(12));
-
     fetchChoiceSets();
     setBackgroundColor(BVMacColorNamed(QStringLiteral("TasksCellBackground")));
     setSelected(false);
 
     platform::View* content = contentView();
     for (platform::View* control : std::initializer_list<platform::View*> {
-             titleView_, categoryIndicatorView_, categoryOverlayView_, dueView_,
-             repeatIndicatorView_, reminderIndicatorView_, priorityView_, flagView_,
-             projectChoiceView_, assignedToNameView_, indicatorNotesView_, descriptionView_})
+             titleView_, categoryIndicatorView_, categoryOverlayView_, dueView_, priorityView_,
+             flagView_})
         content->addSubview(control);
 }
 
@@ -243,7 +203,8 @@ BVMacTaskOverviewCell::~BVMacTaskOverviewCell()
 {
     if (customRepeatController_)
         customRepeatController_->setDelegate(nullptr);
-    projectChoiceView_->setDelegate(nullptr);
+    if (projectChoiceView_)
+        projectChoiceView_->setDelegate(nullptr);
 }
 
 void BVMacTaskOverviewCell::fetchChoiceSets()
@@ -252,9 +213,197 @@ void BVMacTaskOverviewCell::fetchChoiceSets()
     categoryIndicatorView_->setIconMap(viewSmallCategoryIcons_ ? BVIndicatorManager::smallIconMap()
                                                                : BVIndicatorManager::iconMap());
     categoryIndicatorView_->setSmallIconMap(BVIndicatorManager::smallIconMap());
+    if (!projectChoiceView_)
+        return;
     projectChoiceView_->setChoiceSet(showArchivedProjects_ ? BVObjectManager::allProjectsChoiceSet()
                                                            : BVObjectManager::projectChoiceSet());
     projectChoiceView_->setIconMap(BVIndicatorManager::smallIconProjectOverlayMap());
+}
+
+// Controls built on first need. Most rows never show them: no project line in a project's list,
+// no notes, no assignee, no date for the repeat and reminder indicators.
+
+BVMacIndicatorChoiceView* BVMacTaskOverviewCell::repeatIndicatorView() const
+{
+    return repeatIndicatorView_ ? repeatIndicatorView_
+                                : const_cast<BVMacTaskOverviewCell*>(this)->buildRepeatIndicatorView();
+}
+
+BVMacIndicatorTimeView* BVMacTaskOverviewCell::reminderIndicatorView() const
+{
+    return reminderIndicatorView_
+        ? reminderIndicatorView_
+        : const_cast<BVMacTaskOverviewCell*>(this)->buildReminderIndicatorView();
+}
+
+BVMacTextChoiceField* BVMacTaskOverviewCell::projectChoiceView() const
+{
+    return projectChoiceView_ ? projectChoiceView_
+                              : const_cast<BVMacTaskOverviewCell*>(this)->buildProjectChoiceView();
+}
+
+BVMacTextField* BVMacTaskOverviewCell::assignedToNameView() const
+{
+    return assignedToNameView_
+        ? assignedToNameView_
+        : const_cast<BVMacTaskOverviewCell*>(this)->buildAssignedToNameView();
+}
+
+BVMacImageView* BVMacTaskOverviewCell::indicatorNotesView() const
+{
+    return indicatorNotesView_
+        ? indicatorNotesView_
+        : const_cast<BVMacTaskOverviewCell*>(this)->buildIndicatorNotesView();
+}
+
+BVMacTextField* BVMacTaskOverviewCell::descriptionView() const
+{
+    return descriptionView_ ? descriptionView_
+                            : const_cast<BVMacTaskOverviewCell*>(this)->buildDescriptionView();
+}
+
+BVMacIndicatorChoiceView* BVMacTaskOverviewCell::buildRepeatIndicatorView()
+{
+    if (repeatIndicatorView_)
+        return repeatIndicatorView_;
+    repeatIndicatorView_ = new BVMacIndicatorChoiceView();
+    repeatIndicatorView_->setIndicatorImage(
+        BVMacImage::imageNamed(QStringLiteral("icon-recurring")));
+    repeatIndicatorView_->setHighlightedIndicatorImage(
+        BVMacImage::imageNamed(QStringLiteral("icon-recurring-hover")));
+    repeatIndicatorView_->setChoiceSet(BVTaskVocabulary::repeatChoiceSet());
+    repeatIndicatorView_->setTarget(this);
+    repeatIndicatorView_->setAction(platform::action(&BVMacTableViewCell::controlActionInvoked));
+    showDueIndicatorValues();
+    placeBuiltControl(repeatIndicatorView_);
+    return repeatIndicatorView_;
+}
+
+BVMacIndicatorTimeView* BVMacTaskOverviewCell::buildReminderIndicatorView()
+{
+    if (reminderIndicatorView_)
+        return reminderIndicatorView_;
+    reminderIndicatorView_ = new BVMacIndicatorTimeView();
+    reminderIndicatorView_->setTarget(this);
+    reminderIndicatorView_->setAction(platform::action(&BVMacTableViewCell::controlActionInvoked));
+    showDueIndicatorValues();
+    placeBuiltControl(reminderIndicatorView_);
+    return reminderIndicatorView_;
+}
+
+void BVMacTaskOverviewCell::showDueIndicatorValues()
+{
+    if (repeatIndicatorView_) {
+        if (shown_.repeat)
+            repeatIndicatorView_->setChoiceIndex(*shown_.repeat);
+        repeatIndicatorView_->setHidden(shown_.dueIndicatorsHidden);
+    }
+    if (reminderIndicatorView_) {
+        if (shown_.reminderSet) {
+            reminderIndicatorView_->setDatePart(shown_.reminderDatePart);
+            reminderIndicatorView_->setTimeValue(shown_.reminderTime);
+        }
+        reminderIndicatorView_->setHidden(shown_.dueIndicatorsHidden);
+    }
+}
+
+BVMacTextChoiceField* BVMacTaskOverviewCell::buildProjectChoiceView()
+{
+    if (projectChoiceView_)
+        return projectChoiceView_;
+    projectChoiceView_ = new BVMacTextChoiceField();
+    projectChoiceView_->setTextColor(BVMacColorNamed(QStringLiteral("TasksCellDescription")));
+    projectChoiceView_->setMouseOverTextColor(BVMacColorNamed(QStringLiteral("TintDefault")));
+    projectChoiceView_->setFont(platform::Font::systemFont(11));
+    projectChoiceView_->setTarget(this);
+    projectChoiceView_->setAction(platform::action(&BVMacTableViewCell::controlActionInvoked));
+    projectChoiceView_->setDelegate(this);
+    fetchChoiceSets();
+    if (shown_.projectValue)
+        projectChoiceView_->setChoiceValue(*shown_.projectValue);
+    projectChoiceView_->setHidden(shown_.projectHidden);
+    placeBuiltControl(projectChoiceView_);
+    return projectChoiceView_;
+}
+
+BVMacTextField* BVMacTaskOverviewCell::buildAssignedToNameView()
+{
+    if (assignedToNameView_)
+        return assignedToNameView_;
+    assignedToNameView_ = createLabelView();
+    addActivatableField(assignedToNameView_);
+    assignedToNameView_->setTextColor(BVMacColorNamed(QStringLiteral("TasksCellDescription")));
+    assignedToNameView_->setFont(platform::Font::systemFont(12));
+    assignedToNameView_->setLineBreakMode(platform::TextField::LineBreakMode::TruncatingTail);
+    assignedToNameView_->setStringValue(shown_.assigned);
+    assignedToNameView_->setHidden(shown_.assignedHidden);
+    placeBuiltControl(assignedToNameView_);
+    return assignedToNameView_;
+}
+
+BVMacImageView* BVMacTaskOverviewCell::buildIndicatorNotesView()
+{
+    if (indicatorNotesView_)
+        return indicatorNotesView_;
+    indicatorNotesView_ = createIconView();
+    setImageForIconView(rowImages().notesImage, indicatorNotesView_);
+    indicatorNotesView_->setHidden(shown_.notesIndicatorHidden);
+    placeBuiltControl(indicatorNotesView_);
+    return indicatorNotesView_;
+}
+
+BVMacTextField* BVMacTaskOverviewCell::buildDescriptionView()
+{
+    if (descriptionView_)
+        return descriptionView_;
+    descriptionView_ = createLabelView();
+    addActivatableField(descriptionView_);
+    descriptionView_->setAutoDetectLinks1(true);
+    descriptionView_->setAllowEnterForNewLine(true);
+    descriptionView_->setTextColor(BVMacColorNamed(QStringLiteral("TasksCellDescription")));
+    descriptionView_->setFont(platform::Font::systemFont(12));
+    setTextForLabelView(shown_.notes, descriptionView_);
+    descriptionView_->setHidden(shown_.notesHidden);
+    placeBuiltControl(descriptionView_);
+    return descriptionView_;
+}
+
+void BVMacTaskOverviewCell::placeBuiltControl(platform::View* control)
+{
+    // The stacking order of a row whose controls are all built.
+    platform::View* const order[] = {titleView_, categoryIndicatorView_, categoryOverlayView_,
+                                     dueView_, repeatIndicatorView_, reminderIndicatorView_,
+                                     priorityView_, flagView_, projectChoiceView_,
+                                     assignedToNameView_, indicatorNotesView_, descriptionView_};
+    platform::View* below = nullptr;
+    for (platform::View* view : order) {
+        if (view == control)
+            break;
+        if (view)
+            below = view;
+    }
+    contentView()->addSubview(control, platform::View::Ordering::Above, below);
+    // A row already laid out places the new control as the layout would have.
+    if (!applyingLayout_ && !frame().isEmpty())
+        setNeedsApplyLayout();
+}
+
+QString BVMacTaskOverviewCell::assignedText() const
+{
+    return assignedToNameView_ ? assignedToNameView_->stringValue() : shown_.assigned;
+}
+
+QString BVMacTaskOverviewCell::notesText() const
+{
+    return descriptionView_ ? descriptionView_->stringValue() : shown_.notes;
+}
+
+void BVMacTaskOverviewCell::applyLayout()
+{
+    const bool saved = applyingLayout_;
+    applyingLayout_ = true;
+    BVMacTableViewCell::applyLayout();
+    applyingLayout_ = saved;
 }
 
 void BVMacTaskOverviewCell::resetFlags()
@@ -291,24 +440,24 @@ void BVMacTaskOverviewCell::configureWithTask(const std::shared_ptr<BVTask>& tas
     if (showStatusChanged_) {
         dueView_->setDateValue(t.statusChanged());
         removeActivatableField(dueView_);
-        repeatIndicatorView_->setHidden(true);
-        reminderIndicatorView_->setHidden(true);
+        shown_.dueIndicatorsHidden = true;
     } else {
         if (!dueView_->currentEditor())
             dueView_->setDateValue(t.due());
         addActivatableField(dueView_);
-        repeatIndicatorView_->setChoiceIndex(t.repeat());
+        shown_.repeat = t.repeat();
         if (customRepeatController_) {
             const bool custom = t.repeat() == 8;
             customRepeatController_->setRepeatFrequency(custom ? t.repeatFrequency() : 0);
             customRepeatController_->setRepeatInterval(custom ? t.repeatInterval() : 0);
             customRepeatController_->setRepeatOccurrences(custom ? t.repeatOccurrences() : 0);
         }
-        repeatIndicatorView_->setHidden(false);
-        reminderIndicatorView_->setDatePart(t.due());
-        reminderIndicatorView_->setTimeValue(t.reminder());
-        reminderIndicatorView_->setHidden(false);
+        shown_.reminderSet = true;
+        shown_.reminderDatePart = t.due();
+        shown_.reminderTime = t.reminder();
+        shown_.dueIndicatorsHidden = false;
     }
+    showDueIndicatorValues();
     setFlagged(t.flagged());
 
     const bool placeholder = isPlaceholderCell();
@@ -316,17 +465,31 @@ void BVMacTaskOverviewCell::configureWithTask(const std::shared_ptr<BVTask>& tas
     categoryIndicatorView_->setHidden(placeholder);
     priorityView_->setHidden(placeholder);
     flagView_->setHidden(placeholder);
-    descriptionView_->setHidden(placeholder);
-    projectChoiceView_->setHidden(hideProjectChoiceView_ || placeholder);
+    shown_.notesHidden = placeholder;
+    shown_.projectHidden = hideProjectChoiceView_ || placeholder;
+    if (descriptionView_)
+        descriptionView_->setHidden(shown_.notesHidden);
+    if (projectChoiceView_)
+        projectChoiceView_->setHidden(shown_.projectHidden);
 
-    if (!assignedToNameView_->currentEditor()) {
+    if (!assignedToNameView_ || !assignedToNameView_->currentEditor()) {
         const bool assigned = !t.assignedToName().isEmpty();
-        assignedToNameView_->setStringValue(assigned ? QStringLiteral("@") + t.assignedToName()
-                                                     : QString(QLatin1String("")));
-        assignedToNameView_->setHidden(!assigned);
+        shown_.assigned
+            = assigned ? QStringLiteral("@") + t.assignedToName() : QString(QLatin1String(""));
+        shown_.assignedHidden = !assigned;
+        if (assigned)
+            buildAssignedToNameView();
+        if (assignedToNameView_) {
+            assignedToNameView_->setStringValue(shown_.assigned);
+            assignedToNameView_->setHidden(shown_.assignedHidden);
+        }
     }
     enableNotesIndicator(!t.notes().isEmpty());
-    projectChoiceView_->setChoiceValue(choiceValueOfId(t.projectRef()));
+    shown_.projectValue = choiceValueOfId(t.projectRef());
+    if (projectChoiceView_)
+        projectChoiceView_->setChoiceValue(*shown_.projectValue);
+    if (!descriptionView_ || !descriptionView_->currentEditor())
+        shown_.notes = t.notes().isNull() ? QString(QLatin1String("")) : t.notes();
     setTextForLabelView(t.notes(), descriptionView_);
     // A cell the table already placed shows the new texts at once; a new one is laid out when
     // the table gives it its size.
@@ -355,7 +518,11 @@ void BVMacTaskOverviewCell::enableOverdueOverlayView(bool enable)
 
 void BVMacTaskOverviewCell::enableNotesIndicator(bool enable)
 {
-    indicatorNotesView_->setHidden(!enable);
+    shown_.notesIndicatorHidden = !enable;
+    if (enable)
+        buildIndicatorNotesView();
+    if (indicatorNotesView_)
+        indicatorNotesView_->setHidden(!enable);
 }
 
 bool BVMacTaskOverviewCell::canInlineInsert() const
@@ -375,6 +542,14 @@ int64_t BVMacTaskOverviewCell::idOfChoice(const QVariant& value)
 
 bool BVMacTaskOverviewCell::inlineEditTask(BVTask& task)
 {
+    // Every control is read as shown, so the ones not built yet are built with what they show.
+    if (!showStatusChanged_) {
+        buildRepeatIndicatorView();
+        buildReminderIndicatorView();
+    }
+    buildProjectChoiceView();
+    buildAssignedToNameView();
+    buildDescriptionView();
     bool changed = false;
     const QString name = titleView_->stringValue();
     if (!sameFieldText(name, task.name())) {
@@ -518,7 +693,7 @@ BVMacTaskOverviewCell::Strip BVMacTaskOverviewCell::stripForWidth(double availab
     strip.due = !hideDueView_;
     strip.dueIndicators = strip.due;
     strip.notes = true;
-    strip.assigned = !hideAssignedToNameView_ && !assignedToNameView_->stringValue().isEmpty();
+    strip.assigned = !hideAssignedToNameView_ && !assignedText().isEmpty();
     if (strip.due)
         strip.dueWidth = dueColumnWidth();
     // Each step takes a little more room from the controls, in the order a person misses least.
@@ -570,12 +745,11 @@ double BVMacTaskOverviewCell::rowHeightForContentWidth(double width)
     const int64_t title = titleWidthForContentWidth(int64_t(std::trunc(width)));
     double height = titleHeightForWidth(double(title)) + 3;
     if (!hideProjectChoiceView_)
-        height
-            += preferredHeightForWidthOfTextChoiceField(std::ceil(title / 2.0), *projectChoiceView_)
+        height += preferredHeightForWidthOfTextChoiceField(std::ceil(title / 2.0),
+                                                           *buildProjectChoiceView())
             + 2;
-    if ((!hideDescriptionView_ || alwaysShowNotesFlag)
-        && !descriptionView_->stringValue().isEmpty())
-        height += preferredHeightForWidthOfLabelView(double(title), *descriptionView_);
+    if ((!hideDescriptionView_ || alwaysShowNotesFlag) && !notesText().isEmpty())
+        height += preferredHeightForWidthOfLabelView(double(title), *buildDescriptionView());
     return std::max(44.0, height);
 }
 
@@ -606,39 +780,55 @@ void BVMacTaskOverviewCell::layoutContentView(const QRectF& contentRect)
         priorityView_->setFrame(QRectF(x, 14, 16, 16));
         priorityView_->setHidden(isPlaceholderCell());
     }
+    // The controls built on first need are built here when they show, and left unbuilt while
+    // hidden.
     if (!strip.due) {
-        reminderIndicatorView_->setHidden(true);
+        if (reminderIndicatorView_)
+            reminderIndicatorView_->setHidden(true);
         dueView_->setHidden(true);
-        repeatIndicatorView_->setHidden(true);
+        if (repeatIndicatorView_)
+            repeatIndicatorView_->setHidden(true);
     } else {
         const bool noDue = !dueView_->dateValue().isValid();
         const bool indicators = strip.dueIndicators && !noDue && !showStatusChanged_;
+        if (indicators) {
+            buildReminderIndicatorView();
+            buildRepeatIndicatorView();
+        }
         if (strip.dueIndicators) {
             r -= 20;
-            reminderIndicatorView_->setFrame(QRectF(r, 14, 20, 16));
+            if (reminderIndicatorView_)
+                reminderIndicatorView_->setFrame(QRectF(r, 14, 20, 16));
         }
-        reminderIndicatorView_->setHidden(!indicators);
+        if (reminderIndicatorView_)
+            reminderIndicatorView_->setHidden(!indicators);
         r -= strip.dueWidth;
         dueView_->setFrame(QRectF(r, 14, strip.dueWidth, 18));
         dueView_->setHidden(isPlaceholderCell());
         if (strip.dueIndicators) {
             r -= 20;
-            repeatIndicatorView_->setFrame(QRectF(r, 14, 20, 16));
+            if (repeatIndicatorView_)
+                repeatIndicatorView_->setFrame(QRectF(r, 14, 20, 16));
         }
-        repeatIndicatorView_->setHidden(!indicators);
+        if (repeatIndicatorView_)
+            repeatIndicatorView_->setHidden(!indicators);
     }
     if (strip.notes) {
         r -= 30;
-        indicatorNotesView_->setFrame(QRectF(r, 14, 30, 16));
-    } else {
+        if (!shown_.notesIndicatorHidden)
+            buildIndicatorNotesView();
+        if (indicatorNotesView_)
+            indicatorNotesView_->setFrame(QRectF(r, 14, 30, 16));
+    } else if (indicatorNotesView_) {
         // Out of sight without touching what enableNotesIndicator() decided.
         indicatorNotesView_->setFrame(QRectF(r, 14, 0, 16));
     }
     if (!strip.assigned) {
-        assignedToNameView_->setHidden(true);
+        if (assignedToNameView_)
+            assignedToNameView_->setHidden(true);
     } else {
         r -= strip.assignedWidth;
-        assignedToNameView_->setFrame(QRectF(r, 14, strip.assignedWidth, 18));
+        buildAssignedToNameView()->setFrame(QRectF(r, 14, strip.assignedWidth, 18));
         assignedToNameView_->setHidden(false);
     }
     double l = double(leftEdge(contentRect.x()));
@@ -659,20 +849,22 @@ void BVMacTaskOverviewCell::layoutContentView(const QRectF& contentRect)
 
     double y = titleHeight;
     if (hideProjectChoiceView_) {
-        projectChoiceView_->setHidden(true);
+        if (projectChoiceView_)
+            projectChoiceView_->setHidden(true);
     } else {
-        const QSizeF size = preferredSizeForTextChoiceField(*projectChoiceView_);
+        const QSizeF size = preferredSizeForTextChoiceField(*buildProjectChoiceView());
         projectChoiceView_->setFrame(QRectF(l, y, size.width(), size.height()));
         projectChoiceView_->setHidden(isPlaceholderCell());
         y += size.height() + 2;
     }
     if ((hideDescriptionView_ && !alwaysShowNotesFlag)
-        || (hideDescriptionView_ && descriptionView_->stringValue().isEmpty())) {
-        descriptionView_->setHidden(true);
+        || (hideDescriptionView_ && notesText().isEmpty())) {
+        if (descriptionView_)
+            descriptionView_->setHidden(true);
     } else {
         const double width = std::trunc(titleWidth);
         const double height
-            = std::trunc(preferredHeightForWidthOfLabelView(width, *descriptionView_));
+            = std::trunc(preferredHeightForWidthOfLabelView(width, *buildDescriptionView()));
         descriptionView_->setFrame(QRectF(l, y, width, height));
         descriptionView_->setHidden(isPlaceholderCell());
     }
@@ -754,7 +946,7 @@ void BVMacTaskOverviewCell::didEditTextInField(platform::TextField* field)
     const int64_t projectId = BVCommandParser::commandProjectId(tags);
     if (projectId > 0) {
         // Looked up in the list this field offers (the Archive offers archived projects too).
-        projectChoiceView_->setChoiceValue(choiceValueOfId(projectId));
+        buildProjectChoiceView()->setChoiceValue(choiceValueOfId(projectId));
         if (isPlaceholderCell())
             if (const auto project = BVObjectManager::projectWithId(projectId))
                 categoryIndicatorView_->setChoiceValue(choiceValueOfId(project->categoryRef()));
@@ -765,7 +957,7 @@ void BVMacTaskOverviewCell::didEditTextInField(platform::TextField* field)
     if (!assignee.isEmpty()) {
         categoryIndicatorView_->setChoiceValue(
             choiceValueOfId(BVObjectManager::categoryWaitingForId()));
-        assignedToNameView_->setStringValue(QStringLiteral("@") + assignee);
+        buildAssignedToNameView()->setStringValue(QStringLiteral("@") + assignee);
     }
     titleView_->setStringValue(text);
 }
@@ -774,7 +966,7 @@ void BVMacTaskOverviewCell::didEditTextInField(platform::TextField* field)
 
 void BVMacTaskOverviewCell::controlActionInvoked(QObject* sender)
 {
-    if (sender == repeatIndicatorView_ && repeatIndicatorView_->choiceIndex() == 8) {
+    if (sender && sender == repeatIndicatorView_ && repeatIndicatorView_->choiceIndex() == 8) {
         QDateTime date = dueView_->dateValue();
         if (!date.isValid())
             date = EXDateFactory::today(EXCalendar::currentCalendar());
@@ -790,12 +982,12 @@ void BVMacTaskOverviewCell::customRepeatControllerDidChooseRepeat(BVCustomRepeat
 {
     if (!dueView_->dateValue().isValid())
         dueView_->setDateValue(EXDateFactory::today(EXCalendar::currentCalendar()));
-    BVMacTableViewCell::controlActionInvoked(repeatIndicatorView_);
+    BVMacTableViewCell::controlActionInvoked(buildRepeatIndicatorView());
 }
 
 void BVMacTaskOverviewCell::customRepeatControllerDidCancelRepeat(BVCustomRepeatPopover& popover)
 {
-    repeatIndicatorView_->setChoiceIndex(repeat_);
+    buildRepeatIndicatorView()->setChoiceIndex(repeat_);
     popover.setRepeatFrequency(repeatFrequency_);
     popover.setRepeatInterval(repeatInterval_);
     popover.setRepeatOccurrences(repeatOccurrences_);
@@ -805,7 +997,7 @@ void BVMacTaskOverviewCell::textChoiceFieldDidSelectNavigation(BVMacTextChoiceFi
 {
     // The Projects tool lists the projects that are not archived, in that list's order; a
     // project it does not list (an archived one) has no row to go to.
-    if (field != projectChoiceView_ || !BVApplicationDelegate::instance())
+    if (!field || field != projectChoiceView_ || !BVApplicationDelegate::instance())
         return;
     const QVariant value = projectChoiceView_->choiceValue();
     if (!value.isValid())

@@ -12,6 +12,7 @@
 #include <QDateTime>
 
 #include <memory>
+#include <optional>
 
 class BVMacDateField;
 class BVMacImageChoiceView;
@@ -23,7 +24,9 @@ class BVMacTextChoiceField;
 class BVMacTextField;
 
 // Main thread only. The controls are owned by the cell's content view (the status icon by the
-// cell as its accessory view); the accessors below never answer null.
+// cell as its accessory view); the accessors below never answer null. The controls most rows
+// hide (repeat and reminder indicators, project line, assignee, notes indicator and notes) are
+// built when first shown or asked for, with what the row was last given to show.
 class BVMacTaskOverviewCell : public BVMacTableViewCell,
                               public BVOverviewTaskCell,
                               public BVMacTextChoiceFieldDelegate,
@@ -99,13 +102,13 @@ public:
     BVMacImageChoiceView* categoryIndicatorView() const { return categoryIndicatorView_; }
     BVMacImageView* categoryOverlayView() const { return categoryOverlayView_; }
     BVMacDateField* dueView() const { return dueView_; }
-    BVMacIndicatorChoiceView* repeatIndicatorView() const { return repeatIndicatorView_; }
-    BVMacIndicatorTimeView* reminderIndicatorView() const { return reminderIndicatorView_; }
+    BVMacIndicatorChoiceView* repeatIndicatorView() const;
+    BVMacIndicatorTimeView* reminderIndicatorView() const;
     BVMacImageChoiceView* priorityView() const { return priorityView_; }
-    BVMacTextChoiceField* projectChoiceView() const { return projectChoiceView_; }
-    BVMacTextField* assignedToNameView() const { return assignedToNameView_; }
-    BVMacImageView* indicatorNotesView() const { return indicatorNotesView_; }
-    BVMacTextField* descriptionView() const { return descriptionView_; }
+    BVMacTextChoiceField* projectChoiceView() const;
+    BVMacTextField* assignedToNameView() const;
+    BVMacImageView* indicatorNotesView() const;
+    BVMacTextField* descriptionView() const;
     // The custom repeat editor; null when the application installed none.
     BVCustomRepeatPopover* customRepeatController() const { return customRepeatController_.get(); }
 
@@ -132,6 +135,7 @@ public:
     void prepareForReuse() override;
     double rowHeightForContentWidth(double width) override;
     void layoutContentView(const QRectF& contentRect) override;
+    void applyLayout() override;
     // (17, 14, 16, 16) whatever the width.
     QRectF rectForAccessoryViewWithCellWidth(double width) override;
     // Logs the key and lets it go on.
@@ -161,7 +165,29 @@ protected:
     bool hideFlagView_ = false;
     bool hideDescriptionView_ = true;
 
+    // The controls built on first need as they are now; null while not built.
+    BVMacIndicatorChoiceView* builtRepeatIndicatorView() const { return repeatIndicatorView_; }
+    BVMacIndicatorTimeView* builtReminderIndicatorView() const { return reminderIndicatorView_; }
+    BVMacTextField* builtAssignedToNameView() const { return assignedToNameView_; }
+    BVMacImageView* builtIndicatorNotesView() const { return indicatorNotesView_; }
+    BVMacTextField* builtDescriptionView() const { return descriptionView_; }
+
 private:
+    // Builders of the controls made on first need: each makes its control with what the row
+    // was last given to show, puts it in its place among the others and, outside a layout, lays
+    // the row out again when it has been laid out. Answer the control.
+    BVMacIndicatorChoiceView* buildRepeatIndicatorView();
+    BVMacIndicatorTimeView* buildReminderIndicatorView();
+    BVMacTextChoiceField* buildProjectChoiceView();
+    BVMacTextField* buildAssignedToNameView();
+    BVMacImageView* buildIndicatorNotesView();
+    BVMacTextField* buildDescriptionView();
+    void placeBuiltControl(platform::View* control);
+    // What the row shows in the controls built on first need, kept while they are not built.
+    void showDueIndicatorValues();
+    QString assignedText() const;
+    QString notesText() const;
+
     void resetFlags();
     void fetchChoiceSets();
     // The content's left edge in content coordinates for a content view at x `contentX`.
@@ -179,16 +205,34 @@ private:
     BVMacImageChoiceView* categoryIndicatorView_;
     BVMacImageView* categoryOverlayView_;
     BVMacDateField* dueView_;
-    BVMacIndicatorChoiceView* repeatIndicatorView_;
+    BVMacIndicatorChoiceView* repeatIndicatorView_ = nullptr;
     std::unique_ptr<BVCustomRepeatPopover> customRepeatController_;
-    BVMacIndicatorTimeView* reminderIndicatorView_;
+    BVMacIndicatorTimeView* reminderIndicatorView_ = nullptr;
     BVMacImageChoiceView* priorityView_;
     BVMacImageView* statusView_;
     BVMacImageToggleView* flagView_;
-    BVMacTextChoiceField* projectChoiceView_;
-    BVMacTextField* assignedToNameView_;
-    BVMacImageView* indicatorNotesView_;
-    BVMacTextField* descriptionView_;
+    BVMacTextChoiceField* projectChoiceView_ = nullptr;
+    BVMacTextField* assignedToNameView_ = nullptr;
+    BVMacImageView* indicatorNotesView_ = nullptr;
+    BVMacTextField* descriptionView_ = nullptr;
+    bool applyingLayout_ = false;
+
+    // The values of the controls built on first need, as last given (a new row's until then).
+    struct Shown {
+        bool dueIndicatorsHidden = true;
+        std::optional<int64_t> repeat;
+        bool reminderSet = false;
+        QDateTime reminderDatePart;
+        QDateTime reminderTime;
+        bool projectHidden = true;
+        std::optional<QString> projectValue;
+        QString assigned;
+        bool assignedHidden = false;
+        bool notesIndicatorHidden = false;
+        QString notes;
+        bool notesHidden = false;
+    };
+    Shown shown_;
 
     // The task's repeat rule as last shown, put back when a custom rule is cancelled.
     int64_t repeat_ = 0;

@@ -7,8 +7,6 @@
 #include "storage/EXStatement.h"
 #include "storage/EXStorageError.h"
 
-#include <sqlite3.h>
-
 namespace {
 
 uint64_t cacheKey(int64_t tag, int key)
@@ -29,12 +27,6 @@ EXBroker::EXBroker(std::shared_ptr<NXSession> session, bool syncing)
 EXBroker::~EXBroker()
 {
     close();
-}
-
-int64_t EXBroker::changeCount() const
-{
-    sqlite3* db = connection();
-    return db ? int64_t(sqlite3_total_changes64(db)) : 0;
 }
 
 bool EXBroker::failedWith(const EXStatement& statement)

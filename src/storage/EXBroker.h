@@ -97,9 +97,6 @@ public:
 
     const std::shared_ptr<NXSession>& session() const { return session_; }
     sqlite3* connection() const { return session_ ? session_->connection() : nullptr; }
-    // Rows inserted, updated or deleted through the connection since it opened (by any broker
-    // sharing it); 0 without a connection. Unchanged between two reads: no row was written.
-    int64_t changeCount() const;
     bool syncing() const { return syncing_; }
     bool autoMaintainModified() const { return autoMaintainModified_; }
     void setAutoMaintainModified(bool flag) { autoMaintainModified_ = flag; }

@@ -117,8 +117,7 @@ struct Traits<BVCategory> {
     {
         return category.makePersistentAfterCategoryWithId(broker, -1);
     }
-    template<typename Find>
-    static bool moveBehind(EXBroker& broker, BVCategory& category, int64_t predecessor, Find&&)
+    static bool moveBehind(EXBroker& broker, BVCategory& category, int64_t predecessor)
     {
         return category.moveBehindCategoryWithId(broker, predecessor);
     }
@@ -157,8 +156,7 @@ struct Traits<BVProject> {
     {
         return project.makePersistentAfterProjectWithId(broker, -1);
     }
-    template<typename Find>
-    static bool moveBehind(EXBroker& broker, BVProject& project, int64_t predecessor, Find&&)
+    static bool moveBehind(EXBroker& broker, BVProject& project, int64_t predecessor)
     {
         return project.moveBehindProjectWithId(broker, predecessor);
     }
@@ -205,15 +203,13 @@ struct Traits<BVTask> {
     {
         return task.makePersistentAfterTaskWithId(broker, -1);
     }
-    // `find` answers an object by id (from the batch's loads where they still hold).
-    template<typename Find>
-    static bool moveBehind(EXBroker& broker, BVTask& task, int64_t predecessor, Find&& find)
+    static bool moveBehind(EXBroker& broker, BVTask& task, int64_t predecessor)
     {
         // A client's first sync sends its tasks in their order: each already stands behind its
         // predecessor, and moving it would rewrite its row and the positions after it for
         // nothing.
         if (predecessor >= 1) {
-            const auto before = find(predecessor);
+            const auto before = load(broker, predecessor);
             if (before && task.standsDirectlyBehind(broker, *before))
                 return true;
         }
@@ -294,15 +290,12 @@ bool releaseReferences(EXBroker&, const BVTask&)
 // Applies `write(i)` to items 0 to count - 1. A batch goes first in one transaction (one commit
 // instead of one per item); when an item fails there, the batch is rolled back, `reset()` runs,
 // and the items are applied again each in a transaction of its own, so that a failing item takes
-// back only itself (`reset()` also runs when the batch's transaction cannot begin). With
-// `stopAtFailure` the second pass stops at the first failing item. True when every item was
-// applied.
+// back only itself. With `stopAtFailure` the second pass stops at the first failing item. True
+// when every item was applied.
 template<typename Write, typename Reset>
 bool writeBatch(EXBroker& broker, size_t count, bool stopAtFailure, Write&& write, Reset&& reset)
 {
-    if (count > 1 && !broker.beginTransaction()) {
-        reset();
-    } else if (count > 1) {
+    if (count > 1 && broker.beginTransaction()) {
         bool applied = true;
         for (size_t i = 0; applied && i < count; ++i)
             applied = write(i);
@@ -408,53 +401,6 @@ IdList clientInserted(const Objects<Entity>& objects)
     return ids;
 }
 
-// The objects of a batch and their predecessors, loaded in one go inside the batch's transaction.
-// They are answered only while no row has been written since (a move shifts the positions of
-// other rows); after that, and in the item-by-item pass, each object is loaded alone at its turn,
-// as the work of the items before it left it.
-template<typename Entity>
-class BatchObjects {
-public:
-    explicit BatchObjects(EXBroker& broker) : broker_(broker) { }
-
-    void load(const std::vector<int64_t>& ids)
-    {
-        std::vector<int64_t> distinct;
-        std::set<int64_t> seen;
-        for (const int64_t id : ids)
-            if (id >= 1 && seen.insert(id).second)
-                distinct.push_back(id);
-        objects_.clear();
-        const auto loaded = broker_.loadObjectsForDescriptor(Traits<Entity>::descriptor(),
-                                                             distinct);
-        if (!loaded)
-            return; // each is then loaded alone
-        for (size_t i = 0; i < distinct.size(); ++i)
-            if (auto object = std::dynamic_pointer_cast<Entity>((*loaded)[i]))
-                objects_.emplace(distinct[i], std::move(object));
-        stamp_ = broker_.changeCount();
-    }
-    void drop()
-    {
-        objects_.clear();
-        stamp_ = -1;
-    }
-    std::shared_ptr<Entity> find(int64_t id) const
-    {
-        if (stamp_ >= 0 && broker_.changeCount() == stamp_) {
-            const auto found = objects_.find(id);
-            if (found != objects_.end())
-                return found->second;
-        }
-        return Traits<Entity>::load(broker_, id);
-    }
-
-private:
-    EXBroker& broker_;
-    std::unordered_map<int64_t, std::shared_ptr<Entity>> objects_;
-    int64_t stamp_ = -1;
-};
-
 template<typename Entity>
 bool clientSequence(const EXResultSet& rows)
 {
@@ -462,31 +408,15 @@ bool clientSequence(const EXResultSet& rows)
     if (!run.broker)
         return rows.countRows() == 0;
     EXBroker& broker = *run.broker;
-    const size_t count = size_t(rows.countRows());
-    BatchObjects<Entity> batch(broker);
-    bool batchPass = count > 1;
     return writeBatch(
-        broker, count, true,
+        broker, size_t(rows.countRows()), true,
         [&](size_t i) {
-            if (batchPass && i == 0) {
-                std::vector<int64_t> ids;
-                ids.reserve(2 * count);
-                for (const EXResultRow& row : rows.rows()) {
-                    ids.push_back(row.objectForColumn(0).toLongLong());
-                    ids.push_back(row.objectForColumn(1).toLongLong());
-                }
-                batch.load(ids);
-            }
             const EXResultRow& row = rows.rows()[i];
-            auto object = batch.find(row.objectForColumn(0).toLongLong());
+            auto object = Traits<Entity>::load(broker, row.objectForColumn(0).toLongLong());
             return object
-                && Traits<Entity>::moveBehind(broker, *object, row.objectForColumn(1).toLongLong(),
-                                              [&](int64_t id) { return batch.find(id); });
+                && Traits<Entity>::moveBehind(broker, *object, row.objectForColumn(1).toLongLong());
         },
-        [&] {
-            batchPass = false;
-            batch.drop();
-        });
+        [] {});
 }
 
 template<typename Entity>

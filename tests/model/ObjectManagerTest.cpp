@@ -9,6 +9,7 @@
 #include "ObjectManagerFixture.h"
 #include "RowInterrupter.h"
 
+#include <future>
 #include <map>
 #include <set>
 #include <thread>
@@ -548,6 +549,42 @@ TEST_F(ObjectManagerTest, PrefetchLoadsTwentyRowsAtATime)
     EXPECT_EQ(trace.count(" IN (?"), 3) << "rows 0, 20 and 40 start batches of 20, 20 and 5";
 }
 
+TEST_F(ObjectManagerTest, RowsLoadedAheadAreHandedOutOnceAndNotAfterAChange)
+{
+    // The rows of a batch loaded ahead come from that load, each object to one caller only; once
+    // a task changed, rows load afresh and none shows what was stored before.
+    std::vector<int64_t> ids;
+    ASSERT_TRUE(db.broker->beginTransaction());
+    for (int i = 0; i < 25; ++i)
+        ids.push_back(addTask(QStringLiteral("t%1").arg(i))->oid());
+    ASSERT_TRUE(db.broker->commitTransaction());
+    const char* single = "WHERE bv_oid = ?";
+    SqlTrace trace(db.broker->session());
+    BVTaskList list(ids);
+    std::vector<std::shared_ptr<BVTask>> shown;
+    for (int64_t i = 0; i < 20; ++i) {
+        shown.push_back(list.taskAtIndex(i, true));
+        ASSERT_TRUE(shown.back());
+        EXPECT_EQ(shown.back()->oid(), ids[size_t(i)]);
+    }
+    EXPECT_EQ(trace.count(single), 0) << "the batch's rows are not loaded one by one";
+    const auto again = list.taskAtIndex(3, true);
+    EXPECT_NE(again, shown[3]) << "a row asked for again gets an object of its own";
+    EXPECT_EQ(again->oid(), ids[3]);
+
+    BVTaskList copied(ids);
+    copied.taskAtIndex(0, true);
+    const BVTaskList copy = copied;
+    EXPECT_NE(BVTaskList(copy).taskAtIndex(1, true), copied.taskAtIndex(1, true));
+
+    BVTaskList changed(ids);
+    changed.taskAtIndex(0, true);
+    auto stored = BVObjectManager::taskWithId(ids[5]);
+    stored->setName(QStringLiteral("renamed"));
+    ASSERT_TRUE(BVObjectManager::saveTask(*stored));
+    EXPECT_EQ(changed.taskAtIndex(5, true)->name(), QStringLiteral("renamed"));
+}
+
 TEST_F(ObjectManagerTest, PrefetchAfterAJumpLoadsOnlyTheBatchAtTheTarget)
 {
     std::vector<int64_t> ids;
@@ -836,5 +873,70 @@ TEST_F(ObjectManagerTest, TheDueTodayCountIsSharedWithinAScopeOnly)
     {
         BVObjectManager::DueTodayCountedOnce again;
         EXPECT_EQ(BVObjectManager::dueTodayCount(), 2);
+    }
+}
+
+TEST_F(ObjectManagerTest, CategoryCountsMadeInTheBackgroundAgreeWithTheTasksAroundAChange)
+{
+    // Counted on their own thread, the categories' next and due counts are kept only when no
+    // change came after the count began: a change before it is counted, one while it runs drops
+    // the rows, one after they were kept clears them as any change does.
+    const QDateTime today = EXDateFactory::today(EXCalendar::currentCalendar());
+    const auto home = addProject(QStringLiteral("Home"));
+    int64_t next = 0, due = 0;
+    const auto change = [&](int n) {
+        addTask(QStringLiteral("Pay bill %1").arg(n), 2, home->oid(), today);
+        addTask(QStringLiteral("Fix thing %1").arg(n), 2, home->oid());
+        ++next;
+        ++due;
+    };
+    change(0);
+    // A task elsewhere that neither count takes: an inactive project's.
+    auto paused = addProject(QStringLiteral("Paused"));
+    paused->setStatus(0);
+    ASSERT_TRUE(BVObjectManager::saveProject(*paused));
+    addTask(QStringLiteral("Later"), 2, paused->oid(), today);
+
+    enum class When { Before, During, After };
+    const struct {
+        const char* name;
+        When when;
+        bool kept;
+    } cases[] = {
+        {"a change before the count", When::Before, true},
+        {"a change while it runs", When::During, false},
+        {"a change after the rows were kept", When::After, true},
+    };
+    int n = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BVObjectManager::clearAllCaches();
+        if (c.when == When::Before)
+            change(n++);
+        std::promise<void> reached, released;
+        if (c.when == When::During)
+            BVObjectManager::setBackgroundCountHookForTesting(
+                [&reached, future = released.get_future().share()] {
+                    reached.set_value();
+                    future.wait();
+                });
+        std::optional<bool> kept;
+        BVObjectManager::countCategoriesAndNextTasksInBackground([&kept](bool k) { kept = k; });
+        if (c.when == When::During) {
+            reached.get_future().wait();
+            change(n++);
+            released.set_value();
+        }
+        ASSERT_TRUE(runEventLoopUntil([&kept] { return kept.has_value(); }));
+        BVObjectManager::setBackgroundCountHookForTesting({});
+        EXPECT_EQ(*kept, c.kept);
+        EXPECT_EQ(BVObjectManager::categoriesAndNextTasksAreCached(), c.kept);
+        if (c.when == When::After)
+            change(n++);
+        const BVCategoryList& list = BVObjectManager::categoriesAndNextTasks();
+        const int64_t row = list.indexForCategoryId(toDosId);
+        EXPECT_EQ(list.nextTasksCountAtIndex(row), next);
+        EXPECT_EQ(list.dueTasksCountAtIndex(row), due);
+        EXPECT_EQ(list.dueTasksCountAtIndex(list.indexForCategoryId(waitingForId)), 0);
     }
 }

@@ -10,6 +10,7 @@
 #include "detail/BVMacIndicatorTimeView.h"
 #include "overview/BVApplicationDelegate.h"
 #include "platform/Window.h"
+#include "screens/BVMacOrganizeTaskOverviewCell.h"
 #include "screens/BVMacProjectTaskOverviewCell.h"
 #include "screens/BVMacScratchTaskOverviewCell.h"
 #include "toolkit/BVMacDateField.h"
@@ -511,4 +512,115 @@ TEST_F(TaskRowTest, TheStatusButtonShowsTheTasksOwnStatus)
                   cell->categoryIndicatorView()->image().representations())
             << c.image;
     }
+}
+
+namespace {
+
+// What a row's rarely shown controls show, where, and in which stacking order.
+struct RowControls {
+    std::vector<bool> hidden;
+    std::vector<QRectF> frames;
+    QStringList texts;
+    int64_t repeat = 0;
+    QDateTime reminder, reminderDay;
+    QVariant project;
+    std::vector<qsizetype> stacking;
+
+    explicit RowControls(const BVMacTaskOverviewCell& cell)
+    {
+        const platform::View* controls[] = {
+            cell.repeatIndicatorView(), cell.reminderIndicatorView(), cell.projectChoiceView(),
+            cell.assignedToNameView(), cell.indicatorNotesView(), cell.descriptionView()};
+        for (const platform::View* view : controls) {
+            hidden.push_back(view->isHidden());
+            frames.push_back(view->frame());
+            stacking.push_back(cell.contentView()->subviews().indexOf(view));
+        }
+        texts << cell.projectChoiceView()->stringValue()
+              << cell.assignedToNameView()->stringValue() << cell.descriptionView()->stringValue();
+        repeat = cell.repeatIndicatorView()->choiceIndex();
+        reminder = cell.reminderIndicatorView()->timeValue();
+        reminderDay = cell.reminderIndicatorView()->datePart();
+        project = cell.projectChoiceView()->choiceValue();
+    }
+    bool operator==(const RowControls&) const = default;
+};
+
+// The fields a row writes back into a task.
+QStringList writtenFields(const BVTask& task)
+{
+    return {task.name(), task.due().toString(Qt::ISODate), QString::number(task.repeat()),
+            task.reminder().toString(Qt::ISODate), QString::number(task.projectRef()),
+            QString::number(task.categoryRef()), QString::number(task.priority()),
+            QString::number(task.flagged()), task.assignedToName(), task.notes()};
+}
+
+} // namespace
+
+TEST_F(TaskRowTest, ControlsBuiltWhenFirstNeededMatchThoseBuiltWithTheRow)
+{
+    // Rows build their rarely shown controls when first needed. Asked for after the row was
+    // filled, or after it was laid out, each control must be as it would have been had it been
+    // built with the row: shown or hidden, placed, holding its value, stacked in its place; and
+    // the row must write the same fields into a task.
+    auto full = stored(QStringLiteral("Call Ann about the roof"), today);
+    full->setNotes(QStringLiteral("Ask for the price"));
+    full->setAssignedToName(QStringLiteral("Ann"));
+    full->setRepeat(2);
+    full->setReminder(today.addSecs(9 * 3600));
+    full->setFlagged(true);
+    auto withNotes = stored(QStringLiteral("Read the manual"));
+    withNotes->setNotes(QStringLiteral("Chapter 3"));
+    auto inGarden = addTask(QStringLiteral("Plant tulips"), 2, garden->oid());
+    const struct {
+        const char* name;
+        std::shared_ptr<BVTask> task;
+    } tasks[] = {{"a plain task", stored(QStringLiteral("Fix the bike"))},
+                 {"a task with every field", full},
+                 {"notes only", withNotes},
+                 {"another project", inGarden},
+                 {"the insert row", unsaved()}};
+    enum class Asked { WithTheRow, AfterFilling, AfterLayout };
+    const auto make = [](int kind, bool archive) -> std::unique_ptr<BVMacTaskOverviewCell> {
+        switch (kind) {
+        case 0:
+            return std::make_unique<BVMacGeneralTaskOverviewCell>(BVIndexPath(0, 0), true, archive);
+        case 1:
+            return std::make_unique<BVMacProjectTaskOverviewCell>(BVIndexPath(0, 0), true, archive);
+        default:
+            return std::make_unique<BVMacOrganizeTaskOverviewCell>(BVIndexPath(0, 0), true, archive);
+        }
+    };
+    for (const auto& t : tasks)
+        for (int kind = 0; kind < 3; ++kind)
+            for (bool archive : {false, true})
+                for (bool alwaysNotes : {false, true}) {
+                    SCOPED_TRACE(testing::Message() << t.name << ", kind " << kind
+                                                    << (archive ? ", archive" : "")
+                                                    << (alwaysNotes ? ", all notes" : ""));
+                    BVMacTaskOverviewCell::setAlwaysShowNotes(alwaysNotes);
+                    std::optional<RowControls> reference;
+                    std::optional<QStringList> referenceWritten;
+                    for (Asked asked : {Asked::WithTheRow, Asked::AfterFilling, Asked::AfterLayout}) {
+                        auto cell = make(kind, archive);
+                        cell->setShowStatusChanged(archive);
+                        if (asked == Asked::WithTheRow)
+                            RowControls {*cell};
+                        cell->configureWithTask(t.task);
+                        if (asked == Asked::AfterFilling)
+                            RowControls {*cell};
+                        layOut(*cell);
+                        const RowControls now(*cell);
+                        BVTask written;
+                        written.setPriority(4);
+                        cell->inlineEditTask(written);
+                        if (!reference) {
+                            reference = now;
+                            referenceWritten = writtenFields(written);
+                            continue;
+                        }
+                        EXPECT_TRUE(now == *reference) << "asked " << int(asked);
+                        EXPECT_EQ(writtenFields(written), *referenceWritten) << int(asked);
+                    }
+                }
 }
