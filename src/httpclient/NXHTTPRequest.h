@@ -561,7 +561,9 @@ protected:
     void incrementDownloadSizeBy(int64_t amount);
 
     // The single way a request fails; the first error stands.
-    void failWithError(const NXHTTPErrorPtr& error);
+    // `cancelling`: the failure is the request's cancellation, marked as such before the run is
+    // seen to end (a caller waiting for the run then finds the request cancelled).
+    void failWithError(const NXHTTPErrorPtr& error, bool cancelling = false);
     // Ends the operation: clears inProgress, sets finished, wakes a synchronous caller.
     void markAsFinished();
     // Closes and drops the body file streams and, unless a retry or challenge still needs them,

@@ -208,7 +208,7 @@ void NXHTTPRequest::cancelOnRequestThread()
     std::lock_guard guard(cancelledLock_);
     if (cancelled_ || complete())
         return;
-    failWithError(cancelledError());
+    failWithError(cancelledError(), true);
     setComplete(true);
     cancelLoad();
     cancelled_ = true;
@@ -233,7 +233,7 @@ void NXHTTPRequest::setComplete(bool complete)
     complete_ = complete;
 }
 
-void NXHTTPRequest::failWithError(const NXHTTPErrorPtr& error)
+void NXHTTPRequest::failWithError(const NXHTTPErrorPtr& error, bool cancelling)
 {
     setComplete(true);
     if (error && error->code() != 3 && error->code() != 9) {
@@ -256,6 +256,8 @@ void NXHTTPRequest::failWithError(const NXHTTPErrorPtr& error)
         target->setError(error);
     else
         target = sharedSelf();
+    if (cancelling)
+        cancelled_ = true;
     if (isPACFileRequest_)
         target->reportFailure();
     else

@@ -12,15 +12,13 @@ namespace {
 
 uint64_t remaining(uint64_t limit, uint64_t done) { return limit > done ? limit - done : 0; }
 
-// What a thread's last completed packet leaves for the next one.
+// This thread's last completed packet (its owned buffer emptied), for the next one. The bytes it
+// read are not kept: their reader may let go of them on another thread, through a count that
+// orders nothing for this one.
 struct Spare {
-    std::shared_ptr<NXAsyncReadPacket> packet; // its owned buffer emptied
-    QByteArray bytes; // what it read, shared with its reader until the reader lets go
+    std::shared_ptr<NXAsyncReadPacket> packet;
 };
 thread_local Spare spare;
-
-// Larger read storage is not kept for the next read.
-constexpr qsizetype kSpareBytesLimit = 16 * 1024;
 
 } // namespace
 
@@ -79,10 +77,7 @@ void NXAsyncReadPacket::recycle(std::shared_ptr<NXAsyncReadPacket> packet)
 {
     if (!packet || !packet->bufferOwner)
         return;
-    QByteArray bytes = std::move(*packet->buffer);
     *packet->buffer = QByteArray();
-    if (bytes.capacity() <= kSpareBytesLimit)
-        spare.bytes = std::move(bytes);
     packet->term = QByteArray();
     spare.packet = std::move(packet);
 }
@@ -100,16 +95,8 @@ uint8_t* NXAsyncReadPacket::writePosition()
 void NXAsyncReadPacket::ensureCapacityForAdditionalDataOfLength(uint64_t length)
 {
     const uint64_t space = bufferSpace();
-    if (space < length) {
-        if (bufferOwner && buffer->capacity() == 0 && spare.bytes.capacity() > 0
-            && spare.bytes.isDetached()) {
-            // The last read's storage, which its reader has let go of.
-            *buffer = std::move(spare.bytes);
-            spare.bytes = QByteArray();
-            buffer->resize(0);
-        }
+    if (space < length)
         buffer->resize(qsizetype(uint64_t(buffer->size()) + (length - space)));
-    }
 }
 
 uint64_t NXAsyncReadPacket::readLengthForNonTermWithHint(uint64_t bytesAvailable) const

@@ -24,8 +24,7 @@ public:
                                                    double timeout, uint64_t readLength,
                                                    const QByteArray& terminator, long tag);
     // Gives a completed packet back for reuse on this thread (packets with a caller's buffer are
-    // let go). The bytes it read, already handed to the reader, serve as the next owned buffer
-    // of this thread once the reader has let them go; until then they are not touched.
+    // let go); the bytes it read stay with their reader.
     static void recycle(std::shared_ptr<NXAsyncReadPacket> packet);
 
     // Grows the buffer so that `length` more bytes fit after startOffset + bytesDone.

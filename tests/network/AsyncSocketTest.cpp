@@ -335,8 +335,8 @@ TEST_F(AsyncSocketTest, ReadsTakeAWholeSegmentOfAnySizeAndLeaveWhatFollowsForThe
 
 TEST_F(AsyncSocketTest, ReadBytesStayAsReadWhetherTheReaderHoldsThemOrLetsGoBeforeTheNextRead)
 {
-    // Lines of growing and shrinking sizes, one read each, the next asked once one is in: a read
-    // may take over the storage of the one before only when its reader let go of it.
+    // Lines of growing and shrinking sizes, one read each, the next asked once one is in (reads
+    // reuse the packet of the one before): no read touches the bytes an earlier one handed out.
     const std::vector<qsizetype> sizes = {3000, 10, 20000, 5, 4094, 100, 0};
     for (const bool holds : {false, true}) {
         SCOPED_TRACE(holds ? "reader holds the bytes" : "reader lets go");
