@@ -152,6 +152,19 @@ NXProxySettings::proxiesForURL(const QUrl& url, const QProcessEnvironment& envir
     return QList<Proxy> {*proxy};
 }
 
+std::optional<QList<NXProxySettings::Proxy>> NXProxySettings::proxiesForURL(const QUrl& url)
+{
+    // Only the variables read above: every request asks, and a copy of the whole environment
+    // costs more than the rest of the choice.
+    QProcessEnvironment environment;
+    for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy",
+                             "ALL_PROXY", "no_proxy", "NO_PROXY"}) {
+        if (qEnvironmentVariableIsSet(name))
+            environment.insert(QString::fromLatin1(name), qEnvironmentVariable(name));
+    }
+    return proxiesForURL(url, environment);
+}
+
 QList<NXProxySettings::Proxy> NXProxySettings::proxiesFromAutoConfigAnswer(const QString& answer)
 {
     QList<Proxy> proxies;

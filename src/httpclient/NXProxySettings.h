@@ -33,8 +33,9 @@ public:
     // The proxies to try for `url`, in order: an empty list goes direct. Nullopt when the variable
     // that applies names no proxy this client can use (no host, an unknown scheme, a bad port).
     static std::optional<QList<Proxy>> proxiesForURL(const QUrl& url,
-                                                     const QProcessEnvironment& environment
-                                                     = QProcessEnvironment::systemEnvironment());
+                                                     const QProcessEnvironment& environment);
+    // The same from this process's environment as it stands now.
+    static std::optional<QList<Proxy>> proxiesForURL(const QUrl& url);
 
     // One variable's value: "[scheme://][user:password@]host[:port][/]". Schemes "http" (the
     // default) and "https" give an HTTP proxy, "socks", "socks5" and "socks5h" a SOCKS5 one; the

@@ -139,25 +139,42 @@ TEST(ProxySettings, TheEnvironmentChoosesTheProxyOfEachURL)
         {"http://a.test/", {{"http_proxy", "p.test:99999"}}, "none"},
         {"http://a.test/", {{"http_proxy", "p.test:http"}}, "none"},
     };
+    const auto describe = [](const std::optional<QList<NXProxySettings::Proxy>>& proxies) {
+        if (!proxies)
+            return QStringLiteral("none");
+        if (proxies->isEmpty())
+            return QStringLiteral("direct");
+        return QStringLiteral("%1 %2:%3")
+            .arg(proxies->first().type, proxies->first().host)
+            .arg(proxies->first().port);
+    };
+    // The process's own environment is read the same way, whatever this machine has set.
+    const char* const names[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
+                                 "all_proxy",  "ALL_PROXY",  "no_proxy",    "NO_PROXY"};
+    QList<std::pair<const char*, QByteArray>> saved;
+    for (const char* name : names) {
+        if (qEnvironmentVariableIsSet(name))
+            saved.append({name, qgetenv(name)});
+        qunsetenv(name);
+    }
     for (const Case& c : cases) {
         QProcessEnvironment environment;
         std::string trace = c.url;
+        ScopedEnvironment process;
         for (const auto& [name, value] : c.variables) {
             environment.insert(QString::fromLatin1(name), QString::fromLatin1(value));
+            process.set(name, value);
             trace += std::string(" ") + name + "=" + value;
         }
         SCOPED_TRACE(trace);
-        const auto proxies
-            = NXProxySettings::proxiesForURL(QUrl(QString::fromLatin1(c.url)), environment);
-        QString found = QStringLiteral("none");
-        if (proxies && proxies->isEmpty())
-            found = QStringLiteral("direct");
-        else if (proxies)
-            found = QStringLiteral("%1 %2:%3")
-                        .arg(proxies->first().type, proxies->first().host)
-                        .arg(proxies->first().port);
-        EXPECT_EQ(found, QString::fromLatin1(c.expected));
+        const QUrl url(QString::fromLatin1(c.url));
+        EXPECT_EQ(describe(NXProxySettings::proxiesForURL(url, environment)),
+                  QString::fromLatin1(c.expected));
+        EXPECT_EQ(describe(NXProxySettings::proxiesForURL(url)), QString::fromLatin1(c.expected))
+            << "from the process's environment";
     }
+    for (const auto& [name, value] : saved)
+        qputenv(name, value);
     const auto withUser
         = NXProxySettings::proxyFromValue(QStringLiteral("http://us%40er:p%3Aw@p:2"));
     ASSERT_TRUE(withUser);
