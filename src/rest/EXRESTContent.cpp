@@ -7,9 +7,14 @@ void EXRESTContent::appendDoubleValue(double value)
     content_ += EXRESTFormat::doubleText(value);
 }
 
+void EXRESTContent::appendValueElement(const QString& name, const QString& text)
+{
+    EXRESTFormat::appendValueElement(content_, name, text);
+}
+
 void EXRESTContent::appendValueElementDoubleValue(const QString& name, double value)
 {
-    content_ += EXRESTFormat::valueElement(name, EXRESTFormat::doubleText(value));
+    appendValueElement(name, EXRESTFormat::doubleText(value));
 }
 
 void EXRESTContent::appendObject(const EXRESTSerializable& object, EXRESTAdaptor& adaptor)

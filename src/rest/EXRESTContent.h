@@ -15,16 +15,7 @@ public:
     // The text as it is, unescaped: the caller answers for it being XML.
     void appendRawString(const QString& text) { content_ += text; }
     // "<name>text</name>", `text` as it is (the caller escapes it), written in place.
-    void appendValueElement(const QString& name, const QString& text)
-    {
-        content_ += u'<';
-        content_ += name;
-        content_ += u'>';
-        content_ += text;
-        content_ += QLatin1String("</");
-        content_ += name;
-        content_ += u'>';
-    }
+    void appendValueElement(const QString& name, const QString& text);
     // Room for `size` characters, so that text built element by element grows in few steps.
     void reserve(qsizetype size) { content_.reserve(size); }
     // "%f": six digits after the point.

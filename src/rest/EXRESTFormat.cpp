@@ -213,6 +213,12 @@ QString EXRESTFormat::valueElement(const QString& name, const QString& text)
 {
     QString out;
     out.reserve(2 * name.size() + text.size() + 5);
+    appendValueElement(out, name, text);
+    return out;
+}
+
+void EXRESTFormat::appendValueElement(QString& out, const QString& name, const QString& text)
+{
     out += u'<';
     out += name;
     out += u'>';
@@ -220,7 +226,6 @@ QString EXRESTFormat::valueElement(const QString& name, const QString& text)
     out += QLatin1String("</");
     out += name;
     out += u'>';
-    return out;
 }
 
 QString EXRESTFormat::integerText(int64_t value)

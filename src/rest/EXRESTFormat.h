@@ -14,6 +14,8 @@ public:
 
     // "<name>" text "</name>", the text as it is.
     static QString valueElement(const QString& name, const QString& text);
+    // The same appended to `out`, without a text of its own.
+    static void appendValueElement(QString& out, const QString& name, const QString& text);
 
     // Written forms.
     static QString integerText(int64_t value); // decimal, "-" for negatives, no grouping
