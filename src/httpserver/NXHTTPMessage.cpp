@@ -5,6 +5,7 @@
 
 #include <http_parser.h>
 
+#include <array>
 #include <cstring>
 #include <new>
 #include <type_traits>
@@ -27,11 +28,17 @@ bool isHeaderText(QByteArrayView text)
 // "Transfer-Encoding", and must not pass as a different field).
 bool isToken(QByteArrayView name)
 {
+    // The characters a token may hold, made once.
+    static const auto tokenCharacters = [] {
+        std::array<bool, 256> allowed {};
+        for (int c = 33; c < 127; ++c)
+            allowed[size_t(c)] = !std::strchr("()<>@,;:\\\"/[]?={}", c);
+        return allowed;
+    }();
     if (name.isEmpty())
         return false;
     for (char c : name) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u <= 32 || u >= 127 || std::strchr("()<>@,;:\\\"/[]?={}", c))
+        if (!tokenCharacters[static_cast<unsigned char>(c)])
             return false;
     }
     return true;
