@@ -86,6 +86,10 @@ public:
     // and in the main order, stands at the position just above the predecessor's in the same
     // project and status group, and no other task of that group shares its position.
     bool standsDirectlyBehind(EXBroker& broker, const BVTask& predecessor) const;
+    // The same for the stored rows of two tasks, read without loading them: nullopt when either
+    // row is missing or the read fails (the caller then loads them and asks as above).
+    static std::optional<bool> storedStandsDirectlyBehind(EXBroker& broker, int64_t taskId,
+                                                          int64_t predecessorId);
 
     static std::shared_ptr<BVTask> loadTask(EXBroker& broker, int64_t oid);
     static std::optional<std::vector<std::shared_ptr<BVTask>>> loadTasks(EXBroker& broker,
@@ -243,6 +247,18 @@ protected:
     void adoptMergedValuesFromObject(const BVBrivantaObject& other) override;
 
 private:
+    // What decides whether a task stands directly behind another, from an object or a row.
+    struct Place {
+        int64_t oid = 0;
+        int64_t project = 0;
+        int64_t status = 0;
+        int64_t sequence = 0;
+        bool dated = false;
+    };
+    Place place() const;
+    static bool standsDirectlyBehind(EXBroker& broker, const Place& task,
+                                     const Place& predecessor);
+
     void copyTaskFields(const BVTask& other);
     bool placeBehind(EXBroker& broker, const std::shared_ptr<BVTask>& predecessor,
                      int64_t givenId);
