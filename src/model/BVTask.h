@@ -16,6 +16,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 #include <unordered_set>
 #include <vector>
 
@@ -260,8 +261,13 @@ private:
                                      const Place& predecessor);
 
     void copyTaskFields(const BVTask& other);
-    bool placeBehind(EXBroker& broker, const std::shared_ptr<BVTask>& predecessor,
-                     int64_t givenId);
+    // Places the task behind the stored task `predecessorId` (0 or a missing row: first in its
+    // group); `givenId` is the id as asked (0 or less: first).
+    bool placeBehind(EXBroker& broker, int64_t predecessorId, int64_t givenId);
+    // The stored position and status of task `oid`; nullopt when there is no such row or the
+    // read fails.
+    static std::optional<std::pair<int64_t, int64_t>> storedSequenceAndStatus(EXBroker& broker,
+                                                                             int64_t oid);
 
     QString name_;
     int64_t outlineLevel_ = 0;

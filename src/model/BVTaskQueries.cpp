@@ -74,6 +74,7 @@ enum Key {
     KeyInsertGapOwnStatus = 121,
     KeyMaxSequenceOwnStatus = 122,
     KeyPlacesOfTwo = 123,
+    KeySequenceAndStatus = 124,
 };
 
 // A project's positions live in its index of due date, status and position. The undated tasks of
@@ -493,6 +494,20 @@ bool BVTask::standsDirectlyBehind(EXBroker& broker, const Place& task, const Pla
         },
         [&](EXStatement&) { shared = true; });
     return ran && !shared;
+}
+
+std::optional<std::pair<int64_t, int64_t>> BVTask::storedSequenceAndStatus(EXBroker& broker,
+                                                                           int64_t oid)
+{
+    std::optional<std::pair<int64_t, int64_t>> found;
+    const bool ran = run(
+        broker, KeySequenceAndStatus, "SELECT bv_sequence, bv_status FROM bv_task WHERE bv_oid = ?",
+        [&](EXStatement& s) { s.bindInteger(oid); },
+        [&](EXStatement& s) {
+            const int64_t sequence = s.readInteger();
+            found.emplace(sequence, s.readInteger());
+        });
+    return ran ? found : std::nullopt;
 }
 
 std::optional<bool> BVTask::storedStandsDirectlyBehind(EXBroker& broker, int64_t taskId,

@@ -170,8 +170,9 @@ bool isNameChar(char c)
 }
 
 // The length of the well-formed UTF-8 sequence at `p` of a character the reader takes in text
-// without question; 0 otherwise (malformed, a C1 control, a noncharacter).
-int plainSequence(const unsigned char* p, const unsigned char* end)
+// without question, appended to `out`; 0 otherwise (malformed, a C1 control, a noncharacter).
+// Decoded here: QString::fromUtf8 would drop a byte order mark at the start of a piece.
+int plainSequence(const unsigned char* p, const unsigned char* end, QString& out)
 {
     const unsigned char c = p[0];
     int length = 0;
@@ -200,6 +201,12 @@ int plainSequence(const unsigned char* p, const unsigned char* end)
         return 0;
     if (code <= 0x9F || (code >= 0xFDD0 && code <= 0xFDEF) || (code & 0xFFFE) == 0xFFFE)
         return 0;
+    if (code < 0x10000) {
+        out.append(QChar(char16_t(code)));
+    } else {
+        out.append(QChar(QChar::highSurrogate(code)));
+        out.append(QChar(QChar::lowSurrogate(code)));
+    }
     return length;
 }
 
@@ -262,10 +269,10 @@ bool EXRESTResponseHandler::parsePlainForm(const QByteArray& data)
                     return false;
             } else if (c >= 0x80) {
                 const int length = plainSequence(reinterpret_cast<const unsigned char*>(p),
-                                                 reinterpret_cast<const unsigned char*>(end));
+                                                 reinterpret_cast<const unsigned char*>(end),
+                                                 scratch_);
                 if (length == 0)
                     return false;
-                scratch_.append(QString::fromUtf8(p, length));
                 p += length;
             } else {
                 return false; // a carriage return, another control character
@@ -331,15 +338,22 @@ bool EXRESTResponseHandler::parsePlainForm(const QByteArray& data)
             if (close <= 0) // unterminated, or empty (whether the reader reports that varies)
                 return false;
             const char* stop = p + close;
+            scratch_.resize(0);
+            const auto plainByte = [](unsigned char b) {
+                return (b >= 0x20 && b < 0x7F) || b == '\t' || b == '\n';
+            };
             for (const char* c = start; c < stop;) {
-                const unsigned char b = static_cast<unsigned char>(*c);
-                if (b >= 0x20 && b < 0x7F) {
+                const char* run = c;
+                while (c < stop && plainByte(static_cast<unsigned char>(*c)))
                     ++c;
-                } else if (b == '\t' || b == '\n') {
-                    ++c;
-                } else if (b >= 0x80) {
+                if (c > run)
+                    scratch_.append(QLatin1String(run, c - run));
+                if (c == stop)
+                    break;
+                if (static_cast<unsigned char>(*c) >= 0x80) {
                     const int length = plainSequence(reinterpret_cast<const unsigned char*>(c),
-                                                     reinterpret_cast<const unsigned char*>(stop));
+                                                     reinterpret_cast<const unsigned char*>(stop),
+                                                     scratch_);
                     if (length == 0)
                         return false;
                     c += length;
@@ -347,7 +361,7 @@ bool EXRESTResponseHandler::parsePlainForm(const QByteArray& data)
                     return false;
                 }
             }
-            characters(QString::fromUtf8(start, stop - start));
+            characters(scratch_);
             p = stop + 3;
         } else {
             if (rootClosed || !name())
