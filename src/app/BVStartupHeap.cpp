@@ -4,17 +4,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <malloc.h>
 #include <sys/mman.h>
-#include <unistd.h>
 
 namespace {
 
-// Room the heap takes at once when it grows: the start's allocations fit in it, so they land in
-// the one region marked for large pages.
-constexpr int StartupPad = 32 << 20;
-// glibc's default pad, restored after the start.
-constexpr int DefaultPad = 128 << 10;
+// The heap room made at start (about twice this), in which the start's allocations land.
+constexpr size_t StartupStep = 8 << 20;
 
 void* heapFrom = nullptr;
 size_t heapLength = 0;
@@ -47,23 +42,24 @@ void BVStartupHeap::begin()
 {
     if (heapFrom)
         return;
-    mallopt(M_TOP_PAD, StartupPad);
-    // Grow the heap now, while the pad holds: blocks below the size malloc maps on its own, until
-    // the break moves (it moves by the pad at once); freed, they return to the heap's top.
-    void* const top = sbrk(0);
-    void* blocks[64];
-    int count = 0;
-    while (count < 64 && sbrk(0) == top)
-        blocks[count++] = std::malloc(64 << 10);
-    for (int i = 0; i < count; ++i)
-        std::free(blocks[i]);
+    // glibc's own rules grow the heap, so its thresholds stay adaptive (mallopt would fix them for
+    // good): a block above the mapping threshold is mapped apart, and freeing it raises that
+    // threshold to its size and the trim threshold to twice that (see mallopt(3)). Two blocks
+    // just under it then come from the heap, which grows by both; freed, they leave room at its
+    // top below the trim threshold, so the heap keeps it.
+    // (Held in volatile places: the compiler may not drop an allocation nothing seems to use.)
+    void* volatile mapped = std::malloc(StartupStep + 4096);
+    std::free(mapped);
+    void* volatile first = std::malloc(StartupStep - (256 << 10));
+    void* volatile second = std::malloc(StartupStep - (256 << 10));
+    std::free(second);
+    std::free(first);
     if (findHeap(&heapFrom, &heapLength) && madvise(heapFrom, heapLength, MADV_HUGEPAGE) != 0)
         heapFrom = nullptr; // no large pages here (the kernel lacks them, or they are off)
 }
 
 void BVStartupHeap::end()
 {
-    mallopt(M_TOP_PAD, DefaultPad);
     if (!heapFrom)
         return;
     // Large pages already in use stay; no new ones are gathered in the background.
