@@ -11,8 +11,12 @@ namespace {
 // The heap room made at start (about twice this), in which the start's allocations land.
 constexpr size_t StartupStep = 8 << 20;
 
+constexpr uintptr_t LargePage = 2 << 20;
+
 void* heapFrom = nullptr;
 size_t heapLength = 0;
+// Never used: holds the heap's room below its first large-page boundary (see begin()).
+void* heapFiller = nullptr;
 
 // The heap's range from the process's map, or false.
 bool findHeap(void** from, size_t* length)
@@ -52,10 +56,25 @@ void BVStartupHeap::begin()
     std::free(mapped);
     void* volatile first = std::malloc(StartupStep - (256 << 10));
     void* volatile second = std::malloc(StartupStep - (256 << 10));
+    void* const roomStart = first;
     std::free(second);
     std::free(first);
-    if (findHeap(&heapFrom, &heapLength) && madvise(heapFrom, heapLength, MADV_HUGEPAGE) != 0)
+    if (!findHeap(&heapFrom, &heapLength) || madvise(heapFrom, heapLength, MADV_HUGEPAGE) != 0) {
         heapFrom = nullptr; // no large pages here (the kernel lacks them, or they are off)
+        return;
+    }
+    // Only whole aligned 2 MB stretches get large pages: the room up to the first boundary would
+    // be faulted in page by page. A block taking that stretch, never touched, keeps the start's
+    // allocations above it (it costs address space only).
+    const uintptr_t start = reinterpret_cast<uintptr_t>(roomStart);
+    const uintptr_t boundary = (start + LargePage - 1) & ~(LargePage - 1);
+    if (boundary - start >= (64 << 10)) {
+        heapFiller = std::malloc(boundary - start - 64);
+        if (heapFiller != roomStart) { // not where the room begins: of no use
+            std::free(heapFiller);
+            heapFiller = nullptr;
+        }
+    }
 }
 
 void BVStartupHeap::end()
