@@ -1,10 +1,46 @@
 #include "httpclient/NXRequestThread.h"
 
+#include <atomic>
+#include <memory>
+
+namespace {
+
+std::atomic<NXRequestThread*> started = nullptr;
+
+} // namespace
+
 NXRequestThread& NXRequestThread::sharedThread()
 {
     // Leaked on purpose: the thread runs until the process ends.
-    static NXRequestThread* thread = new NXRequestThread;
+    static NXRequestThread* thread = [] {
+        auto* made = new NXRequestThread;
+        started.store(made);
+        return made;
+    }();
     return *thread;
+}
+
+bool NXRequestThread::settle(std::chrono::milliseconds limit)
+{
+    NXRequestThread* thread = started.load();
+    if (!thread || thread->isCurrentThread())
+        return true;
+    // Shared with the thread: the wait may give up before the marker runs.
+    struct Marker {
+        std::mutex lock;
+        std::condition_variable done;
+        bool reached = false;
+    };
+    const auto marker = std::make_shared<Marker>();
+    thread->perform([marker] {
+        {
+            std::lock_guard guard(marker->lock);
+            marker->reached = true;
+        }
+        marker->done.notify_all();
+    });
+    std::unique_lock guard(marker->lock);
+    return marker->done.wait_for(guard, limit, [&] { return marker->reached; });
 }
 
 NXRequestThread::NXRequestThread()
@@ -26,7 +62,7 @@ void NXRequestThread::perform(std::function<void()> work)
 void NXRequestThread::performAfter(double seconds, std::function<void()> work)
 {
     const auto due = std::chrono::steady_clock::now()
-                     + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                          std::chrono::duration<double>(seconds));
     {
         std::lock_guard guard(lock_);
@@ -55,7 +91,8 @@ void NXRequestThread::run()
         {
             std::unique_lock guard(lock_);
             for (;;) {
-                if (!delayed_.empty() && delayed_.begin()->first <= std::chrono::steady_clock::now()) {
+                if (!delayed_.empty()
+                    && delayed_.begin()->first <= std::chrono::steady_clock::now()) {
                     work = std::move(delayed_.begin()->second);
                     delayed_.erase(delayed_.begin());
                     break;

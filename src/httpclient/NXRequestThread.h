@@ -5,8 +5,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
-#include <map>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -19,6 +19,10 @@ public:
     void perform(std::function<void()> work);
     // Runs `work` on the thread once `seconds` have passed.
     void performAfter(double seconds, std::function<void()> work);
+    // Waits until the work queued so far (not the delayed work) has run, for at most `limit`;
+    // true when it has. At once when the thread was never started. For the end of the process,
+    // which must not destroy what that work still uses.
+    static bool settle(std::chrono::milliseconds limit);
     // Runs `work` at once when called on the thread, else queues it.
     void performOrRun(std::function<void()> work);
     bool isCurrentThread() const;

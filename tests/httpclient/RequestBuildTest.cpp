@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <thread>
 
 namespace {
 
@@ -376,4 +377,28 @@ TEST_F(RequestBuildTest, ARequestCancelledBeforeItStartsNeverRuns)
     std::atomic<bool> settled = false;
     NXRequestThread::sharedThread().perform([&settled] { settled = true; });
     EXPECT_TRUE(runEventLoopUntil([&] { return settled.load(); }));
+}
+
+TEST(RequestThread, SettlingWaitsForTheWorkQueuedBeforeItOrGivesUpAtItsLimit)
+{
+    std::atomic<bool> release = false;
+    std::atomic<int> ran = 0;
+    NXRequestThread& thread = NXRequestThread::sharedThread();
+    thread.perform([&] {
+        while (!release.load())
+            std::this_thread::yield();
+        ++ran;
+    });
+    thread.perform([&] { ++ran; });
+    // Held up: the limit ends the wait, and nothing queued was skipped.
+    EXPECT_FALSE(NXRequestThread::settle(std::chrono::milliseconds(50)));
+    EXPECT_EQ(ran.load(), 0);
+    release = true;
+    EXPECT_TRUE(NXRequestThread::settle(std::chrono::seconds(20)));
+    EXPECT_EQ(ran.load(), 2);
+    // On the thread itself it cannot wait for itself.
+    std::atomic<int> onThread = -1;
+    thread.perform([&] { onThread = NXRequestThread::settle(std::chrono::seconds(20)) ? 1 : 0; });
+    EXPECT_TRUE(NXRequestThread::settle(std::chrono::seconds(20)));
+    EXPECT_EQ(onThread.load(), 1);
 }

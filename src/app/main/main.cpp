@@ -15,6 +15,7 @@
 #include "app/BVTerminationSignals.h"
 #include "core/Log.h"
 #include "core/LogLevel.h"
+#include "httpclient/NXRequestThread.h"
 #include "platform/StartupNotification.h"
 #include "values/EXICU.h"
 #include "values/EXLocalizable.h"
@@ -28,6 +29,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QScopeGuard>
 
 #include <cstdio>
 #include <memory>
@@ -63,6 +65,10 @@ QStringList takeVerbose(QStringList arguments)
 int main(int argc, char** argv)
 {
     BVTestProbe::mark("main");
+    // Ends after every other object of main's: their ends may hand the HTTP client's thread a
+    // cancellation, and the process must not end (and destroy what that work uses) under it.
+    const auto settleRequests
+        = qScopeGuard([] { NXRequestThread::settle(std::chrono::seconds(2)); });
     // Answered before Qt starts: no display, lock, socket or database is touched.
     QStringList words;
     for (int i = 1; i < argc; ++i)
@@ -179,11 +185,10 @@ int main(int argc, char** argv)
                          // Starting Brivanta again shows its window, unless it asks for
                          // something else (quick entry, a link, text); either way that ends the
                          // launch's feedback on the desktop.
-                         platform::completeLaunch(delegate.window(), message.activationToken,
-                                                  [&delegate, &message] {
-                                                      delegate.handleArguments(message.arguments,
-                                                                               true);
-                                                  });
+                         platform::completeLaunch(
+                             delegate.window(), message.activationToken, [&delegate, &message] {
+                                 delegate.handleArguments(message.arguments, true);
+                             });
                      });
 
     delegate.applicationDidFinishLaunching();
