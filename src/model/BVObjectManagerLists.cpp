@@ -458,14 +458,16 @@ std::function<void()>& backgroundCountHook()
 
 } // namespace
 
-void BVObjectManager::countCategoriesAndNextTasksInBackground(std::function<void(bool)> done)
+void BVObjectManager::listProjectsAndCategoriesInBackground(std::function<void(bool)> done)
 {
     State& s = state();
     NXSessionFactory* factory = NXSessionFactory::instance();
     auto* app = QCoreApplication::instance();
-    // Rows counted while a transaction of this thread is open could miss its writes, which
-    // clear the caches before they commit.
-    if (s.categoriesAndNextTasks || !app || !factory || !factory->databaseIsOpen() || !s.broker
+    const bool projects = !s.projectsAndNextTasks;
+    const bool categories = !s.categoriesAndNextTasks;
+    // Rows read while a transaction of this thread is open could miss its writes, which clear
+    // the caches before they commit.
+    if (!(projects || categories) || !app || !factory || !factory->databaseIsOpen() || !s.broker
         || s.broker->transactionCount() > 0) {
         if (done)
             done(false);
@@ -474,31 +476,45 @@ void BVObjectManager::countCategoriesAndNextTasksInBackground(std::function<void
     const QString path = factory->databasePath();
     const uint64_t epoch = s.cacheEpoch;
     const QDateTime to = EXDateFactory::endOfToday(calendar());
-    QThreadPool::globalInstance()->start([path, epoch, to, app, done = std::move(done)] {
-        std::optional<std::vector<BVOidRecord>> rows;
+    QThreadPool::globalInstance()->start([path, epoch, to, app, projects, categories,
+                                          done = std::move(done)] {
+        std::optional<std::vector<BVOidRecord>> projectRows, categoryRows;
         {
             // The connection is closed before the rows go: a reader left open would keep the
             // main thread's next commit waiting.
             const NXSessionFactory file(path, 1);
             if (auto session = file.createSession()) {
                 EXBroker broker(session);
-                rows = BVCategory::listAllAndTaskCountsFromDate(broker, distantPast(), to);
+                if (projects)
+                    projectRows = BVProject::listNotArchivedAndNextTaskWithBroker(broker);
+                if (categories)
+                    categoryRows
+                        = BVCategory::listAllAndTaskCountsFromDate(broker, distantPast(), to);
             }
         }
         if (backgroundCountHook())
             backgroundCountHook()();
         QMetaObject::invokeMethod(
             app,
-            [rows = std::move(rows), epoch, done] {
+            [projectRows = std::move(projectRows), categoryRows = std::move(categoryRows),
+             projects, categories, epoch, done] {
                 State& now = state();
-                const bool keep = rows && now.cacheEpoch == epoch && !now.categoriesAndNextTasks;
-                if (keep)
-                    now.categoriesAndNextTasks = BVCategoryList(*rows);
+                const bool keep = (projectRows || !projects) && (categoryRows || !categories)
+                    && now.cacheEpoch == epoch;
+                if (keep && projectRows && !now.projectsAndNextTasks)
+                    now.projectsAndNextTasks = BVProjectList(*projectRows);
+                if (keep && categoryRows && !now.categoriesAndNextTasks)
+                    now.categoriesAndNextTasks = BVCategoryList(*categoryRows);
                 if (done)
                     done(keep);
             },
             Qt::QueuedConnection);
     });
+}
+
+bool BVObjectManager::projectsAndNextTasksAreCached()
+{
+    return state().projectsAndNextTasks.has_value();
 }
 
 bool BVObjectManager::categoriesAndNextTasksAreCached()
