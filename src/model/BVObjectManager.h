@@ -89,6 +89,12 @@ public:
     // (optional) answers whether the rows are all the matches.
     static BVTaskList tasksMatching(const QString& text, int64_t searchCategory, int64_t limit,
                                     bool* complete);
+    // The rows of allTasksMatching, read on a thread of its own over a database connection of
+    // its own: `done` runs on the main thread with them, or with nothing when a change cleared
+    // the task caches meanwhile (the rows may be out of date). False, and `done` never runs,
+    // when nothing could start (no database file, or a transaction open on the user broker).
+    static bool allTasksMatchingInBackground(const QString& text, int64_t searchCategory,
+                                             std::function<void(std::optional<BVTaskList>)> done);
     // Above `count` matches a search walks every task in list order instead of sorting the
     // matches (tests: a small world takes the walk too).
     static void setSearchSortedMatchesLimit(int64_t count);
@@ -154,7 +160,7 @@ public:
     static bool projectsAndNextTasksAreCached();
     static bool categoriesAndNextTasksAreCached();
     // Runs on the reading thread after it read and closed its connection (tests).
-    static void setBackgroundCountHookForTesting(std::function<void()> hook);
+    static void setBackgroundReadHookForTesting(std::function<void()> hook);
     static BVProjectList projectsWithStatus(int64_t status);
     static std::vector<int64_t> projectsByNameWithStatus(int64_t status);
     static std::vector<int64_t> listAllChecklists() { return projectsByNameWithStatus(9); }

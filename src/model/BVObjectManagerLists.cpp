@@ -180,6 +180,53 @@ void addPrefixes(BVObjectManager::TagPrefixes& prefixes, const QString& tag, int
     }
 }
 
+std::function<void()>& backgroundReadHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+// Runs `read` on a pool thread over a database connection of its own, then `deliver` on the main
+// thread with what it read and whether it is still current: no clearing of the caches came after
+// this call. False, and nothing runs, when there is no database file or a transaction of this
+// thread is open (rows read then could miss its writes, which clear the caches before they
+// commit).
+template<typename Result>
+bool readInBackground(std::function<std::optional<Result>(EXBroker&)> read,
+                      std::function<void(std::optional<Result>, bool current)> deliver)
+{
+    State& s = state();
+    NXSessionFactory* factory = NXSessionFactory::instance();
+    auto* app = QCoreApplication::instance();
+    if (!app || !factory || !factory->databaseIsOpen() || !s.broker
+        || s.broker->transactionCount() > 0)
+        return false;
+    const QString path = factory->databasePath();
+    const uint64_t epoch = s.cacheEpoch;
+    QThreadPool::globalInstance()->start([path, epoch, app, read = std::move(read),
+                                          deliver = std::move(deliver)] {
+        std::optional<Result> result;
+        {
+            // The connection is closed before the rows go: a reader left open would keep the
+            // main thread's next commit waiting.
+            const NXSessionFactory file(path, 1);
+            if (auto session = file.createSession()) {
+                EXBroker broker(session);
+                result = read(broker);
+            }
+        }
+        if (backgroundReadHook())
+            backgroundReadHook()();
+        QMetaObject::invokeMethod(
+            app,
+            [result = std::move(result), epoch, deliver] {
+                deliver(std::move(result), state().cacheEpoch == epoch);
+            },
+            Qt::QueuedConnection);
+    });
+    return true;
+}
+
 } // namespace
 
 // ---- Task lists --------------------------------------------------------------------------------
@@ -362,8 +409,10 @@ BVTaskList BVObjectManager::allTasksMatching(const QString& text, int64_t search
     return tasksMatching(text, searchCategory, -1, nullptr);
 }
 
-BVTaskList BVObjectManager::tasksMatching(const QString& text, int64_t searchCategory,
-                                          int64_t limit, bool* complete)
+namespace {
+
+BVTaskList tasksMatchingWithBroker(EXBroker& broker, const QString& text, int64_t searchCategory,
+                                   int64_t limit, bool* complete, int64_t sortedMatchesLimit)
 {
     if (complete)
         *complete = true;
@@ -371,17 +420,44 @@ BVTaskList BVObjectManager::tasksMatching(const QString& text, int64_t searchCat
     // A broad prefix matches most tasks: reading each by id and sorting them all costs far more
     // than walking the tasks through the lists' indexes and keeping the matches; a narrow one
     // is the other way round.
-    if (const auto matches = BVTask::listIdsMatching(broker(), match, searchCategory)) {
+    if (const auto matches = BVTask::listIdsMatching(broker, match, searchCategory)) {
         if (matches->empty())
             return BVTaskList();
-        if (int64_t(matches->size()) > state().searchSortedMatchesLimit)
-            if (auto found = BVTask::listMatchesInSearchOrder(broker(), *matches, limit, complete))
+        if (int64_t(matches->size()) > sortedMatchesLimit)
+            if (auto found = BVTask::listMatchesInSearchOrder(broker, *matches, limit, complete))
                 return BVTaskList(std::move(*found));
     }
-    BVTaskList list = listOf(BVTask::listDueMatching(broker(), match, searchCategory));
-    if (auto next = BVTask::listNextMatching(broker(), match, searchCategory))
+    BVTaskList list = listOf(BVTask::listDueMatching(broker, match, searchCategory));
+    if (auto next = BVTask::listNextMatching(broker, match, searchCategory))
         list.addIdArray(*next);
     return list;
+}
+
+} // namespace
+
+BVTaskList BVObjectManager::tasksMatching(const QString& text, int64_t searchCategory,
+                                          int64_t limit, bool* complete)
+{
+    return tasksMatchingWithBroker(broker(), text, searchCategory, limit, complete,
+                                   state().searchSortedMatchesLimit);
+}
+
+bool BVObjectManager::allTasksMatchingInBackground(
+    const QString& text, int64_t searchCategory,
+    std::function<void(std::optional<BVTaskList>)> done)
+{
+    using Ids = std::vector<int64_t>;
+    const int64_t sortedMatchesLimit = state().searchSortedMatchesLimit;
+    return readInBackground<Ids>(
+        [text, searchCategory, sortedMatchesLimit](EXBroker& broker) -> std::optional<Ids> {
+            return tasksMatchingWithBroker(broker, text, searchCategory, -1, nullptr,
+                                           sortedMatchesLimit)
+                .taskIds();
+        },
+        [done = std::move(done)](std::optional<Ids> ids, bool current) {
+            done(ids && current ? std::optional<BVTaskList>(BVTaskList(std::move(*ids)))
+                                : std::nullopt);
+        });
 }
 
 void BVObjectManager::setSearchSortedMatchesLimit(int64_t count)
@@ -448,68 +524,38 @@ BVCategoryList& BVObjectManager::categoriesAndNextTasks()
     return *cached;
 }
 
-namespace {
-
-std::function<void()>& backgroundCountHook()
-{
-    static std::function<void()> hook;
-    return hook;
-}
-
-} // namespace
 
 void BVObjectManager::listProjectsAndCategoriesInBackground(std::function<void(bool)> done)
 {
-    State& s = state();
-    NXSessionFactory* factory = NXSessionFactory::instance();
-    auto* app = QCoreApplication::instance();
-    const bool projects = !s.projectsAndNextTasks;
-    const bool categories = !s.categoriesAndNextTasks;
-    // Rows read while a transaction of this thread is open could miss its writes, which clear
-    // the caches before they commit.
-    if (!(projects || categories) || !app || !factory || !factory->databaseIsOpen() || !s.broker
-        || s.broker->transactionCount() > 0) {
+    using Rows = std::optional<std::vector<BVOidRecord>>;
+    using Lists = std::pair<Rows, Rows>;
+    const bool projects = !state().projectsAndNextTasks;
+    const bool categories = !state().categoriesAndNextTasks;
+    const QDateTime to = EXDateFactory::endOfToday(calendar());
+    const auto read = [projects, categories, to](EXBroker& broker) -> std::optional<Lists> {
+        Lists lists;
+        if (projects && !(lists.first = BVProject::listNotArchivedAndNextTaskWithBroker(broker)))
+            return std::nullopt;
+        if (categories
+            && !(lists.second
+                 = BVCategory::listAllAndTaskCountsFromDate(broker, distantPast(), to)))
+            return std::nullopt;
+        return lists;
+    };
+    const auto deliver = [done](std::optional<Lists> lists, bool current) {
+        State& now = state();
+        const bool keep = lists && current;
+        // A list read on this thread meanwhile is as current: it stays.
+        if (keep && lists->first && !now.projectsAndNextTasks)
+            now.projectsAndNextTasks = BVProjectList(*lists->first);
+        if (keep && lists->second && !now.categoriesAndNextTasks)
+            now.categoriesAndNextTasks = BVCategoryList(*lists->second);
+        if (done)
+            done(keep);
+    };
+    if (!(projects || categories) || !readInBackground<Lists>(read, deliver))
         if (done)
             done(false);
-        return;
-    }
-    const QString path = factory->databasePath();
-    const uint64_t epoch = s.cacheEpoch;
-    const QDateTime to = EXDateFactory::endOfToday(calendar());
-    QThreadPool::globalInstance()->start([path, epoch, to, app, projects, categories,
-                                          done = std::move(done)] {
-        std::optional<std::vector<BVOidRecord>> projectRows, categoryRows;
-        {
-            // The connection is closed before the rows go: a reader left open would keep the
-            // main thread's next commit waiting.
-            const NXSessionFactory file(path, 1);
-            if (auto session = file.createSession()) {
-                EXBroker broker(session);
-                if (projects)
-                    projectRows = BVProject::listNotArchivedAndNextTaskWithBroker(broker);
-                if (categories)
-                    categoryRows
-                        = BVCategory::listAllAndTaskCountsFromDate(broker, distantPast(), to);
-            }
-        }
-        if (backgroundCountHook())
-            backgroundCountHook()();
-        QMetaObject::invokeMethod(
-            app,
-            [projectRows = std::move(projectRows), categoryRows = std::move(categoryRows),
-             projects, categories, epoch, done] {
-                State& now = state();
-                const bool keep = (projectRows || !projects) && (categoryRows || !categories)
-                    && now.cacheEpoch == epoch;
-                if (keep && projectRows && !now.projectsAndNextTasks)
-                    now.projectsAndNextTasks = BVProjectList(*projectRows);
-                if (keep && categoryRows && !now.categoriesAndNextTasks)
-                    now.categoriesAndNextTasks = BVCategoryList(*categoryRows);
-                if (done)
-                    done(keep);
-            },
-            Qt::QueuedConnection);
-    });
 }
 
 bool BVObjectManager::projectsAndNextTasksAreCached()
@@ -522,9 +568,9 @@ bool BVObjectManager::categoriesAndNextTasksAreCached()
     return state().categoriesAndNextTasks.has_value();
 }
 
-void BVObjectManager::setBackgroundCountHookForTesting(std::function<void()> hook)
+void BVObjectManager::setBackgroundReadHookForTesting(std::function<void()> hook)
 {
-    backgroundCountHook() = std::move(hook);
+    backgroundReadHook() = std::move(hook);
 }
 
 BVProjectList BVObjectManager::projectsWithStatus(int64_t status)

@@ -933,7 +933,7 @@ TEST_F(ObjectManagerTest, ListsReadInTheBackgroundAgreeWithTheTasksAroundAChange
             change();
         std::promise<void> reached, released;
         if (c.when == When::During)
-            BVObjectManager::setBackgroundCountHookForTesting(
+            BVObjectManager::setBackgroundReadHookForTesting(
                 [&reached, future = released.get_future().share()] {
                     reached.set_value();
                     future.wait();
@@ -946,7 +946,7 @@ TEST_F(ObjectManagerTest, ListsReadInTheBackgroundAgreeWithTheTasksAroundAChange
             released.set_value();
         }
         ASSERT_TRUE(runEventLoopUntil([&kept] { return kept.has_value(); }));
-        BVObjectManager::setBackgroundCountHookForTesting({});
+        BVObjectManager::setBackgroundReadHookForTesting({});
         EXPECT_EQ(*kept, c.kept);
         EXPECT_EQ(BVObjectManager::categoriesAndNextTasksAreCached(), c.kept);
         EXPECT_EQ(BVObjectManager::projectsAndNextTasksAreCached(), c.kept);
