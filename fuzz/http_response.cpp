@@ -3,9 +3,9 @@
 // head must stay within its bounds, a complete response must read the same in any pieces, and
 // the helpers (reuse, charset, progress length, cookies) must take whatever the head holds.
 #include "httpclient/NXDataDecompressor.h"
+#include "httpclient/NXHTTPCookie.h"
 #include "httpclient/NXHTTPResponseReader.h"
 
-#include <QNetworkCookie>
 #include <QUrl>
 
 #include <cstdint>
@@ -48,7 +48,7 @@ Outcome readInPieces(const char* data, qsizetype size, qsizetype piece, bool hea
         NXHTTPResponseReader::contentLengthForProgress(
             parsed.headers.value(QStringLiteral("Content-Length")));
         for (const QByteArray& value : parsed.setCookieValues)
-            QNetworkCookie::parseCookies(value);
+            NXHTTPCookie::parseCookies(value);
         if (parsed.headers.value(QStringLiteral("Content-Encoding")).contains(QLatin1String("gzip")))
             NXDataDecompressor::uncompressData(outcome.body, nullptr, 1 << 20);
     }

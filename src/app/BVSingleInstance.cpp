@@ -4,21 +4,131 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QFile>
 #include <QLockFile>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <algorithm>
+
+// Plain Unix sockets rather than Qt's local sockets: the network module they live in (and the
+// libraries under it) would otherwise be loaded and relocated at every start for this alone.
 
 namespace {
 
 constexpr char Acknowledgement = '\x06';
 constexpr int RetryMs = 50;
 
+// The socket address of `path`; false when the path does not fit.
+bool socketAddress(const QString& path, sockaddr_un* address)
+{
+    const QByteArray bytes = QFile::encodeName(path);
+    *address = {};
+    address->sun_family = AF_UNIX;
+    if (size_t(bytes.size()) >= sizeof address->sun_path)
+        return false;
+    std::memcpy(address->sun_path, bytes.constData(), size_t(bytes.size()));
+    return true;
+}
+
+int remainingMs(const QDeadlineTimer& deadline)
+{
+    return int(std::clamp<qint64>(deadline.remainingTime(), 0, 60'000));
+}
+
+// Waits until `fd` is ready for `events` or the deadline passes.
+bool waitFor(int fd, short events, const QDeadlineTimer& deadline)
+{
+    for (;;) {
+        pollfd entry {fd, events, 0};
+        const int ready = ::poll(&entry, 1, remainingMs(deadline));
+        if (ready > 0)
+            return true;
+        if (ready == 0 || errno != EINTR)
+            return false;
+    }
+}
+
 } // namespace
+
+// One connected later start: reads its frame, answers, and is gone. Dropped after PeerTimeoutMs
+// however far it got, so a silent or slow peer cannot hold the instance.
+class BVSingleInstance::Peer : public QObject {
+public:
+    Peer(int fd, BVSingleInstance* instance) : QObject(instance), fd_(fd), instance_(instance)
+    {
+        notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
+        connect(notifier_, &QSocketNotifier::activated, this, &Peer::read);
+        auto* timeout = new QTimer(this);
+        timeout->setSingleShot(true);
+        connect(timeout, &QTimer::timeout, this, &Peer::close);
+        timeout->start(PeerTimeoutMs);
+    }
+
+    ~Peer() override
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+
+private:
+    void read()
+    {
+        char buffer[4096];
+        while (fd_ >= 0) {
+            const ssize_t got = ::read(fd_, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                return;
+            if (got <= 0) {
+                close(); // gone before its frame was complete
+                return;
+            }
+            switch (reader_.feed(buffer, size_t(got))) {
+            case BVInstanceMessageReader::State::NeedMore:
+                continue;
+            case BVInstanceMessageReader::State::Invalid:
+                platform::log(
+                    QStringLiteral("WARNING: Ignored a malformed message from a later start"));
+                close();
+                return;
+            case BVInstanceMessageReader::State::Complete:
+                // Out before the message is handled: a handler may end the process.
+                (void)::send(fd_, &Acknowledgement, 1, MSG_NOSIGNAL);
+                close();
+                emit instance_->messageReceived(reader_.message());
+                return;
+            }
+        }
+    }
+
+    void close()
+    {
+        if (fd_ < 0)
+            return;
+        notifier_->setEnabled(false);
+        ::close(fd_);
+        fd_ = -1;
+        deleteLater();
+    }
+
+    int fd_;
+    BVSingleInstance* instance_;
+    QSocketNotifier* notifier_ = nullptr;
+    BVInstanceMessageReader reader_;
+};
 
 BVSingleInstance::BVSingleInstance(QString folder, QObject* parent)
     : QObject(parent),
@@ -29,8 +139,12 @@ BVSingleInstance::BVSingleInstance(QString folder, QObject* parent)
 
 BVSingleInstance::~BVSingleInstance()
 {
-    if (server_)
-        server_->close();
+    if (server_ >= 0) {
+        delete serverNotifier_;
+        ::close(server_);
+        // Still holding the lock: the socket file is ours to take away.
+        ::unlink(QFile::encodeName(socketPath()).constData());
+    }
 }
 
 QString BVSingleInstance::socketPath() const
@@ -59,46 +173,40 @@ void BVSingleInstance::listen()
 {
     // Holding the lock, any socket file left is a dead instance's.
     const QString path = socketPath();
-    QLocalServer::removeServer(path);
-    server_ = new QLocalServer(this);
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server_->listen(path)) {
+    const auto warn = [&path](const char* why) {
         // Still the one instance (the lock says so); later starts just cannot hand over.
         platform::logf("WARNING: Cannot listen for later starts at %s: %s", qUtf8Printable(path),
-                       qUtf8Printable(server_->errorString()));
-        return;
+                       why);
+    };
+    sockaddr_un address;
+    if (!socketAddress(path, &address))
+        return warn("The path is too long");
+    ::unlink(address.sun_path);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return warn(std::strerror(errno));
+    // User-only (the folder is too): no other user may hand this instance anything.
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0
+        || ::chmod(address.sun_path, S_IRUSR | S_IWUSR) != 0 || ::listen(fd, SOMAXCONN) != 0) {
+        const int failure = errno;
+        ::close(fd);
+        return warn(std::strerror(failure));
     }
-    connect(server_, &QLocalServer::newConnection, this, &BVSingleInstance::acceptPeers);
+    server_ = fd;
+    serverNotifier_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(serverNotifier_, &QSocketNotifier::activated, this, &BVSingleInstance::acceptPeers);
 }
 
 void BVSingleInstance::acceptPeers()
 {
-    while (QLocalSocket* peer = server_->nextPendingConnection()) {
-        auto reader = std::make_shared<BVInstanceMessageReader>();
-        auto* timeout = new QTimer(peer);
-        timeout->setSingleShot(true);
-        connect(timeout, &QTimer::timeout, peer, &QLocalSocket::abort);
-        timeout->start(PeerTimeoutMs);
-        connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
-        connect(peer, &QLocalSocket::readyRead, this, [this, peer, reader] {
-            const QByteArray bytes = peer->readAll();
-            switch (reader->feed(bytes.constData(), size_t(bytes.size()))) {
-            case BVInstanceMessageReader::State::NeedMore:
-                return;
-            case BVInstanceMessageReader::State::Invalid:
-                platform::log(
-                    QStringLiteral("WARNING: Ignored a malformed message from a later start"));
-                peer->abort();
-                return;
-            case BVInstanceMessageReader::State::Complete:
-                // Out before the message is handled: a handler may end the process.
-                peer->write(&Acknowledgement, 1);
-                peer->flush();
-                peer->disconnectFromServer();
-                emit messageReceived(reader->message());
-                return;
-            }
-        });
+    for (;;) {
+        const int peer = ::accept4(server_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (peer < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            return; // EAGAIN: all taken; anything else: try again at the next readiness
+        }
+        new Peer(peer, this);
     }
 }
 
@@ -113,26 +221,56 @@ BVSingleInstance::handOver(const BVInstanceMessage& handover, QString* error, in
     const std::optional<QByteArray> frame = handover.encoded();
     if (!frame)
         return fail(QStringLiteral("The arguments are too long to hand to the running Brivanta."));
+    sockaddr_un address;
+    if (!socketAddress(socketPath(), &address))
+        return fail(QStringLiteral("Brivanta is already running but does not answer."));
     // The running instance may have taken the lock an instant ago and not listen yet.
     QDeadlineTimer deadline(waitMs);
-    QLocalSocket socket;
+    int fd = -1;
     for (;;) {
-        socket.connectToServer(socketPath());
-        if (socket.waitForConnected(int(std::max<qint64>(deadline.remainingTime(), 0))))
+        fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
             break;
-        socket.abort();
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
         if (deadline.hasExpired())
             return fail(QStringLiteral("Brivanta is already running but does not answer."));
         QThread::msleep(ulong(std::clamp<qint64>(deadline.remainingTime(), 1, RetryMs)));
     }
-    socket.write(*frame);
-    while (socket.bytesToWrite() > 0 && !deadline.hasExpired())
-        socket.waitForBytesWritten(int(std::max<qint64>(deadline.remainingTime(), 1)));
-    while (socket.bytesAvailable() == 0 && socket.state() == QLocalSocket::ConnectedState
-           && !deadline.hasExpired())
-        socket.waitForReadyRead(int(std::max<qint64>(deadline.remainingTime(), 1)));
+    const auto notTaken = [&] {
+        ::close(fd);
+        return fail(QStringLiteral("Brivanta is already running but did not take the request."));
+    };
+    qsizetype written = 0;
+    while (written < frame->size()) {
+        const ssize_t sent = ::send(fd, frame->constData() + written, size_t(frame->size() - written),
+                                    MSG_NOSIGNAL);
+        if (sent > 0) {
+            written += sent;
+            continue;
+        }
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && !deadline.hasExpired()
+            && waitFor(fd, POLLOUT, deadline))
+            continue;
+        return notTaken();
+    }
     char answer = 0;
-    if (socket.read(&answer, 1) != 1 || answer != Acknowledgement)
+    for (;;) {
+        const ssize_t got = ::read(fd, &answer, 1);
+        if (got == 1)
+            break;
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && !deadline.hasExpired()
+            && waitFor(fd, POLLIN, deadline))
+            continue;
+        return notTaken();
+    }
+    ::close(fd);
+    if (answer != Acknowledgement)
         return fail(QStringLiteral("Brivanta is already running but did not take the request."));
     return Role::HandedOver;
 }

@@ -10,9 +10,8 @@
 
 #include <memory>
 
-class QLocalServer;
-class QLocalSocket;
 class QLockFile;
+class QSocketNotifier;
 
 class BVSingleInstance : public QObject {
     Q_OBJECT
@@ -44,11 +43,15 @@ signals:
     void messageReceived(const BVInstanceMessage& message);
 
 private:
+    class Peer;
+
     Role handOver(const BVInstanceMessage& handover, QString* error, int waitMs);
     void listen();
     void acceptPeers();
 
     QString folder_;
     std::unique_ptr<QLockFile> lock_;
-    QLocalServer* server_ = nullptr;
+    // The listening Unix socket (user-only), or -1.
+    int server_ = -1;
+    QSocketNotifier* serverNotifier_ = nullptr;
 };

@@ -1,13 +1,13 @@
 #include "httpclient/NXCookieStorage.h"
 
-#include <QNetworkCookieJar>
+namespace {
 
-// QNetworkCookieJar keeps its list protected; this opens it to the storage.
-class NXCookieStorage::Jar : public QNetworkCookieJar {
-public:
-    using QNetworkCookieJar::allCookies;
-    using QNetworkCookieJar::setAllCookies;
-};
+bool hasExpired(const NXHTTPCookie& cookie, const QDateTime& now)
+{
+    return !cookie.isSessionCookie() && cookie.expirationDate() <= now;
+}
+
+} // namespace
 
 NXCookieStorage& NXCookieStorage::sharedStorage()
 {
@@ -16,61 +16,75 @@ NXCookieStorage& NXCookieStorage::sharedStorage()
     return *storage;
 }
 
-NXCookieStorage::NXCookieStorage() : jar_(std::make_unique<Jar>()) {}
-
-NXCookieStorage::~NXCookieStorage() = default;
-
-QList<QNetworkCookie> NXCookieStorage::cookiesForURL(const QUrl& url) const
+QList<NXHTTPCookie> NXCookieStorage::cookiesForURL(const QUrl& url) const
 {
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QString host = url.host();
+    const QString path = url.path();
+    const bool encrypted = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+    QList<NXHTTPCookie> chosen;
     std::lock_guard guard(lock_);
-    return jar_->cookiesForUrl(url);
+    for (const NXHTTPCookie& cookie : cookies_) {
+        if (hasExpired(cookie, now) || (cookie.isSecure() && !encrypted)
+            || !cookie.matchesHost(host) || !cookie.matchesPath(path))
+            continue;
+        // Longer paths first; cookies of one path length keep the order they were set in.
+        auto at = chosen.begin();
+        while (at != chosen.end() && at->path().size() >= cookie.path().size())
+            ++at;
+        chosen.insert(at, cookie);
+    }
+    return chosen;
 }
 
-void NXCookieStorage::setCookies(const QList<QNetworkCookie>& cookies, const QUrl& url)
+void NXCookieStorage::setCookies(const QList<NXHTTPCookie>& cookies, const QUrl& url)
 {
-    QList<QNetworkCookie> accepted;
-    for (const QNetworkCookie& cookie : cookies) {
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QList<NXHTTPCookie> accepted;
+    for (NXHTTPCookie cookie : cookies) {
         if (cookie.name().isEmpty()
             || cookie.name().size() + cookie.value().size() > MaximumCookieLength)
             continue;
-        accepted.append(cookie);
+        cookie.normalize(url);
+        if (cookie.mayBeSetBy(url))
+            accepted.append(cookie);
     }
     if (accepted.isEmpty())
         return;
     std::lock_guard guard(lock_);
-    jar_->setCookiesFromUrl(accepted, url);
-    QList<QNetworkCookie> all = jar_->allCookies();
-    if (all.size() > MaximumCookies) {
-        // The jar appends new cookies, so the oldest stand first.
-        all.remove(0, all.size() - MaximumCookies);
-        jar_->setAllCookies(all);
+    for (const NXHTTPCookie& cookie : accepted) {
+        cookies_.removeIf([&](const NXHTTPCookie& stored) {
+            return stored.hasSameIdentity(cookie) || hasExpired(stored, now);
+        });
+        // An expired cookie only removes the stored one.
+        if (!hasExpired(cookie, now))
+            cookies_.append(cookie);
     }
+    if (cookies_.size() > MaximumCookies)
+        cookies_.remove(0, cookies_.size() - MaximumCookies);
 }
 
-void NXCookieStorage::deleteCookie(const QNetworkCookie& cookie)
+void NXCookieStorage::deleteCookie(const NXHTTPCookie& cookie)
 {
-    // The jar writes a domain the server named with a leading dot; either spelling matches.
+    // A domain the server named is stored with a leading dot; either spelling matches.
     const auto bare = [](QString domain) {
         return (domain.startsWith(u'.') ? domain.mid(1) : domain).toLower();
     };
     std::lock_guard guard(lock_);
-    QList<QNetworkCookie> all = jar_->allCookies();
-    const qsizetype removed = all.removeIf([&](const QNetworkCookie& stored) {
+    cookies_.removeIf([&](const NXHTTPCookie& stored) {
         return stored.name() == cookie.name() && stored.path() == cookie.path()
                && bare(stored.domain()) == bare(cookie.domain());
     });
-    if (removed > 0)
-        jar_->setAllCookies(all);
 }
 
-QList<QNetworkCookie> NXCookieStorage::allCookies() const
+QList<NXHTTPCookie> NXCookieStorage::allCookies() const
 {
     std::lock_guard guard(lock_);
-    return jar_->allCookies();
+    return cookies_;
 }
 
 void NXCookieStorage::removeAllCookies()
 {
     std::lock_guard guard(lock_);
-    jar_->setAllCookies({});
+    cookies_.clear();
 }

@@ -2,11 +2,11 @@
 // with the usual domain, path, expiry and secure matching. Bounded, since servers fill it.
 #pragma once
 
+#include "httpclient/NXHTTPCookie.h"
+
 #include <QList>
-#include <QNetworkCookie>
 #include <QUrl>
 
-#include <memory>
 #include <mutex>
 
 class NXCookieStorage {
@@ -19,24 +19,23 @@ public:
     // The one storage, made on first use and kept for the process. Safe on any thread.
     static NXCookieStorage& sharedStorage();
 
-    NXCookieStorage();
-    ~NXCookieStorage();
+    NXCookieStorage() = default;
     NXCookieStorage(const NXCookieStorage&) = delete;
     NXCookieStorage& operator=(const NXCookieStorage&) = delete;
 
     // The cookies to send to `url`, most specific path first.
-    QList<QNetworkCookie> cookiesForURL(const QUrl& url) const;
+    QList<NXHTTPCookie> cookiesForURL(const QUrl& url) const;
     // Stores the cookies a reply from `url` set; those the URL may not set (another domain, a
     // public suffix) are dropped, an expired one removes the stored cookie of its name.
-    void setCookies(const QList<QNetworkCookie>& cookies, const QUrl& url);
+    void setCookies(const QList<NXHTTPCookie>& cookies, const QUrl& url);
     // Removes the stored cookie with the same name, domain (with or without a leading dot) and
     // path.
-    void deleteCookie(const QNetworkCookie& cookie);
-    QList<QNetworkCookie> allCookies() const;
+    void deleteCookie(const NXHTTPCookie& cookie);
+    QList<NXHTTPCookie> allCookies() const;
     void removeAllCookies();
 
 private:
-    class Jar;
     mutable std::mutex lock_;
-    std::unique_ptr<Jar> jar_;
+    // In the order they were set: the oldest first.
+    QList<NXHTTPCookie> cookies_;
 };

@@ -8,7 +8,7 @@
 #include <QTemporaryFile>
 
 NXHTTPRequest::NXHTTPRequest(const QUrl& url)
-    : requestCookies_(std::make_shared<QList<QNetworkCookie>>())
+    : requestCookies_(std::make_shared<QList<NXHTTPCookie>>())
     , didStartSelector_(&NXHTTPRequestDelegate::requestStarted)
     , didReceiveResponseHeadersSelector_(&NXHTTPRequestDelegate::requestDidReceiveResponseHeaders)
     , willRedirectSelector_(&NXHTTPRequestDelegate::requestWillRedirectToURL)
@@ -167,7 +167,7 @@ std::shared_ptr<NXHTTPRequest> NXHTTPRequest::HEADRequest()
     head->setRequestMethod(QStringLiteral("HEAD"));
     head->mainRequest_ = sharedSelf();
     head->setRequestHeaders(requestHeaders());
-    head->setRequestCookies(std::make_shared<QList<QNetworkCookie>>(*requestCookies()));
+    head->setRequestCookies(std::make_shared<QList<NXHTTPCookie>>(*requestCookies()));
     head->useCookiePersistence_ = useCookiePersistence_;
     head->useKeychainPersistence_ = useKeychainPersistence_;
     head->useSessionPersistence_ = useSessionPersistence_;
@@ -206,7 +206,7 @@ std::shared_ptr<NXHTTPRequest> NXHTTPRequest::copy() const
     other->shouldStreamPostDataFromDisk_ = shouldStreamPostDataFromDisk_;
     other->setPostBodyFilePath(postBodyFilePath());
     other->setRequestHeaders(requestHeaders());
-    other->setRequestCookies(std::make_shared<QList<QNetworkCookie>>(*requestCookies()));
+    other->setRequestCookies(std::make_shared<QList<NXHTTPCookie>>(*requestCookies()));
     other->useCookiePersistence_ = useCookiePersistence_;
     other->useKeychainPersistence_ = useKeychainPersistence_;
     other->useSessionPersistence_ = useSessionPersistence_;
@@ -306,7 +306,7 @@ NXHTTPRequest::Message NXHTTPRequest::requestMessage() const
         member = value;                                                                          \
     }
 
-NX_LOCKED_PROPERTY(QList<QNetworkCookie>, responseCookies, setResponseCookies, responseCookies_)
+NX_LOCKED_PROPERTY(QList<NXHTTPCookie>, responseCookies, setResponseCookies, responseCookies_)
 NX_LOCKED_PROPERTY(QString, authenticationRealm, setAuthenticationRealm, authenticationRealm_)
 NX_LOCKED_PROPERTY(QString, proxyAuthenticationRealm, setProxyAuthenticationRealm,
                    proxyAuthenticationRealm_)
@@ -372,16 +372,16 @@ void NXHTTPRequest::setError(const NXHTTPErrorPtr& error)
     previous = std::exchange(error_, error);
 }
 
-std::shared_ptr<QList<QNetworkCookie>> NXHTTPRequest::requestCookies() const
+std::shared_ptr<QList<NXHTTPCookie>> NXHTTPRequest::requestCookies() const
 {
     std::lock_guard guard(propertyLock_);
     return requestCookies_;
 }
 
-void NXHTTPRequest::setRequestCookies(const std::shared_ptr<QList<QNetworkCookie>>& cookies)
+void NXHTTPRequest::setRequestCookies(const std::shared_ptr<QList<NXHTTPCookie>>& cookies)
 {
     std::lock_guard guard(propertyLock_);
-    requestCookies_ = cookies ? cookies : std::make_shared<QList<QNetworkCookie>>();
+    requestCookies_ = cookies ? cookies : std::make_shared<QList<NXHTTPCookie>>();
 }
 
 // ---- Delegates ----

@@ -7,6 +7,7 @@
 #include "httpclient/NXDataDecompressor.h"
 #include "httpclient/NXCacheDelegate.h"
 #include "httpclient/NXHTTPAuthentication.h"
+#include "httpclient/NXHTTPCookie.h"
 #include "httpclient/NXHTTPError.h"
 #include "httpclient/NXHTTPHeaders.h"
 #include "httpclient/NXHTTPProgressDelegate.h"
@@ -21,7 +22,6 @@
 #include <QDateTime>
 #include <QFile>
 #include <QList>
-#include <QNetworkCookie>
 #include <QString>
 #include <QUrl>
 #include <QVariantMap>
@@ -138,8 +138,8 @@ public:
     static std::optional<QDateTime> dateFromRFC1123String(const QString& text);
 
     // ---- Held, thread-safe properties (any thread) ----
-    QList<QNetworkCookie> responseCookies() const;
-    void setResponseCookies(const QList<QNetworkCookie>& cookies);
+    QList<NXHTTPCookie> responseCookies() const;
+    void setResponseCookies(const QList<NXHTTPCookie>& cookies);
     QString authenticationRealm() const;
     void setAuthenticationRealm(const QString& realm);
     QString proxyAuthenticationRealm() const;
@@ -183,8 +183,8 @@ public:
     void setRequestHeaders(const NXHTTPHeaders& headers);
     // The caller's own list is kept (not copied); cookies of the shared storage are appended to
     // it when the headers are built.
-    std::shared_ptr<QList<QNetworkCookie>> requestCookies() const;
-    void setRequestCookies(const std::shared_ptr<QList<QNetworkCookie>>& cookies);
+    std::shared_ptr<QList<NXHTTPCookie>> requestCookies() const;
+    void setRequestCookies(const std::shared_ptr<QList<NXHTTPCookie>>& cookies);
     // The credentials last applied successfully; null for none.
     NXHTTPCredentials requestCredentials() const;
     void setRequestCredentials(const NXHTTPCredentials& credentials);
@@ -406,11 +406,11 @@ public:
     static void setBandwidthClockForTesting(std::function<BandwidthClock::time_point()> clock);
     static void resetBandwidthForTesting();
 
-    static QList<QNetworkCookie> sessionCookies();
+    static QList<NXHTTPCookie> sessionCookies();
     // Removes every current session cookie from the shared storage, then keeps `cookies`.
-    static void setSessionCookies(const QList<QNetworkCookie>& cookies);
+    static void setSessionCookies(const QList<NXHTTPCookie>& cookies);
     // Replaces a session cookie of the same domain, path and name, else appends.
-    static void addSessionCookie(const QNetworkCookie& cookie);
+    static void addSessionCookie(const NXHTTPCookie& cookie);
 
     // "Name version (X11; Linux x.y.z; locale)"; null when no name is known.
     static QString defaultUserAgentString();
@@ -667,7 +667,7 @@ private:
 
     // The held, thread-safe properties, behind their own short-held lock.
     mutable std::mutex propertyLock_;
-    QList<QNetworkCookie> responseCookies_;
+    QList<NXHTTPCookie> responseCookies_;
     QString authenticationRealm_;
     QString proxyAuthenticationRealm_;
     QString responseStatusMessage_;
@@ -688,7 +688,7 @@ private:
     NXHTTPErrorPtr error_;
     NXHTTPHeaders responseHeaders_;
     NXHTTPHeaders requestHeaders_;
-    std::shared_ptr<QList<QNetworkCookie>> requestCookies_;
+    std::shared_ptr<QList<NXHTTPCookie>> requestCookies_;
     NXHTTPCredentials requestCredentials_;
     NXHTTPCredentials proxyCredentials_;
     QByteArray rawResponseData_;

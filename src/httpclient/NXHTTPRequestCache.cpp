@@ -79,9 +79,9 @@ void NXHTTPRequest::useDataFromCache()
         target.contentLength_ = length;
         target.totalBytesRead_ = length;
         target.parseStringEncodingFromHeaders(headers);
-        QList<QNetworkCookie> cookies;
-        for (QNetworkCookie cookie :
-             QNetworkCookie::parseCookies(headers.value(QStringLiteral("Set-Cookie")).toLatin1())) {
+        QList<NXHTTPCookie> cookies;
+        for (NXHTTPCookie cookie :
+             NXHTTPCookie::parseCookies(headers.value(QStringLiteral("Set-Cookie")).toLatin1())) {
             cookie.normalize(address);
             cookies.append(cookie);
         }

@@ -69,7 +69,7 @@ void recordBandwidthUsage(Bandwidth& state)
 
 struct SessionCookies {
     std::recursive_mutex lock;
-    std::optional<QList<QNetworkCookie>> cookies;
+    std::optional<QList<NXHTTPCookie>> cookies;
 };
 
 SessionCookies& sessionCookieState()
@@ -280,7 +280,7 @@ void NXHTTPRequest::resetBandwidthForTesting()
 
 // ---- Session cookies ----
 
-QList<QNetworkCookie> NXHTTPRequest::sessionCookies()
+QList<NXHTTPCookie> NXHTTPRequest::sessionCookies()
 {
     SessionCookies& state = sessionCookieState();
     std::lock_guard guard(state.lock);
@@ -289,25 +289,25 @@ QList<QNetworkCookie> NXHTTPRequest::sessionCookies()
     return *state.cookies;
 }
 
-void NXHTTPRequest::setSessionCookies(const QList<QNetworkCookie>& cookies)
+void NXHTTPRequest::setSessionCookies(const QList<NXHTTPCookie>& cookies)
 {
     SessionCookies& state = sessionCookieState();
     std::lock_guard guard(state.lock);
     if (state.cookies) {
-        for (const QNetworkCookie& cookie : *state.cookies)
+        for (const NXHTTPCookie& cookie : *state.cookies)
             NXCookieStorage::sharedStorage().deleteCookie(cookie);
     }
     state.cookies = cookies;
 }
 
-void NXHTTPRequest::addSessionCookie(const QNetworkCookie& cookie)
+void NXHTTPRequest::addSessionCookie(const NXHTTPCookie& cookie)
 {
     SessionCookies& state = sessionCookieState();
     std::lock_guard guard(state.lock);
     if (!state.cookies)
-        state.cookies = QList<QNetworkCookie>();
+        state.cookies = QList<NXHTTPCookie>();
     for (qsizetype i = 0; i < state.cookies->size(); ++i) {
-        const QNetworkCookie& held = state.cookies->at(i);
+        const NXHTTPCookie& held = state.cookies->at(i);
         if (held.domain() == cookie.domain() && held.path() == cookie.path()
             && held.name() == cookie.name()) {
             state.cookies->removeAt(i);

@@ -467,9 +467,9 @@ void NXHTTPRequest::readResponseHeaders()
 
     parseStringEncodingFromHeaders(head.headers);
 
-    QList<QNetworkCookie> cookies;
+    QList<NXHTTPCookie> cookies;
     for (const QByteArray& value : head.setCookieValues) {
-        for (QNetworkCookie cookie : QNetworkCookie::parseCookies(value)) {
+        for (NXHTTPCookie cookie : NXHTTPCookie::parseCookies(value)) {
             cookie.normalize(url_);
             cookies.append(cookie);
         }
@@ -477,7 +477,7 @@ void NXHTTPRequest::readResponseHeaders()
     setResponseCookies(cookies);
     if (useCookiePersistence_ && !cookies.isEmpty()) {
         NXCookieStorage::sharedStorage().setCookies(cookies, url_);
-        for (const QNetworkCookie& cookie : cookies)
+        for (const NXHTTPCookie& cookie : cookies)
             addSessionCookie(cookie);
     }
 
@@ -546,7 +546,7 @@ bool NXHTTPRequest::willRedirect()
         withholdCredentials_ = true;
     redirectURL_ = target;
     needsRedirect_ = true;
-    setRequestCookies(std::make_shared<QList<QNetworkCookie>>());
+    setRequestCookies(std::make_shared<QList<NXHTTPCookie>>());
     return true;
 }
 

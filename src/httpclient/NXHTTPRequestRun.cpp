@@ -402,15 +402,15 @@ void NXHTTPRequest::buildRequestHeaders()
 
 void NXHTTPRequest::applyCookieHeader()
 {
-    std::shared_ptr<QList<QNetworkCookie>> own = requestCookies();
+    std::shared_ptr<QList<NXHTTPCookie>> own = requestCookies();
     if (useCookiePersistence_)
         own->append(NXCookieStorage::sharedStorage().cookiesForURL(url_.adjusted(QUrl::None)));
     std::shared_ptr<NXHTTPRequest> main = mainRequest();
-    const std::shared_ptr<QList<QNetworkCookie>> used = main ? main->requestCookies() : own;
+    const std::shared_ptr<QList<NXHTTPCookie>> used = main ? main->requestCookies() : own;
     if (used->isEmpty())
         return;
     QString header;
-    for (const QNetworkCookie& cookie : *used) {
+    for (const NXHTTPCookie& cookie : *used) {
         const QString pair = QString::fromLatin1(cookie.name()) + u'='
                              + QString::fromLatin1(cookie.value());
         header = header.isNull() ? pair : header + QStringLiteral("; ") + pair;

@@ -2,11 +2,14 @@
 // brivanta_duktape_timed_out() every few thousand instructions whether the script's time is up.
 #include "httpclient/NXProxyAutoConfig.h"
 
-#include <QHostAddress>
-#include <QHostInfo>
-#include <QNetworkInterface>
+#include "httpclient/NXIPAddress.h"
 
+#include <arpa/inet.h>
 #include <duktape.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netdb.h>
+#include <netinet/in.h>
 
 #include <atomic>
 #include <chrono>
@@ -94,33 +97,48 @@ void fatalError(void*, const char* message)
 duk_ret_t dnsResolve(duk_context* context)
 {
     const QString host = QString::fromUtf8(duk_safe_to_string(context, 0));
-    QHostAddress literal(host);
-    if (!literal.isNull()) {
-        if (literal.protocol() != QAbstractSocket::IPv4Protocol)
+    if (const std::optional<NXIPAddress> literal = NXIPAddress::fromString(host)) {
+        if (!literal->isIPv4())
             return 0;
-        duk_push_string(context, literal.toString().toUtf8().constData());
+        duk_push_string(context, literal->toString().toLatin1().constData());
         return 1;
     }
-    const QHostInfo info = QHostInfo::fromName(host);
-    for (const QHostAddress& address : info.addresses()) {
-        if (address.protocol() == QAbstractSocket::IPv4Protocol) {
-            duk_push_string(context, address.toString().toUtf8().constData());
-            return 1;
-        }
-    }
-    return 0;
+    // Blocking, as the script expects the answer of its call.
+    addrinfo hints {};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const QByteArray name = host.toUtf8();
+    if (name.isEmpty() || getaddrinfo(name.constData(), nullptr, &hints, &found) != 0 || !found)
+        return 0;
+    char text[INET_ADDRSTRLEN] = {};
+    const auto* address = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
+    const bool written = inet_ntop(AF_INET, &address->sin_addr, text, sizeof text) != nullptr;
+    freeaddrinfo(found);
+    if (!written)
+        return 0;
+    duk_push_string(context, text);
+    return 1;
 }
 
 duk_ret_t myIpAddress(duk_context* context)
 {
-    QString chosen = QStringLiteral("127.0.0.1");
-    for (const QHostAddress& address : QNetworkInterface::allAddresses()) {
-        if (address.protocol() == QAbstractSocket::IPv4Protocol && !address.isLoopback()) {
-            chosen = address.toString();
+    char chosen[INET_ADDRSTRLEN] = "127.0.0.1";
+    ifaddrs* interfaces = nullptr;
+    if (getifaddrs(&interfaces) == 0) {
+        for (const ifaddrs* entry = interfaces; entry; entry = entry->ifa_next) {
+            if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET
+                || !(entry->ifa_flags & IFF_UP) || (entry->ifa_flags & IFF_LOOPBACK))
+                continue;
+            const auto* address = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr);
+            if ((ntohl(address->sin_addr.s_addr) >> 24) == 127)
+                continue;
+            inet_ntop(AF_INET, &address->sin_addr, chosen, sizeof chosen);
             break;
         }
+        freeifaddrs(interfaces);
     }
-    duk_push_string(context, chosen.toUtf8().constData());
+    duk_push_string(context, chosen);
     return 1;
 }
 

@@ -1,6 +1,7 @@
 #include "httpclient/NXProxySettings.h"
 
-#include <QHostAddress>
+#include "httpclient/NXIPAddress.h"
+
 #include <QRegularExpression>
 
 namespace {
@@ -94,14 +95,14 @@ bool NXProxySettings::bypasses(const QString& noProxy, const QString& host, int 
         name = name.mid(1, name.size() - 2);
     while (name.endsWith(u'.'))
         name.chop(1);
-    const QHostAddress address(name);
+    const std::optional<NXIPAddress> address = NXIPAddress::fromString(name);
     static const QRegularExpression separators(QStringLiteral("[,\\s]+"));
     for (QString entry : noProxy.toLower().split(separators, Qt::SkipEmptyParts)) {
         if (entry == QLatin1String("*"))
             return true;
         if (entry.contains(u'/')) {
-            const std::pair<QHostAddress, int> subnet = QHostAddress::parseSubnet(entry);
-            if (!address.isNull() && !subnet.first.isNull() && address.isInSubnet(subnet))
+            const auto subnet = NXIPAddress::subnetFromString(entry);
+            if (address && subnet && address->isInSubnet(subnet->first, subnet->second))
                 return true;
             continue;
         }
@@ -117,9 +118,8 @@ bool NXProxySettings::bypasses(const QString& noProxy, const QString& host, int 
             pattern.chop(1);
         if (pattern.isEmpty())
             continue;
-        const QHostAddress entryAddress(pattern);
-        if (!entryAddress.isNull()) {
-            if (!address.isNull() && entryAddress.isEqual(address))
+        if (const std::optional<NXIPAddress> entryAddress = NXIPAddress::fromString(pattern)) {
+            if (address && *entryAddress == *address)
                 return true;
             continue;
         }

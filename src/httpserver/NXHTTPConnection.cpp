@@ -90,9 +90,16 @@ bool percentDecode(const QByteArray& text, QString* decoded, QByteArray* bytes =
     return true;
 }
 
-bool equalsIgnoringCase(const QString& text, const char* other)
+bool equalsIgnoringCase(QByteArrayView text, const char* other)
 {
-    return text.compare(QLatin1String(other), Qt::CaseInsensitive) == 0;
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            // Beyond ASCII, as text (case folding may map a letter to an ASCII one).
+            return QString::fromUtf8(text).compare(QLatin1String(other), Qt::CaseInsensitive)
+                == 0;
+        }
+    }
+    return text.compare(QByteArrayView(other), Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
@@ -245,7 +252,8 @@ void NXHTTPConnection::headerLinesArrived(const QByteArray& data)
         }
         if (line != crlf())
             seenRequestLine = true;
-        if (!request_->appendData(line)) {
+        // The bytes are handed over as a slice of the read, which the request keeps.
+        if (!request_->appendData(data, line.constData() - data.constData(), line.size())) {
             NX_LOG_WARN("%@[%p]: Malformed request", kThisClass, this);
             handleInvalidRequest(QByteArray(line.constData(), line.size()));
             return;
@@ -582,11 +590,6 @@ std::shared_ptr<NXWebSocket> NXHTTPConnection::webSocketForURI(const QString&)
     return nullptr;
 }
 
-std::unique_ptr<NXHTTPMessage> NXHTTPConnection::newResponseHead(int status) const
-{
-    return NXHTTPMessage::response(status, QString(), NXHTTPMessage::version1_1());
-}
-
 void NXHTTPConnection::sendResponseHeadersAndBody()
 {
     if (httpResponse_->delayResponseHeaders())
@@ -602,39 +605,38 @@ void NXHTTPConnection::sendResponseHeadersAndBody()
                 rare().ranges_ = std::move(*parsed);
         }
     }
-    std::unique_ptr<NXHTTPMessage> head;
+    const bool headOnly = request_->method() == QLatin1String("HEAD")
+        || (contentLength == 0 && !chunked);
+    // A small body follows its head in the same buffer: room for it from the start.
+    const uint64_t smallBody = rangeCount() == 1 ? rare().ranges_[0].length : contentLength;
+    const qsizetype bodyRoom = !headOnly && !chunked && rangeCount() <= 1
+            && smallBody <= kSmallReply
+        ? qsizetype(smallBody)
+        : 0;
+    NXHTTPMessage head = NXHTTPMessage::responseHead(
+        rangeCount() > 0 ? 206 : httpResponse_->status(), bodyRoom);
     if (rangeCount() == 1) {
-        head = newResponseHead(206);
-        head->setHeaderField(QByteArrayLiteral("Content-Length"),
-                             QByteArray::number(quint64(rare().ranges_[0].length)));
-        head->setHeaderField(QStringLiteral("Content-Range"),
-                             NXHTTPRanges::contentRange(rare().ranges_[0], contentLength));
+        head.setHeaderFieldNumber("Content-Length", rare().ranges_[0].length);
+        head.setHeaderField(QStringLiteral("Content-Range"),
+                            NXHTTPRanges::contentRange(rare().ranges_[0], contentLength));
     } else if (rangeCount() > 1) {
         NXHTTPRanges::MultiRangeBody body =
             NXHTTPRanges::multiRangeBody(rare().ranges_, contentLength);
         rare().rangesHeaders_ = std::move(body.partHeads);
         rare().rangesClosing_ = std::move(body.closing);
         rare().rangeIndex_ = 0;
-        head = newResponseHead(206);
-        head->setHeaderField(QByteArrayLiteral("Content-Length"),
-                             QByteArray::number(quint64(body.contentLength)));
-        head->setHeaderField(QStringLiteral("Content-Type"),
-                             QStringLiteral("multipart/byteranges; boundary=") + body.boundary);
+        head.setHeaderFieldNumber("Content-Length", body.contentLength);
+        head.setHeaderField(QStringLiteral("Content-Type"),
+                            QStringLiteral("multipart/byteranges; boundary=") + body.boundary);
+    } else if (chunked) {
+        head.setHeaderFieldBytes("Transfer-Encoding", "chunked");
     } else {
-        head = newResponseHead(httpResponse_->status());
-        if (chunked)
-            head->setHeaderField(QByteArrayLiteral("Transfer-Encoding"),
-                                 QByteArrayLiteral("chunked"));
-        else
-            head->setHeaderField(QByteArrayLiteral("Content-Length"),
-                                 QByteArray::number(quint64(contentLength)));
+        head.setHeaderFieldNumber("Content-Length", contentLength);
     }
-    markConnectionPersistence(*head);
-    const bool headOnly = request_->method() == QLatin1String("HEAD")
-        || (contentLength == 0 && !chunked);
+    markConnectionPersistence(head);
     if (!asyncSocket_)
         return;
-    QByteArray headData = preprocessResponse(*head);
+    QByteArray headData = preprocessResponse(head);
     sentResponseHeaders_ = true;
     if (headOnly) {
         asyncSocket_->writeData(headData, kWriteTimeout, kWriteFinal);
@@ -851,7 +853,7 @@ bool NXHTTPConnection::shouldDie()
     if (!request_)
         return true;
     const QString version = request_->version();
-    const QString connection = request_->headerField(QStringLiteral("Connection"));
+    const QByteArrayView connection = request_->headerFieldView("Connection");
     if (version == NXHTTPMessage::version1_1())
         return !connection.isNull() && equalsIgnoringCase(connection, "close");
     if (version == NXHTTPMessage::version1_0())
@@ -898,9 +900,9 @@ void NXHTTPConnection::markConnectionPersistence(NXHTTPMessage& head)
     // The last reply on a connection says so, or a client would take the close for a failure;
     // an HTTP/1.0 client that asked to keep the connection hears that it stays.
     if (shouldDie())
-        head.setHeaderField(QByteArrayLiteral("Connection"), QByteArrayLiteral("close"));
+        head.setHeaderFieldBytes("Connection", "close");
     else if (request_ && request_->version() == NXHTTPMessage::version1_0())
-        head.setHeaderField(QByteArrayLiteral("Connection"), QByteArrayLiteral("keep-alive"));
+        head.setHeaderFieldBytes("Connection", "keep-alive");
 }
 
 void NXHTTPConnection::drainBeforeClosing()
@@ -932,14 +934,14 @@ void NXHTTPConnection::discardedDataArrived(const QByteArray& data)
 
 void NXHTTPConnection::writeErrorResponse(int status, long tag, bool close)
 {
-    std::unique_ptr<NXHTTPMessage> head = newResponseHead(status);
-    head->setHeaderField(QByteArrayLiteral("Content-Length"), QByteArrayLiteral("0"));
+    NXHTTPMessage head = NXHTTPMessage::responseHead(status);
+    head.setHeaderFieldBytes("Content-Length", "0");
     if (close)
-        head->setHeaderField(QByteArrayLiteral("Connection"), QByteArrayLiteral("close"));
+        head.setHeaderFieldBytes("Connection", "close");
     else
-        markConnectionPersistence(*head);
+        markConnectionPersistence(head);
     if (asyncSocket_)
-        asyncSocket_->writeData(preprocessErrorResponse(*head), kWriteTimeout, tag);
+        asyncSocket_->writeData(preprocessErrorResponse(head), kWriteTimeout, tag);
 }
 
 void NXHTTPConnection::handleVersionNotSupported(const QString& version)
@@ -950,18 +952,18 @@ void NXHTTPConnection::handleVersionNotSupported(const QString& version)
 
 void NXHTTPConnection::handleAuthenticationFailed()
 {
-    std::unique_ptr<NXHTTPMessage> head = newResponseHead(401);
-    head->setHeaderField(QByteArrayLiteral("Content-Length"), QByteArrayLiteral("0"));
+    NXHTTPMessage head = NXHTTPMessage::responseHead(401);
+    head.setHeaderFieldBytes("Content-Length", "0");
     if (useDigestAccessAuthentication())
-        head->setHeaderField(QStringLiteral("WWW-Authenticate"),
+        head.setHeaderField(QStringLiteral("WWW-Authenticate"),
                              QStringLiteral("Digest realm=\"%1\", qop=\"auth\", nonce=\"%2\"")
                                  .arg(realm(), NXHTTPNonces::generateNonce()));
     else
-        head->setHeaderField(QStringLiteral("WWW-Authenticate"),
-                             QStringLiteral("Basic realm=\"%1\"").arg(realm()));
-    markConnectionPersistence(*head);
+        head.setHeaderField(QStringLiteral("WWW-Authenticate"),
+                            QStringLiteral("Basic realm=\"%1\"").arg(realm()));
+    markConnectionPersistence(head);
     if (asyncSocket_)
-        asyncSocket_->writeData(preprocessErrorResponse(*head), kWriteTimeout, kWriteFinal);
+        asyncSocket_->writeData(preprocessErrorResponse(head), kWriteTimeout, kWriteFinal);
 }
 
 bool NXHTTPConnection::isAuthenticated()
@@ -1044,8 +1046,8 @@ void NXHTTPConnection::handleRequestBodyTooLarge()
 
 QByteArray NXHTTPConnection::preprocessResponse(NXHTTPMessage& response)
 {
-    response.setHeaderField(QByteArrayLiteral("Date"), currentDateString());
-    response.setHeaderField(QByteArrayLiteral("Accept-Ranges"), QByteArrayLiteral("bytes"));
+    response.setHeaderFieldBytes("Date", currentDateString());
+    response.setHeaderFieldBytes("Accept-Ranges", "bytes");
     if (httpResponse_) {
         const QMap<QString, QString> fields = httpResponse_->httpHeaders();
         for (auto it = fields.begin(); it != fields.end(); ++it) {
@@ -1053,7 +1055,8 @@ QByteArray NXHTTPConnection::preprocessResponse(NXHTTPMessage& response)
                 NX_LOG_WARN("%@[%p]: Refused header field %@", kThisClass, this, it.key());
         }
     }
-    return response.messageData();
+    // The head is made in the buffer that goes to the socket.
+    return response.takeMessageData();
 }
 
 QByteArray NXHTTPConnection::preprocessErrorResponse(NXHTTPMessage& response)

@@ -153,7 +153,8 @@ protected:
     virtual void handleRequestBodyTooLarge();
     // 414 when the request line passes its limit, else 431; the connection then closes.
     virtual void handleRequestHeadTooLarge(bool requestLine);
-    // Add "Date", "Accept-Ranges" and the response's own fields, then serialise.
+    // Add "Date", "Accept-Ranges" and the response's own fields, then serialise (the default
+    // takes the head's buffer: the head is empty afterwards).
     virtual QByteArray preprocessResponse(NXHTTPMessage& response);
     virtual QByteArray preprocessErrorResponse(NXHTTPMessage& response);
     virtual bool shouldDie();
@@ -189,7 +190,6 @@ private:
     bool addBodyBytes(uint64_t count);
     void replyToHTTPRequest();
     void handOverToWebSocket(const QString& uri);
-    std::unique_ptr<NXHTTPMessage> newResponseHead(int status) const;
     void writeErrorResponse(int status, long tag, bool close);
     void sendResponseHeadersAndBody();
     void writeBodyPiece(const QByteArray& data);

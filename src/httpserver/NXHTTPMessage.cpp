@@ -14,7 +14,7 @@ namespace {
 
 constexpr uint32_t kMaximumHeadBytes = 100 * 8190;
 
-bool isHeaderText(const QByteArray& text)
+bool isHeaderText(QByteArrayView text)
 {
     for (char c : text) {
         if (c == '\r' || c == '\n' || c == '\0')
@@ -25,7 +25,7 @@ bool isHeaderText(const QByteArray& text)
 
 // A field name must be a token: no blanks, separators or controls ("Transfer-Encoding :" is not
 // "Transfer-Encoding", and must not pass as a different field).
-bool isToken(const QByteArray& name)
+bool isToken(QByteArrayView name)
 {
     if (name.isEmpty())
         return false;
@@ -63,20 +63,35 @@ QString sharedText(const QByteArray& bytes)
     return QString::fromLatin1(bytes);
 }
 
+// Decimal digits of a number, written backwards from the end of `digits`; returns the first.
+char* writeNumber(char* end, uint64_t value, bool negative)
+{
+    char* at = end;
+    do {
+        *--at = char('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    if (negative)
+        *--at = '-';
+    return at;
+}
+
 // Decimal digits of a status code, for the status line.
 void appendNumber(QByteArray& data, int number)
 {
-    char digits[16];
-    int at = sizeof digits;
-    unsigned value = number < 0 ? 0u - unsigned(number) : unsigned(number);
-    do {
-        digits[--at] = char('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    if (number < 0)
-        digits[--at] = '-';
-    data.append(digits + at, qsizetype(sizeof digits) - at);
+    char digits[24];
+    const uint64_t value = number < 0 ? 0u - unsigned(number) : unsigned(number);
+    const char* first = writeNumber(digits + sizeof digits, value, number < 0);
+    data.append(first, qsizetype(digits + sizeof digits - first));
 }
+
+bool sameName(QByteArrayView a, QByteArrayView b)
+{
+    return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// Room of a reply head for its status line and usual fields.
+constexpr qsizetype kReplyHeadRoom = 320;
 
 } // namespace
 
@@ -84,8 +99,6 @@ struct NXHTTPMessage::Parser {
     http_parser parser;
     bool lastWasValue = false;
 };
-
-
 
 const QString& NXHTTPMessage::version1_1()
 {
@@ -119,29 +132,28 @@ const http_parser_settings& NXHTTPMessage::requestSettings()
         http_parser_settings p;
         http_parser_settings_init(&p);
         p.on_url = [](http_parser* parser, const char* at, size_t length) {
-            static_cast<NXHTTPMessage*>(parser->data)->url_.append(at, qsizetype(length));
+            auto* self = static_cast<NXHTTPMessage*>(parser->data);
+            self->addPiece(self->url_, at, length);
             return 0;
         };
         p.on_header_field = [](http_parser* parser, const char* at, size_t length) {
             auto* self = static_cast<NXHTTPMessage*>(parser->data);
-            if (self->fields_.isEmpty())
-                self->fields_.reserve(8);
-            if (self->parser_->lastWasValue || self->fields_.isEmpty())
-                self->fields_.append({QByteArray(), QByteArray()});
+            if (self->parser_->lastWasValue || self->fieldCount_ == 0)
+                self->appendField(Field());
             self->parser_->lastWasValue = false;
-            self->fields_.last().first.append(at, qsizetype(length));
+            self->addPiece(self->field(self->fieldCount_ - 1).name, at, length);
             return 0;
         };
         p.on_header_value = [](http_parser* parser, const char* at, size_t length) {
             auto* self = static_cast<NXHTTPMessage*>(parser->data);
             self->parser_->lastWasValue = true;
-            self->fields_.last().second.append(at, qsizetype(length));
+            self->addPiece(self->field(self->fieldCount_ - 1).value, at, length);
             return 0;
         };
         p.on_headers_complete = [](http_parser* parser) {
             auto* self = static_cast<NXHTTPMessage*>(parser->data);
-            for (const auto& field : self->fields_) {
-                if (!isToken(field.first))
+            for (uint32_t i = 0; i < self->fieldCount_; ++i) {
+                if (!isToken(self->view(self->field(i).name)))
                     return -1;
             }
             self->headerComplete_ = true;
@@ -149,7 +161,7 @@ const http_parser_settings& NXHTTPMessage::requestSettings()
             const char* method = http_method_str(http_method(parser->method));
             self->method_ = QByteArray::fromRawData(method, qsizetype(std::strlen(method)));
             self->version_ = versionText(parser->http_major, parser->http_minor);
-            self->urlText_ = QString::fromUtf8(self->url_);
+            self->urlText_ = QString::fromUtf8(self->view(self->url_));
             // The connection reads the body itself; stop here.
             http_parser_pause(parser, 1);
             return 0;
@@ -159,47 +171,210 @@ const http_parser_settings& NXHTTPMessage::requestSettings()
     return settings;
 }
 
+NXHTTPMessage::NXHTTPMessage(int statusCode, const QByteArray& description,
+                             const QByteArray& version, qsizetype room)
+    : isRequest_(false)
+    , serialised_(true)
+    , statusCode_(statusCode)
+    , version_(version)
+    , description_(description)
+{
+    text_.reserve(kReplyHeadRoom + version.size() + description.size() + room);
+    text_ += version_;
+    text_ += ' ';
+    appendNumber(text_, statusCode_);
+    text_ += ' ';
+    text_ += description_;
+    text_ += "\r\n";
+}
+
 std::unique_ptr<NXHTTPMessage> NXHTTPMessage::request(const QString& method, const QString& url,
                                                       const QString& version)
 {
     std::unique_ptr<NXHTTPMessage> message(new NXHTTPMessage);
+    message->serialised_ = true;
     message->method_ = method.toUtf8();
-    message->url_ = url.toUtf8();
-    message->urlText_ = QString::fromUtf8(message->url_);
     message->version_ = version.toUtf8();
+    const QByteArray target = url.toUtf8();
+    QByteArray& text = message->text_;
+    text.reserve(kReplyHeadRoom + message->method_.size() + target.size()
+                 + message->version_.size());
+    text += message->method_;
+    text += ' ';
+    message->url_ = message->appendText(target);
+    text += ' ';
+    text += message->version_;
+    text += "\r\n";
+    message->urlText_ = QString::fromUtf8(target);
     return message;
 }
 
 std::unique_ptr<NXHTTPMessage> NXHTTPMessage::response(int statusCode, const QString& description,
                                                        const QString& version)
 {
-    std::unique_ptr<NXHTTPMessage> message(new NXHTTPMessage);
-    message->isRequest_ = false;
-    message->statusCode_ = statusCode;
-    message->description_ = description.isNull() ? reasonPhrase(statusCode)
-                                                  : description.toUtf8();
-    message->version_ = version == version1_1() ? QByteArrayLiteral("HTTP/1.1")
-                                                : version.toUtf8();
-    // A reply head carries a handful of fields: room for them at once.
-    message->fields_.reserve(8);
-    return message;
+    return std::unique_ptr<NXHTTPMessage>(new NXHTTPMessage(
+        statusCode, description.isNull() ? reasonPhrase(statusCode) : description.toUtf8(),
+        version == version1_1() ? QByteArrayLiteral("HTTP/1.1") : version.toUtf8(), 0));
+}
+
+NXHTTPMessage NXHTTPMessage::responseHead(int statusCode, qsizetype bodyRoom)
+{
+    return NXHTTPMessage(statusCode, reasonPhrase(statusCode), QByteArrayLiteral("HTTP/1.1"),
+                         bodyRoom);
 }
 
 NXHTTPMessage::~NXHTTPMessage() = default;
 
+void NXHTTPMessage::appendField(const Field& added)
+{
+    if (fieldCount_ < kFieldsInPlace)
+        fieldsInPlace_[fieldCount_] = added;
+    else
+        fieldsBeyond_.push_back(added);
+    ++fieldCount_;
+}
+
+void NXHTTPMessage::removeField(uint32_t index)
+{
+    for (uint32_t i = index; i + 1 < fieldCount_; ++i)
+        field(i) = field(i + 1);
+    --fieldCount_;
+    if (fieldCount_ >= kFieldsInPlace)
+        fieldsBeyond_.pop_back();
+}
+
+template <typename F>
+void NXHTTPMessage::forEachSpan(F&& f)
+{
+    f(url_);
+    for (uint32_t i = 0; i < fieldCount_; ++i) {
+        f(field(i).name);
+        f(field(i).value);
+    }
+}
+
+NXHTTPMessage::Span NXHTTPMessage::appendText(QByteArrayView bytes)
+{
+    const Span span{uint32_t(text_.size()), uint32_t(bytes.size())};
+    text_.append(bytes.data(), bytes.size());
+    return span;
+}
+
+void NXHTTPMessage::ownText()
+{
+    shared_ = false;
+    QByteArray own;
+    qsizetype size = url_.size;
+    for (uint32_t i = 0; i < fieldCount_; ++i)
+        size += field(i).name.size + field(i).value.size;
+    if (size == 0) {
+        // Nothing kept yet (only empty lines so far): nothing to copy.
+        text_ = QByteArray();
+        url_ = Span();
+        return;
+    }
+    own.reserve(size);
+    const QByteArray old = std::move(text_);
+    text_ = std::move(own);
+    const auto copy = [&](Span& span) {
+        const QByteArrayView bytes(old.constData() + span.at, span.size);
+        span = appendText(bytes);
+    };
+    forEachSpan(copy);
+}
+
+void NXHTTPMessage::addPiece(Span& span, const char* at, size_t length)
+{
+    if (length == 0)
+        return;
+    if (shared_) {
+        // Parsed in place: the piece lies in text_.
+        const auto position = uint32_t(at - text_.constData());
+        if (span.size == 0) {
+            span = Span{position, uint32_t(length)};
+            return;
+        }
+        if (span.at + span.size == position) {
+            span.size += uint32_t(length);
+            return;
+        }
+        // A piece apart from the rest of its text (a folded line): the texts become our own.
+        ownText();
+    }
+    if (span.size != 0 && span.at + span.size != uint32_t(text_.size())) {
+        // Not at the end (the head changed in between): the text moves there first.
+        const QByteArray bytes(text_.constData() + span.at, span.size);
+        span = appendText(bytes);
+    }
+    if (span.size == 0)
+        span.at = uint32_t(text_.size());
+    text_.append(at, qsizetype(length));
+    span.size += uint32_t(length);
+}
+
+void NXHTTPMessage::replaceText(Span& span, QByteArrayView bytes)
+{
+    // The bytes may be a view of this head.
+    const QByteArray copy = bytes.data() >= text_.constData()
+            && bytes.data() < text_.constData() + text_.size()
+        ? bytes.toByteArray()
+        : QByteArray();
+    const QByteArrayView replacement = copy.isNull() ? bytes : QByteArrayView(copy);
+    const uint32_t end = span.at + span.size;
+    const auto delta = int64_t(replacement.size()) - int64_t(span.size);
+    text_.replace(span.at, span.size, replacement);
+    Span* const target = &span;
+    forEachSpan([&](Span& other) {
+        if (&other != target && other.at >= end && (other.size != 0 || other.at > target->at))
+            other.at = uint32_t(int64_t(other.at) + delta);
+    });
+    span.size = uint32_t(replacement.size());
+}
+
+void NXHTTPMessage::eraseText(uint32_t at, uint32_t size)
+{
+    text_.remove(at, size);
+    forEachSpan([&](Span& other) {
+        if (other.at >= at + size)
+            other.at -= size;
+    });
+}
+
 bool NXHTTPMessage::appendData(const QByteArray& data)
+{
+    return appendData(data, 0, data.size());
+}
+
+bool NXHTTPMessage::appendData(const QByteArray& data, qsizetype from, qsizetype length)
 {
     if (failed_ || !parser_)
         return false;
-    if (headerComplete_ || data.isEmpty())
+    from = qBound(qsizetype(0), from, data.size());
+    length = qBound(qsizetype(0), length, data.size() - from);
+    if (headerComplete_ || length == 0)
         return true;
+    const bool sameBuffer = shared_ && data.constData() == text_.constData()
+        && data.size() == text_.size();
+    if (!sameBuffer) {
+        if (shared_)
+            ownText();
+        // A buffer of the caller's own (not a view of someone else's bytes) is kept as it is,
+        // unless texts of an earlier one are kept already.
+        // (Views made with fromRawData and literals report no capacity.)
+        const bool owning = data.capacity() >= data.size() && data.capacity() > 0;
+        const bool nothingKept = url_.size == 0 && fieldCount_ == 0;
+        if (owning && nothingKept && data.size() < qsizetype(UINT32_MAX)) {
+            text_ = data;
+            shared_ = true;
+        }
+    }
     Parser& p = *parser_;
-    const size_t parsed = http_parser_execute(&p.parser, &requestSettings(), data.constData(),
-                                              size_t(data.size()));
+    const size_t parsed = http_parser_execute(&p.parser, &requestSettings(),
+                                              data.constData() + from, size_t(length));
     const auto error = HTTP_PARSER_ERRNO(&p.parser);
     if (headerComplete_)
         return true;
-    if (error != HPE_OK || parsed != size_t(data.size())) {
+    if (error != HPE_OK || parsed != size_t(length)) {
         failed_ = true;
         return false;
     }
@@ -221,97 +396,165 @@ QString NXHTTPMessage::url() const
     if (isRequest_ && !headerComplete_ && parser_)
         return QString();
     // Decoded once when the head was made or completed.
-    return urlText_.isNull() ? QString::fromUtf8(url_) : urlText_;
+    if (!urlText_.isNull() || !isRequest_)
+        return urlText_;
+    return QString::fromUtf8(view(url_));
 }
 
 QList<QPair<QString, QString>> NXHTTPMessage::allHeaderFields() const
 {
     QList<QPair<QString, QString>> fields;
-    fields.reserve(fields_.size());
-    for (const auto& field : fields_)
-        fields.append({QString::fromLatin1(field.first), QString::fromUtf8(field.second)});
+    fields.reserve(fieldCount_);
+    for (uint32_t i = 0; i < fieldCount_; ++i) {
+        const QByteArrayView name = view(field(i).name);
+        fields.append({QString::fromLatin1(name), QString::fromUtf8(view(field(i).value))});
+    }
     return fields;
 }
 
 QString NXHTTPMessage::headerField(const QString& name) const
 {
-    for (const auto& field : fields_) {
-        if (QLatin1StringView(field.first.constData(), field.first.size())
+    for (uint32_t i = 0; i < fieldCount_; ++i) {
+        const QByteArrayView fieldName = view(field(i).name);
+        if (QLatin1StringView(fieldName.data(), fieldName.size())
                 .compare(name, Qt::CaseInsensitive)
-            == 0)
-            return QString::fromUtf8(field.second.isNull() ? QByteArray("") : field.second);
+            == 0) {
+            const QByteArrayView value = view(field(i).value);
+            return value.isEmpty() ? QString(QLatin1StringView("")) : QString::fromUtf8(value);
+        }
     }
     return QString();
+}
+
+QByteArrayView NXHTTPMessage::headerFieldView(QByteArrayView name) const
+{
+    for (uint32_t i = 0; i < fieldCount_; ++i) {
+        if (sameName(view(field(i).name), name)) {
+            const QByteArrayView value = view(field(i).value);
+            return value.isNull() ? QByteArrayView("", 0) : value;
+        }
+    }
+    return QByteArrayView();
 }
 
 QList<QByteArray> NXHTTPMessage::headerFieldValues(const QByteArray& name) const
 {
     QList<QByteArray> values;
-    for (const auto& field : fields_) {
-        if (field.first.compare(name, Qt::CaseInsensitive) == 0)
-            values.append(field.second.isNull() ? QByteArray("") : field.second);
+    for (uint32_t i = 0; i < fieldCount_; ++i) {
+        if (sameName(view(field(i).name), name))
+            values.append(QByteArray(view(field(i).value).data(), field(i).value.size));
     }
     return values;
 }
 
 bool NXHTTPMessage::setHeaderField(const QString& name, const QString& value)
 {
-    return setHeaderField(name.toUtf8(), value.toUtf8());
+    return setHeaderFieldBytes(name.toUtf8(), value.toUtf8());
 }
 
 bool NXHTTPMessage::setHeaderField(const QByteArray& name, const QByteArray& value)
 {
+    return setHeaderFieldBytes(name, value);
+}
+
+bool NXHTTPMessage::setHeaderFieldNumber(QByteArrayView name, uint64_t value)
+{
+    char digits[24];
+    const char* first = writeNumber(digits + sizeof digits, value, false);
+    return setHeaderFieldBytes(name, QByteArrayView(first, digits + sizeof digits - first));
+}
+
+bool NXHTTPMessage::setHeaderFieldBytes(QByteArrayView name, QByteArrayView value)
+{
     if (name.isEmpty() || !isHeaderText(name) || !isHeaderText(value) || name.contains(':'))
         return false;
-    for (auto it = fields_.begin(); it != fields_.end(); ++it) {
-        if (it->first.compare(name, Qt::CaseInsensitive) == 0) {
-            it->second = value;
-            // Later duplicates go, so the field is there once.
-            for (auto later = it + 1; later != fields_.end();) {
-                if (later->first.compare(name, Qt::CaseInsensitive) == 0)
-                    later = fields_.erase(later);
-                else
-                    ++later;
+    if (shared_)
+        ownText();
+    for (uint32_t i = 0; i < fieldCount_; ++i) {
+        if (!sameName(view(field(i).name), name))
+            continue;
+        replaceText(field(i).value, value);
+        // Later duplicates go, so the field is there once.
+        for (uint32_t later = i + 1; later < fieldCount_;) {
+            if (!sameName(view(field(later).name), name)) {
+                ++later;
+                continue;
             }
-            return true;
+            if (serialised_) {
+                // Its whole line: name, ": ", value, CRLF.
+                const Field gone = field(later);
+                eraseText(gone.name.at, gone.value.at + gone.value.size + 2 - gone.name.at);
+            }
+            removeField(later);
         }
+        return true;
     }
-    fields_.append({name, value});
+    // Views of this head's own bytes stay valid while the text grows.
+    const QByteArray nameCopy = name.data() >= text_.constData()
+            && name.data() < text_.constData() + text_.size()
+        ? name.toByteArray()
+        : QByteArray();
+    const QByteArray valueCopy = value.data() >= text_.constData()
+            && value.data() < text_.constData() + text_.size()
+        ? value.toByteArray()
+        : QByteArray();
+    Field added;
+    added.name = appendText(nameCopy.isNull() ? name : QByteArrayView(nameCopy));
+    if (serialised_)
+        text_ += ": ";
+    added.value = appendText(valueCopy.isNull() ? value : QByteArrayView(valueCopy));
+    if (serialised_)
+        text_ += "\r\n";
+    appendField(added);
     return true;
 }
 
 QByteArray NXHTTPMessage::messageData() const
 {
-    // One allocation, with room left for a small body the caller may append to the head.
-    qsizetype size = 16 + method_.size() + url_.size() + version_.size() + description_.size()
-        + body_.size();
-    for (const auto& field : fields_)
-        size += field.first.size() + field.second.size() + 4;
+    if (serialised_) {
+        // One allocation, with room left for a small body the caller may append.
+        QByteArray data;
+        data.reserve(text_.size() + 2 + body_.size() + 256);
+        data += text_;
+        data += "\r\n";
+        data += body_;
+        return data;
+    }
+    const QByteArrayView url = view(url_);
+    qsizetype size = 16 + method_.size() + url.size() + version_.size() + body_.size();
+    for (uint32_t i = 0; i < fieldCount_; ++i)
+        size += field(i).name.size + field(i).value.size + 4;
     QByteArray data;
     data.reserve(size + 256);
-    if (isRequest_) {
-        data += method_;
-        data += ' ';
-        data += url_;
-        data += ' ';
-        data += version_;
-        data += "\r\n";
-    } else {
-        data += version_;
-        data += ' ';
-        appendNumber(data, statusCode_);
-        data += ' ';
-        data += description_;
-        data += "\r\n";
-    }
-    for (const auto& field : fields_) {
-        data += field.first;
+    data += method_;
+    data += ' ';
+    data += url;
+    data += ' ';
+    data += version_;
+    data += "\r\n";
+    for (uint32_t i = 0; i < fieldCount_; ++i) {
+        data += view(field(i).name);
         data += ": ";
-        data += field.second;
+        data += view(field(i).value);
         data += "\r\n";
     }
     data += "\r\n";
     data += body_;
+    return data;
+}
+
+QByteArray NXHTTPMessage::takeMessageData()
+{
+    if (!serialised_)
+        return messageData();
+    text_ += "\r\n";
+    text_ += body_;
+    QByteArray data = std::move(text_);
+    text_ = QByteArray();
+    url_ = Span();
+    fieldCount_ = 0;
+    fieldsBeyond_.clear();
+    body_ = QByteArray();
     return data;
 }
 

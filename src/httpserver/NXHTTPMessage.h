@@ -1,8 +1,14 @@
 // NXHTTPMessage: one HTTP request or response head (with an optional body). A request is parsed
 // from the lines a connection appends, head only; a response head is built and serialised.
+//
+// A head's texts live in one buffer: a parsed request keeps the received bytes (shared with
+// the caller's buffer when it is fed slices of one, copied piece by piece otherwise) and knows
+// its target and fields as places in them; a built head holds its serialised form, to which each
+// field is added. Owned texts are made only when a caller asks for one.
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -10,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 struct http_parser_settings;
 
@@ -26,6 +33,9 @@ public:
     // A null description takes the standard reason phrase (none for a status without one).
     static std::unique_ptr<NXHTTPMessage> response(int statusCode, const QString& description,
                                                    const QString& version);
+    // An HTTP/1.1 reply head with the standard reason phrase, made in place; its buffer has
+    // room for the usual fields and `bodyRoom` bytes more, for a body appended to the head.
+    static NXHTTPMessage responseHead(int statusCode, qsizetype bodyRoom = 0);
     ~NXHTTPMessage();
     NXHTTPMessage(const NXHTTPMessage&) = delete;
     NXHTTPMessage& operator=(const NXHTTPMessage&) = delete;
@@ -33,6 +43,9 @@ public:
     // Feeds bytes of a request head. False once the bytes cannot be parsed (and for every later
     // call); bytes after the end of the head are not looked at.
     bool appendData(const QByteArray& data);
+    // The same for data[from, from + length): slices of one buffer fed in turn share it (it is
+    // kept, not copied, while the message lives).
+    bool appendData(const QByteArray& data, qsizetype from, qsizetype length);
     bool isHeaderComplete() const { return headerComplete_; }
 
     // Null strings until known.
@@ -45,15 +58,24 @@ public:
     QList<QPair<QString, QString>> allHeaderFields() const;
     // The first field of that name; null when absent.
     QString headerField(const QString& name) const;
+    // The same as a view of the head's bytes, valid until the message changes or goes; a null
+    // view when absent (an empty one for an empty value).
+    QByteArrayView headerFieldView(QByteArrayView name) const;
     // Every field of that name, in order.
     QList<QByteArray> headerFieldValues(const QByteArray& name) const;
     // Replaces every field of that name. Names and values holding CR, LF or NUL (and empty names)
     // are refused: false, nothing changes.
     bool setHeaderField(const QString& name, const QString& value);
     bool setHeaderField(const QByteArray& name, const QByteArray& value);
+    bool setHeaderFieldBytes(QByteArrayView name, QByteArrayView value);
+    // The decimal digits of a number as the field's value.
+    bool setHeaderFieldNumber(QByteArrayView name, uint64_t value);
 
     // The serialised head (request line or status line, fields, blank line) and body.
     QByteArray messageData() const;
+    // The same, made in the head's own buffer, which the caller takes (with the room left in
+    // it): the message is empty afterwards.
+    QByteArray takeMessageData();
     const QByteArray& body() const { return body_; }
     void setBody(const QByteArray& body) { body_ = body; }
 
@@ -62,20 +84,69 @@ public:
 
 private:
     struct Parser;
+    // A place in text_.
+    struct Span {
+        uint32_t at = 0;
+        uint32_t size = 0;
+    };
+    struct Field {
+        Span name;
+        Span value;
+    };
+    // A request head's fields are few: this many in place, the rest in fieldsBeyond_.
+    static constexpr uint32_t kFieldsInPlace = 12;
+
     NXHTTPMessage() = default;
+    NXHTTPMessage(int statusCode, const QByteArray& description, const QByteArray& version,
+                  qsizetype room);
     // The parser callbacks of request heads, made once and shared by every request.
     static const http_parser_settings& requestSettings();
+
+    QByteArrayView view(Span span) const
+    {
+        return QByteArrayView(text_.constData() + span.at, span.size);
+    }
+    Field& field(uint32_t index)
+    {
+        return index < kFieldsInPlace ? fieldsInPlace_[index]
+                                      : fieldsBeyond_[index - kFieldsInPlace];
+    }
+    const Field& field(uint32_t index) const
+    {
+        return index < kFieldsInPlace ? fieldsInPlace_[index]
+                                      : fieldsBeyond_[index - kFieldsInPlace];
+    }
+    void appendField(const Field& field);
+    void removeField(uint32_t index);
+    // Adds a piece the parser reported (at points into the bytes being parsed) to a span.
+    void addPiece(Span& span, const char* at, size_t length);
+    // Turns a buffer shared with a caller into one of our own holding only the kept texts.
+    void ownText();
+    // Puts bytes in place of a span's (the span takes their size), or removes text_[at, at +
+    // size); the places after it move with the text.
+    void replaceText(Span& span, QByteArrayView bytes);
+    void eraseText(uint32_t at, uint32_t size);
+    Span appendText(QByteArrayView bytes);
+    template <typename F>
+    void forEachSpan(F&& f);
 
     bool isRequest_ = true;
     bool headerComplete_ = false;
     bool failed_ = false;
+    // text_ is the serialised head (built heads) rather than received bytes.
+    bool serialised_ = false;
+    // text_ shares a caller's buffer (received bytes not copied).
+    bool shared_ = false;
     int statusCode_ = 0;
+    QByteArray text_;
     QByteArray method_;
-    QByteArray url_;
-    QString urlText_; // url_ decoded once the head is complete
+    Span url_;
+    QString urlText_; // the target decoded once the head is complete
     QByteArray version_;
     QByteArray description_;
-    QList<QPair<QByteArray, QByteArray>> fields_;
+    Field fieldsInPlace_[kFieldsInPlace];
+    std::vector<Field> fieldsBeyond_;
+    uint32_t fieldCount_ = 0;
     QByteArray body_;
     // A request head's parser state, in place (no allocation of its own); parser_ points into
     // the storage once the request is made, and stays null for built heads.

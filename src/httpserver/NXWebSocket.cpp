@@ -13,15 +13,41 @@ constexpr int kNXLogSourceLevel = NXLogLevelWarning;
 
 using NXWebSocketFrames::Framing;
 
+bool isAscii(QByteArrayView text)
+{
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool NXWebSocket::isWebSocketRequest(const NXHTTPMessage& request)
 {
-    const QString upgrade = request.headerField(QStringLiteral("Upgrade"));
-    const QString connection = request.headerField(QStringLiteral("Connection"));
-    return !upgrade.isNull() && !connection.isNull()
-        && upgrade.compare(QLatin1String("WebSocket"), Qt::CaseInsensitive) == 0
-        && connection.contains(QLatin1String("Upgrade"), Qt::CaseInsensitive);
+    // Looked at in place: nearly every request carries a "Connection" field and no "Upgrade".
+    const QByteArrayView upgrade = request.headerFieldView("Upgrade");
+    if (upgrade.isNull())
+        return false;
+    const QByteArrayView connection = request.headerFieldView("Connection");
+    if (connection.isNull())
+        return false;
+    if (!isAscii(upgrade) || !isAscii(connection)) {
+        // Beyond ASCII, as text (case folding may map a letter to an ASCII one).
+        return QString::fromUtf8(upgrade).compare(QLatin1String("WebSocket"), Qt::CaseInsensitive)
+            == 0
+            && QString::fromUtf8(connection).contains(QLatin1String("Upgrade"),
+                                                       Qt::CaseInsensitive);
+    }
+    if (upgrade.compare(QByteArrayView("WebSocket"), Qt::CaseInsensitive) != 0)
+        return false;
+    const QByteArrayView word("Upgrade");
+    for (qsizetype at = 0; at + word.size() <= connection.size(); ++at) {
+        if (connection.sliced(at, word.size()).compare(word, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
 }
 
 bool NXWebSocket::isVersion76Request(const NXHTTPMessage& request)

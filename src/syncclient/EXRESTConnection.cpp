@@ -98,7 +98,7 @@ EXRESTConnection::waitForResponseToRequest(const EXRESTRequest& request, bool fo
     http->setShouldWaitToInflateCompressedResponses(false);
     http->setMaximumResponseBodyLength(uint64_t(kMaximumResponseSize));
     if (!sessionCookies_.isEmpty())
-        http->setRequestCookies(std::make_shared<QList<QNetworkCookie>>(sessionCookies_));
+        http->setRequestCookies(std::make_shared<QList<NXHTTPCookie>>(sessionCookies_));
     if (forcePost) {
         http->setRequestMethod(QStringLiteral("POST"));
         http->addRequestHeader(QStringLiteral("Content-Type"),
@@ -124,7 +124,7 @@ EXRESTConnection::waitForResponseToRequest(const EXRESTRequest& request, bool fo
     return std::make_unique<EXRESTResponse>(http->responseData());
 }
 
-void EXRESTConnection::takeCookies(const QList<QNetworkCookie>& cookies)
+void EXRESTConnection::takeCookies(const QList<NXHTTPCookie>& cookies)
 {
     if (sessionCookies_.isEmpty()) {
         sessionCookies_ = cookies;
@@ -132,8 +132,8 @@ void EXRESTConnection::takeCookies(const QList<QNetworkCookie>& cookies)
     }
     // A server that dropped its session hands out a new cookie of the same name; keeping the old
     // one would put every later call in a new, unsigned session.
-    for (const QNetworkCookie& cookie : cookies) {
-        for (QNetworkCookie& held : sessionCookies_) {
+    for (const NXHTTPCookie& cookie : cookies) {
+        for (NXHTTPCookie& held : sessionCookies_) {
             if (held.name() == cookie.name())
                 held = cookie;
         }

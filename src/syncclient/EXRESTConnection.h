@@ -2,8 +2,9 @@
 // exchange per request on the calling thread, and the session cookies the service hands out.
 #pragma once
 
+#include "httpclient/NXHTTPCookie.h"
+
 #include <QList>
-#include <QNetworkCookie>
 #include <QString>
 
 #include <cstdint>
@@ -45,7 +46,7 @@ public:
     void setUserAgent(const QString& userAgent) { userAgent_ = userAgent; }
     // The cookies sent with every request: the first reply's that set any; a later cookie of the
     // same name replaces its namesake.
-    const QList<QNetworkCookie>& sessionCookies() const { return sessionCookies_; }
+    const QList<NXHTTPCookie>& sessionCookies() const { return sessionCookies_; }
 
     // True when a host name is set; opens nothing.
     bool connectToService() const;
@@ -61,12 +62,12 @@ public:
     waitForResponseToRequest(const EXRESTRequest& request, bool forcePost = false);
 
 private:
-    void takeCookies(const QList<QNetworkCookie>& cookies);
+    void takeCookies(const QList<NXHTTPCookie>& cookies);
 
     QString hostName_;
     int64_t port_ = 0;
     QString servicePath_;
     bool secure_ = false;
     QString userAgent_ = QStringLiteral("Brivanta");
-    QList<QNetworkCookie> sessionCookies_;
+    QList<NXHTTPCookie> sessionCookies_;
 };

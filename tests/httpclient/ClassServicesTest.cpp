@@ -135,19 +135,19 @@ TEST_F(ThrottlingTest, PeriodsCloseAndAverageTheLastOnes)
 TEST(SessionCookies, AddReplacesTheSameCookieAndClearingEmptiesTheStorage)
 {
     const QUrl url(QStringLiteral("http://example.com/"));
-    QNetworkCookie first("id", "1");
+    NXHTTPCookie first("id", "1");
     first.setDomain(QStringLiteral("example.com"));
     first.setPath(QStringLiteral("/"));
-    QNetworkCookie second = first;
+    NXHTTPCookie second = first;
     second.setValue("2");
-    QNetworkCookie other("other", "x");
+    NXHTTPCookie other("other", "x");
     other.setDomain(QStringLiteral("example.com"));
     other.setPath(QStringLiteral("/"));
 
     NXHTTPRequest::addSessionCookie(first);
     NXHTTPRequest::addSessionCookie(other);
     NXHTTPRequest::addSessionCookie(second);
-    const QList<QNetworkCookie> cookies = NXHTTPRequest::sessionCookies();
+    const QList<NXHTTPCookie> cookies = NXHTTPRequest::sessionCookies();
     ASSERT_EQ(cookies.size(), 2);
     EXPECT_EQ(cookies[0].name(), QByteArray("other"));
     EXPECT_EQ(cookies[1].value(), QByteArray("2"));

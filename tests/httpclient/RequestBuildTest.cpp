@@ -7,6 +7,7 @@
 
 #include "httpclient/NXCookieStorage.h"
 #include "httpclient/NXDataDecompressor.h"
+#include "httpclient/NXRequestThread.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+#include <atomic>
 
 namespace {
 
@@ -179,8 +182,8 @@ TEST_F(RequestBuildTest, PersistentConnectionsTurnOffForBodiesAndWritingMethods)
 
 TEST_F(RequestBuildTest, CookiesAreSentInOrderAndTheCallersListIsKept)
 {
-    auto cookies = std::make_shared<QList<QNetworkCookie>>(
-        QList<QNetworkCookie>{QNetworkCookie("a", "1"), QNetworkCookie("b", "2")});
+    auto cookies = std::make_shared<QList<NXHTTPCookie>>(
+        QList<NXHTTPCookie>{NXHTTPCookie("a", "1"), NXHTTPCookie("b", "2")});
 
     auto plain = RecordingRequest::make(Url);
     plain->setUseCookiePersistence(false);
@@ -192,7 +195,7 @@ TEST_F(RequestBuildTest, CookiesAreSentInOrderAndTheCallersListIsKept)
     EXPECT_EQ(cookies->size(), 2);
 
     // With the shared storage in use its cookies for the URL join the caller's own list.
-    NXCookieStorage::sharedStorage().setCookies({QNetworkCookie("stored", "3")}, QUrl(Url));
+    NXCookieStorage::sharedStorage().setCookies({NXHTTPCookie("stored", "3")}, QUrl(Url));
     auto persistent = RecordingRequest::make(Url);
     persistent->setRequestCookies(cookies);
     persistent->startSynchronous();
@@ -275,8 +278,8 @@ TEST_F(RequestBuildTest, LineBreaksAndNulsInTheMessageAreRefused)
             request->addRequestHeader(c.name, c.value);
         if (!c.cookieValue.isNull()) {
             request->setUseCookiePersistence(false);
-            request->setRequestCookies(std::make_shared<QList<QNetworkCookie>>(
-                QList<QNetworkCookie>{QNetworkCookie("session", c.cookieValue)}));
+            request->setRequestCookies(std::make_shared<QList<NXHTTPCookie>>(
+                QList<NXHTTPCookie>{NXHTTPCookie("session", c.cookieValue)}));
         }
         if (!c.method.isNull())
             request->setRequestMethod(c.method);
@@ -294,8 +297,8 @@ TEST_F(RequestBuildTest, HEADRequestAndCopyCarryTheConfiguration)
 {
     auto request = RecordingRequest::make(Url);
     request->addRequestHeader(QStringLiteral("X-One"), QStringLiteral("1"));
-    request->setRequestCookies(std::make_shared<QList<QNetworkCookie>>(
-        QList<QNetworkCookie>{QNetworkCookie("a", "1")}));
+    request->setRequestCookies(std::make_shared<QList<NXHTTPCookie>>(
+        QList<NXHTTPCookie>{NXHTTPCookie("a", "1")}));
     request->setUsername(QStringLiteral("user"));
     request->setProxyHost(QStringLiteral("proxy.local"));
     request->setProxyPort(3128);
@@ -368,4 +371,9 @@ TEST_F(RequestBuildTest, ARequestCancelledBeforeItStartsNeverRuns)
     EXPECT_FALSE(request->inProgress());
     ASSERT_TRUE(request->error());
     EXPECT_EQ(request->error()->code(), 4);
+    // The request thread finishes the cancellation after marking it: the process must not end
+    // under it.
+    std::atomic<bool> settled = false;
+    NXRequestThread::sharedThread().perform([&settled] { settled = true; });
+    EXPECT_TRUE(runEventLoopUntil([&] { return settled.load(); }));
 }

@@ -121,3 +121,101 @@ TEST(HTTPMessageTest, ResponseSerialisesWithoutSplitFields)
     EXPECT_EQ(NXHTTPMessage::response(299, QString(), NXHTTPMessage::version1_1())->messageData(),
               QByteArray("HTTP/1.1 299 \r\n\r\n"));
 }
+
+TEST(HTTPMessageTest, FieldsReadTheSameWhicheverWayTheHeadArrives)
+{
+    struct Case {
+        const char* name;
+        QByteArray head;
+        QList<QPair<QString, QString>> fields;
+    };
+    QByteArray many = "GET /many HTTP/1.1\r\n";
+    QList<QPair<QString, QString>> manyFields;
+    for (int i = 0; i < 30; ++i) {
+        many += "F" + QByteArray::number(i) + ": v" + QByteArray::number(i) + "\r\n";
+        manyFields.append({QStringLiteral("F%1").arg(i), QStringLiteral("v%1").arg(i)});
+    }
+    many += "\r\n";
+    const Case cases[] = {
+        {"plain", "GET /p?q=1 HTTP/1.1\r\nHost: h\r\nAccept: */*\r\n\r\n",
+         {{"Host", "h"}, {"Accept", "*/*"}}},
+        {"empty and repeated", "GET /e HTTP/1.1\r\nEmpty:\r\nX: 1\r\nx: 2\r\n\r\n",
+         {{"Empty", ""}, {"X", "1"}, {"x", "2"}}},
+        {"folded value", "GET /f HTTP/1.1\r\nX-Fold: a\r\n b\r\nY: c\r\n\r\n",
+         {{"X-Fold", "a b"}, {"Y", "c"}}},
+        {"leading empty lines", "\r\n\r\nGET /l HTTP/1.1\r\nHost: h\r\n\r\n", {{"Host", "h"}}},
+        {"more fields than kept in place", many, manyFields},
+    };
+    // Slices of one buffer (kept, not copied), copies of each line, single bytes as slices and
+    // as copies, the whole head at once.
+    enum Way { LineSlices, LineCopies, ByteSlices, ByteCopies, Whole };
+    for (const Case& c : cases) {
+        for (Way way : {LineSlices, LineCopies, ByteSlices, ByteCopies, Whole}) {
+            SCOPED_TRACE(std::string(c.name) + " way " + std::to_string(way));
+            QByteArray buffer = c.head;
+            buffer.detach();
+            auto request = NXHTTPMessage::emptyRequest();
+            qsizetype at = 0;
+            while (at < buffer.size() && !request->isHeaderComplete()) {
+                qsizetype size = 1;
+                if (way == LineSlices || way == LineCopies)
+                    size = buffer.indexOf("\r\n", at) + 2 - at;
+                else if (way == Whole)
+                    size = buffer.size();
+                const bool slice = way == LineSlices || way == ByteSlices || way == Whole;
+                ASSERT_TRUE(slice ? request->appendData(buffer, at, size)
+                                  : request->appendData(buffer.mid(at, size)));
+                at += size;
+            }
+            ASSERT_TRUE(request->isHeaderComplete());
+            // The caller's buffer may change afterwards: the request keeps what it read.
+            buffer.fill('!');
+            EXPECT_EQ(request->allHeaderFields(), c.fields);
+            EXPECT_EQ(request->url(), QString::fromLatin1(c.head.mid(c.head.indexOf('/'))
+                                                              .split(' ')
+                                                              .first()));
+            for (const auto& [name, value] : c.fields) {
+                const QByteArrayView seen = request->headerFieldView(name.toLatin1());
+                ASSERT_FALSE(seen.isNull());
+                EXPECT_EQ(seen.toByteArray(), request->headerField(name).toUtf8());
+            }
+            EXPECT_TRUE(request->headerFieldView("Absent").isNull());
+            // Changing a field of a parsed head leaves the others as they were.
+            ASSERT_TRUE(request->setHeaderField(QByteArray("Host"), QByteArray("changed")));
+            QList<QPair<QString, QString>> changed = c.fields;
+            bool replaced = false;
+            for (auto& [name, value] : changed) {
+                if (name == QLatin1String("Host")) {
+                    value = QStringLiteral("changed");
+                    replaced = true;
+                }
+            }
+            if (!replaced)
+                changed.append({QStringLiteral("Host"), QStringLiteral("changed")});
+            EXPECT_EQ(request->allHeaderFields(), changed);
+        }
+    }
+}
+
+TEST(HTTPMessageTest, ReplacedFieldsOfABuiltHeadSerialiseInPlace)
+{
+    // Values grow, shrink and empty; the fields after them keep their bytes.
+    auto head = NXHTTPMessage::response(200, QString(), NXHTTPMessage::version1_1());
+    ASSERT_TRUE(head->setHeaderFieldBytes("A", "1"));
+    ASSERT_TRUE(head->setHeaderFieldBytes("B", "two"));
+    ASSERT_TRUE(head->setHeaderFieldNumber("Content-Length", 18446744073709551615ull));
+    ASSERT_TRUE(head->setHeaderFieldBytes("a", "longer value"));
+    ASSERT_TRUE(head->setHeaderFieldBytes("b", ""));
+    ASSERT_TRUE(head->setHeaderFieldNumber("content-length", 0));
+    // A value taken from the head itself.
+    ASSERT_TRUE(head->setHeaderFieldBytes("C", head->headerFieldView("A")));
+    head->setBody("xy");
+    const QByteArray expected = "HTTP/1.1 200 OK\r\nA: longer value\r\nB: \r\nContent-Length: 0\r\n"
+                                "C: longer value\r\n\r\nxy";
+    EXPECT_EQ(head->messageData(), expected);
+    EXPECT_EQ(head->headerField(QStringLiteral("b")), QString(QLatin1StringView("")));
+    EXPECT_EQ(head->takeMessageData(), expected);
+    auto reply = NXHTTPMessage::responseHead(404, 100);
+    EXPECT_TRUE(reply.setHeaderFieldBytes("Content-Length", "0"));
+    EXPECT_EQ(reply.takeMessageData(), QByteArray("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"));
+}

@@ -315,15 +315,17 @@ TEST_F(AsyncSocketTest, ReadsTakeAWholeSegmentOfAnySizeAndLeaveWhatFollowsForThe
                     result.push_back(event.data);
             return result;
         };
-        if (c.sentBeforeTheRead) // on loopback the bytes wait in the server's socket on return
+        if (c.sentBeforeTheRead) { // on loopback the bytes wait in the server's socket on return
             ASSERT_TRUE(sendAll(client, segment));
+        }
         if (c.toTerminator)
             server->readDataToData(NXAsyncSocket::CRLFData(), -1, 1);
         else
             server->readDataToLength(uint64_t(body.size()), -1, 1);
         server->readDataToData(NXAsyncSocket::CRLFData(), -1, 2);
-        if (!c.sentBeforeTheRead)
+        if (!c.sentBeforeTheRead) {
             ASSERT_TRUE(sendAll(client, segment));
+        }
         ASSERT_TRUE(delegate->waitFor(
             [&](const std::vector<SocketEvent>& events) { return readsOfServer(events).size() == 2; }));
         const auto reads = readsOfServer(delegate->events());
@@ -375,8 +377,9 @@ TEST_F(AsyncSocketTest, APeerThatClosesOrResetsEndsTheReadWithCode7AfterWhatItSe
             ASSERT_TRUE(server);
             const size_t disconnects = delegate->eventsOf(SocketEvent::Disconnect).size();
             server->readDataToLength(100, -1, 3);
-            if (sent > 0)
+            if (sent > 0) {
                 ASSERT_TRUE(sendAll(client, QByteArray(sent, 'p')));
+            }
             if (reset) {
                 const linger abort{1, 0}; // closing with no linger time sends a reset
                 ::setsockopt(client, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);

@@ -58,9 +58,10 @@ TEST(FocusRing, FollowsTheFirstResponderAndIsAnnounced)
                       platform::StandardColors::keyboardFocusIndicator());
         }
         // A field being edited is announced by Qt through its editor; every other move here.
-        if (c.view != field)
+        if (c.view != field) {
             EXPECT_EQ(events.objects,
                       QList<QObject*> {c.view ? static_cast<QObject*>(c.view) : &window});
+        }
     }
     // The ring goes with a resized view, and survives the view it lay over.
     window.makeFirstResponder(second);
