@@ -18,6 +18,12 @@
 #include <QThreadPool>
 
 #include <limits>
+
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+extern "C" void __tsan_ignore_thread_begin();
+extern "C" void __tsan_ignore_thread_end();
+#endif
 #include <map>
 #include <unordered_set>
 
@@ -186,6 +192,56 @@ std::function<void()>& backgroundReadHook()
     return hook;
 }
 
+// Qt's event queue runs a posted call after its posting, but under a lock that ThreadSanitizer
+// cannot see (Qt is not instrumented): that order is told to it here. What the posting thread
+// wrote before posting happens before the call; its writes into Qt's call object come after that
+// point, are ordered by Qt alone, and are left out of its record.
+#if defined(__SANITIZE_THREAD__)
+char handOff;
+#endif
+
+void postToMainThread(QCoreApplication* app, std::function<void()> work)
+{
+#if defined(__SANITIZE_THREAD__)
+    __tsan_release(&handOff);
+    __tsan_ignore_thread_begin();
+#endif
+    QMetaObject::invokeMethod(
+        app,
+        [work = std::move(work)] {
+#if defined(__SANITIZE_THREAD__)
+            __tsan_acquire(&handOff);
+#endif
+            work();
+        },
+        Qt::QueuedConnection);
+#if defined(__SANITIZE_THREAD__)
+    __tsan_ignore_thread_end();
+#endif
+}
+
+// The same for work started on a pool thread: what this thread wrote before happens before it.
+#if defined(__SANITIZE_THREAD__)
+char startHandOff;
+#endif
+
+void startOnPool(std::function<void()> work)
+{
+#if defined(__SANITIZE_THREAD__)
+    __tsan_release(&startHandOff);
+    __tsan_ignore_thread_begin();
+#endif
+    QThreadPool::globalInstance()->start([work = std::move(work)] {
+#if defined(__SANITIZE_THREAD__)
+        __tsan_acquire(&startHandOff);
+#endif
+        work();
+    });
+#if defined(__SANITIZE_THREAD__)
+    __tsan_ignore_thread_end();
+#endif
+}
+
 // Runs `read` on a pool thread over a database connection of its own, then `deliver` on the main
 // thread with what it read and whether it is still current: no clearing of the caches came after
 // this call. False, and nothing runs, when there is no database file or a transaction of this
@@ -203,8 +259,7 @@ bool readInBackground(std::function<std::optional<Result>(EXBroker&)> read,
         return false;
     const QString path = factory->databasePath();
     const uint64_t epoch = s.cacheEpoch;
-    QThreadPool::globalInstance()->start([path, epoch, app, read = std::move(read),
-                                          deliver = std::move(deliver)] {
+    startOnPool([path, epoch, app, read = std::move(read), deliver = std::move(deliver)] {
         std::optional<Result> result;
         {
             // The connection is closed before the rows go: a reader left open would keep the
@@ -217,12 +272,9 @@ bool readInBackground(std::function<std::optional<Result>(EXBroker&)> read,
         }
         if (backgroundReadHook())
             backgroundReadHook()();
-        QMetaObject::invokeMethod(
-            app,
-            [result = std::move(result), epoch, deliver] {
-                deliver(std::move(result), state().cacheEpoch == epoch);
-            },
-            Qt::QueuedConnection);
+        postToMainThread(app, [result = std::move(result), epoch, deliver]() mutable {
+            deliver(std::move(result), state().cacheEpoch == epoch);
+        });
     });
     return true;
 }

@@ -33,6 +33,9 @@ struct State {
     // (no two callers share an object), and none once cacheEpoch moved past loadedAheadEpoch.
     std::unordered_map<int64_t, std::shared_ptr<BVTask>> loadedAhead;
     uint64_t loadedAheadEpoch = 0;
+    // The same for the categories of a category list.
+    std::unordered_map<int64_t, std::shared_ptr<BVCategory>> categoriesLoadedAhead;
+    uint64_t categoriesLoadedAheadEpoch = 0;
     std::shared_ptr<EXChoiceList> categoryChoiceSet;
     std::shared_ptr<EXChoiceList> projectChoiceSet;
     std::shared_ptr<EXChoiceList> allProjectsChoiceSet;

@@ -585,6 +585,45 @@ TEST_F(ObjectManagerTest, RowsLoadedAheadAreHandedOutOnceAndNotAfterAChange)
     EXPECT_EQ(changed.taskAtIndex(5, true)->name(), QStringLiteral("renamed"));
 }
 
+TEST_F(ObjectManagerTest, CategoriesOfAListLoadTogetherAndEachGoesToOneCaller)
+{
+    // The categories of a list load in one go at the first row asked for; each object goes to one
+    // caller, and once a category changed, rows load afresh.
+    std::vector<int64_t> ids = {toDosId, waitingForId};
+    for (int i = 0; i < 6; ++i) {
+        auto category = BVObjectManager::newCategory();
+        category->setName(QStringLiteral("c%1").arg(i));
+        ASSERT_TRUE(BVObjectManager::addCategory(*category));
+        ids.push_back(category->oid());
+    }
+    const auto listOf = [](const std::vector<int64_t>& categories) {
+        BVCategoryList list;
+        for (int64_t id : categories)
+            list.addCategoryId(id, 0, 0);
+        return list;
+    };
+    const char* single = "WHERE bv_oid = ?";
+    SqlTrace trace(db.broker->session());
+    const BVCategoryList list = listOf(ids);
+    std::vector<std::shared_ptr<BVCategory>> shown;
+    for (int64_t i = 0; i < list.count(); ++i) {
+        shown.push_back(list.categoryAtIndex(i));
+        ASSERT_TRUE(shown.back());
+        EXPECT_EQ(shown.back()->oid(), ids[size_t(i)]);
+    }
+    EXPECT_EQ(trace.count(single), 0) << "the rows' categories are not loaded one by one";
+    const auto again = list.categoryAtIndex(3);
+    EXPECT_NE(again, shown[3]) << "a row asked for again gets an object of its own";
+    EXPECT_EQ(again->oid(), ids[3]);
+
+    const BVCategoryList changed = listOf(ids);
+    changed.categoryAtIndex(0);
+    auto stored = BVObjectManager::categoryWithId(ids[4]);
+    stored->setName(QStringLiteral("renamed"));
+    ASSERT_TRUE(BVObjectManager::saveCategory(*stored));
+    EXPECT_EQ(changed.categoryAtIndex(4)->name(), QStringLiteral("renamed"));
+}
+
 TEST_F(ObjectManagerTest, PrefetchAfterAJumpLoadsOnlyTheBatchAtTheTarget)
 {
     std::vector<int64_t> ids;
