@@ -11,19 +11,29 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    // The same lines twice: as slices of one buffer, which the request keeps (as the
+    // connection feeds them), and as copies; both must read the same.
     auto request = NXHTTPMessage::emptyRequest();
+    auto copied = NXHTTPMessage::emptyRequest();
     qsizetype position = 0;
     uint32_t lines = 0;
     while (!request->isHeaderComplete()) {
         const qsizetype end = bytes.indexOf("\r\n", position);
         if (end < 0 || end + 2 - position > qsizetype(NXHTTPConnection::kMaximumHeaderLineLength))
             return 0;
-        if (!request->appendData(bytes.mid(position, end + 2 - position)))
+        const bool sliced = request->appendData(bytes, position, end + 2 - position);
+        if (sliced != copied->appendData(bytes.mid(position, end + 2 - position)))
+            std::abort();
+        if (!sliced)
             return 0;
         position = end + 2;
         if (!request->isHeaderComplete() && ++lines > NXHTTPConnection::kMaximumHeaderLines)
             return 0;
     }
+    if (!copied->isHeaderComplete() || copied->url() != request->url()
+        || copied->allHeaderFields() != request->allHeaderFields()
+        || copied->messageData() != request->messageData())
+        std::abort();
     if (request->method().isEmpty() || request->version().isEmpty())
         std::abort();
     constexpr uint64_t bound = 1024;

@@ -1,11 +1,13 @@
 // Fuzz target of the REST reply parser: any bytes either fail to parse or give a tree whose every
 // reader, lookup and object read answers without fault, and whose texts written back as CDATA
-// parse to the same text.
+// parse to the same text. The plain form read straight from the bytes must answer exactly what
+// the XML reader alone answers: the same acceptance and the same tree.
 #include "core/Log.h"
 #include "rest/EXRESTAdaptor.h"
 #include "rest/EXRESTContent.h"
 #include "rest/EXRESTNode.h"
 #include "rest/EXRESTResponse.h"
+#include "rest/EXRESTResponseHandler.h"
 #include "rest/EXRESTSerializable.h"
 
 #include <cstdint>
@@ -56,6 +58,34 @@ void checkWrittenBack(const QString& text)
         std::abort();
 }
 
+bool sameTree(const EXRESTNode* a, const EXRESTNode* b)
+{
+    if (!a || !b)
+        return a == b;
+    if (a->name() != b->name() || a->attributes() != b->attributes()
+        || a->content() != b->content() || a->content().isNull() != b->content().isNull()
+        || a->subNodes().size() != b->subNodes().size())
+        return false;
+    for (size_t i = 0; i < a->subNodes().size(); ++i) {
+        if (!sameTree(a->subNodes()[i].get(), b->subNodes()[i].get()))
+            return false;
+    }
+    return true;
+}
+
+void compareWithTheReader(const QByteArray& bytes)
+{
+    const EXRESTResponseHandler::Limits limits{
+        EXRESTResponse::kMaximumDataSize, EXRESTResponse::kMaximumDepth,
+        EXRESTResponse::kMaximumNodes, EXRESTResponse::kMaximumAttributes,
+        EXRESTResponse::kMaximumTotalAttributes};
+    EXRESTResponseHandler direct(limits);
+    EXRESTResponseHandler reader(limits);
+    if (direct.parse(bytes) != reader.parseWithXmlReaderOnly(bytes)
+        || !sameTree(direct.rootNode(), reader.rootNode()))
+        std::abort();
+}
+
 void exercise(const EXRESTNode& root)
 {
     EXRESTAdaptor adaptor;
@@ -95,6 +125,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    compareWithTheReader(bytes);
     if (const auto root = EXRESTResponse(bytes).parseData())
         exercise(*root);
     return 0;

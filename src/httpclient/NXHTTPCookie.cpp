@@ -1,14 +1,15 @@
 #include "httpclient/NXHTTPCookie.h"
 
-#include <QFile>
 #include <QSet>
 
 #include <arpa/inet.h>
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 #include <optional>
+
+// Built in from the public suffix list, one rule a line.
+extern const char kNXPublicSuffixList[];
 
 namespace {
 
@@ -17,7 +18,7 @@ bool isAddress(const QString& host)
     const QByteArray text = host.toLatin1();
     unsigned char bytes[16];
     return inet_pton(AF_INET, text.constData(), bytes) == 1
-           || inet_pton(AF_INET6, text.constData(), bytes) == 1;
+        || inet_pton(AF_INET6, text.constData(), bytes) == 1;
 }
 
 bool isSpace(char c)
@@ -53,10 +54,10 @@ qsizetype scanDate(const QByteArray& text, qsizetype at)
             return at;
         if (c == ',') {
             const QByteArray before = trimmed(text, start, at);
-            const bool weekday = !before.isEmpty()
-                                 && std::all_of(before.begin(), before.end(), [](char d) {
-                                        return (d >= 'a' && d <= 'z') || (d >= 'A' && d <= 'Z');
-                                    });
+            const bool weekday
+                = !before.isEmpty() && std::all_of(before.begin(), before.end(), [](char d) {
+                      return (d >= 'a' && d <= 'z') || (d >= 'A' && d <= 'Z');
+                  });
             if (!weekday)
                 return at;
         }
@@ -68,31 +69,29 @@ struct PublicSuffixes {
     QSet<QString> rules;
     QSet<QString> wildcards; // "*.ck" as "ck"
     QSet<QString> exceptions; // "!www.ck" as "www.ck"
-    bool loaded = false;
 };
 
 const PublicSuffixes& publicSuffixes()
 {
-    static PublicSuffixes suffixes;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        QFile file(QStringLiteral("/usr/share/publicsuffix/public_suffix_list.dat"));
-        if (!file.open(QIODevice::ReadOnly))
-            return;
-        while (!file.atEnd()) {
-            const QString line = QString::fromUtf8(file.readLine()).trimmed().toLower();
-            if (line.isEmpty() || line.startsWith(QLatin1String("//")))
+    // Read on the first cookie with a domain: most runs never set one.
+    static const PublicSuffixes suffixes = [] {
+        PublicSuffixes read;
+        for (const QByteArray& line :
+             QByteArray::fromRawData(kNXPublicSuffixList,
+                                     qsizetype(std::strlen(kNXPublicSuffixList)))
+                 .split('\n')) {
+            const QString rule = QString::fromUtf8(line).trimmed().toLower();
+            if (rule.isEmpty())
                 continue;
-            const QString rule = line.section(u' ', 0, 0);
             if (rule.startsWith(QLatin1String("*.")))
-                suffixes.wildcards.insert(rule.mid(2));
+                read.wildcards.insert(rule.mid(2));
             else if (rule.startsWith(u'!'))
-                suffixes.exceptions.insert(rule.mid(1));
+                read.exceptions.insert(rule.mid(1));
             else
-                suffixes.rules.insert(rule);
+                read.rules.insert(rule);
         }
-        suffixes.loaded = !suffixes.rules.isEmpty();
-    });
+        return read;
+    }();
     return suffixes;
 }
 
@@ -147,8 +146,8 @@ QList<NXHTTPCookie> NXHTTPCookie::parseCookies(const QByteArray& text)
             QByteArray value;
             at = nameEnd;
             if (at < text.size() && text[at] == '=') {
-                const qsizetype valueEnd = attribute == "expires" ? scanDate(text, at + 1)
-                                                                  : scan(text, at + 1, ";,\n");
+                const qsizetype valueEnd
+                    = attribute == "expires" ? scanDate(text, at + 1) : scan(text, at + 1, ";,\n");
                 value = trimmed(text, at + 1, valueEnd);
                 at = valueEnd;
             }
@@ -178,10 +177,9 @@ QList<NXHTTPCookie> NXHTTPCookie::parseCookies(const QByteArray& text)
         }
         // Max-Age wins over Expires; zero or less ends the cookie now.
         if (maxAge) {
-            cookie.expirationDate_ = *maxAge <= 0
-                                         ? QDateTime::fromSecsSinceEpoch(0, Qt::UTC)
-                                         : QDateTime::currentDateTimeUtc().addSecs(
-                                               std::min<qint64>(*maxAge, qint64(1) << 40));
+            cookie.expirationDate_ = *maxAge <= 0 ? QDateTime::fromSecsSinceEpoch(0, Qt::UTC)
+                                                  : QDateTime::currentDateTimeUtc().addSecs(
+                                                      std::min<qint64>(*maxAge, qint64(1) << 40));
         }
         if (named)
             cookies.append(cookie);
@@ -195,7 +193,7 @@ QDateTime NXHTTPCookie::parseExpiryDate(const QByteArray& text)
 {
     const auto delimiter = [](unsigned char c) {
         return c == 0x09 || (c >= 0x20 && c <= 0x2F) || (c >= 0x3B && c <= 0x40)
-               || (c >= 0x5B && c <= 0x60) || (c >= 0x7B && c <= 0x7E);
+            || (c >= 0x5B && c <= 0x60) || (c >= 0x7B && c <= 0x7E);
     };
     const auto digits = [](const QByteArray& token, qsizetype from, int least, int most,
                            int* value) -> qsizetype {
@@ -301,8 +299,6 @@ bool NXHTTPCookie::isPublicSuffix(const QString& domain)
     if (!domain.contains(u'.'))
         return true;
     const PublicSuffixes& list = publicSuffixes();
-    if (!list.loaded)
-        return false;
     if (list.exceptions.contains(domain))
         return false;
     if (list.rules.contains(domain))

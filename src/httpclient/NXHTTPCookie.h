@@ -57,8 +57,8 @@ public:
     // is not a public suffix such as "com" or "co.uk", unless it is the host itself.
     bool mayBeSetBy(const QUrl& url) const;
 
-    // Whether `domain` (no leading dot, lower case) is a public suffix: from the system's public
-    // suffix list when installed, else any name without an inner dot.
+    // Whether `domain` (no leading dot, lower case) is a public suffix: any name without an inner
+    // dot, and every registry of the public suffix list built into the program.
     static bool isPublicSuffix(const QString& domain);
 
 private:

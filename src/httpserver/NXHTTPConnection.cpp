@@ -599,9 +599,9 @@ void NXHTTPConnection::sendResponseHeadersAndBody()
     if (rare_)
         rare_->ranges_.clear();
     if (!chunked) {
-        const QString field = request_->headerField(QStringLiteral("Range"));
+        const QByteArrayView field = request_->headerFieldView("Range");
         if (!field.isNull()) {
-            if (auto parsed = NXHTTPRanges::parse(field, contentLength))
+            if (auto parsed = NXHTTPRanges::parse(QString::fromUtf8(field), contentLength))
                 rare().ranges_ = std::move(*parsed);
         }
     }
@@ -1246,10 +1246,11 @@ QByteArray NXHTTPConnection::currentDateString()
     // Per thread: no lock on the way of every reply.
     thread_local std::time_t cachedSecond = 0;
     thread_local QByteArray cachedText;
-    const auto now = std::chrono::system_clock::now();
-    const std::time_t second = std::chrono::system_clock::to_time_t(now);
+    // The kernel's coarse clock (no clock read of its own): it lags by at most a tick, which a
+    // text of whole seconds does not show beyond a few milliseconds at each second's turn.
+    const std::time_t second = std::time(nullptr);
     if (second != cachedSecond || cachedText.isEmpty()) {
-        cachedText = dateAsString(now);
+        cachedText = dateAsString(std::chrono::system_clock::from_time_t(second));
         cachedSecond = second;
     }
     return cachedText;

@@ -5,6 +5,7 @@
 
 #include <http_parser.h>
 
+#include <array>
 #include <cstring>
 #include <new>
 #include <type_traits>
@@ -27,11 +28,17 @@ bool isHeaderText(QByteArrayView text)
 // "Transfer-Encoding", and must not pass as a different field).
 bool isToken(QByteArrayView name)
 {
+    // The characters a token may hold, made once.
+    static const auto tokenCharacters = [] {
+        std::array<bool, 256> allowed {};
+        for (int c = 33; c < 127; ++c)
+            allowed[size_t(c)] = !std::strchr("()<>@,;:\\\"/[]?={}", c);
+        return allowed;
+    }();
     if (name.isEmpty())
         return false;
     for (char c : name) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u <= 32 || u >= 127 || std::strchr("()<>@,;:\\\"/[]?={}", c))
+        if (!tokenCharacters[static_cast<unsigned char>(c)])
             return false;
     }
     return true;
@@ -162,6 +169,7 @@ const http_parser_settings& NXHTTPMessage::requestSettings()
             self->method_ = QByteArray::fromRawData(method, qsizetype(std::strlen(method)));
             self->version_ = versionText(parser->http_major, parser->http_minor);
             self->urlText_ = QString::fromUtf8(self->view(self->url_));
+            self->setTexts();
             // The connection reads the body itself; stop here.
             http_parser_pause(parser, 1);
             return 0;
@@ -186,6 +194,7 @@ NXHTTPMessage::NXHTTPMessage(int statusCode, const QByteArray& description,
     text_ += ' ';
     text_ += description_;
     text_ += "\r\n";
+    setTexts();
 }
 
 std::unique_ptr<NXHTTPMessage> NXHTTPMessage::request(const QString& method, const QString& url,
@@ -206,6 +215,7 @@ std::unique_ptr<NXHTTPMessage> NXHTTPMessage::request(const QString& method, con
     text += message->version_;
     text += "\r\n";
     message->urlText_ = QString::fromUtf8(target);
+    message->setTexts();
     return message;
 }
 
@@ -381,14 +391,20 @@ bool NXHTTPMessage::appendData(const QByteArray& data, qsizetype from, qsizetype
     return true;
 }
 
+void NXHTTPMessage::setTexts()
+{
+    methodText_ = method_.isNull() ? QString() : sharedText(method_);
+    versionText_ = version_.isNull() ? QString() : sharedText(version_);
+}
+
 QString NXHTTPMessage::version() const
 {
-    return version_.isNull() ? QString() : sharedText(version_);
+    return versionText_;
 }
 
 QString NXHTTPMessage::method() const
 {
-    return method_.isNull() ? QString() : sharedText(method_);
+    return methodText_;
 }
 
 QString NXHTTPMessage::url() const
@@ -498,15 +514,35 @@ bool NXHTTPMessage::setHeaderFieldBytes(QByteArrayView name, QByteArrayView valu
             && value.data() < text_.constData() + text_.size()
         ? value.toByteArray()
         : QByteArray();
-    Field added;
-    added.name = appendText(nameCopy.isNull() ? name : QByteArrayView(nameCopy));
-    if (serialised_)
-        text_ += ": ";
-    added.value = appendText(valueCopy.isNull() ? value : QByteArrayView(valueCopy));
-    if (serialised_)
-        text_ += "\r\n";
-    appendField(added);
+    appendFieldText(nameCopy.isNull() ? name : QByteArrayView(nameCopy),
+                    valueCopy.isNull() ? value : QByteArrayView(valueCopy));
     return true;
+}
+
+void NXHTTPMessage::appendFieldText(QByteArrayView name, QByteArrayView value)
+{
+    // One copy into room made at once (a reply head has it reserved).
+    const qsizetype separator = serialised_ ? 2 : 0;
+    const auto start = uint32_t(text_.size());
+    text_.resize(start + name.size() + separator + value.size() + separator);
+    char* at = text_.data() + start;
+    std::memcpy(at, name.data(), size_t(name.size()));
+    at += name.size();
+    if (serialised_) {
+        *at++ = ':';
+        *at++ = ' ';
+    }
+    if (!value.isEmpty())
+        std::memcpy(at, value.data(), size_t(value.size()));
+    at += value.size();
+    if (serialised_) {
+        *at++ = '\r';
+        *at++ = '\n';
+    }
+    Field added;
+    added.name = Span{start, uint32_t(name.size())};
+    added.value = Span{uint32_t(start + name.size() + separator), uint32_t(value.size())};
+    appendField(added);
 }
 
 QByteArray NXHTTPMessage::messageData() const

@@ -127,6 +127,9 @@ private:
     void replaceText(Span& span, QByteArrayView bytes);
     void eraseText(uint32_t at, uint32_t size);
     Span appendText(QByteArrayView bytes);
+    // A built head's field line "name: value" CRLF, or a parsed head's name and value.
+    void appendFieldText(QByteArrayView name, QByteArrayView value);
+    void setTexts();
     template <typename F>
     void forEachSpan(F&& f);
 
@@ -140,6 +143,8 @@ private:
     int statusCode_ = 0;
     QByteArray text_;
     QByteArray method_;
+    QString methodText_; // method_ and version_ as texts, made once
+    QString versionText_;
     Span url_;
     QString urlText_; // the target decoded once the head is complete
     QByteArray version_;

@@ -184,8 +184,7 @@ bool BVTask::willBeSavedWithBroker(EXBroker& broker)
     return maintainSequenceWithBroker(broker);
 }
 
-bool BVTask::placeBehind(EXBroker& broker, const std::shared_ptr<BVTask>& predecessor,
-                         int64_t givenId)
+bool BVTask::placeBehind(EXBroker& broker, int64_t predecessorId, int64_t givenId)
 {
     if (due_.isValid() || !partOfMainSequence()) {
         setSequence(0);
@@ -195,9 +194,13 @@ bool BVTask::placeBehind(EXBroker& broker, const std::shared_ptr<BVTask>& predec
         setSequence(1);
         return true;
     }
-    // A predecessor that no longer exists places the task first in its own group.
-    const int64_t position = predecessor ? predecessor->sequence() + 1 : 1;
-    const int64_t groupStatus = predecessor ? predecessor->status() : status_;
+    // A predecessor that no longer exists places the task first in its own group. Only its
+    // position and status count: read from its row, not loaded whole (a sync places every task
+    // it receives this way).
+    const auto predecessor = predecessorId >= 1 ? storedSequenceAndStatus(broker, predecessorId)
+                                                : std::nullopt;
+    const int64_t position = predecessor ? predecessor->first + 1 : 1;
+    const int64_t groupStatus = predecessor ? predecessor->second : status_;
     if (!insertGap(broker, 1, projectRef_, groupStatus, position))
         return false;
     setSequence(position);
@@ -206,22 +209,22 @@ bool BVTask::placeBehind(EXBroker& broker, const std::shared_ptr<BVTask>& predec
 
 bool BVTask::makePersistentAfterTaskWithId(EXBroker& broker, int64_t taskId)
 {
-    if (taskId >= 0
-        && !placeBehind(broker, taskId >= 1 ? loadTask(broker, taskId) : nullptr, taskId))
+    if (taskId >= 0 && !placeBehind(broker, taskId, taskId))
         return false;
     return broker.persistObject(*this);
 }
 
 bool BVTask::moveBehindTaskWithId(EXBroker& broker, int64_t taskId)
 {
-    if (!placeBehind(broker, taskId >= 1 ? loadTask(broker, taskId) : nullptr, taskId))
+    if (!placeBehind(broker, taskId, taskId))
         return false;
     return broker.saveObject(*this);
 }
 
 bool BVTask::makePersistentAfterTaskWithMasterId(EXBroker& broker, int64_t masterId)
 {
-    if (!placeBehind(broker, masterId >= 1 ? loadTaskWithMasterId(broker, masterId) : nullptr,
+    const bool placed = due_.isValid() || !partOfMainSequence() || masterId <= 0;
+    if (!placeBehind(broker, placed ? 0 : taskDescriptor().getIdForMasterId(broker, masterId),
                      masterId))
         return false;
     return broker.persistObject(*this);

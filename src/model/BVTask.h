@@ -16,6 +16,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 #include <unordered_set>
 #include <vector>
 
@@ -86,6 +87,10 @@ public:
     // and in the main order, stands at the position just above the predecessor's in the same
     // project and status group, and no other task of that group shares its position.
     bool standsDirectlyBehind(EXBroker& broker, const BVTask& predecessor) const;
+    // The same for the stored rows of two tasks, read without loading them: nullopt when either
+    // row is missing or the read fails (the caller then loads them and asks as above).
+    static std::optional<bool> storedStandsDirectlyBehind(EXBroker& broker, int64_t taskId,
+                                                          int64_t predecessorId);
 
     static std::shared_ptr<BVTask> loadTask(EXBroker& broker, int64_t oid);
     static std::optional<std::vector<std::shared_ptr<BVTask>>> loadTasks(EXBroker& broker,
@@ -243,9 +248,26 @@ protected:
     void adoptMergedValuesFromObject(const BVBrivantaObject& other) override;
 
 private:
+    // What decides whether a task stands directly behind another, from an object or a row.
+    struct Place {
+        int64_t oid = 0;
+        int64_t project = 0;
+        int64_t status = 0;
+        int64_t sequence = 0;
+        bool dated = false;
+    };
+    Place place() const;
+    static bool standsDirectlyBehind(EXBroker& broker, const Place& task,
+                                     const Place& predecessor);
+
     void copyTaskFields(const BVTask& other);
-    bool placeBehind(EXBroker& broker, const std::shared_ptr<BVTask>& predecessor,
-                     int64_t givenId);
+    // Places the task behind the stored task `predecessorId` (0 or a missing row: first in its
+    // group); `givenId` is the id as asked (0 or less: first).
+    bool placeBehind(EXBroker& broker, int64_t predecessorId, int64_t givenId);
+    // The stored position and status of task `oid`; nullopt when there is no such row or the
+    // read fails.
+    static std::optional<std::pair<int64_t, int64_t>> storedSequenceAndStatus(EXBroker& broker,
+                                                                             int64_t oid);
 
     QString name_;
     int64_t outlineLevel_ = 0;

@@ -190,30 +190,41 @@ int64_t BVTaskDescriptor::previousInMainSequence(EXBroker& broker, int key, cons
         return 0;
     // One seek per status of the main order through the index of project, due date, status and
     // position, instead of reading every task of the project for each look-up (a first sync
-    // asks once per task). Dated tasks stand in no order: their position is 0.
-    auto statement = broker.queryStatementForDescriptor(
-        *this, key, QStringLiteral("bv_%1, bv_sequence").arg(QLatin1String(column)), tableName(),
-        QStringLiteral("bv_project_ref = ? AND bv_due = 0 AND bv_status = ? AND bv_sequence > 0 "
-                       "AND bv_sequence < ?"),
-        QStringLiteral("bv_sequence desc limit 1"));
-    if (!statement)
-        return 0;
+    // asks once per task). The four seeks run as one statement: a first sync asks once per
+    // task, and four runs of a statement cost more than its seeks. Dated tasks stand in no
+    // order: their position is 0.
+    auto statement = broker.cachedStatementForDescriptor(*this, key);
+    if (!statement) {
+        QStringList arms;
+        for (int64_t status = kMainSequenceLow; status <= kMainSequenceHigh; ++status)
+            arms << QStringLiteral("SELECT * FROM (SELECT %1 AS status, bv_sequence, bv_%2 "
+                                   "FROM bv_task WHERE bv_project_ref = ?1 AND bv_due = 0 AND "
+                                   "bv_status = %1 AND bv_sequence > 0 AND bv_sequence < ?2 "
+                                   "ORDER BY bv_sequence DESC LIMIT 1)")
+                        .arg(status)
+                        .arg(QLatin1String(column));
+        statement = broker.statementForDescriptor(*this, key,
+                                                  arms.join(QStringLiteral(" UNION ALL ")));
+        if (!statement)
+            return 0;
+    }
+    statement->bindInteger(projectId);
+    statement->bindInteger(sequence);
+    // The highest position wins; between equal positions the lower status, as the statuses
+    // were once sought one after the other.
     int64_t value = 0;
     int64_t best = 0;
-    for (int64_t status = kMainSequenceLow; status <= kMainSequenceHigh; ++status) {
-        statement->bindInteger(projectId);
-        statement->bindInteger(status);
-        statement->bindInteger(sequence);
-        if (statement->execute() && statement->nextResult()) {
-            const int64_t found = statement->readInteger();
-            const int64_t position = statement->readInteger();
-            if (position > best) {
-                best = position;
-                value = found;
-            }
+    int64_t bestStatus = 0;
+    statement->executeForEachRow([&](EXStatement& row) {
+        const int64_t status = row.readInteger();
+        const int64_t position = row.readInteger();
+        const int64_t found = row.readInteger();
+        if (position > best || (position == best && best > 0 && status < bestStatus)) {
+            best = position;
+            bestStatus = status;
+            value = found;
         }
-        statement->reset();
-    }
+    });
     return value;
 }
 

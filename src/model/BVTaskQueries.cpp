@@ -73,6 +73,8 @@ enum Key {
     KeyInsertGapStampedOwnStatus = 120,
     KeyInsertGapOwnStatus = 121,
     KeyMaxSequenceOwnStatus = 122,
+    KeyPlacesOfTwo = 123,
+    KeySequenceAndStatus = 124,
 };
 
 // A project's positions live in its index of due date, status and position. The undated tasks of
@@ -457,10 +459,20 @@ std::optional<int64_t> BVTask::shiftForMove(EXBroker& broker, const BVTask& task
 
 bool BVTask::standsDirectlyBehind(EXBroker& broker, const BVTask& predecessor) const
 {
-    if (due_.isValid() || !partOfMainSequence() || predecessor.due().isValid()
-        || predecessor.projectRef() != projectRef_
-        || statusGroup(predecessor.status()) != statusGroup(status_)
-        || sequence() != predecessor.sequence() + 1 || predecessor.sequence() < 1)
+    return standsDirectlyBehind(broker, place(), predecessor.place());
+}
+
+BVTask::Place BVTask::place() const
+{
+    return {oid(), projectRef_, status_, sequence(), due_.isValid()};
+}
+
+bool BVTask::standsDirectlyBehind(EXBroker& broker, const Place& task, const Place& predecessor)
+{
+    if (task.dated || task.status < 2 || task.status > 5 || predecessor.dated
+        || predecessor.project != task.project
+        || statusGroup(predecessor.status) != statusGroup(task.status)
+        || task.sequence != predecessor.sequence + 1 || predecessor.sequence < 1)
         return false;
     // Dated tasks stand in no order (their position is 0); the undated ones of the main order
     // are found through the project's index of due date, status and position, one seek per
@@ -476,12 +488,58 @@ bool BVTask::standsDirectlyBehind(EXBroker& broker, const BVTask& predecessor) c
         "WHERE bv_project_ref = ?1 AND bv_due = 0 AND bv_status = 5 AND bv_sequence = ?2 AND "
         "bv_oid != ?3 LIMIT 1",
         [&](EXStatement& s) {
-            s.bindInteger(projectRef_);
-            s.bindInteger(sequence());
-            s.bindInteger(oid());
+            s.bindInteger(task.project);
+            s.bindInteger(task.sequence);
+            s.bindInteger(task.oid);
         },
         [&](EXStatement&) { shared = true; });
     return ran && !shared;
+}
+
+std::optional<std::pair<int64_t, int64_t>> BVTask::storedSequenceAndStatus(EXBroker& broker,
+                                                                           int64_t oid)
+{
+    std::optional<std::pair<int64_t, int64_t>> found;
+    const bool ran = run(
+        broker, KeySequenceAndStatus, "SELECT bv_sequence, bv_status FROM bv_task WHERE bv_oid = ?",
+        [&](EXStatement& s) { s.bindInteger(oid); },
+        [&](EXStatement& s) {
+            const int64_t sequence = s.readInteger();
+            found.emplace(sequence, s.readInteger());
+        });
+    return ran ? found : std::nullopt;
+}
+
+std::optional<bool> BVTask::storedStandsDirectlyBehind(EXBroker& broker, int64_t taskId,
+                                                       int64_t predecessorId)
+{
+    if (taskId < 1 || predecessorId < 1)
+        return std::nullopt;
+    // Both rows in one run, each by its id; the columns read as a load reads them.
+    std::optional<Place> places[2];
+    const bool ran = run(
+        broker, KeyPlacesOfTwo,
+        "SELECT 0, bv_oid, bv_project_ref, bv_status, bv_sequence, bv_due FROM bv_task WHERE "
+        "bv_oid = ?1 UNION ALL SELECT 1, bv_oid, bv_project_ref, bv_status, bv_sequence, bv_due "
+        "FROM bv_task WHERE bv_oid = ?2",
+        [&](EXStatement& s) {
+            s.bindInteger(taskId);
+            s.bindInteger(predecessorId);
+        },
+        [&](EXStatement& s) {
+            const int64_t which = s.readInteger();
+            Place place;
+            place.oid = s.readInteger();
+            place.project = s.readInteger();
+            place.status = s.readInteger();
+            place.sequence = s.readInteger();
+            place.dated = s.readTimestamp().isValid();
+            if (which == 0 || which == 1)
+                places[which] = place;
+        });
+    if (!ran || !places[0] || !places[1])
+        return std::nullopt;
+    return standsDirectlyBehind(broker, *places[0], *places[1]);
 }
 
 int64_t BVTask::maxSequenceWithProject(EXBroker& broker, int64_t projectId, int64_t status)

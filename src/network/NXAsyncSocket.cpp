@@ -559,17 +559,17 @@ void NXAsyncSocket::readDataToData(const QByteArray& data, double timeout,
 
 void NXAsyncSocket::queueRead(std::shared_ptr<NXAsyncReadPacket> packet)
 {
-    auto self = shared_from_this();
     // Never within a block of the socket queue itself; an idle socket queue takes it on the
-    // caller's thread, after what was asked before.
-    socketQueue_->asyncOrRunIdle([self, packet] {
+    // caller's thread, after what was asked before. The block runs once: the packet moves on.
+    socketQueue_->asyncOrRunIdle([self = shared_from_this(), packet = std::move(packet)]() mutable {
         if ((self->flags_ & kSocketStarted) && !(self->flags_ & kForbidReadsWrites)) {
             if (!self->hasCurrentRead_ && self->readQueue_.empty()
                 && (self->flags_ & kConnected)) {
-                self->startRead(packet); // the common case: the queue would take it at once
+                // The common case: the queue would take it at once.
+                self->startRead(std::move(packet));
                 return;
             }
-            self->readQueue_.push_back(packet);
+            self->readQueue_.push_back(std::move(packet));
             self->maybeDequeueRead();
         }
     });
@@ -1234,16 +1234,17 @@ void NXAsyncSocket::writeData(const QByteArray& data, double timeout, long tag)
 {
     if (data.isEmpty())
         return;
-    auto packet = NXAsyncWritePacket::make(data, timeout, tag);
-    auto self = shared_from_this();
-    socketQueue_->asyncOrRunIdle([self, packet] {
+    // The block runs once: the packet moves on.
+    socketQueue_->asyncOrRunIdle([self = shared_from_this(),
+                                  packet = NXAsyncWritePacket::make(data, timeout, tag)]() mutable {
         if ((self->flags_ & kSocketStarted) && !(self->flags_ & kForbidReadsWrites)) {
             if (!self->hasCurrentWrite_ && self->writeQueue_.empty()
                 && (self->flags_ & kConnected)) {
-                self->startWrite(packet); // the common case: the queue would take it at once
+                // The common case: the queue would take it at once.
+                self->startWrite(std::move(packet));
                 return;
             }
-            self->writeQueue_.push_back(packet);
+            self->writeQueue_.push_back(std::move(packet));
             self->maybeDequeueWrite();
         }
     });

@@ -503,8 +503,10 @@ inline void NXAsyncSocket::notifyDelegate(Call call)
     std::shared_ptr<NXAsyncSocketDelegate> delegate = delegate_.lock();
     if (!delegate)
         return;
-    auto self = shared_from_this();
     // Socket code never waits for the delegate queue, so the call may follow on this thread.
+    // (The owners move into the block: no count goes up and down again per call.)
     delegateQueue_->asyncContinuation(
-        [self, delegate, call = std::move(call)] { call(*delegate, self.get()); });
+        [self = shared_from_this(), delegate = std::move(delegate), call = std::move(call)] {
+            call(*delegate, self.get());
+        });
 }

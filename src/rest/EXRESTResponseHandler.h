@@ -29,6 +29,9 @@ public:
     // no document type declaration, no entities beyond the predefined ones). On failure logs
     // "ERROR: Could not parse XML: " and the reason, drops the tree and answers false.
     bool parse(const QByteArray& data);
+    // The same through Qt's XML reader alone, without first reading the plain form directly
+    // (what parse answers must not differ from it).
+    bool parseWithXmlReaderOnly(const QByteArray& data);
 
     // The first element started; null before a parse or after a failed one.
     const EXRESTNode* rootNode() const { return root_.get(); }
@@ -48,6 +51,14 @@ private:
     // tree may hold (each costs far more memory as a node's map entry than as text). False with
     // the reason.
     bool prescan(const QByteArray& data, QString* reason) const;
+    bool parse(const QByteArray& data, bool direct);
+    // Reads the plain form the sync replies take (elements without attributes, text, CDATA
+    // blocks, the predefined entities, UTF-8) straight from the bytes. It answers true only for a
+    // document the XML reader would accept with the same tree; anything else, malformed or
+    // merely unusual (a comment, a character reference, a carriage return, a limit reached),
+    // answers false and leaves the document to the reader.
+    bool parsePlainForm(const QByteArray& data);
+    void clear();
     bool fail(const QString& reason);
     // One shared string per distinct element name, so a long list does not hold a copy of its
     // item name per element.
@@ -59,4 +70,5 @@ private:
     qsizetype nodeCount_ = 0;
     qsizetype attributeCount_ = 0;
     QHash<size_t, QString> names_;
+    QString scratch_; // the plain-form reader's text and names, reused
 };

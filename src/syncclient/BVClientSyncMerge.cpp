@@ -846,18 +846,22 @@ private:
     // Writes every server position that differs from the local one.
     bool apply(const EXResultSet& rows, const IdMap& local)
     {
-        if (!broker_.beginTransaction())
-            return fail(BVClientSyncManager::StatusPersistence);
+        // Most projects' orders already agree after a first sync: no transaction for those (an
+        // empty one still takes and drops the database's locks).
+        bool open = false;
         for (const EXResultRow& row : rows.rows()) {
             const int64_t masterId = row.objectForColumn(0).toLongLong();
             const int64_t sequence = row.objectForColumn(1).toLongLong();
             const auto found = local.find(masterId);
             if (found == local.end() || found->second == sequence)
                 continue;
+            if (!open && !broker_.beginTransaction())
+                return fail(BVClientSyncManager::StatusPersistence);
+            open = true;
             if (!T::descriptor().updateSequenceForMasterId(broker_, sequence, masterId))
                 return failLocal();
         }
-        return commit();
+        return !open || commit();
     }
 
     const Arguments& a_;

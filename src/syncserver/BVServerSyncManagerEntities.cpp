@@ -117,9 +117,14 @@ struct Traits<BVCategory> {
     {
         return category.makePersistentAfterCategoryWithId(broker, -1);
     }
+    static std::optional<bool> standsInPlace(EXBroker&, int64_t, int64_t) { return std::nullopt; }
     static bool moveBehind(EXBroker& broker, BVCategory& category, int64_t predecessor)
     {
         return category.moveBehindCategoryWithId(broker, predecessor);
+    }
+    static bool moveBehindNow(EXBroker& broker, BVCategory& category, int64_t predecessor)
+    {
+        return moveBehind(broker, category, predecessor);
     }
     static int64_t previousId(EXBroker& broker, const BVCategory& category)
     {
@@ -156,9 +161,14 @@ struct Traits<BVProject> {
     {
         return project.makePersistentAfterProjectWithId(broker, -1);
     }
+    static std::optional<bool> standsInPlace(EXBroker&, int64_t, int64_t) { return std::nullopt; }
     static bool moveBehind(EXBroker& broker, BVProject& project, int64_t predecessor)
     {
         return project.moveBehindProjectWithId(broker, predecessor);
+    }
+    static bool moveBehindNow(EXBroker& broker, BVProject& project, int64_t predecessor)
+    {
+        return moveBehind(broker, project, predecessor);
     }
     static int64_t previousId(EXBroker& broker, const BVProject& project)
     {
@@ -203,16 +213,25 @@ struct Traits<BVTask> {
     {
         return task.makePersistentAfterTaskWithId(broker, -1);
     }
+    // Whether the stored task already stands directly behind its predecessor, read from the two
+    // rows without loading either (nullopt when that cannot tell: a row missing, a failed read).
+    // A client's first sync sends its tasks in their order: each already stands behind its
+    // predecessor, and moving it would rewrite its row and the positions after it for nothing.
+    static std::optional<bool> standsInPlace(EXBroker& broker, int64_t id, int64_t predecessor)
+    {
+        return BVTask::storedStandsDirectlyBehind(broker, id, predecessor);
+    }
     static bool moveBehind(EXBroker& broker, BVTask& task, int64_t predecessor)
     {
-        // A client's first sync sends its tasks in their order: each already stands behind its
-        // predecessor, and moving it would rewrite its row and the positions after it for
-        // nothing.
         if (predecessor >= 1) {
             const auto before = load(broker, predecessor);
             if (before && task.standsDirectlyBehind(broker, *before))
                 return true;
         }
+        return moveBehindNow(broker, task, predecessor);
+    }
+    static bool moveBehindNow(EXBroker& broker, BVTask& task, int64_t predecessor)
+    {
         return task.moveBehindTaskWithId(broker, predecessor);
     }
     static int64_t previousId(EXBroker& broker, const BVTask& task)
@@ -412,9 +431,17 @@ bool clientSequence(const EXResultSet& rows)
         broker, size_t(rows.countRows()), true,
         [&](size_t i) {
             const EXResultRow& row = rows.rows()[i];
-            auto object = Traits<Entity>::load(broker, row.objectForColumn(0).toLongLong());
-            return object
-                && Traits<Entity>::moveBehind(broker, *object, row.objectForColumn(1).toLongLong());
+            const int64_t id = row.objectForColumn(0).toLongLong();
+            const int64_t predecessor = row.objectForColumn(1).toLongLong();
+            const auto inPlace = Traits<Entity>::standsInPlace(broker, id, predecessor);
+            if (inPlace && *inPlace)
+                return true;
+            auto object = Traits<Entity>::load(broker, id);
+            if (!object)
+                return false;
+            // Known to stand elsewhere: moved without asking again.
+            return inPlace ? Traits<Entity>::moveBehindNow(broker, *object, predecessor)
+                           : Traits<Entity>::moveBehind(broker, *object, predecessor);
         },
         [] {});
 }

@@ -1,21 +1,19 @@
 // The shared cookie jar: which cookies go to which URL, and its bounds against a flood.
 #include "httpclient/NXCookieStorage.h"
 
-#include <QFile>
-
 #include <gtest/gtest.h>
 
 TEST(CookieStorage, DomainPathAndSecureMatching)
 {
     NXCookieStorage storage;
     const QUrl origin(QStringLiteral("https://www.example.com/app/login"));
-    const QList<NXHTTPCookie> set = NXHTTPCookie::parseCookies(
-        "host=1; Path=/\n"
-        "wide=2; Domain=example.com; Path=/\n"
-        "app=3; Path=/app\n"
-        "safe=4; Path=/; Secure\n"
-        "foreign=5; Domain=other.org; Path=/\n"
-        "suffix=6; Domain=com; Path=/");
+    const QList<NXHTTPCookie> set
+        = NXHTTPCookie::parseCookies("host=1; Path=/\n"
+                                     "wide=2; Domain=example.com; Path=/\n"
+                                     "app=3; Path=/app\n"
+                                     "safe=4; Path=/; Secure\n"
+                                     "foreign=5; Domain=other.org; Path=/\n"
+                                     "suffix=6; Domain=com; Path=/");
     storage.setCookies(set, origin);
 
     struct Case {
@@ -94,7 +92,8 @@ TEST(HTTPCookie, SetCookieValuesReadAsServersWriteThem)
         SCOPED_TRACE(c.text);
         QStringList read;
         for (const NXHTTPCookie& cookie : NXHTTPCookie::parseCookies(c.text)) {
-            QString flags = QString(cookie.isSecure() ? "s" : "") + (cookie.isHttpOnly() ? "h" : "");
+            QString flags
+                = QString(cookie.isSecure() ? "s" : "") + (cookie.isHttpOnly() ? "h" : "");
             read.append(QString::fromLatin1(cookie.name() + '=' + cookie.value()) + u'|'
                         + cookie.domain() + u'|' + cookie.path() + u'|'
                         + (flags.isEmpty() ? QStringLiteral("-") : flags) + u'|'
@@ -126,8 +125,7 @@ TEST(CookieStorage, ExpiryReplacementAndPublicSuffixes)
     // The cookie without a path belongs to the folder it was set from.
     EXPECT_EQ(names("https://www.example.co.uk/a/c"), (QList<QByteArray> {"id=1", "site=1"}));
     EXPECT_EQ(names("https://www.example.co.uk/"), QList<QByteArray> {"site=1"});
-    if (QFile::exists(QStringLiteral("/usr/share/publicsuffix/public_suffix_list.dat")))
-        EXPECT_EQ(names("https://other.co.uk/"), QList<QByteArray> {});
+    EXPECT_EQ(names("https://other.co.uk/"), QList<QByteArray> {});
 
     // The same name, domain and path replaces; an expired one removes.
     storage.setCookies(NXHTTPCookie::parseCookies("id=2"), origin);
@@ -138,4 +136,19 @@ TEST(CookieStorage, ExpiryReplacementAndPublicSuffixes)
     storage.setCookies(NXHTTPCookie::parseCookies("own=1; Path=/"), QUrl("http://example.co.uk/"));
     EXPECT_EQ(names("http://www.example.co.uk/"), QList<QByteArray> {"site=1"});
     EXPECT_EQ(names("http://example.co.uk/"), (QList<QByteArray> {"site=1", "own=1"}));
+}
+
+TEST(HTTPCookie, PublicSuffixesComeFromTheBuiltInListWithItsWildcardsAndExceptions)
+{
+    const struct {
+        const char* domain;
+        bool suffix;
+    } cases[] = {
+        {"com", true},       {"co.uk", true},         {"example.co.uk", false},
+        {"github.io", true}, {"me.github.io", false}, {"anything.ck", true}, // "*.ck"
+        {"www.ck", false}, // "!www.ck"
+        {"公司.cn", true},   {"example.com", false},  {"localhost", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NXHTTPCookie::isPublicSuffix(QString::fromUtf8(c.domain)), c.suffix) << c.domain;
 }

@@ -295,6 +295,12 @@ TEST_F(TaskTest, ATaskStandingDirectlyBehindItsPredecessorMovesNothing)
         };
         const QStringList before = order();
         EXPECT_EQ(task->standsDirectlyBehind(*broker, *predecessor), c.expected);
+        // The server's order call asks the stored rows first, without loading the tasks.
+        EXPECT_EQ(BVTask::storedStandsDirectlyBehind(*broker, task->oid(), predecessor->oid()),
+                  std::optional<bool>(c.expected))
+            << "from the rows";
+        EXPECT_EQ(BVTask::storedStandsDirectlyBehind(*broker, task->oid(), 1 << 30), std::nullopt)
+            << "a missing predecessor: the caller loads and decides";
         if (c.expected) {
             ASSERT_TRUE(task->moveBehindTaskWithId(*broker, predecessor->oid()));
             EXPECT_EQ(order(), before);

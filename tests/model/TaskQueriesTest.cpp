@@ -305,6 +305,46 @@ TEST_F(TaskQueriesTest, MainSequenceQueriesOfAProject)
     EXPECT_EQ(d.previousMasterIdForSequence(b, 5, 2), 12);
 }
 
+TEST_F(TaskQueriesTest, TheTaskBeforeAPlaceIsTheHighestOfTheMainOrderAndTheLowerStatusOnATie)
+{
+    // Project 9: P1 at 1; P5 (cancelled) and P3 (in progress) tie at 3; P6 at 8 after tasks
+    // outside the main order (a checklist-like status 1, status 6, a dated task with a
+    // position); project 8 holds a task at 2.
+    const struct {
+        const char* name;
+        int64_t status, project, sequence;
+        bool dated;
+    } rows[] = {
+        {"P1", 2, 9, 1, false}, {"P5", 5, 9, 3, false}, {"P3", 3, 9, 3, false},
+        {"S1", 1, 9, 5, false}, {"S6", 6, 9, 6, false}, {"PD", 4, 9, 7, true},
+        {"P6", 4, 9, 8, false}, {"O2", 2, 8, 2, false},
+    };
+    for (const auto& r : rows) {
+        add(r.name, r.status, r.project, r.dated ? from : QDateTime(), 0, false, 0, 2, "");
+        exec(QStringLiteral("UPDATE bv_task SET bv_sequence = %1, bv_master_id = %2 WHERE bv_oid "
+                            "= %3")
+                 .arg(r.sequence)
+                 .arg(oids[r.name] + 1000)
+                 .arg(oids[r.name]));
+    }
+    const auto& d = BVTask::taskDescriptor();
+    const struct {
+        int64_t project, sequence;
+        const char* before; // "" for none
+    } cases[] = {
+        {9, 1, ""}, {9, 2, "P1"}, {9, 3, "P1"}, {9, 4, "P3"}, {9, 8, "P3"},
+        {9, 9, "P6"}, {9, 100, "P6"}, {8, 3, "O2"}, {8, 2, ""}, {7, 5, ""}, {9, 0, ""},
+    };
+    for (const auto& c : cases) {
+        const int64_t expected = *c.before ? oids[c.before] : 0;
+        EXPECT_EQ(d.previousIdForSequence(*broker, c.sequence, c.project), expected)
+            << c.project << " " << c.sequence;
+        EXPECT_EQ(d.previousMasterIdForSequence(*broker, c.sequence, c.project),
+                  expected ? expected + 1000 : 0)
+            << c.project << " " << c.sequence;
+    }
+}
+
 TEST_F(TaskQueriesTest, SearchFindsWordsAsTextInEveryColumnSet)
 {
     auto rename = [&](const char* name, const QString& title, const QString& notes) {
@@ -430,6 +470,10 @@ TEST_F(TaskQueriesTest, ListsAndSearchesSeekTheirIndexes)
         {"the last place of a project's group", [&] { BVTask::maxSequenceWithProject(b, 1, 3); },
          {"COVERING INDEX bv_task_project_ref_due_idx (bv_project_ref=? AND bv_due=? AND "
           "bv_status=?)"}},
+        {"the task before a place in a project's order",
+         [&] { BVTask::taskDescriptor().previousIdForSequence(b, 3, 1); },
+         {"bv_task_project_ref_due_idx (bv_project_ref=? AND bv_due=? AND bv_status=? AND "
+          "bv_sequence>? AND bv_sequence<?)"}},
         // The words find the tasks; each is then read by its id, not the other way round.
         {"search in due tasks",
          [&] { BVTask::listDueMatching(b, BVTask::matchExpressionForSearchText("a"), 0); },

@@ -37,6 +37,22 @@ QByteArray nested(int depth)
     return QByteArray("<a>").repeated(depth) + "x" + QByteArray("</a>").repeated(depth);
 }
 
+// The whole tree as text: names, attributes, whether there is text and which.
+QString described(const EXRESTNode* node)
+{
+    if (!node)
+        return QStringLiteral("<refused>");
+    QString text = node->name();
+    for (auto it = node->attributes().cbegin(); it != node->attributes().cend(); ++it)
+        text += QStringLiteral(" %1=%2").arg(it.key(), it.value());
+    text += node->content().isNull() ? QStringLiteral("{null}")
+                                     : QStringLiteral("{%1}").arg(node->content());
+    text += u'[';
+    for (const auto& child : node->subNodes())
+        text += described(child.get());
+    return text + u']';
+}
+
 } // namespace
 
 TEST(RESTParse, CloudReplyBecomesATreeWithAttributesAndText)
@@ -152,6 +168,62 @@ TEST(RESTParse, ListsOfValuesAndRowsReadEveryChild)
     EXPECT_EQ(rows.rowAtIndex(1)->columns(), 1);
     EXPECT_EQ(rows.rowAtIndex(2)->columns(), 0);
     EXPECT_EQ(rows.arrayFromColumn(0).at(1).toLongLong(), 15);
+}
+
+TEST(RESTParse, ThePlainFormReadDirectlyGivesWhatTheXMLReaderGives)
+{
+    // Each document is read both ways: the same acceptance and the same tree. The plain form is
+    // read straight from the bytes; whatever is unusual in it must end as the XML reader decides.
+    const QByteArray documents[] = {
+        "<a>x</a>", "<a/>", "<a />", "<a></a>", "<a> </a>", "<a></a >",
+        "<r>\n <a>1</a>\n <b/>\n</r>", "<r><a>1</a><a>2</a><a/></r>",
+        "<a>x &lt; y &amp;&gt;&quot;&apos;</a>", "<a>&lt;</a>", "<a>]</a>", "<a>]]</a>",
+        "<a>]]></a>", "<a>a>b</a>", "<a><![CDATA[<&>]]></a>", "<a><![CDATA[]]></a>",
+        "<a>x<![CDATA[y]]>z</a>", "<a><![CDATA[x]]]></a>", "<![CDATA[x]]><a/>",
+        "<a/><![CDATA[x]]>", "<a><![CDATA[x</a>",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><a/>", "<?xml version=\"1.0\"?>\n<a/>\n",
+        "<?xml version='1.0'?><a/>", "<?xml version=\"1.1\"?><a/>",
+        " <?xml version=\"1.0\"?><a/>", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
+        "<?xml version=\"1.0\"?><?xml version=\"1.0\"?><a/>", "<xmlfoo/>", "<XMLa/>",
+        "<a.b-c_d/>", "<_a/>", "<-a/>", "<.a/>", "<a:b/>", "<A1>t</A1>", "<a></A>",
+        "<a></ a>", "< a/>", "<a/ >", "<a>x</a>\n", "<a>x</a>\n<!-- c -->", "<a>x</a>y",
+        "<a/><b/>", "<a><!-- c -->x</a>", "<a><?pi x?></a>", "<a", "<a>", "</a>", "<a></b>",
+        "<a><b></a></b>", "<a b=\"1\">x</a>", "<a\tb='1'/>", "<a>\t\n</a>", "<a>x\ry</a>",
+        "<a>x\r\ny</a>", "<a>\x7f</a>", "<a>\x01</a>", "<a>\xc2\x85</a>",
+        "<a>K\xc3\xbc" "che</a>", "<a>\xef\xbf\xbe</a>", "<a>\xef\xbf\xbf</a>",
+        "<a>\xef\xbf\xbd</a>", "<a>\xef\xb7\x90</a>", "<a>\xf0\x9f\x98\x80</a>",
+        "<a>\xf4\x8f\xbf\xbf</a>", "<a>\xf0\x9f\xbf\xbe</a>", "<a>\xed\xa0\x80</a>",
+        "<a>\xc0\xaf</a>", "<a>\xe0\x80\xaf</a>", "<a>\xe2\x82</a>", "<a>\xe2\x82x</a>",
+        "<a>\xf4\x90\x80\x80</a>", "<a>\xff</a>", "<a>\xef\xbb\xbf</a>", "<a>\xef\xbb\xbfx</a>",
+        "<a><![CDATA[\xef\xbb\xbf]]></a>", "\xef\xbb\xbf<a/>",
+        "<a>x</a>\xc2\xa0", "<a>&#65;</a>", "<a>&#x41;</a>", "<a>&#0;</a>", "<a>&amp</a>",
+        "<a>&unknown;</a>", "<a>&;</a>", "<a>&</a>", "<\xc3\xa4/>", "<a>x\xc3</a>",
+        QByteArray("<a>\0</a>", 8), QByteArray("<a/>\0", 5), "<a><![CDATA[\r]]></a>",
+        "<a><![CDATA[\x01]]></a>", "<a><![CDATA[K\xc3\xbc" "che]]></a>",
+        "<a><![CDATA[\xef\xbf\xbe]]></a>", "<a><b>1</b>text<c>2</c>more</a>",
+    };
+    LogCapture log;
+    const EXRESTResponseHandler::Limits limits{1 << 20, 64, 1000, 8, 100};
+    for (const QByteArray& document : documents) {
+        EXRESTResponseHandler direct(limits);
+        EXRESTResponseHandler reader(limits);
+        EXPECT_EQ(direct.parse(document), reader.parseWithXmlReaderOnly(document))
+            << document.toStdString();
+        EXPECT_EQ(described(direct.rootNode()), described(reader.rootNode()))
+            << document.toStdString();
+    }
+    // At a limit both refuse, and just below it both read the same tree.
+    const EXRESTResponseHandler::Limits small{1 << 20, 3, 5, 8, 100};
+    for (const QByteArray& document :
+         {nested(3), nested(4), QByteArray("<r><a/><a/><a/><a/></r>"),
+          QByteArray("<r><a/><a/><a/><a/><a/></r>")}) {
+        EXRESTResponseHandler direct(small);
+        EXRESTResponseHandler reader(small);
+        EXPECT_EQ(direct.parse(document), reader.parseWithXmlReaderOnly(document))
+            << document.toStdString();
+        EXPECT_EQ(described(direct.rootNode()), described(reader.rootNode()))
+            << document.toStdString();
+    }
 }
 
 TEST(RESTParse, MalformedAndTruncatedDocumentsFail)

@@ -10,6 +10,7 @@
 #include "app/BVMacRepeatingTasksManager.h"
 #include "app/BVMainWindow.h"
 #include "app/BVSingleInstance.h"
+#include "app/BVStartupHeap.h"
 #include "app/BVStatusAreaIcon.h"
 #include "app/BVTerminationSignals.h"
 #include "core/Log.h"
@@ -81,6 +82,7 @@ int main(int argc, char** argv)
     case BVCommandLine::Action::Run:
         break;
     }
+    BVStartupHeap::begin();
     qInstallMessageHandler(qtMessage);
     const platform::LaunchTokens launch = platform::LaunchTokens::fromEnvironment();
     QApplication application(argc, argv);
@@ -187,10 +189,11 @@ int main(int argc, char** argv)
     delegate.applicationDidFinishLaunching();
     delegate.handleArguments(arguments, false);
     BVTestProbe::mark("launched");
-    // Once the window shows its first picture: the icon (rendered from SVG at four sizes for the
-    // window manager) and asking the desktop about link handlers (two shell scripts) are not
-    // needed for it.
+    // Once the window shows its first picture: the heap as usual again; the icon (rendered from SVG
+    // at four sizes for the window manager) and asking the desktop about link handlers (two shell
+    // scripts) are not needed for it.
     BVAfterFirstPaint::schedule(delegate.window(), [&application] {
+        BVStartupHeap::end();
         QApplication::setWindowIcon(QIcon(QStringLiteral(":/brivanta/desktop/brivanta.svg")));
         BVDesktopEntry::claimLinkScheme(&application);
     });

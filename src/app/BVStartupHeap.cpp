@@ -1,0 +1,86 @@
+#include "app/BVStartupHeap.h"
+
+#include <cstdio>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <sys/mman.h>
+
+namespace {
+
+// The heap room made at start (about twice this), in which the start's allocations land.
+constexpr size_t StartupStep = 8 << 20;
+
+constexpr uintptr_t LargePage = 2 << 20;
+
+void* heapFrom = nullptr;
+size_t heapLength = 0;
+// Never used: holds the heap's room below its first large-page boundary (see begin()).
+void* heapFiller = nullptr;
+
+// The heap's range from the process's map, or false.
+bool findHeap(void** from, size_t* length)
+{
+    std::FILE* maps = std::fopen("/proc/self/maps", "re");
+    if (!maps)
+        return false;
+    char line[512];
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, maps)) {
+        if (!std::strstr(line, "[heap]"))
+            continue;
+        uintptr_t start = 0, end = 0;
+        if (std::sscanf(line, "%lx-%lx", &start, &end) == 2 && end > start) {
+            *from = reinterpret_cast<void*>(start);
+            *length = end - start;
+            found = true;
+        }
+    }
+    std::fclose(maps);
+    return found;
+}
+
+} // namespace
+
+void BVStartupHeap::begin()
+{
+    if (heapFrom)
+        return;
+    // glibc's own rules grow the heap, so its thresholds stay adaptive (mallopt would fix them for
+    // good): a block above the mapping threshold is mapped apart, and freeing it raises that
+    // threshold to its size and the trim threshold to twice that (see mallopt(3)). Two blocks
+    // just under it then come from the heap, which grows by both; freed, they leave room at its
+    // top below the trim threshold, so the heap keeps it.
+    // (Held in volatile places: the compiler may not drop an allocation nothing seems to use.)
+    void* volatile mapped = std::malloc(StartupStep + 4096);
+    std::free(mapped);
+    void* volatile first = std::malloc(StartupStep - (256 << 10));
+    void* volatile second = std::malloc(StartupStep - (256 << 10));
+    void* const roomStart = first;
+    std::free(second);
+    std::free(first);
+    if (!findHeap(&heapFrom, &heapLength) || madvise(heapFrom, heapLength, MADV_HUGEPAGE) != 0) {
+        heapFrom = nullptr; // no large pages here (the kernel lacks them, or they are off)
+        return;
+    }
+    // Only whole aligned 2 MB stretches get large pages: the room up to the first boundary would
+    // be faulted in page by page. A block taking that stretch, never touched, keeps the start's
+    // allocations above it (it costs address space only).
+    const uintptr_t start = reinterpret_cast<uintptr_t>(roomStart);
+    const uintptr_t boundary = (start + LargePage - 1) & ~(LargePage - 1);
+    if (boundary - start >= (64 << 10)) {
+        heapFiller = std::malloc(boundary - start - 64);
+        if (heapFiller != roomStart) { // not where the room begins: of no use
+            std::free(heapFiller);
+            heapFiller = nullptr;
+        }
+    }
+}
+
+void BVStartupHeap::end()
+{
+    if (!heapFrom)
+        return;
+    // Large pages already in use stay; no new ones are gathered in the background.
+    madvise(heapFrom, heapLength, MADV_NOHUGEPAGE);
+}
