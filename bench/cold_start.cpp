@@ -289,7 +289,8 @@ public:
 };
 
 // A person reaches for a tool once the window shows its first picture and the work that waits for
-// it ran (the categories' counts among it): the start-up is left out of the first visits.
+// it ran (the projects' and categories' lists among it): the start-up is left out of the first
+// visits.
 void settle(QWidget* window)
 {
     if (!window)
@@ -301,7 +302,9 @@ void settle(QWidget* window)
     while (!watch.painted && waited.elapsed() < 3000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     window->removeEventFilter(&watch);
-    while (!BVObjectManager::categoriesAndNextTasksAreCached() && waited.elapsed() < 3000)
+    while (!(BVObjectManager::categoriesAndNextTasksAreCached()
+             && BVObjectManager::projectsAndNextTasksAreCached())
+           && waited.elapsed() < 3000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     QCoreApplication::processEvents();
 }
@@ -339,6 +342,25 @@ const QStringList& firstVisitedTools()
     return tools;
 }
 
+// Under `perf record -D -1 --control fifo:CTL,ACK` with BENCH_PERF_CTL=CTL and BENCH_PERF_ACK=ACK,
+// only the visits are sampled.
+void perfControl(const char* command)
+{
+    const QByteArray path = qgetenv("BENCH_PERF_CTL");
+    if (path.isEmpty())
+        return;
+    if (FILE* fifo = std::fopen(path.constData(), "w")) {
+        std::fputs(command, fifo);
+        std::fclose(fifo);
+    }
+    // perf answers on the second fifo once the command took effect.
+    if (FILE* ack = std::fopen(qgetenv("BENCH_PERF_ACK").constData(), "r")) {
+        char answer[8] = {};
+        std::fgets(answer, sizeof answer, ack);
+        std::fclose(ack);
+    }
+}
+
 void BM_FirstVisit_WithScreen(benchmark::State& state)
 {
     BVBrivantaApplicationDelegate& delegate = application();
@@ -346,6 +368,7 @@ void BM_FirstVisit_WithScreen(benchmark::State& state)
     const QString tool = firstVisitedTools().at(int(state.range(0)));
     state.SetLabel(tool.toStdString());
     for (auto _ : state) {
+        perfControl("enable\n");
         QElapsedTimer timer;
         timer.start();
         delegate.switchToTool(tool);
@@ -353,6 +376,7 @@ void BM_FirstVisit_WithScreen(benchmark::State& state)
         if (window)
             window->repaint();
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        perfControl("disable\n");
     }
 }
 BENCHMARK(BM_FirstVisit_WithScreen)

@@ -29,8 +29,10 @@
 #include "overview/BVTodayTasksOverviewModel.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include <algorithm>
+#include <ctime>
 
 namespace {
 
@@ -294,6 +296,39 @@ void BM_SearchToolCompletesResults(benchmark::State& state)
     state.counters["rows"] = double(model->countAllObjects());
 }
 BENCHMARK(BM_SearchToolCompletesResults)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// The same as the window meets it: the rest read on its own thread once typing pauses, then shown.
+// Timed by the main thread's CPU time from the key to the rows on screen configured again (the
+// wait for the pause and for the reading thread is idle time, in which the window answers).
+void BM_SearchToolCompletesResultsInBackground(benchmark::State& state)
+{
+    Shown<BVSearchTasksOverviewController> search(nullptr);
+    search.appear();
+    auto* model = search.controller->searchTasksModel();
+    const auto mainThreadCpu = [] {
+        timespec now {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+    };
+    for (auto _ : state) {
+        search.controller->overviewDidSearchForString(QString());
+        search.controller->overviewDidSearchForString(broadPrefix(state.range(0)));
+        search.view.calls.clear();
+        const double start = mainThreadCpu();
+        QElapsedTimer waited;
+        waited.start();
+        while (!model->searchResultsComplete() && waited.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        search.configureVisibleRows();
+        state.SetIterationTime(mainThreadCpu() - start);
+    }
+    state.SetLabel(broadPrefix(state.range(0)).toStdString());
+    state.counters["rows"] = double(model->countAllObjects());
+}
+BENCHMARK(BM_SearchToolCompletesResultsInBackground)
+    ->DenseRange(0, 2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // A drag of the scrollbar thumb in Archive (40,000 completed tasks) after the first screen:
 // the rows then on screen configured, as the table asks for them. Argument: where the thumb

@@ -618,11 +618,11 @@ void BVBrivantaApplicationDelegate::applicationDidFinishLaunching()
         seams_.startNotifications();
     EXApplication::sharedApplication().setRunning(true);
     startSync();
-    // The Categories tool's counts read every open task and its icons are drawn from SVG: counted
-    // on their own thread and drawn a turn at a time once the window shows, the first look at
-    // that tool finds them ready.
+    // The Projects and Categories tools' lists read every open task and the categories' icons are
+    // drawn from SVG: read on their own thread and drawn a turn at a time once the window shows,
+    // the first look at those tools finds them ready.
     BVAfterFirstPaint::schedule(window_, [] {
-        BVObjectManager::countCategoriesAndNextTasksInBackground();
+        BVObjectManager::listProjectsAndCategoriesInBackground();
         std::vector<int64_t> indicators;
         const auto categories = BVObjectManager::categoryChoiceSet();
         for (int64_t i = 0; categories && i < categories->itemCount(); ++i)

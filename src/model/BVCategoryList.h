@@ -1,5 +1,6 @@
 // BVCategoryList: the rows of a category list, one record each (category id, number of next
-// tasks, number of due tasks). Categories load when a row is asked for. Indexes are checked:
+// tasks, number of due tasks). Categories load when a row is asked for: at the first ask those of
+// every row together, each handed out once, later ones alone. Indexes are checked:
 // outside the list reads answer 0, -1 or null and writes do nothing.
 #pragma once
 
@@ -48,4 +49,5 @@ public:
 private:
     bool contains(int64_t index) const { return index >= 0 && index < count(); }
     std::vector<BVOidRecord> records_;
+    mutable bool loadedAhead_ = false;
 };

@@ -82,6 +82,7 @@ void BVObjectManager::clearProjectCaches()
         s.projectFilterChoiceSet.reset();
         s.allProjectsFilterChoiceList.reset();
         s.projectsAndNextTasks.reset();
+        ++s.cacheEpoch;
         s.miscellaneousId = 0;
     });
 }

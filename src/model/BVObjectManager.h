@@ -89,6 +89,12 @@ public:
     // (optional) answers whether the rows are all the matches.
     static BVTaskList tasksMatching(const QString& text, int64_t searchCategory, int64_t limit,
                                     bool* complete);
+    // The rows of allTasksMatching, read on a thread of its own over a database connection of
+    // its own: `done` runs on the main thread with them, or with nothing when a change cleared
+    // the task caches meanwhile (the rows may be out of date). False, and `done` never runs,
+    // when nothing could start (no database file, or a transaction open on the user broker).
+    static bool allTasksMatchingInBackground(const QString& text, int64_t searchCategory,
+                                             std::function<void(std::optional<BVTaskList>)> done);
     // Above `count` matches a search walks every task in list order instead of sorting the
     // matches (tests: a small world takes the walk too).
     static void setSearchSortedMatchesLimit(int64_t count);
@@ -142,17 +148,19 @@ public:
     // Cached until the project (or category) caches are cleared.
     static BVProjectList& projectsAndNextTasks();
     static BVCategoryList& categoriesAndNextTasks();
-    // Counts the rows of categoriesAndNextTasks on a thread of its own, over a database
-    // connection of its own, and keeps them for it: for idle time after start, so that the first
-    // look at the categories finds them counted. The rows are dropped when the list was cached
-    // meanwhile or a change cleared the caches after this call (the list then counts as before).
-    // Main thread. `done` (optional) runs on the main thread once the rows were kept (true) or
-    // dropped (false), or at once with false when nothing is counted: no database file, the list
-    // already cached, or a transaction open on the user broker.
-    static void countCategoriesAndNextTasksInBackground(std::function<void(bool kept)> done = {});
+    // Reads the rows of projectsAndNextTasks and categoriesAndNextTasks (those not cached) on a
+    // thread of its own, over a database connection of its own, and keeps them: for idle time
+    // after start, so that the first look at the projects or categories finds them ready. The
+    // rows are dropped when a change cleared the caches after this call (the lists then read as
+    // before); a list cached meanwhile keeps its own rows. Main thread. `done` (optional) runs on
+    // the main thread once the rows were kept (true) or dropped (false), or at once with false
+    // when nothing is read: no database file, both lists cached, or a transaction open on the
+    // user broker.
+    static void listProjectsAndCategoriesInBackground(std::function<void(bool kept)> done = {});
+    static bool projectsAndNextTasksAreCached();
     static bool categoriesAndNextTasksAreCached();
-    // Runs on the counting thread after it counted and closed its connection (tests).
-    static void setBackgroundCountHookForTesting(std::function<void()> hook);
+    // Runs on the reading thread after it read and closed its connection (tests).
+    static void setBackgroundReadHookForTesting(std::function<void()> hook);
     static BVProjectList projectsWithStatus(int64_t status);
     static std::vector<int64_t> projectsByNameWithStatus(int64_t status);
     static std::vector<int64_t> listAllChecklists() { return projectsByNameWithStatus(9); }

@@ -18,6 +18,12 @@
 #include <QThreadPool>
 
 #include <limits>
+
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+extern "C" void __tsan_ignore_thread_begin();
+extern "C" void __tsan_ignore_thread_end();
+#endif
 #include <map>
 #include <unordered_set>
 
@@ -178,6 +184,99 @@ void addPrefixes(BVObjectManager::TagPrefixes& prefixes, const QString& tag, int
             prefixes.emplace_back();
         prefixes[size_t(j - 1)].insert(tag.left(j), oid);
     }
+}
+
+std::function<void()>& backgroundReadHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+// Qt's event queue runs a posted call after its posting, but under a lock that ThreadSanitizer
+// cannot see (Qt is not instrumented): that order is told to it here. What the posting thread
+// wrote before posting happens before the call; its writes into Qt's call object come after that
+// point, are ordered by Qt alone, and are left out of its record.
+#if defined(__SANITIZE_THREAD__)
+char handOff;
+#endif
+
+void postToMainThread(QCoreApplication* app, std::function<void()> work)
+{
+#if defined(__SANITIZE_THREAD__)
+    __tsan_release(&handOff);
+    __tsan_ignore_thread_begin();
+#endif
+    QMetaObject::invokeMethod(
+        app,
+        [work = std::move(work)] {
+#if defined(__SANITIZE_THREAD__)
+            __tsan_acquire(&handOff);
+#endif
+            work();
+        },
+        Qt::QueuedConnection);
+#if defined(__SANITIZE_THREAD__)
+    __tsan_ignore_thread_end();
+#endif
+}
+
+// The same for work started on a pool thread: what this thread wrote before happens before it.
+#if defined(__SANITIZE_THREAD__)
+char startHandOff;
+#endif
+
+void startOnPool(std::function<void()> work)
+{
+#if defined(__SANITIZE_THREAD__)
+    __tsan_release(&startHandOff);
+    __tsan_ignore_thread_begin();
+#endif
+    QThreadPool::globalInstance()->start([work = std::move(work)] {
+#if defined(__SANITIZE_THREAD__)
+        __tsan_acquire(&startHandOff);
+#endif
+        work();
+    });
+#if defined(__SANITIZE_THREAD__)
+    __tsan_ignore_thread_end();
+#endif
+}
+
+// Runs `read` on a pool thread over a database connection of its own, then `deliver` on the main
+// thread with what it read and whether it is still current: no clearing of the caches came after
+// this call. False, and nothing runs, when there is no database file or a transaction of this
+// thread is open (rows read then could miss its writes, which clear the caches before they
+// commit).
+template<typename Result>
+bool readInBackground(std::function<std::optional<Result>(EXBroker&)> read,
+                      std::function<void(std::optional<Result>, bool current)> deliver)
+{
+    State& s = state();
+    NXSessionFactory* factory = NXSessionFactory::instance();
+    auto* app = QCoreApplication::instance();
+    if (!app || !factory || !factory->databaseIsOpen() || !s.broker
+        || s.broker->transactionCount() > 0)
+        return false;
+    const QString path = factory->databasePath();
+    const uint64_t epoch = s.cacheEpoch;
+    startOnPool([path, epoch, app, read = std::move(read), deliver = std::move(deliver)] {
+        std::optional<Result> result;
+        {
+            // The connection is closed before the rows go: a reader left open would keep the
+            // main thread's next commit waiting.
+            const NXSessionFactory file(path, 1);
+            if (auto session = file.createSession()) {
+                EXBroker broker(session);
+                result = read(broker);
+            }
+        }
+        if (backgroundReadHook())
+            backgroundReadHook()();
+        postToMainThread(app, [result = std::move(result), epoch, deliver]() mutable {
+            deliver(std::move(result), state().cacheEpoch == epoch);
+        });
+    });
+    return true;
 }
 
 } // namespace
@@ -362,8 +461,10 @@ BVTaskList BVObjectManager::allTasksMatching(const QString& text, int64_t search
     return tasksMatching(text, searchCategory, -1, nullptr);
 }
 
-BVTaskList BVObjectManager::tasksMatching(const QString& text, int64_t searchCategory,
-                                          int64_t limit, bool* complete)
+namespace {
+
+BVTaskList tasksMatchingWithBroker(EXBroker& broker, const QString& text, int64_t searchCategory,
+                                   int64_t limit, bool* complete, int64_t sortedMatchesLimit)
 {
     if (complete)
         *complete = true;
@@ -371,17 +472,44 @@ BVTaskList BVObjectManager::tasksMatching(const QString& text, int64_t searchCat
     // A broad prefix matches most tasks: reading each by id and sorting them all costs far more
     // than walking the tasks through the lists' indexes and keeping the matches; a narrow one
     // is the other way round.
-    if (const auto matches = BVTask::listIdsMatching(broker(), match, searchCategory)) {
+    if (const auto matches = BVTask::listIdsMatching(broker, match, searchCategory)) {
         if (matches->empty())
             return BVTaskList();
-        if (int64_t(matches->size()) > state().searchSortedMatchesLimit)
-            if (auto found = BVTask::listMatchesInSearchOrder(broker(), *matches, limit, complete))
+        if (int64_t(matches->size()) > sortedMatchesLimit)
+            if (auto found = BVTask::listMatchesInSearchOrder(broker, *matches, limit, complete))
                 return BVTaskList(std::move(*found));
     }
-    BVTaskList list = listOf(BVTask::listDueMatching(broker(), match, searchCategory));
-    if (auto next = BVTask::listNextMatching(broker(), match, searchCategory))
+    BVTaskList list = listOf(BVTask::listDueMatching(broker, match, searchCategory));
+    if (auto next = BVTask::listNextMatching(broker, match, searchCategory))
         list.addIdArray(*next);
     return list;
+}
+
+} // namespace
+
+BVTaskList BVObjectManager::tasksMatching(const QString& text, int64_t searchCategory,
+                                          int64_t limit, bool* complete)
+{
+    return tasksMatchingWithBroker(broker(), text, searchCategory, limit, complete,
+                                   state().searchSortedMatchesLimit);
+}
+
+bool BVObjectManager::allTasksMatchingInBackground(
+    const QString& text, int64_t searchCategory,
+    std::function<void(std::optional<BVTaskList>)> done)
+{
+    using Ids = std::vector<int64_t>;
+    const int64_t sortedMatchesLimit = state().searchSortedMatchesLimit;
+    return readInBackground<Ids>(
+        [text, searchCategory, sortedMatchesLimit](EXBroker& broker) -> std::optional<Ids> {
+            return tasksMatchingWithBroker(broker, text, searchCategory, -1, nullptr,
+                                           sortedMatchesLimit)
+                .taskIds();
+        },
+        [done = std::move(done)](std::optional<Ids> ids, bool current) {
+            done(ids && current ? std::optional<BVTaskList>(BVTaskList(std::move(*ids)))
+                                : std::nullopt);
+        });
 }
 
 void BVObjectManager::setSearchSortedMatchesLimit(int64_t count)
@@ -448,57 +576,43 @@ BVCategoryList& BVObjectManager::categoriesAndNextTasks()
     return *cached;
 }
 
-namespace {
 
-std::function<void()>& backgroundCountHook()
+void BVObjectManager::listProjectsAndCategoriesInBackground(std::function<void(bool)> done)
 {
-    static std::function<void()> hook;
-    return hook;
-}
-
-} // namespace
-
-void BVObjectManager::countCategoriesAndNextTasksInBackground(std::function<void(bool)> done)
-{
-    State& s = state();
-    NXSessionFactory* factory = NXSessionFactory::instance();
-    auto* app = QCoreApplication::instance();
-    // Rows counted while a transaction of this thread is open could miss its writes, which
-    // clear the caches before they commit.
-    if (s.categoriesAndNextTasks || !app || !factory || !factory->databaseIsOpen() || !s.broker
-        || s.broker->transactionCount() > 0) {
+    using Rows = std::optional<std::vector<BVOidRecord>>;
+    using Lists = std::pair<Rows, Rows>;
+    const bool projects = !state().projectsAndNextTasks;
+    const bool categories = !state().categoriesAndNextTasks;
+    const QDateTime to = EXDateFactory::endOfToday(calendar());
+    const auto read = [projects, categories, to](EXBroker& broker) -> std::optional<Lists> {
+        Lists lists;
+        if (projects && !(lists.first = BVProject::listNotArchivedAndNextTaskWithBroker(broker)))
+            return std::nullopt;
+        if (categories
+            && !(lists.second
+                 = BVCategory::listAllAndTaskCountsFromDate(broker, distantPast(), to)))
+            return std::nullopt;
+        return lists;
+    };
+    const auto deliver = [done](std::optional<Lists> lists, bool current) {
+        State& now = state();
+        const bool keep = lists && current;
+        // A list read on this thread meanwhile is as current: it stays.
+        if (keep && lists->first && !now.projectsAndNextTasks)
+            now.projectsAndNextTasks = BVProjectList(*lists->first);
+        if (keep && lists->second && !now.categoriesAndNextTasks)
+            now.categoriesAndNextTasks = BVCategoryList(*lists->second);
+        if (done)
+            done(keep);
+    };
+    if (!(projects || categories) || !readInBackground<Lists>(read, deliver))
         if (done)
             done(false);
-        return;
-    }
-    const QString path = factory->databasePath();
-    const uint64_t epoch = s.cacheEpoch;
-    const QDateTime to = EXDateFactory::endOfToday(calendar());
-    QThreadPool::globalInstance()->start([path, epoch, to, app, done = std::move(done)] {
-        std::optional<std::vector<BVOidRecord>> rows;
-        {
-            // The connection is closed before the rows go: a reader left open would keep the
-            // main thread's next commit waiting.
-            const NXSessionFactory file(path, 1);
-            if (auto session = file.createSession()) {
-                EXBroker broker(session);
-                rows = BVCategory::listAllAndTaskCountsFromDate(broker, distantPast(), to);
-            }
-        }
-        if (backgroundCountHook())
-            backgroundCountHook()();
-        QMetaObject::invokeMethod(
-            app,
-            [rows = std::move(rows), epoch, done] {
-                State& now = state();
-                const bool keep = rows && now.cacheEpoch == epoch && !now.categoriesAndNextTasks;
-                if (keep)
-                    now.categoriesAndNextTasks = BVCategoryList(*rows);
-                if (done)
-                    done(keep);
-            },
-            Qt::QueuedConnection);
-    });
+}
+
+bool BVObjectManager::projectsAndNextTasksAreCached()
+{
+    return state().projectsAndNextTasks.has_value();
 }
 
 bool BVObjectManager::categoriesAndNextTasksAreCached()
@@ -506,9 +620,9 @@ bool BVObjectManager::categoriesAndNextTasksAreCached()
     return state().categoriesAndNextTasks.has_value();
 }
 
-void BVObjectManager::setBackgroundCountHookForTesting(std::function<void()> hook)
+void BVObjectManager::setBackgroundReadHookForTesting(std::function<void()> hook)
 {
-    backgroundCountHook() = std::move(hook);
+    backgroundReadHook() = std::move(hook);
 }
 
 BVProjectList BVObjectManager::projectsWithStatus(int64_t status)

@@ -26,13 +26,16 @@ struct State {
     int64_t trashCount = -1;
     std::optional<BVProjectList> projectsAndNextTasks;
     std::optional<BVCategoryList> categoriesAndNextTasks;
-    // Moves on at every clearing of the task or category caches and every new broker, so that
-    // lists counted elsewhere before it moved are not kept.
+    // Moves on at every clearing of the task, project or category caches and every new broker,
+    // so that lists read elsewhere before it moved are not kept.
     uint64_t cacheEpoch = 0;
     // The tasks of the last batch a list loaded ahead of its rows, by id: each is handed out once
     // (no two callers share an object), and none once cacheEpoch moved past loadedAheadEpoch.
     std::unordered_map<int64_t, std::shared_ptr<BVTask>> loadedAhead;
     uint64_t loadedAheadEpoch = 0;
+    // The same for the categories of a category list.
+    std::unordered_map<int64_t, std::shared_ptr<BVCategory>> categoriesLoadedAhead;
+    uint64_t categoriesLoadedAheadEpoch = 0;
     std::shared_ptr<EXChoiceList> categoryChoiceSet;
     std::shared_ptr<EXChoiceList> projectChoiceSet;
     std::shared_ptr<EXChoiceList> allProjectsChoiceSet;

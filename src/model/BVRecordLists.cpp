@@ -2,8 +2,10 @@
 #include "model/BVCategory.h"
 #include "model/BVCategoryList.h"
 #include "model/BVObjectManager.h"
+#include "model/BVObjectManagerState.h"
 #include "model/BVProject.h"
 #include "model/BVProjectList.h"
+#include "storage/EXBroker.h"
 
 namespace {
 
@@ -149,7 +151,35 @@ int64_t BVCategoryList::categoryIdAtIndex(int64_t index) const
 std::shared_ptr<BVCategory> BVCategoryList::categoryAtIndex(int64_t index) const
 {
     const int64_t oid = categoryIdAtIndex(index);
-    return oid != 0 ? BVObjectManager::categoryWithId(oid) : nullptr;
+    if (oid == 0)
+        return nullptr;
+    auto& state = BVObjectManagerState::state();
+    // The rows of a category list are few and shown together: loaded in a few statements rather
+    // than one each.
+    if (!loadedAhead_ && state.broker) {
+        loadedAhead_ = true;
+        std::vector<int64_t> ids;
+        for (const BVOidRecord& record : records_)
+            if (const int64_t id = record.getOidForColumn(0); id != 0)
+                ids.push_back(id);
+        state.categoriesLoadedAhead.clear();
+        state.categoriesLoadedAheadEpoch = state.cacheEpoch;
+        const auto loaded
+            = state.broker->loadObjectsForDescriptor(BVCategory::categoryDescriptor(), ids);
+        for (size_t i = 0; loaded && loaded->size() == ids.size() && i < ids.size(); ++i)
+            if (auto category = std::dynamic_pointer_cast<BVCategory>((*loaded)[i]))
+                state.categoriesLoadedAhead[ids[i]] = std::move(category);
+    }
+    if (state.categoriesLoadedAheadEpoch != state.cacheEpoch) {
+        state.categoriesLoadedAhead.clear();
+    } else if (const auto it = state.categoriesLoadedAhead.find(oid);
+               it != state.categoriesLoadedAhead.end()) {
+        // Each to one caller only: a caller may change its object.
+        std::shared_ptr<BVCategory> category = std::move(it->second);
+        state.categoriesLoadedAhead.erase(it);
+        return category;
+    }
+    return BVObjectManager::categoryWithId(oid);
 }
 
 int64_t BVCategoryList::nextTasksCountAtIndex(int64_t index) const

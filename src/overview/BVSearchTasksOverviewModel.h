@@ -4,7 +4,10 @@
 
 #include "overview/BVTasksOverviewModel.h"
 
+#include "model/BVTaskList.h"
+
 #include <memory>
+#include <optional>
 
 class QTimer;
 
@@ -27,7 +30,9 @@ public:
 
     // A search that matches many tasks loads the first rows of a screen at once and the rest
     // (and so the count) once the text has not changed for a moment, so that each key of the
-    // search costs little; the rows shown first are the first rows of the whole results.
+    // search costs little; the rows shown first are the first rows of the whole results. The
+    // rest is read on a thread of its own, so that the window answers meanwhile, and shown by a
+    // reload when it comes, unless the text or the tasks changed in between.
     bool searchResultsComplete() const { return resultsComplete_; }
     // Loads the rest of the results now, by a reload; nothing when they are complete.
     void completeSearchResults();
@@ -40,9 +45,15 @@ protected:
     bool reloadTaskLists() override;
 
 private:
+    void completeSearchResultsInBackground();
+
     QString searchString_;
     int32_t searchCategory_ = 0;
     bool resultsComplete_ = true;
     bool loadingAllResults_ = false;
     std::unique_ptr<QTimer> completion_;
+    // Moves on at every reload: rows read in the background for an earlier one are dropped.
+    uint64_t reloads_ = 0;
+    std::optional<BVTaskList> allResults_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

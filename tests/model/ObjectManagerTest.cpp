@@ -585,6 +585,45 @@ TEST_F(ObjectManagerTest, RowsLoadedAheadAreHandedOutOnceAndNotAfterAChange)
     EXPECT_EQ(changed.taskAtIndex(5, true)->name(), QStringLiteral("renamed"));
 }
 
+TEST_F(ObjectManagerTest, CategoriesOfAListLoadTogetherAndEachGoesToOneCaller)
+{
+    // The categories of a list load in one go at the first row asked for; each object goes to one
+    // caller, and once a category changed, rows load afresh.
+    std::vector<int64_t> ids = {toDosId, waitingForId};
+    for (int i = 0; i < 6; ++i) {
+        auto category = BVObjectManager::newCategory();
+        category->setName(QStringLiteral("c%1").arg(i));
+        ASSERT_TRUE(BVObjectManager::addCategory(*category));
+        ids.push_back(category->oid());
+    }
+    const auto listOf = [](const std::vector<int64_t>& categories) {
+        BVCategoryList list;
+        for (int64_t id : categories)
+            list.addCategoryId(id, 0, 0);
+        return list;
+    };
+    const char* single = "WHERE bv_oid = ?";
+    SqlTrace trace(db.broker->session());
+    const BVCategoryList list = listOf(ids);
+    std::vector<std::shared_ptr<BVCategory>> shown;
+    for (int64_t i = 0; i < list.count(); ++i) {
+        shown.push_back(list.categoryAtIndex(i));
+        ASSERT_TRUE(shown.back());
+        EXPECT_EQ(shown.back()->oid(), ids[size_t(i)]);
+    }
+    EXPECT_EQ(trace.count(single), 0) << "the rows' categories are not loaded one by one";
+    const auto again = list.categoryAtIndex(3);
+    EXPECT_NE(again, shown[3]) << "a row asked for again gets an object of its own";
+    EXPECT_EQ(again->oid(), ids[3]);
+
+    const BVCategoryList changed = listOf(ids);
+    changed.categoryAtIndex(0);
+    auto stored = BVObjectManager::categoryWithId(ids[4]);
+    stored->setName(QStringLiteral("renamed"));
+    ASSERT_TRUE(BVObjectManager::saveCategory(*stored));
+    EXPECT_EQ(changed.categoryAtIndex(4)->name(), QStringLiteral("renamed"));
+}
+
 TEST_F(ObjectManagerTest, PrefetchAfterAJumpLoadsOnlyTheBatchAtTheTarget)
 {
     std::vector<int64_t> ids;
@@ -876,67 +915,92 @@ TEST_F(ObjectManagerTest, TheDueTodayCountIsSharedWithinAScopeOnly)
     }
 }
 
-TEST_F(ObjectManagerTest, CategoryCountsMadeInTheBackgroundAgreeWithTheTasksAroundAChange)
+TEST_F(ObjectManagerTest, ListsReadInTheBackgroundAgreeWithTheTasksAroundAChange)
 {
-    // Counted on their own thread, the categories' next and due counts are kept only when no
-    // change came after the count began: a change before it is counted, one while it runs drops
-    // the rows, one after they were kept clears them as any change does.
+    // Read on their own thread, the projects' next tasks and the categories' next and due counts
+    // are kept only when no change came after the reading began: a change before it is read, one
+    // while it runs drops the rows (a project written elsewhere, as a sync does, among them), one
+    // after they were kept clears them as any change does.
     const QDateTime today = EXDateFactory::today(EXCalendar::currentCalendar());
     const auto home = addProject(QStringLiteral("Home"));
-    int64_t next = 0, due = 0;
-    const auto change = [&](int n) {
+    int64_t next = 0, due = 0, projects = 0;
+    const auto taskChange = [&](int n) {
         addTask(QStringLiteral("Pay bill %1").arg(n), 2, home->oid(), today);
         addTask(QStringLiteral("Fix thing %1").arg(n), 2, home->oid());
         ++next;
         ++due;
     };
-    change(0);
+    const auto projectChange = [&](int n) {
+        auto project = BVObjectManager::newProject();
+        project->setName(QStringLiteral("Synced %1").arg(n));
+        ASSERT_TRUE(db.broker->persistObject(*project));
+        BVObjectManager::clearProjectCaches();
+        ++projects;
+    };
+    taskChange(0);
     // A task elsewhere that neither count takes: an inactive project's.
     auto paused = addProject(QStringLiteral("Paused"));
     paused->setStatus(0);
     ASSERT_TRUE(BVObjectManager::saveProject(*paused));
     addTask(QStringLiteral("Later"), 2, paused->oid(), today);
+    projects += 3; // Miscellaneous, Home, Paused
 
     enum class When { Before, During, After };
     const struct {
         const char* name;
         When when;
+        bool taskChanges;
         bool kept;
     } cases[] = {
-        {"a change before the count", When::Before, true},
-        {"a change while it runs", When::During, false},
-        {"a change after the rows were kept", When::After, true},
+        {"a change before the reading", When::Before, true, true},
+        {"a change while it runs", When::During, true, false},
+        {"a project written elsewhere while it runs", When::During, false, false},
+        {"a change after the rows were kept", When::After, true, true},
+        {"a project written elsewhere after they were kept", When::After, false, true},
     };
     int n = 1;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        const auto change = [&] {
+            if (c.taskChanges)
+                taskChange(n++);
+            else
+                projectChange(n++);
+        };
         BVObjectManager::clearAllCaches();
         if (c.when == When::Before)
-            change(n++);
+            change();
         std::promise<void> reached, released;
         if (c.when == When::During)
-            BVObjectManager::setBackgroundCountHookForTesting(
+            BVObjectManager::setBackgroundReadHookForTesting(
                 [&reached, future = released.get_future().share()] {
                     reached.set_value();
                     future.wait();
                 });
         std::optional<bool> kept;
-        BVObjectManager::countCategoriesAndNextTasksInBackground([&kept](bool k) { kept = k; });
+        BVObjectManager::listProjectsAndCategoriesInBackground([&kept](bool k) { kept = k; });
         if (c.when == When::During) {
             reached.get_future().wait();
-            change(n++);
+            change();
             released.set_value();
         }
         ASSERT_TRUE(runEventLoopUntil([&kept] { return kept.has_value(); }));
-        BVObjectManager::setBackgroundCountHookForTesting({});
+        BVObjectManager::setBackgroundReadHookForTesting({});
         EXPECT_EQ(*kept, c.kept);
         EXPECT_EQ(BVObjectManager::categoriesAndNextTasksAreCached(), c.kept);
+        EXPECT_EQ(BVObjectManager::projectsAndNextTasksAreCached(), c.kept);
         if (c.when == When::After)
-            change(n++);
+            change();
         const BVCategoryList& list = BVObjectManager::categoriesAndNextTasks();
         const int64_t row = list.indexForCategoryId(toDosId);
         EXPECT_EQ(list.nextTasksCountAtIndex(row), next);
         EXPECT_EQ(list.dueTasksCountAtIndex(row), due);
         EXPECT_EQ(list.dueTasksCountAtIndex(list.indexForCategoryId(waitingForId)), 0);
+        // The same rows as a reading on this thread now, Home's next task among them.
+        const BVProjectList& projectList = BVObjectManager::projectsAndNextTasks();
+        EXPECT_EQ(projectList.count(), projects);
+        EXPECT_NE(projectList.nextTaskAtIndex(projectList.indexForProjectId(home->oid())), nullptr);
+        EXPECT_EQ(projectList.records(),
+                  BVProject::listNotArchivedAndNextTaskWithBroker(*db.broker).value());
     }
 }

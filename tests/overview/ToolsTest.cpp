@@ -19,6 +19,9 @@
 
 #include "values/EXChoiceList.h"
 
+#include <atomic>
+#include <future>
+
 namespace {
 
 struct Inclusions {
@@ -296,6 +299,34 @@ TEST_F(ToolsTest, ABroadSearchShowsItsFirstRowsAtOnceAndTheRestOnceTypingPauses)
     EXPECT_EQ(ids(model.searchResultTasks()), whole);
     EXPECT_EQ(view.takeCalls(), QStringList {"reloadOverviewData"})
         << "one reload, for the last text";
+
+    // A task changed while the rest is read (on its own thread): the results shown are those
+    // after the change.
+    std::promise<void> reached, released;
+    std::atomic<bool> held {false};
+    BVObjectManager::setBackgroundReadHookForTesting(
+        [&reached, &held, future = released.get_future().share()] {
+            if (!held.exchange(true)) {
+                reached.set_value();
+                future.wait();
+            }
+        });
+    search->overviewDidSearchForString("pa");
+    search->overviewDidSearchForString("pac");
+    EXPECT_FALSE(model.searchResultsComplete());
+    auto reading = reached.get_future();
+    ASSERT_TRUE(runEventLoopUntil([&reading] {
+        return reading.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    }));
+    addTask(QStringLiteral("pack late"), 2, active->oid());
+    released.set_value();
+    ASSERT_TRUE(runEventLoopUntil([&] {
+        return model.searchResultsComplete()
+            && ids(model.searchResultTasks()).size() == whole.size() + 1;
+    }));
+    BVObjectManager::setBackgroundReadHookForTesting({});
+    EXPECT_EQ(ids(model.searchResultTasks()),
+              BVObjectManager::allTasksMatching("pac", 0).taskIds());
 
     search->overviewDidSearchForString("pack 11"); // few matches: all of them at once
     EXPECT_TRUE(model.searchResultsComplete());
