@@ -1,8 +1,8 @@
 #include "httpclient/NXHTTPCookie.h"
 
-#include <QSet>
+#include "httpclient/NXIPAddress.h"
 
-#include <arpa/inet.h>
+#include <QSet>
 
 #include <algorithm>
 #include <cstring>
@@ -15,10 +15,7 @@ namespace {
 
 bool isAddress(const QString& host)
 {
-    const QByteArray text = host.toLatin1();
-    unsigned char bytes[16];
-    return inet_pton(AF_INET, text.constData(), bytes) == 1
-        || inet_pton(AF_INET6, text.constData(), bytes) == 1;
+    return NXIPAddress::fromString(host).has_value();
 }
 
 bool isSpace(char c)
