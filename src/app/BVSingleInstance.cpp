@@ -60,6 +60,16 @@ bool waitFor(int fd, short events, const QDeadlineTimer& deadline)
     }
 }
 
+// After a call on the non-blocking `fd` that moved nothing (errno set): whether to call again,
+// because it was interrupted or the socket became ready for `events` before the deadline.
+bool callAgain(int fd, short events, const QDeadlineTimer& deadline)
+{
+    if (errno == EINTR)
+        return true;
+    return (errno == EAGAIN || errno == EWOULDBLOCK) && !deadline.hasExpired()
+        && waitFor(fd, events, deadline);
+}
+
 } // namespace
 
 // One connected later start: reads its frame, answers, and is gone. Dropped after PeerTimeoutMs
@@ -229,7 +239,8 @@ BVSingleInstance::handOver(const BVInstanceMessage& handover, QString* error, in
     int fd = -1;
     for (;;) {
         fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+        if (fd >= 0
+            && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
             break;
         if (fd >= 0)
             ::close(fd);
@@ -244,16 +255,13 @@ BVSingleInstance::handOver(const BVInstanceMessage& handover, QString* error, in
     };
     qsizetype written = 0;
     while (written < frame->size()) {
-        const ssize_t sent = ::send(fd, frame->constData() + written, size_t(frame->size() - written),
-                                    MSG_NOSIGNAL);
+        const ssize_t sent = ::send(fd, frame->constData() + written,
+                                    size_t(frame->size() - written), MSG_NOSIGNAL);
         if (sent > 0) {
             written += sent;
             continue;
         }
-        if (sent < 0 && errno == EINTR)
-            continue;
-        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && !deadline.hasExpired()
-            && waitFor(fd, POLLOUT, deadline))
+        if (sent < 0 && callAgain(fd, POLLOUT, deadline))
             continue;
         return notTaken();
     }
@@ -262,15 +270,12 @@ BVSingleInstance::handOver(const BVInstanceMessage& handover, QString* error, in
         const ssize_t got = ::read(fd, &answer, 1);
         if (got == 1)
             break;
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && !deadline.hasExpired()
-            && waitFor(fd, POLLIN, deadline))
+        if (got < 0 && callAgain(fd, POLLIN, deadline))
             continue;
         return notTaken();
     }
-    ::close(fd);
     if (answer != Acknowledgement)
-        return fail(QStringLiteral("Brivanta is already running but did not take the request."));
+        return notTaken();
+    ::close(fd);
     return Role::HandedOver;
 }
