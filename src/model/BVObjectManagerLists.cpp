@@ -1,6 +1,7 @@
 // BVObjectManager: the canned task lists, searches, project and category lists, choice sets and
 // tag prefixes.
 #include "core/Log.h"
+#include "core/QtHandOff.h"
 #include "model/BVCategory.h"
 #include "model/BVObjectManager.h"
 #include "model/BVObjectManagerState.h"
@@ -18,12 +19,6 @@
 #include <QThreadPool>
 
 #include <limits>
-
-#if defined(__SANITIZE_THREAD__)
-#include <sanitizer/tsan_interface.h>
-extern "C" void __tsan_ignore_thread_begin();
-extern "C" void __tsan_ignore_thread_end();
-#endif
 #include <map>
 #include <unordered_set>
 
@@ -192,54 +187,31 @@ std::function<void()>& backgroundReadHook()
     return hook;
 }
 
-// Qt's event queue runs a posted call after its posting, but under a lock that ThreadSanitizer
-// cannot see (Qt is not instrumented): that order is told to it here. What the posting thread
-// wrote before posting happens before the call; its writes into Qt's call object come after that
-// point, are ordered by Qt alone, and are left out of its record.
-#if defined(__SANITIZE_THREAD__)
-char handOff;
-#endif
+// Qt's queues order these hand-offs under locks ThreadSanitizer cannot see (see QtHandOff).
+platform::QtHandOff toMainThread;
+platform::QtHandOff toPool;
 
 void postToMainThread(QCoreApplication* app, std::function<void()> work)
 {
-#if defined(__SANITIZE_THREAD__)
-    __tsan_release(&handOff);
-    __tsan_ignore_thread_begin();
-#endif
-    QMetaObject::invokeMethod(
-        app,
-        [work = std::move(work)] {
-#if defined(__SANITIZE_THREAD__)
-            __tsan_acquire(&handOff);
-#endif
-            work();
-        },
-        Qt::QueuedConnection);
-#if defined(__SANITIZE_THREAD__)
-    __tsan_ignore_thread_end();
-#endif
+    toMainThread.handOver([&] {
+        QMetaObject::invokeMethod(
+            app,
+            [work = std::move(work)] {
+                toMainThread.take();
+                work();
+            },
+            Qt::QueuedConnection);
+    });
 }
-
-// The same for work started on a pool thread: what this thread wrote before happens before it.
-#if defined(__SANITIZE_THREAD__)
-char startHandOff;
-#endif
 
 void startOnPool(std::function<void()> work)
 {
-#if defined(__SANITIZE_THREAD__)
-    __tsan_release(&startHandOff);
-    __tsan_ignore_thread_begin();
-#endif
-    QThreadPool::globalInstance()->start([work = std::move(work)] {
-#if defined(__SANITIZE_THREAD__)
-        __tsan_acquire(&startHandOff);
-#endif
-        work();
+    toPool.handOver([&] {
+        QThreadPool::globalInstance()->start([work = std::move(work)] {
+            toPool.take();
+            work();
+        });
     });
-#if defined(__SANITIZE_THREAD__)
-    __tsan_ignore_thread_end();
-#endif
 }
 
 // Runs `read` on a pool thread over a database connection of its own, then `deliver` on the main

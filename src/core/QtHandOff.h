@@ -1,0 +1,42 @@
+// QtHandOff: work handed to another thread through Qt's event queue or thread pool runs after it
+// was handed over, but under locks ThreadSanitizer cannot see (Qt is not instrumented). A hand-off
+// tells it that order: what the handing thread wrote before `handOver` happens before the
+// receiving thread's `take`. The handing thread's writes inside `handOver` (into Qt's call object)
+// come after that point, are ordered by Qt alone, and are left out of its record. Outside a
+// ThreadSanitizer build both only run what they are given.
+#pragma once
+
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+extern "C" void __tsan_ignore_thread_begin();
+extern "C" void __tsan_ignore_thread_end();
+#endif
+
+namespace platform {
+
+// One for each way of handing work over, kept for the process (its address is the record's key).
+class QtHandOff {
+public:
+    // Runs `post`, which hands work to another thread through Qt.
+    template<class Post>
+    void handOver(Post&& post)
+    {
+#if defined(__SANITIZE_THREAD__)
+        __tsan_release(this);
+        __tsan_ignore_thread_begin();
+        post();
+        __tsan_ignore_thread_end();
+#else
+        post();
+#endif
+    }
+    // The first thing the handed work does on its thread.
+    void take()
+    {
+#if defined(__SANITIZE_THREAD__)
+        __tsan_acquire(this);
+#endif
+    }
+};
+
+} // namespace platform
