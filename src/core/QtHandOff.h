@@ -6,6 +6,10 @@
 // ThreadSanitizer build both only run what they are given.
 #pragma once
 
+#include <QObject>
+
+#include <functional>
+
 #if defined(__SANITIZE_THREAD__)
 #include <sanitizer/tsan_interface.h>
 extern "C" void __tsan_ignore_thread_begin();
@@ -38,5 +42,20 @@ public:
 #endif
     }
 };
+
+// Queues `work` to run on the thread of `receiver` through Qt's event queue, that order told.
+inline void postThroughQt(QObject* receiver, std::function<void()> work)
+{
+    static QtHandOff handOff;
+    handOff.handOver([&] {
+        QMetaObject::invokeMethod(
+            receiver,
+            [work = std::move(work)] {
+                handOff.take();
+                work();
+            },
+            Qt::QueuedConnection);
+    });
+}
 
 } // namespace platform

@@ -5,12 +5,6 @@
 #include <QCoreApplication>
 #include <QThread>
 
-namespace {
-
-platform::QtHandOff toMainThread;
-
-} // namespace
-
 bool NXMainThread::isMainThread()
 {
     QCoreApplication* app = QCoreApplication::instance();
@@ -24,13 +18,5 @@ void NXMainThread::perform(std::function<void()> work)
         work();
         return;
     }
-    toMainThread.handOver([&] {
-        QMetaObject::invokeMethod(
-            app,
-            [work = std::move(work)] {
-                toMainThread.take();
-                work();
-            },
-            Qt::QueuedConnection);
-    });
+    platform::postThroughQt(app, std::move(work));
 }

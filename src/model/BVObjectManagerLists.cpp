@@ -187,22 +187,8 @@ std::function<void()>& backgroundReadHook()
     return hook;
 }
 
-// Qt's queues order these hand-offs under locks ThreadSanitizer cannot see (see QtHandOff).
-platform::QtHandOff toMainThread;
+// Qt's pool orders this hand-off under locks ThreadSanitizer cannot see (see QtHandOff).
 platform::QtHandOff toPool;
-
-void postToMainThread(QCoreApplication* app, std::function<void()> work)
-{
-    toMainThread.handOver([&] {
-        QMetaObject::invokeMethod(
-            app,
-            [work = std::move(work)] {
-                toMainThread.take();
-                work();
-            },
-            Qt::QueuedConnection);
-    });
-}
 
 void startOnPool(std::function<void()> work)
 {
@@ -244,7 +230,7 @@ bool readInBackground(std::function<std::optional<Result>(EXBroker&)> read,
         }
         if (backgroundReadHook())
             backgroundReadHook()();
-        postToMainThread(app, [result = std::move(result), epoch, deliver]() mutable {
+        platform::postThroughQt(app, [result = std::move(result), epoch, deliver]() mutable {
             deliver(std::move(result), state().cacheEpoch == epoch);
         });
     });
