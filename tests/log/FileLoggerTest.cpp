@@ -317,6 +317,8 @@ TEST_F(FileLoggerTest, AFullDiskIsReportedOnceAndTheLoggerCarriesOn)
         GTEST_SKIP() << "this system has no /dev/full";
     LogCapture capture;
     auto logger = std::make_shared<NXFileLogger>(std::make_shared<FullDiskManager>(folder_));
+    // /dev/full is as old as the machine's boot: past a day the logger would roll it for its age.
+    logger->setRollingFrequency(0);
     for (int i = 0; i < 20; ++i)
         write(*logger, QStringLiteral("does not fit %1").arg(i));
     EXPECT_EQ(capture.lines(),
