@@ -264,8 +264,8 @@ public:
 };
 
 // A person reaches for a tool once the window shows its first picture and the work that waits for
-// it ran (the projects' and categories' lists among it): the start-up is left out of the first
-// visits.
+// it ran (the projects', categories' and Archive's lists among it): the start-up is left out of
+// the first visits.
 void settle(QWidget* window)
 {
     if (!window)
@@ -278,7 +278,8 @@ void settle(QWidget* window)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     window->removeEventFilter(&watch);
     while (!(BVObjectManager::categoriesAndNextTasksAreCached()
-             && BVObjectManager::projectsAndNextTasksAreCached())
+             && BVObjectManager::projectsAndNextTasksAreCached()
+             && BVObjectManager::tasksWithStatusAreReadAhead(BVTask::StatusCompleted))
            && waited.elapsed() < 3000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     QCoreApplication::processEvents();

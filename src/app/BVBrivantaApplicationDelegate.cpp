@@ -618,11 +618,14 @@ void BVBrivantaApplicationDelegate::applicationDidFinishLaunching()
         seams_.startNotifications();
     EXApplication::sharedApplication().setRunning(true);
     startSync();
-    // The Projects and Categories tools' lists read every open task and the categories' icons are
-    // drawn from SVG: read on their own thread and drawn a turn at a time once the window shows,
-    // the first look at those tools finds them ready.
+    // The Projects and Categories tools' lists read every open task, the Archive's list is the
+    // longest (every completed task) and the categories' icons are drawn from SVG: read on their
+    // own threads and drawn a turn at a time once the window shows, the first look at those tools
+    // finds them ready.
     BVAfterFirstPaint::schedule(window_, [] {
         BVObjectManager::listProjectsAndCategoriesInBackground();
+        BVObjectManager::listTasksWithStatusesInBackground(
+            {BVTask::StatusCompleted, BVTask::StatusSomeday});
         std::vector<int64_t> indicators;
         const auto categories = BVObjectManager::categoryChoiceSet();
         for (int64_t i = 0; categories && i < categories->itemCount(); ++i)

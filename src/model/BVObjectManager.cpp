@@ -68,6 +68,7 @@ void BVObjectManager::clearTaskCaches()
         s.inboxCount = s.scratchCount = s.somedayCount = s.trashCount = -1;
         s.projectsAndNextTasks.reset();
         s.categoriesAndNextTasks.reset();
+        s.statusListsReadAhead.clear();
         ++s.cacheEpoch;
     });
 }

@@ -73,7 +73,21 @@ public:
     static BVTaskList nextTasksWithCategoryId(int64_t categoryId);
     // Due tasks of that priority first, then the undated ones.
     static BVTaskList allTasksWithPriority(int64_t priority);
+    // Takes the list read ahead for that status (listTasksWithStatusesInBackground) when there
+    // is one, else reads it.
     static BVTaskList tasksWithStatus(int64_t status);
+    // Reads the lists of tasksWithStatus for these statuses on a thread of its own, over a
+    // database connection of its own, and keeps each for the next tasksWithStatus of its status,
+    // which takes it (once): for idle time after start, so that the first look at a long list
+    // (the Archive's completed tasks) does not wait for it. The lists are dropped when a change
+    // cleared the task caches after this call or before they are taken. Main thread. `done`
+    // (optional) runs on the main thread once they were kept (true) or dropped (false), or at
+    // once with false when nothing is read (no database file, or a transaction open on the user
+    // broker).
+    static void listTasksWithStatusesInBackground(std::vector<int64_t> statuses,
+                                                  std::function<void(bool kept)> done = {});
+    // Whether a list read ahead for that status waits to be taken.
+    static bool tasksWithStatusAreReadAhead(int64_t status);
     static BVTaskList tasksAscendingWithStatus(int64_t status);
     static BVTaskList tasksWithStatusProjectId(int64_t status, int64_t projectId);
     static BVTaskList tasksBySequenceWithStatusProjectId(int64_t status, int64_t projectId);

@@ -372,7 +372,54 @@ BVTaskList BVObjectManager::allTasksWithPriority(int64_t priority)
 
 BVTaskList BVObjectManager::tasksWithStatus(int64_t status)
 {
+    State& s = state();
+    if (s.statusListsReadAheadEpoch != s.cacheEpoch)
+        s.statusListsReadAhead.clear();
+    const auto ahead = s.statusListsReadAhead.find(status);
+    if (ahead != s.statusListsReadAhead.end()) {
+        BVTaskList list(std::move(ahead->second));
+        s.statusListsReadAhead.erase(ahead);
+        return list;
+    }
     return listOf(BVTask::listWithStatus(broker(), status));
+}
+
+bool BVObjectManager::tasksWithStatusAreReadAhead(int64_t status)
+{
+    const State& s = state();
+    return s.statusListsReadAheadEpoch == s.cacheEpoch && s.statusListsReadAhead.count(status);
+}
+
+void BVObjectManager::listTasksWithStatusesInBackground(std::vector<int64_t> statuses,
+                                                        std::function<void(bool)> done)
+{
+    using Lists = std::vector<std::pair<int64_t, BVTask::IdList>>;
+    const auto read = [statuses](EXBroker& broker) -> std::optional<Lists> {
+        Lists lists;
+        for (const int64_t status : statuses) {
+            auto ids = BVTask::listWithStatus(broker, status);
+            if (!ids)
+                return std::nullopt;
+            lists.emplace_back(status, std::move(*ids));
+        }
+        return lists;
+    };
+    const auto deliver = [done](std::optional<Lists> lists, bool current) {
+        State& now = state();
+        const bool keep = lists && current;
+        if (keep) {
+            if (now.statusListsReadAheadEpoch != now.cacheEpoch)
+                now.statusListsReadAhead.clear();
+            now.statusListsReadAheadEpoch = now.cacheEpoch;
+            for (auto& [status, ids] : *lists)
+                now.statusListsReadAhead[status] = std::move(ids);
+        }
+        if (done)
+            done(keep);
+    };
+    if (statuses.empty() || !readInBackground<Lists>(read, deliver))
+        if (done)
+            done(false);
 }
 
 BVTaskList BVObjectManager::tasksAscendingWithStatus(int64_t status)

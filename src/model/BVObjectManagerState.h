@@ -33,6 +33,10 @@ struct State {
     // (no two callers share an object), and none once cacheEpoch moved past loadedAheadEpoch.
     std::unordered_map<int64_t, std::shared_ptr<BVTask>> loadedAhead;
     uint64_t loadedAheadEpoch = 0;
+    // Lists of tasks by status read ahead on another thread, by status: each is handed out once,
+    // and none once cacheEpoch moved past statusListsReadAheadEpoch.
+    std::unordered_map<int64_t, std::vector<int64_t>> statusListsReadAhead;
+    uint64_t statusListsReadAheadEpoch = 0;
     // The same for the categories of a category list.
     std::unordered_map<int64_t, std::shared_ptr<BVCategory>> categoriesLoadedAhead;
     uint64_t categoriesLoadedAheadEpoch = 0;

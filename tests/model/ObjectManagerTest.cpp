@@ -1004,3 +1004,88 @@ TEST_F(ObjectManagerTest, ListsReadInTheBackgroundAgreeWithTheTasksAroundAChange
                   BVProject::listNotArchivedAndNextTaskWithBroker(*db.broker).value());
     }
 }
+
+TEST_F(ObjectManagerTest, StatusListsReadAheadAreTakenOnceAndOnlyWhileNoChangeCame)
+{
+    // The completed and Someday lists read on their own thread stand in for the next reading
+    // of their status on this thread, once, and only when no change came after the reading
+    // began: every list answered agrees with a reading on this thread at that moment.
+    const QString statement
+        = QStringLiteral("SELECT bv_oid FROM bv_task WHERE bv_status = ? ORDER BY "
+                         "bv_status_changed DESC");
+    for (int i = 0; i < 3; ++i) {
+        addTask(QStringLiteral("Done %1").arg(i), BVTask::StatusCompleted);
+        addTask(QStringLiteral("Put off %1").arg(i), BVTask::StatusSomeday);
+    }
+    int n = 0;
+    const auto completeATask = [&] {
+        auto task = addTask(QStringLiteral("Open %1").arg(n++), BVTask::StatusActionable);
+        task->setStatus(BVTask::StatusCompleted);
+        ASSERT_TRUE(BVObjectManager::saveTask(*task));
+    };
+    const auto writeAProjectElsewhere = [&] {
+        auto project = BVObjectManager::newProject();
+        project->setName(QStringLiteral("Synced %1").arg(n++));
+        ASSERT_TRUE(db.broker->persistObject(*project));
+        BVObjectManager::clearProjectCaches();
+    };
+    enum class When { Never, Before, During, AfterKept };
+    const struct {
+        const char* name;
+        When when;
+        std::function<void()> change;
+        bool kept;  // the lists were kept when they came
+        bool taken; // the first reading after took the completed list instead of the statement
+    } cases[] = {
+        {"no change", When::Never, nullptr, true, true},
+        {"a task completed before the reading", When::Before, completeATask, true, true},
+        {"a task completed while it runs", When::During, completeATask, false, false},
+        {"a project written elsewhere while it runs", When::During, writeAProjectElsewhere,
+         false, false},
+        {"a task completed after the lists were kept", When::AfterKept, completeATask, true,
+         false},
+        {"a project written elsewhere after they were kept", When::AfterKept,
+         writeAProjectElsewhere, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BVObjectManager::clearAllCaches();
+        if (c.when == When::Before)
+            c.change();
+        std::promise<void> reached, released;
+        if (c.when == When::During)
+            BVObjectManager::setBackgroundReadHookForTesting(
+                [&reached, future = released.get_future().share()] {
+                    reached.set_value();
+                    future.wait();
+                });
+        std::optional<bool> kept;
+        BVObjectManager::listTasksWithStatusesInBackground(
+            {BVTask::StatusCompleted, BVTask::StatusSomeday}, [&kept](bool k) { kept = k; });
+        if (c.when == When::During) {
+            reached.get_future().wait();
+            c.change();
+            released.set_value();
+        }
+        ASSERT_TRUE(runEventLoopUntil([&kept] { return kept.has_value(); }));
+        BVObjectManager::setBackgroundReadHookForTesting({});
+        EXPECT_EQ(*kept, c.kept);
+        if (c.when == When::AfterKept)
+            c.change();
+        const auto reading = [&](int64_t status) {
+            return BVTask::listWithStatus(*db.broker, status).value();
+        };
+        SqlTrace trace(db.broker->session());
+        const BVTaskList completed = BVObjectManager::tasksWithStatus(BVTask::StatusCompleted);
+        EXPECT_EQ(trace.countExact(statement), c.taken ? 0 : 1);
+        trace.clear();
+        EXPECT_EQ(completed.taskIds(), reading(BVTask::StatusCompleted));
+        EXPECT_EQ(BVObjectManager::tasksWithStatus(BVTask::StatusSomeday).taskIds(),
+                  reading(BVTask::StatusSomeday));
+        // Taken once: the next reading of the same status runs the statement.
+        trace.clear();
+        EXPECT_EQ(BVObjectManager::tasksWithStatus(BVTask::StatusCompleted).taskIds(),
+                  reading(BVTask::StatusCompleted));
+        EXPECT_EQ(trace.countExact(statement), 2) << "the manager's reading and the check's";
+    }
+}
