@@ -131,8 +131,10 @@ NXHTTPConnection::~NXHTTPConnection()
 void NXHTTPConnection::start()
 {
     auto self = shared_from_this();
-    // Called last in the server's accept: the start may follow on the same thread.
-    connectionQueue_->asyncContinuation([self] {
+    // Called last in the server's accept: an idle connection queue starts at once on this thread.
+    // (A continuation would end the server queue's turn and hand the accepts still queued there
+    // to another thread, waking it for each batch of new connections.)
+    connectionQueue_->asyncOrRunIdle([self] {
         if (self->started_)
             return;
         self->started_ = true;
