@@ -22,9 +22,6 @@
 #include <QStringDecoder>
 
 #include <algorithm>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
 #include <ctime>
 #include <limits>
 
@@ -153,13 +150,9 @@ void NXHTTPConnection::startConnection()
     if (!asyncSocket_)
         return;
     asyncSocket_->synchronouslySetDelegate(weak_from_this(), connectionQueue_);
-    // Replies are whole when written; waiting to fill a segment only adds latency.
-    asyncSocket_->performBlock([socket = asyncSocket_.get()] {
-        const int on = 1;
-        const int fd = socket->socketFD();
-        if (fd != -1)
-            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    });
+    // Replies are whole when written; waiting to fill a segment only adds latency. (A socket
+    // accepted by the server has it from the listener already.)
+    asyncSocket_->enableNoDelay();
     if (isSecureServer()) {
         const QVariantList certificates = sslIdentityAndCertificates();
         if (!certificates.isEmpty()) {
