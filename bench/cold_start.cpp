@@ -5,21 +5,19 @@
 // faults); with the peak memory of each and where Brivanta's start-up time goes (the probe's
 // stages). And, in process, what switching between two tools costs with their screens kept,
 // beside the same switch told to the tools' controllers alone.
+#include "AppDatabase.h"
 #include "BenchRatio.h"
-#include "TaskWorld.h"
 
 #include "e2e/VirtualDisplay.h"
 
 #include "app/BVBrivantaApplicationDelegate.h"
 #include "app/BVMainWindow.h"
 #include "model/BVObjectManager.h"
-#include "model/BVRepository.h"
 #include "model/BVSchemaManager.h"
 #include "overview/BVBrivantaTools.h"
 #include "overview/BVOverviewController.h"
 #include "overview/BVTool.h"
 #include "overview/BVToolManager.h"
-#include "storage/EXSyncedDevice.h"
 #include "values/NXEnvironment.h"
 
 #include <QApplication>
@@ -38,29 +36,6 @@
 #include <vector>
 
 namespace {
-
-// The application's database in the home of this process: the common world of `tasks` tasks
-// (0: an empty one), with the repository row and synced-device table the application expects.
-void makeDatabase(int tasks)
-{
-    const QString data = QDir::homePath() + QStringLiteral("/.local/share");
-    qputenv("XDG_DATA_HOME", data.toUtf8());
-    QDir().mkpath(data + QStringLiteral("/Brivanta"));
-    {
-        TaskWorld world(".local/share/Brivanta/brivanta.sql", tasks);
-        for (const EXPersistentObjectDescriptor* d :
-             std::initializer_list<const EXPersistentObjectDescriptor*> {
-                 &EXSyncedDevice::syncedDeviceDescriptor(),
-                 &BVRepository::repositoryDescriptor()}) {
-            EXPersistenceManager::addObjectDescriptor(*d);
-            EXPersistenceManager::createSchemaPart(*d);
-        }
-        BVRepository repository;
-        world.broker->persistObject(repository);
-    }
-    EXPersistenceManager::setSchemaBroker(nullptr);
-    NXSessionFactory::removeInstance();
-}
 
 VirtualDisplay& display()
 {
@@ -471,12 +446,12 @@ int main(int argc, char** argv)
     // timing starts by other means ("--make-database 100000").
     if (argc == 2 && qstrcmp(argv[1], "--make-empty-database") == 0) {
         QCoreApplication app(argc, argv);
-        makeDatabase(0);
+        makeApplicationDatabase(0);
         return 0;
     }
     if (argc == 3 && qstrcmp(argv[1], "--make-database") == 0) {
         QCoreApplication app(argc, argv);
-        makeDatabase(QByteArray(argv[2]).toInt());
+        makeApplicationDatabase(QByteArray(argv[2]).toInt());
         return 0;
     }
     QTemporaryDir home;
@@ -487,7 +462,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     NXEnvironment::setDesktop(true);
-    makeDatabase(TaskWorld::kTasks);
+    makeApplicationDatabase(TaskWorld::kTasks);
     if (!makeEmptyHome(argv[0]))
         std::fprintf(stderr, "the empty database could not be made\n");
     const int result = runBenchmarksWithRatios(
