@@ -5,21 +5,19 @@
 // faults); with the peak memory of each and where Brivanta's start-up time goes (the probe's
 // stages). And, in process, what switching between two tools costs with their screens kept,
 // beside the same switch told to the tools' controllers alone.
+#include "AppDatabase.h"
 #include "BenchRatio.h"
-#include "TaskWorld.h"
 
 #include "e2e/VirtualDisplay.h"
 
 #include "app/BVBrivantaApplicationDelegate.h"
 #include "app/BVMainWindow.h"
 #include "model/BVObjectManager.h"
-#include "model/BVRepository.h"
 #include "model/BVSchemaManager.h"
 #include "overview/BVBrivantaTools.h"
 #include "overview/BVOverviewController.h"
 #include "overview/BVTool.h"
 #include "overview/BVToolManager.h"
-#include "storage/EXSyncedDevice.h"
 #include "values/NXEnvironment.h"
 
 #include <QApplication>
@@ -34,32 +32,10 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 namespace {
-
-// The application's database in the home of this process: the common world of `tasks` tasks
-// (0: an empty one), with the repository row and synced-device table the application expects.
-void makeDatabase(int tasks)
-{
-    const QString data = QDir::homePath() + QStringLiteral("/.local/share");
-    qputenv("XDG_DATA_HOME", data.toUtf8());
-    QDir().mkpath(data + QStringLiteral("/Brivanta"));
-    {
-        TaskWorld world(".local/share/Brivanta/brivanta.sql", tasks);
-        for (const EXPersistentObjectDescriptor* d :
-             std::initializer_list<const EXPersistentObjectDescriptor*> {
-                 &EXSyncedDevice::syncedDeviceDescriptor(),
-                 &BVRepository::repositoryDescriptor()}) {
-            EXPersistenceManager::addObjectDescriptor(*d);
-            EXPersistenceManager::createSchemaPart(*d);
-        }
-        BVRepository repository;
-        world.broker->persistObject(repository);
-    }
-    EXPersistenceManager::setSchemaBroker(nullptr);
-    NXSessionFactory::removeInstance();
-}
 
 VirtualDisplay& display()
 {
@@ -211,65 +187,112 @@ void BM_ColdStart_BareQtWindow(benchmark::State& state)
 }
 BENCHMARK(BM_ColdStart_BareQtWindow)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
 
-// Brivanta at 100,000 tasks and the bare window started in turn, one each per iteration, so both
-// meet the same load: the iteration time is Brivanta's first paint; the counters give the median
-// ratio to the bare window's, and the medians of each program's main-thread CPU time and page
-// faults up to its first paint. With BRIVANTA_COLD_START_BEFORE naming another build of the
-// application (an earlier one, for a before and after), it is started in each iteration too,
-// before or after this build in alternate iterations, and counted as "before_...".
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+// One program's starts in the alternated run below.
+struct Starter {
+    Starter(QString program, const char* name) : program(std::move(program)), name(name) {}
+
+    QString program;
+    const char* name;
+    std::vector<double> paint, cpu, faults, peak;
+    QMap<QString, std::vector<double>> stages;
+
+    bool start(const QString& home)
+    {
+        StartFigures figures;
+        if (!startOnce(program, home, figures))
+            return false;
+        paint.push_back(figures.firstPaintMs);
+        cpu.push_back(figures.mainThreadCpuMs);
+        faults.push_back(figures.minorFaults);
+        peak.push_back(figures.peakKb / 1024.0);
+        for (auto it = figures.stages.begin(); it != figures.stages.end(); ++it)
+            stages[it.key()].push_back(it.value());
+        return true;
+    }
+
+    void print() const
+    {
+        std::fprintf(stdout,
+                     "%s: first paint %.1f ms, main-thread CPU %.1f ms, faults %.0f, peak %.1f MB;"
+                     " stages (median ms since process start):",
+                     name, median(paint), median(cpu), median(faults), median(peak));
+        for (auto it = stages.begin(); it != stages.end(); ++it)
+            std::fprintf(stdout, " %s %.1f", qPrintable(it.key()), median(it.value()));
+        std::fprintf(stdout, "\n");
+    }
+};
+
+// Brivanta and the bare window started in turn over the same database (argument: its tasks, 0 or
+// 100,000), so both meet the same load: the iteration time is Brivanta's first paint; the counters
+// give the median ratio to the bare window's, and the medians of each program's main-thread CPU
+// time, page faults and peak memory up to its first paint; a line per program gives its medians
+// and the probe's stages. A start leaves the shared libraries and the database in the page cache
+// for the next one, so every program is started once unmeasured first, and the order of the
+// starts turns round from iteration to iteration (each program goes first as often as the
+// others). With BRIVANTA_COLD_START_BEFORE naming another build of the application (an earlier
+// one, for a before and after), it takes its turn too and is counted as "before_...".
 void BM_ColdStart_AlternatedWithBareWindow(benchmark::State& state)
 {
     if (!display().isRunning()) {
         state.SkipWithError(qPrintable(display().error()));
         return;
     }
+    const bool empty = state.range(0) == 0;
+    const QString home = empty ? emptyHome().path() : largeHome();
+    std::vector<Starter> starters {{QStringLiteral(BRIVANTA_BARE_WINDOW), "bare window"},
+                                   {QStringLiteral(BRIVANTA_APP), "brivanta"}};
     const QString before = qEnvironmentVariable("BRIVANTA_COLD_START_BEFORE");
-    std::vector<double> ratio, cpu, bareCpu, faults, bareFaults, beforeRatio, beforeCpu,
-        beforeFaults;
-    int iteration = 0;
-    for (auto _ : state) {
-        StartFigures bare, brivanta, earlier;
-        // With an earlier build, each build goes first in every other iteration (a start
-        // warms the files of the next).
-        const bool earlierFirst = !before.isEmpty() && iteration++ % 2 == 1;
-        bool started = startOnce(QStringLiteral(BRIVANTA_BARE_WINDOW), largeHome(), bare);
-        if (earlierFirst)
-            started = started && startOnce(before, largeHome(), earlier);
-        started = started && startOnce(QStringLiteral(BRIVANTA_APP), largeHome(), brivanta);
-        if (!before.isEmpty() && !earlierFirst)
-            started = started && startOnce(before, largeHome(), earlier);
-        if (!started) {
+    if (!before.isEmpty())
+        starters.push_back({before, "before"});
+    for (Starter& starter : starters) {
+        StartFigures warm;
+        if (!startOnce(starter.program, home, warm)) {
             state.SkipWithError("a program showed no window");
             return;
         }
-        state.SetIterationTime(brivanta.firstPaintMs / 1000.0);
-        ratio.push_back(brivanta.firstPaintMs / bare.firstPaintMs);
-        cpu.push_back(brivanta.mainThreadCpuMs);
-        bareCpu.push_back(bare.mainThreadCpuMs);
-        faults.push_back(brivanta.minorFaults);
-        bareFaults.push_back(bare.minorFaults);
-        if (!before.isEmpty()) {
-            beforeRatio.push_back(earlier.firstPaintMs / bare.firstPaintMs);
-            beforeCpu.push_back(earlier.mainThreadCpuMs);
-            beforeFaults.push_back(earlier.minorFaults);
-        }
     }
-    const auto median = [](std::vector<double> values) {
-        std::sort(values.begin(), values.end());
-        return values.empty() ? 0.0 : values[values.size() / 2];
+    size_t iteration = 0;
+    for (auto _ : state) {
+        for (size_t i = 0; i < starters.size(); ++i)
+            if (!starters[(i + iteration) % starters.size()].start(home)) {
+                state.SkipWithError("a program showed no window");
+                return;
+            }
+        ++iteration;
+        state.SetIterationTime(starters[1].paint.back() / 1000.0);
+    }
+    const auto ratio = [&](const Starter& starter) {
+        std::vector<double> ratios;
+        for (size_t i = 0; i < starter.paint.size(); ++i)
+            ratios.push_back(starter.paint[i] / starters[0].paint[i]);
+        return median(ratios);
     };
-    state.counters["ratio"] = median(ratio);
-    state.counters["main_cpu_ms"] = median(cpu);
-    state.counters["bare_main_cpu_ms"] = median(bareCpu);
-    state.counters["faults"] = median(faults);
-    state.counters["bare_faults"] = median(bareFaults);
+    state.counters["ratio"] = ratio(starters[1]);
+    state.counters["main_cpu_ms"] = median(starters[1].cpu);
+    state.counters["bare_main_cpu_ms"] = median(starters[0].cpu);
+    state.counters["faults"] = median(starters[1].faults);
+    state.counters["bare_faults"] = median(starters[0].faults);
+    state.counters["peak_MB"] = median(starters[1].peak);
+    state.counters["bare_peak_MB"] = median(starters[0].peak);
     if (!before.isEmpty()) {
-        state.counters["before_ratio"] = median(beforeRatio);
-        state.counters["before_main_cpu_ms"] = median(beforeCpu);
-        state.counters["before_faults"] = median(beforeFaults);
+        state.counters["before_ratio"] = ratio(starters[2]);
+        state.counters["before_main_cpu_ms"] = median(starters[2].cpu);
+        state.counters["before_faults"] = median(starters[2].faults);
+        state.counters["before_peak_MB"] = median(starters[2].peak);
     }
+    std::fprintf(stdout, "%s tasks, %zu rounds:\n", empty ? "0" : "100,000", iteration);
+    for (const Starter& starter : starters)
+        starter.print();
 }
 BENCHMARK(BM_ColdStart_AlternatedWithBareWindow)
+    ->Arg(0)
+    ->Arg(TaskWorld::kTasks)
     ->UseManualTime()
     ->Iterations(10)
     ->Unit(benchmark::kMillisecond);
@@ -423,12 +446,12 @@ int main(int argc, char** argv)
     // timing starts by other means ("--make-database 100000").
     if (argc == 2 && qstrcmp(argv[1], "--make-empty-database") == 0) {
         QCoreApplication app(argc, argv);
-        makeDatabase(0);
+        makeApplicationDatabase(0);
         return 0;
     }
     if (argc == 3 && qstrcmp(argv[1], "--make-database") == 0) {
         QCoreApplication app(argc, argv);
-        makeDatabase(QByteArray(argv[2]).toInt());
+        makeApplicationDatabase(QByteArray(argv[2]).toInt());
         return 0;
     }
     QTemporaryDir home;
@@ -439,7 +462,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     NXEnvironment::setDesktop(true);
-    makeDatabase(TaskWorld::kTasks);
+    makeApplicationDatabase(TaskWorld::kTasks);
     if (!makeEmptyHome(argv[0]))
         std::fprintf(stderr, "the empty database could not be made\n");
     const int result = runBenchmarksWithRatios(
