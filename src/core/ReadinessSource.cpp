@@ -10,6 +10,7 @@
 
 #include <asio/detail/reactor.hpp>
 #include <asio/detail/reactor_op.hpp>
+#include <asio/detail/scheduler.hpp>
 #include <asio/detail/thread_context.hpp>
 #include <asio/detail/thread_info_base.hpp>
 #include <asio/detail/throw_error.hpp>
@@ -23,7 +24,11 @@ namespace platform {
 namespace {
 
 using Reactor = asio::detail::reactor;
+using Scheduler = asio::detail::scheduler;
 using FiredFunction = void (*)(const std::shared_ptr<ReadinessSource>&, bool aborted);
+
+// Waits dropped on this thread by the release in progress (null when none is).
+thread_local int* droppedWaits = nullptr;
 
 // One pending wait of a source. Completes on the reactor thread that saw the event (or as
 // aborted after a cancel or release); the source's handler then runs on its queue.
@@ -66,8 +71,12 @@ private:
         const FiredFunction fired = wait->fired_;
         const bool aborted = wait->ec_ == asio::error::operation_aborted;
         delete wait;
-        if (!owner)
-            return; // the reactor is shutting down: destroyed, not run
+        if (!owner) {
+            // Destroyed, not run: dropped by a release, or the reactor is shutting down.
+            if (droppedWaits)
+                ++*droppedWaits;
+            return;
+        }
         const ReactorTurn turn;
         queue->asyncFromPool([weak, aborted, fired] {
             if (auto source = weak.lock())
@@ -85,6 +94,7 @@ private:
 struct WatchedDescriptor::Impl {
     explicit Impl(int fd)
         : reactor(asio::use_service<Reactor>(reactorContext()))
+        , scheduler(asio::use_service<Scheduler>(reactorContext()))
     {
         reactor.init_task();
         if (const int error = reactor.register_descriptor(fd, data)) {
@@ -94,6 +104,7 @@ struct WatchedDescriptor::Impl {
         }
     }
     Reactor& reactor;
+    Scheduler& scheduler;
     Reactor::per_descriptor_data data = nullptr;
     std::mutex mutex; // the registration is shared by the sources' queue and their completions
 };
@@ -115,8 +126,16 @@ void WatchedDescriptor::release()
 {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     if (impl_->data) {
-        // Pending waits complete as aborted.
-        impl_->reactor.deregister_descriptor(fd_, impl_->data, false);
+        // Every source of the descriptor is cancelled or gone, so nobody waits for the pending
+        // waits: they are dropped here rather than completed as aborted, which from a thread
+        // outside the reactor would wake one of its threads for each closed connection. Each
+        // dropped wait gives back the work it counted on the reactor.
+        int dropped = 0;
+        droppedWaits = &dropped;
+        impl_->reactor.deregister_internal_descriptor(fd_, impl_->data);
+        droppedWaits = nullptr;
+        for (; dropped > 0; --dropped)
+            impl_->scheduler.work_finished();
         impl_->reactor.cleanup_descriptor_data(impl_->data);
         if (closesWhenReleased_)
             ::close(fd_);

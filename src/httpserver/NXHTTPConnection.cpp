@@ -22,9 +22,6 @@
 #include <QStringDecoder>
 
 #include <algorithm>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
 #include <ctime>
 #include <limits>
 
@@ -131,8 +128,10 @@ NXHTTPConnection::~NXHTTPConnection()
 void NXHTTPConnection::start()
 {
     auto self = shared_from_this();
-    // Called last in the server's accept: the start may follow on the same thread.
-    connectionQueue_->asyncContinuation([self] {
+    // Called last in the server's accept: an idle connection queue starts at once on this thread.
+    // (A continuation would end the server queue's turn and hand the accepts still queued there
+    // to another thread, waking it for each batch of new connections.)
+    connectionQueue_->asyncOrRunIdle([self] {
         if (self->started_)
             return;
         self->started_ = true;
@@ -151,13 +150,9 @@ void NXHTTPConnection::startConnection()
     if (!asyncSocket_)
         return;
     asyncSocket_->synchronouslySetDelegate(weak_from_this(), connectionQueue_);
-    // Replies are whole when written; waiting to fill a segment only adds latency.
-    asyncSocket_->performBlock([socket = asyncSocket_.get()] {
-        const int on = 1;
-        const int fd = socket->socketFD();
-        if (fd != -1)
-            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    });
+    // Replies are whole when written; waiting to fill a segment only adds latency. (A socket
+    // accepted by the server has it from the listener already.)
+    asyncSocket_->enableNoDelay();
     if (isSecureServer()) {
         const QVariantList certificates = sslIdentityAndCertificates();
         if (!certificates.isEmpty()) {

@@ -74,9 +74,8 @@ public:
     NXHTTPConnection(const NXHTTPConnection&) = delete;
     NXHTTPConnection& operator=(const NXHTTPConnection&) = delete;
 
-    // Both hop onto the connection queue; start runs once. A caller on a pool thread must not
-    // wait for the connection queue after start in the same block (the start may follow that
-    // block on its thread).
+    // Both hop onto the connection queue; start runs once. An idle connection queue runs the
+    // start at once on the caller's thread.
     void start();
     void stop();
 

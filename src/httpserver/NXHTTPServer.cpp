@@ -271,6 +271,8 @@ bool NXHTTPServer::start(platform::Error* error)
         asyncSocket_->synchronouslySetDelegate(weak_from_this(), serverQueue_);
         success = asyncSocket_->acceptOnInterface(interface_, port_, &failure);
         if (success) {
+            // Handed on to every connection accepted from now on, sparing each a call.
+            asyncSocket_->enableNoDelay();
             NX_LOG_INFO("%@: Started HTTP server on port %hu", kThisClass,
                         asyncSocket_->localPort());
             isRunning_ = true;

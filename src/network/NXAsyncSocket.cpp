@@ -331,19 +331,21 @@ NXAsyncSocket::AcceptResult NXAsyncSocket::doAccept(int listenFD)
     std::weak_ptr<NXAsyncSocketDelegate> weakDelegate = delegate_;
     std::shared_ptr<platform::Queue> delegateQueue = delegateQueue_;
     auto self = shared_from_this();
+    // The kernel gave the new descriptor the listener's TCP_NODELAY.
+    const uint32_t inherited = flags_ & kNoDelay;
     // Accepting never waits for the delegate queue, so the hand-over may follow on this thread.
     delegateQueue_->asyncContinuation([self, delegate, weakDelegate, delegateQueue, peer, childFD,
-                                       isIPv4] {
+                                       isIPv4, inherited] {
         std::shared_ptr<platform::Queue> childQueue;
         if (delegate)
             childQueue = delegate->newSocketQueueForConnectionFromAddress(peer, self.get());
         auto child = NXAsyncSocket::create(weakDelegate, delegateQueue, childQueue);
-        child->socketQueue_->asyncOrRunIdle([child, childFD, isIPv4] {
+        child->socketQueue_->asyncOrRunIdle([child, childFD, isIPv4, inherited] {
             if (isIPv4)
                 child->socket4FD_ = childFD;
             else
                 child->socket6FD_ = childFD;
-            child->flags_ = kSocketStarted | kConnected;
+            child->flags_ = kSocketStarted | kConnected | inherited;
             child->setupReadAndWriteSourcesForNewlyConnectedSocket(childFD);
         });
         if (delegate)

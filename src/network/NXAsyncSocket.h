@@ -86,6 +86,7 @@ public:
         kReadStreamClosed = 0x8000,
         kReadLengthUnmeasured = 0x10000, // the read count is a guess, see readsWithoutMeasuring
         kWriteDeadlineDeferred = 0x20000, // the starting write's time-out begins if it waits
+        kNoDelay = 0x40000, // TCP_NODELAY is on for the descriptors, see enableNoDelay
     };
     // Configuration bits.
     enum Config : uint16_t {
@@ -268,6 +269,11 @@ public:
     void unmarkSocketQueueTargetQueue(platform::Queue& queue);
     // Runs `block` on the socket queue (directly when there, else synchronously).
     void performBlock(const std::function<void()>& block);
+    // Turns TCP's delay of small segments off for the socket's descriptors (synchronously, on
+    // the socket queue), unless it is off already. A listening socket passes the setting on to
+    // the sockets it accepts from then on, as the kernel copies it to them: they need no call of
+    // their own. Ends with the descriptors when the socket closes.
+    void enableNoDelay();
     // Descriptors; -1 off the socket queue.
     int socketFD() const;
     int socket4FD() const;

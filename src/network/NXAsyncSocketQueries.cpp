@@ -14,6 +14,7 @@
 #include <net/if.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 const QString& NXAsyncSocket::errorDomain()
@@ -273,6 +274,23 @@ void NXAsyncSocket::unmarkSocketQueueTargetQueue(platform::Queue& queue)
 }
 
 void NXAsyncSocket::performBlock(const std::function<void()>& block) { onSocketQueueSync(block); }
+
+void NXAsyncSocket::enableNoDelay()
+{
+    onSocketQueueSync([this] {
+        if (flags_ & kNoDelay)
+            return;
+        const int on = 1;
+        bool applied = false;
+        for (const int fd : {socket4FD_, socket6FD_}) {
+            if (fd != -1)
+                applied = ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) == 0
+                    || applied;
+        }
+        if (applied)
+            flags_ |= kNoDelay;
+    });
+}
 
 int NXAsyncSocket::socketFD() const
 {

@@ -614,6 +614,100 @@ TEST(ReadinessSourceTest, AClosingDescriptorClosesOnceWhenItsLastSourceLetsGo)
     }
 }
 
+TEST(ReadinessSourceTest, WaitsPendingWhenTheirDescriptorIsReleasedNeverRunAndItsNumberServesAgain)
+{
+    // A descriptor let go of while its waits are pending (a read wait, or a read and a write
+    // wait), from its own queue or from a thread outside every queue, by cancelling or dropping
+    // its sources: no handler of it runs afterwards, and a descriptor that reuses its number at
+    // once reports its own bytes. Many rounds, so that a wait dropped wrongly (run, or freed
+    // twice) shows up under the sanitizers.
+    enum class Let { CancelOnQueue, DropOnQueue, DropOutside };
+    struct Case {
+        Let let;
+        bool writeWaitToo;
+    };
+    const Case cases[] = {{Let::CancelOnQueue, false}, {Let::CancelOnQueue, true},
+                          {Let::DropOnQueue, false},   {Let::DropOnQueue, true},
+                          {Let::DropOutside, false},   {Let::DropOutside, true}};
+    auto queue = SerialQueue::create(QStringLiteral("test.released"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.let) * 2 + int(c.writeWaitToo));
+        std::atomic<int> staleEvents{0};
+        for (int round = 0; round < 50; ++round) {
+            int fds[2];
+            ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, fds), 0);
+            if (c.writeWaitToo) {
+                // A full send buffer, so that the write wait stays pending.
+                const int small = 4096;
+                ::setsockopt(fds[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+                char block[4096] = {};
+                while (::write(fds[0], block, sizeof block) > 0) {
+                }
+            }
+            auto descriptor = WatchedDescriptor::create(fds[0]);
+            descriptor->setClosesWhenReleased();
+            auto reader = ReadinessSource::create(descriptor, ReadinessSource::Kind::Read, queue);
+            std::shared_ptr<ReadinessSource> writer;
+            if (c.writeWaitToo)
+                writer = ReadinessSource::create(descriptor, ReadinessSource::Kind::Write, queue);
+            descriptor.reset();
+            for (auto* source : {&reader, &writer}) {
+                if (*source)
+                    (*source)->setEventHandler([&staleEvents] { ++staleEvents; });
+            }
+            queue->sync([&] {
+                reader->resume();
+                if (writer)
+                    writer->resume();
+            });
+            if (c.let == Let::CancelOnQueue) {
+                queue->sync([&] {
+                    reader->cancel();
+                    if (writer)
+                        writer->cancel();
+                });
+            } else if (c.let == Let::DropOnQueue) {
+                queue->sync([&] {
+                    reader.reset();
+                    writer.reset();
+                });
+            } else {
+                reader.reset();
+                writer.reset();
+            }
+            EXPECT_EQ(::fcntl(fds[0], F_GETFD), -1) << "closed on release";
+            // The peer's bytes now find no handler of the released descriptor.
+            EXPECT_EQ(::send(fds[1], "x", 1, MSG_NOSIGNAL), -1) << "the peer sees the end";
+            ::close(fds[1]);
+
+            // The numbers come back at once; the new descriptor reports its own bytes.
+            int again[2];
+            ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, again), 0);
+            auto fresh = ReadinessSource::create(WatchedDescriptor::create(again[0]),
+                                                 ReadinessSource::Kind::Read, queue);
+            std::promise<void> heard;
+            bool once = false;
+            fresh->setEventHandler([&] {
+                char byte;
+                if (::read(again[0], &byte, 1) == 1 && !once) {
+                    once = true;
+                    heard.set_value();
+                }
+            });
+            queue->sync([&] { fresh->resume(); });
+            ASSERT_EQ(::write(again[1], "y", 1), 1);
+            auto future = heard.get_future();
+            await(future);
+            queue->sync([&] { fresh->cancel(); });
+            queue->sync([] {});
+            ::close(again[0]);
+            ::close(again[1]);
+        }
+        queue->sync([] {});
+        EXPECT_EQ(staleEvents.load(), 0);
+    }
+}
+
 TEST(ReadinessSourceTest, AHandlerThatHoldsItsThreadLeavesOtherDescriptorsEventsFlowing)
 {
     // The first descriptor's handler waits until the second one's handler has run: while it

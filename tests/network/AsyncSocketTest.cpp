@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 #include <set>
 #include <thread>
 #include <utility>
@@ -83,6 +87,62 @@ TEST_F(AsyncSocketTest, BothFamiliesListenOnOneSystemChosenPort)
     EXPECT_EQ(accepted6->connectedHost(), QStringLiteral("::1"));
     EXPECT_TRUE(accepted6->isIPv6());
     ::close(second);
+}
+
+namespace {
+
+// TCP_NODELAY as the kernel has it on each of the socket's descriptors (-1 for none).
+std::vector<int> noDelayOf(NXAsyncSocket& socket)
+{
+    std::vector<int> values;
+    socket.performBlock([&] {
+        for (const int fd : {socket.socket4FD(), socket.socket6FD()}) {
+            if (fd == -1)
+                continue;
+            int value = -1;
+            socklen_t length = sizeof value;
+            ::getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &value, &length);
+            values.push_back(value != 0 ? 1 : 0);
+        }
+    });
+    return values;
+}
+
+} // namespace
+
+TEST_F(AsyncSocketTest, NoDelayReachesEveryDescriptorAndSocketsAcceptedAfterItButNotAfterAClose)
+{
+    // Accepted before the listener has it: off until the socket asks for it itself.
+    auto before = connectClient();
+    ASSERT_TRUE(before);
+    EXPECT_EQ(noDelayOf(*before), std::vector<int>{0});
+    before->enableNoDelay();
+    EXPECT_EQ(noDelayOf(*before), std::vector<int>{1});
+
+    // The listener's descriptors (one or both families) all get it, and so does what it accepts.
+    listener->enableNoDelay();
+    const std::vector<int> listening = noDelayOf(*listener);
+    ASSERT_FALSE(listening.empty());
+    EXPECT_EQ(listening, std::vector<int>(listening.size(), 1));
+    ::close(std::exchange(client, -1));
+    auto after = connectClient();
+    ASSERT_TRUE(after);
+    EXPECT_EQ(noDelayOf(*after), std::vector<int>{1});
+
+    // Listening again after a close starts from fresh descriptors: the setting is asked anew
+    // and applied, not taken as already done.
+    listener->disconnect();
+    platform::Error error;
+    ASSERT_TRUE(listener->acceptOnInterface(QStringLiteral("localhost"), 0, &error));
+    port = listener->localPort();
+    const std::vector<int> fresh = noDelayOf(*listener);
+    EXPECT_EQ(fresh, std::vector<int>(fresh.size(), 0));
+    listener->enableNoDelay();
+    EXPECT_EQ(noDelayOf(*listener), std::vector<int>(fresh.size(), 1));
+    ::close(std::exchange(client, -1));
+    auto again = connectClient();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(noDelayOf(*again), std::vector<int>{1});
 }
 
 TEST_F(AsyncSocketTest, RefusesToListenTwiceOrWithoutADelegate)
