@@ -92,20 +92,49 @@ private:
 } // namespace
 
 struct WatchedDescriptor::Impl {
-    explicit Impl(int fd)
+    Impl()
         : reactor(asio::use_service<Reactor>(reactorContext()))
         , scheduler(asio::use_service<Scheduler>(reactorContext()))
     {
         reactor.init_task();
+    }
+
+    // Registers `fd` (under the mutex). A first read wait is registered together with the
+    // descriptor, since the registration itself reports what is readable already; otherwise
+    // (or should that fail) the descriptor alone, and false when that fails too.
+    bool registerWith(int fd, asio::detail::reactor_op* firstRead)
+    {
+        if (firstRead) {
+            // The wait counts as the reactor's work, as one started the ordinary way does.
+            scheduler.work_started();
+            if (reactor.register_internal_descriptor(Reactor::read_op, fd, data, firstRead) == 0)
+                return registered = true;
+            // The wait stays with the failed registration: taken out and dropped, it gives its
+            // work back (see release).
+            int dropped = 0;
+            droppedWaits = &dropped;
+            reactor.deregister_internal_descriptor(fd, data);
+            reactor.cleanup_descriptor_data(data);
+            droppedWaits = nullptr;
+            for (; dropped > 0; --dropped)
+                scheduler.work_finished();
+            return false;
+        }
         if (const int error = reactor.register_descriptor(fd, data)) {
             reactor.cleanup_descriptor_data(data);
             asio::detail::throw_error(asio::error_code(error, asio::error::get_system_category()),
                                       "register");
         }
+        return registered = true;
     }
+
     Reactor& reactor;
     Scheduler& scheduler;
     Reactor::per_descriptor_data data = nullptr;
+    // Registered with the reactor on the first wait (a descriptor that never waits costs no
+    // system call); released once, after which nothing waits on it again.
+    bool registered = false;
+    bool released = false;
     std::mutex mutex; // the registration is shared by the sources' queue and their completions
 };
 
@@ -115,7 +144,7 @@ std::shared_ptr<WatchedDescriptor> WatchedDescriptor::create(int fd)
 }
 
 WatchedDescriptor::WatchedDescriptor(Key, int fd)
-    : impl_(std::make_unique<Impl>(fd))
+    : impl_(std::make_unique<Impl>())
     , fd_(fd)
 {
 }
@@ -125,7 +154,12 @@ WatchedDescriptor::~WatchedDescriptor() { release(); }
 void WatchedDescriptor::release()
 {
     std::lock_guard<std::mutex> lock(impl_->mutex);
-    if (impl_->data) {
+    if (impl_->released)
+        return;
+    impl_->released = true;
+    if (closesWhenReleased_ && !impl_->registered)
+        ::close(fd_);
+    if (impl_->registered) {
         // Every source of the descriptor is cancelled or gone, so nobody waits for the pending
         // waits: they are dropped here rather than completed as aborted, which from a thread
         // outside the reactor would wake one of its threads for each closed connection. Each
@@ -192,7 +226,7 @@ void ReadinessSource::cancel()
     else {
         // Wakes this source's pending wait; the other source re-arms its own on the abort.
         std::lock_guard<std::mutex> lock(descriptor_->impl_->mutex);
-        if (descriptor_->impl_->data)
+        if (descriptor_->impl_->registered && !descriptor_->impl_->released)
             descriptor_->impl_->reactor.cancel_ops(descriptor_->fd_, descriptor_->impl_->data);
     }
     if (Handler handler = std::move(cancelHandler_))
@@ -204,15 +238,22 @@ void ReadinessSource::arm()
 {
     WatchedDescriptor::Impl& impl = *descriptor_->impl_;
     std::lock_guard<std::mutex> lock(impl.mutex);
-    if (!impl.data)
-        return; // released: nothing to wait for (only a cancelled source gets here)
+    if (impl.released)
+        return; // nothing to wait for (only a cancelled source gets here)
     armed_ = true;
     const bool edge = kind_ == Kind::Read && drained_;
-    auto* wait = new ReadinessWait(
-        edge, weakSelf_, queue_,
-        [](const std::shared_ptr<ReadinessSource>& source, bool aborted) {
-            source->fired(aborted);
-        });
+    const auto makeWait = [&] {
+        return new ReadinessWait(edge, weakSelf_, queue_,
+                                 [](const std::shared_ptr<ReadinessSource>& source,
+                                    bool aborted) { source->fired(aborted); });
+    };
+    if (!impl.registered) {
+        // A first wait for bytes goes in with the registration: no second call to arm it.
+        if (kind_ == Kind::Read && impl.registerWith(descriptor_->fd_, makeWait()))
+            return;
+        impl.registerWith(descriptor_->fd_, nullptr);
+    }
+    auto* wait = makeWait();
     impl.reactor.start_op(kind_ == Kind::Read ? Reactor::read_op : Reactor::write_op,
                           descriptor_->fd_, impl.data, wait, false, edge);
 }

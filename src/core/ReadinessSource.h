@@ -9,9 +9,9 @@
 
 namespace platform {
 
-// One descriptor registered with the I/O pool. It never closes the descriptor: it is released
-// from the pool when its last source is cancelled, before any cancel handler runs, so the
-// descriptor number can be closed and reused safely.
+// One descriptor registered with the I/O pool (on the first wait of one of its sources). It
+// never closes the descriptor: it is released from the pool when its last source is cancelled,
+// before any cancel handler runs, so the descriptor number can be closed and reused safely.
 class WatchedDescriptor {
 public:
     static std::shared_ptr<WatchedDescriptor> create(int fd);

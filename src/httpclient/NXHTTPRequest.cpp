@@ -7,6 +7,8 @@
 #include <QStringDecoder>
 #include <QTemporaryFile>
 
+#include <algorithm>
+
 NXHTTPRequest::NXHTTPRequest(const QUrl& url)
     : requestCookies_(std::make_shared<QList<NXHTTPCookie>>())
     , didStartSelector_(&NXHTTPRequestDelegate::requestStarted)
@@ -342,6 +344,13 @@ bool NXHTTPRequest::appendRawResponseData(const QByteArray& data, uint64_t bound
     std::lock_guard guard(propertyLock_);
     if (bound != 0 && uint64_t(rawResponseData_.size()) + uint64_t(data.size()) > bound)
         return false;
+    // Room for the announced length at the first piece: grown piece by piece, the body is
+    // copied again at every doubling. What a wrong header can make it reserve is capped.
+    if (rawResponseData_.isEmpty() && contentLength_ > uint64_t(data.size())) {
+        constexpr uint64_t kLargestReserve = 16 * 1024 * 1024;
+        const uint64_t cap = bound != 0 ? std::min(bound, kLargestReserve) : kLargestReserve;
+        rawResponseData_.reserve(qsizetype(std::min(contentLength_, cap)));
+    }
     rawResponseData_.append(data);
     return true;
 }

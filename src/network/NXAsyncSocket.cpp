@@ -293,13 +293,19 @@ void NXAsyncSocket::setupAcceptSource(int fd, bool isIPv4)
                                                     platform::ReadinessSource::Kind::Read,
                                                     socketQueue_);
     std::weak_ptr<NXAsyncSocket> weak = weak_from_this();
-    source->setEventHandler([weak, fd] {
+    source->setEventHandler([weak, fd, isIPv4] {
         auto self = weak.lock();
         if (!self)
             return;
         // Linux gives no count of pending connections: accept until none is left.
-        while (self->doAccept(fd) == AcceptResult::Accepted) {
+        AcceptResult result;
+        while ((result = self->doAccept(fd)) == AcceptResult::Accepted) {
         }
+        // None left: the next connection raises a fresh event, so the next wait needs no
+        // fresh look at the descriptor.
+        const auto& source = isIPv4 ? self->extras().accept4Source_ : self->extras().accept6Source_;
+        if (result == AcceptResult::Again && source)
+            source->setDrained(true);
     });
     source->setCancelHandler([fd] { ::close(fd); });
     source->resume();

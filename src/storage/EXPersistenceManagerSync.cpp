@@ -299,7 +299,7 @@ std::shared_ptr<EXBroker> EXPersistenceManager::createSyncingBroker()
     if (state.syncingBroker)
         return nullptr;
     auto* factory = NXSessionFactory::instance();
-    auto session = factory ? factory->createSession() : nullptr;
+    auto session = factory ? factory->createBulkWriteSession() : nullptr;
     if (!session)
         return nullptr;
     auto broker = std::make_shared<EXBroker>(session, true);

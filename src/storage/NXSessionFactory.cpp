@@ -89,6 +89,19 @@ std::shared_ptr<NXSession> NXSessionFactory::createSession() const
     return std::make_shared<NXSession>(connection);
 }
 
+std::shared_ptr<NXSession> NXSessionFactory::createBulkWriteSession() const
+{
+    auto session = createSession();
+    if (!session)
+        return nullptr;
+    const QByteArray cache = "PRAGMA cache_size = -" + QByteArray::number(kBulkCacheKiB);
+    if (sqlite3_exec(session->connection(), cache.constData(), nullptr, nullptr, nullptr)
+        != SQLITE_OK)
+        platform::logf("WARNING: Could not enlarge the page cache: %s",
+                       sqlite3_errmsg(session->connection()));
+    return session;
+}
+
 bool NXSessionFactory::createAndOpenDatabase()
 {
     // Re-initialising the library under an open connection is undefined, so it is only done

@@ -31,6 +31,14 @@ public:
     // transactions (its header zeroed at each commit) and cut back to kJournalSizeLimit bytes.
     std::shared_ptr<NXSession> createSession() const;
     static constexpr int64_t kJournalSizeLimit = 16 * 1024 * 1024;
+    // createSession for a sync run's writes: its page cache may hold up to kBulkCacheKiB, so
+    // that a batch's changed pages stay in memory until its commit. SQLite's default (2 MB) is
+    // less than one batch changes in a database of some 100,000 tasks (each index's leaves
+    // apart); it then writes pages out mid-transaction, syncing the journal once more each
+    // time, and reads them back for the next batch. The cache fills only as pages are used and
+    // goes with the connection.
+    std::shared_ptr<NXSession> createBulkWriteSession() const;
+    static constexpr int kBulkCacheKiB = 32 * 1024;
     // Opens (creating the file when missing) and keeps the main session; true when one exists.
     bool createAndOpenDatabase();
     // createAndOpenDatabase when the file exists; false without touching the disk otherwise.

@@ -2,6 +2,7 @@
 
 #include "core/Log.h"
 
+#include <unicode/datefmt.h>
 #include <unicode/gregocal.h>
 #include <unicode/locid.h>
 #include <unicode/timezone.h>
@@ -109,6 +110,18 @@ void adoptTimeLocaleOfEnvironment()
     if (U_FAILURE(status))
         platform::logf("WARNING: Could not use the date locale %s: %s", qUtf8Printable(id),
                        u_errorName(status));
+}
+
+std::jthread loadLocaleDataInBackground()
+{
+    return std::jthread([] {
+        const std::unique_ptr<icu::Calendar> calendar = createCurrentCalendar();
+        const std::unique_ptr<icu::DateFormat> format(
+            icu::DateFormat::createDateInstance(icu::DateFormat::kMedium));
+        icu::UnicodeString text;
+        if (format)
+            format->format(calendar->getNow(), text);
+    });
 }
 
 } // namespace EXICU

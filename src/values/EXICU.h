@@ -9,6 +9,7 @@
 #include <unicode/unistr.h>
 
 #include <memory>
+#include <thread>
 
 namespace EXICU {
 
@@ -38,5 +39,12 @@ QString timeLocaleId(const QByteArray& lcAll, const QByteArray& lcTime, const QB
 // the locale of messages, so "LANG=C.UTF-8 LC_TIME=de_DE.UTF-8" would show English dates).
 // Leaves the default alone when none is set.
 void adoptTimeLocaleOfEnvironment();
+
+// Reads, on a thread of its own, what the first calendar and date format of the default locale
+// load from ICU's data (the host's time zone, the locale's week rules, date symbols and number
+// format), which ICU keeps for every thread: the main thread finds it ready in place of loading
+// it at its first date. Changes no default; the thread ends when the returned one is joined
+// or destroyed.
+std::jthread loadLocaleDataInBackground();
 
 } // namespace EXICU

@@ -614,6 +614,69 @@ TEST(ReadinessSourceTest, AClosingDescriptorClosesOnceWhenItsLastSourceLetsGo)
     }
 }
 
+TEST(ReadinessSourceTest, TheFirstWaitReportsWhatWasReadyBeforeItWhicheverKindComesFirst)
+{
+    // A descriptor joins the reactor with its first wait. Bytes that arrived before the
+    // descriptor was watched, or between then and the first wait, or after it, are all reported;
+    // a first wait for writability is reported as well; and a descriptor that never waited is
+    // still closed once when let go of.
+    enum class When { BeforeWatching, BeforeFirstWait, AfterFirstWait, WriteWaitFirst, Never };
+    auto queue = SerialQueue::create(QStringLiteral("test.first"));
+    for (const When when : {When::BeforeWatching, When::BeforeFirstWait, When::AfterFirstWait,
+                            When::WriteWaitFirst, When::Never}) {
+        SCOPED_TRACE(int(when));
+        int fds[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, fds), 0);
+        if (when == When::BeforeWatching)
+            ASSERT_EQ(::write(fds[1], "a", 1), 1);
+        auto descriptor = WatchedDescriptor::create(fds[0]);
+        descriptor->setClosesWhenReleased();
+        auto reader = ReadinessSource::create(descriptor, ReadinessSource::Kind::Read, queue);
+        auto writer = ReadinessSource::create(descriptor, ReadinessSource::Kind::Write, queue);
+        descriptor.reset();
+        std::promise<void> readable;
+        std::promise<void> writable;
+        bool readOnce = false;
+        bool wroteOnce = false;
+        reader->setEventHandler([&] {
+            char byte;
+            if (::read(fds[0], &byte, 1) == 1 && !readOnce) {
+                readOnce = true;
+                readable.set_value();
+            }
+        });
+        writer->setEventHandler([&] {
+            if (!wroteOnce) {
+                wroteOnce = true;
+                writable.set_value();
+            }
+            writer->suspend();
+        });
+        if (when == When::BeforeFirstWait)
+            ASSERT_EQ(::write(fds[1], "b", 1), 1);
+        if (when == When::WriteWaitFirst) {
+            queue->sync([&] { writer->resume(); });
+            auto future = writable.get_future();
+            await(future);
+        }
+        if (when != When::Never)
+            queue->sync([&] { reader->resume(); });
+        if (when == When::AfterFirstWait || when == When::WriteWaitFirst)
+            ASSERT_EQ(::write(fds[1], "c", 1), 1);
+        if (when != When::Never) {
+            auto future = readable.get_future();
+            await(future);
+        }
+        queue->sync([&] {
+            reader->cancel();
+            writer->cancel();
+        });
+        EXPECT_EQ(::fcntl(fds[0], F_GETFD), -1) << "closed when let go of";
+        queue->sync([] {});
+        ::close(fds[1]);
+    }
+}
+
 TEST(ReadinessSourceTest, WaitsPendingWhenTheirDescriptorIsReleasedNeverRunAndItsNumberServesAgain)
 {
     // A descriptor let go of while its waits are pending (a read wait, or a read and a write

@@ -265,6 +265,22 @@ TEST_F(ExchangeTest, MalformedOrCutRepliesFailWithCode1)
     }
 }
 
+// The body's room is taken from the announced length at its first piece: a head that announces
+// far more than comes (or than memory holds) must still end as a cut reply, bound or none.
+TEST_F(ExchangeTest, AnAnnouncedLengthFarBeyondWhatComesEndsAsACutReply)
+{
+    for (const uint64_t bound : {uint64_t(0), uint64_t(4096), uint64_t(200) * 1024 * 1024}) {
+        SCOPED_TRACE(bound);
+        script->replies.push_back(
+            QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 99999999999\r\n\r\nonly this"));
+        auto request = run(QStringLiteral("http://example.com/"), [&](NXHTTPRequest& r) {
+            r.setMaximumResponseBodyLength(bound);
+        });
+        ASSERT_TRUE(request->error());
+        EXPECT_EQ(request->error()->code(), 1);
+    }
+}
+
 TEST_F(ExchangeTest, AChallengeWithoutCredentialsFailsWithCode3)
 {
     script->replies.push_back(reply("401 Unauthorized", "WWW-Authenticate: Basic realm=x\r\n", ""));

@@ -145,6 +145,27 @@ TEST_F(AsyncSocketTest, NoDelayReachesEveryDescriptorAndSocketsAcceptedAfterItBu
     EXPECT_EQ(noDelayOf(*again), std::vector<int>{1});
 }
 
+TEST_F(AsyncSocketTest, EveryConnectionOfBurstsAndLoneArrivalsIsAccepted)
+{
+    // After each burst the listener has accepted until none was left and waits for the next
+    // arrival's own event: a lone connection after a burst, and a burst after a lone one, must
+    // each be accepted.
+    std::vector<int> clients;
+    size_t expected = 0;
+    for (const int burst : {1, 1, 50, 1, 3, 100, 1}) {
+        for (int i = 0; i < burst; ++i) {
+            const int fd = connectLoopback(port);
+            ASSERT_NE(fd, -1);
+            clients.push_back(fd);
+        }
+        expected += size_t(burst);
+        EXPECT_TRUE(delegate->acceptedSocket(expected - 1)) << "after a burst of " << burst;
+    }
+    EXPECT_EQ(delegate->acceptedCount(), expected);
+    for (const int fd : clients)
+        ::close(fd);
+}
+
 TEST_F(AsyncSocketTest, RefusesToListenTwiceOrWithoutADelegate)
 {
     platform::Error error;

@@ -2,6 +2,8 @@
 #include "storage/EXPersistenceManagerDelegate.h"
 #include "values/EXDeferredScheduler.h"
 
+#include <QFileInfo>
+
 #include "EventLoop.h"
 #include "LogCapture.h"
 #include "PinnedNow.h"
@@ -401,4 +403,45 @@ TEST_F(SyncingBrokerTest, SavingAnObjectWithoutAStoredRowFailsAndCountsAsNoChang
     // A save that rewrites a row with its own values still counts as saved.
     EXPECT_TRUE(broker->saveObject(*kept));
     EXPECT_TRUE(broker->saveObject(*kept));
+}
+
+// A sync run commits once per batch; a batch in a large database changes more pages than
+// SQLite's default page cache holds. Written out before the commit, they cost another journal
+// sync each time and are read back by the next batch. The syncing broker's connection keeps
+// them until the commit; a background broker's (the default cache) shows that this transaction
+// is large enough to be written out early.
+TEST_F(SyncingBrokerTest, ABatchsChangedPagesReachTheFileOnlyAtItsCommit)
+{
+    ASSERT_TRUE(broker->connection());
+    ASSERT_EQ(sqlite3_exec(broker->connection(), "CREATE TABLE bv_bulk (bv_data BLOB)", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    const QString path = NXSessionFactory::instance()->databasePath();
+    const QByteArray data(4000, 'x');
+    struct Case {
+        const char* broker;
+        bool writtenBeforeCommit;
+    };
+    for (const Case& c : {Case{"background", true}, Case{"syncing", false}}) {
+        SCOPED_TRACE(c.broker);
+        auto writer = std::string(c.broker) == "syncing"
+                          ? EXPersistenceManager::createSyncingBroker()
+                          : EXPersistenceManager::createBackgroundBroker();
+        ASSERT_TRUE(writer);
+        const qint64 before = QFileInfo(path).size();
+        ASSERT_TRUE(writer->beginTransaction());
+        EXStatement insert(writer->connection());
+        ASSERT_TRUE(insert.prepareSQL(QStringLiteral("INSERT INTO bv_bulk (bv_data) VALUES (?)")));
+        // About 8 MB: four times the default cache, a quarter of the syncing broker's.
+        for (int row = 0; row < 2000; ++row) {
+            insert.reset();
+            insert.bindBlob(data);
+            ASSERT_TRUE(insert.execute());
+        }
+        EXPECT_EQ(QFileInfo(path).size() > before, c.writtenBeforeCommit);
+        ASSERT_TRUE(writer->commitTransaction());
+        EXPECT_GT(QFileInfo(path).size(), before + 2000 * 4000);
+        insert.close();
+        writer->close();
+    }
 }

@@ -61,3 +61,39 @@ TEST(TimeLocale, WeekdayAndMonthNamesAreInTheLanguageOfTime)
         EXPECT_TRUE(full.contains(QString::fromUtf8(c.month))) << qPrintable(full);
     }
 }
+
+TEST(TimeLocale, DatesReadWhileLocaleDataLoadsInTheBackgroundFollowTheDefaults)
+{
+    struct Case {
+        const char* zone;
+        const char* locale;
+        const char* medium;
+        UCalendarDaysOfWeek firstDay;
+    };
+    const Case cases[] = {
+        {"Europe/Berlin", "de_DE", "23.12.2026", UCAL_MONDAY},
+        {"America/New_York", "en_US", "Dec 23, 2026", UCAL_SUNDAY},
+        {"Asia/Tokyo", "ja_JP", "2026/12/23", UCAL_SUNDAY},
+    };
+    const QDateTime day(QDate(2026, 12, 23), QTime(12, 0), Qt::UTC);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        const ZoneAndLocale applied(c.zone, c.locale);
+        // Read on this thread while the loading thread reads the same data.
+        std::jthread loading = EXICU::loadLocaleDataInBackground();
+        const QString text = EXDateStyleFormat(EXDateStyleFormat::Medium).stringFromDate(day);
+        const std::unique_ptr<icu::Calendar> calendar = EXICU::createCurrentCalendar();
+        loading.join();
+        EXPECT_EQ(text, QString::fromUtf8(c.medium));
+        UErrorCode status = U_ZERO_ERROR;
+        EXPECT_EQ(calendar->getFirstDayOfWeek(status), c.firstDay);
+        icu::UnicodeString zone;
+        EXPECT_EQ(EXICU::fromUnicodeString(calendar->getTimeZone().getID(zone)),
+                  QString::fromUtf8(c.zone));
+        // Nothing the loading did changed the defaults.
+        EXPECT_STREQ(icu::Locale::getDefault().getName(), c.locale);
+        EXPECT_EQ(EXICU::fromUnicodeString(
+                      EXICU::createCurrentCalendar()->getTimeZone().getID(zone)),
+                  QString::fromUtf8(c.zone));
+    }
+}

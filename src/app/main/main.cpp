@@ -116,6 +116,8 @@ int main(int argc, char** argv)
         break;
     }
     BVTestProbe::mark("single-instance");
+    // Ready by the time the sidebar counts today's tasks and the Today list writes its date.
+    const std::jthread localeData = EXICU::loadLocaleDataInBackground();
     platform::openSystemLog();
     QString desktopError;
     if (BVDesktopEntry::install(QCoreApplication::applicationFilePath(), &desktopError)
