@@ -627,8 +627,9 @@ TEST(ReadinessSourceTest, TheFirstWaitReportsWhatWasReadyBeforeItWhicheverKindCo
         SCOPED_TRACE(int(when));
         int fds[2];
         ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, fds), 0);
-        if (when == When::BeforeWatching)
+        if (when == When::BeforeWatching) {
             ASSERT_EQ(::write(fds[1], "a", 1), 1);
+        }
         auto descriptor = WatchedDescriptor::create(fds[0]);
         descriptor->setClosesWhenReleased();
         auto reader = ReadinessSource::create(descriptor, ReadinessSource::Kind::Read, queue);
@@ -652,8 +653,9 @@ TEST(ReadinessSourceTest, TheFirstWaitReportsWhatWasReadyBeforeItWhicheverKindCo
             }
             writer->suspend();
         });
-        if (when == When::BeforeFirstWait)
+        if (when == When::BeforeFirstWait) {
             ASSERT_EQ(::write(fds[1], "b", 1), 1);
+        }
         if (when == When::WriteWaitFirst) {
             queue->sync([&] { writer->resume(); });
             auto future = writable.get_future();
@@ -661,8 +663,9 @@ TEST(ReadinessSourceTest, TheFirstWaitReportsWhatWasReadyBeforeItWhicheverKindCo
         }
         if (when != When::Never)
             queue->sync([&] { reader->resume(); });
-        if (when == When::AfterFirstWait || when == When::WriteWaitFirst)
+        if (when == When::AfterFirstWait || when == When::WriteWaitFirst) {
             ASSERT_EQ(::write(fds[1], "c", 1), 1);
+        }
         if (when != When::Never) {
             auto future = readable.get_future();
             await(future);

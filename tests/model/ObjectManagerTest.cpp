@@ -230,9 +230,11 @@ TEST_F(ObjectManagerTest, MovingATaskOrdersEveryListAsAGapAtTheTargetWould)
         if (c.onlyPassedMove) {
             const int64_t low = std::min(before.at(mover->oid()).sequence, c.target);
             const int64_t high = std::max(before.at(mover->oid()).sequence, c.target);
-            for (const auto& [oid, place] : before)
-                if (oid != mover->oid() && (place.sequence < low || place.sequence > high))
+            for (const auto& [oid, place] : before) {
+                if (oid != mover->oid() && (place.sequence < low || place.sequence > high)) {
                     EXPECT_EQ(moved.at(oid).sequence, place.sequence) << "task " << oid;
+                }
+            }
         }
         const auto sign = [](int64_t v) { return (v > 0) - (v < 0); };
         for (const auto& [a, placeA] : moved)

@@ -547,8 +547,9 @@ TEST_F(TaskTest, LoadsTellAMissingTaskFromOneThatCannotBeRead)
         if (c.interrupted)
             interrupt.emplace(broker->session(), c.interrupted, 0);
         EXPECT_EQ(c.load(*broker), nullptr);
-        if (interrupt)
+        if (interrupt) {
             EXPECT_TRUE(interrupt->fired());
+        }
         EXPECT_TRUE(EXStorageError::is(broker->lastError(), c.expected))
             << broker->lastError().code();
     }
