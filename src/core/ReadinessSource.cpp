@@ -109,15 +109,9 @@ struct WatchedDescriptor::Impl {
             scheduler.work_started();
             if (reactor.register_internal_descriptor(Reactor::read_op, fd, data, firstRead) == 0)
                 return registered = true;
-            // The wait stays with the failed registration: taken out and dropped, it gives its
-            // work back (see release).
-            int dropped = 0;
-            droppedWaits = &dropped;
-            reactor.deregister_internal_descriptor(fd, data);
+            // The wait stays with the failed registration: taken out and dropped.
+            deregisterDroppingWaits(fd);
             reactor.cleanup_descriptor_data(data);
-            droppedWaits = nullptr;
-            for (; dropped > 0; --dropped)
-                scheduler.work_finished();
             return false;
         }
         if (const int error = reactor.register_descriptor(fd, data)) {
@@ -126,6 +120,18 @@ struct WatchedDescriptor::Impl {
                                       "register");
         }
         return registered = true;
+    }
+
+    // Takes `fd` out of the reactor and destroys its pending waits without running them; each
+    // gives back the work it counted on the reactor.
+    void deregisterDroppingWaits(int fd)
+    {
+        int dropped = 0;
+        droppedWaits = &dropped;
+        reactor.deregister_internal_descriptor(fd, data);
+        droppedWaits = nullptr;
+        for (; dropped > 0; --dropped)
+            scheduler.work_finished();
     }
 
     Reactor& reactor;
@@ -162,14 +168,8 @@ void WatchedDescriptor::release()
     if (impl_->registered) {
         // Every source of the descriptor is cancelled or gone, so nobody waits for the pending
         // waits: they are dropped here rather than completed as aborted, which from a thread
-        // outside the reactor would wake one of its threads for each closed connection. Each
-        // dropped wait gives back the work it counted on the reactor.
-        int dropped = 0;
-        droppedWaits = &dropped;
-        impl_->reactor.deregister_internal_descriptor(fd_, impl_->data);
-        droppedWaits = nullptr;
-        for (; dropped > 0; --dropped)
-            impl_->scheduler.work_finished();
+        // outside the reactor would wake one of its threads for each closed connection.
+        impl_->deregisterDroppingWaits(fd_);
         impl_->reactor.cleanup_descriptor_data(impl_->data);
         if (closesWhenReleased_)
             ::close(fd_);
