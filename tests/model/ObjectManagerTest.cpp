@@ -917,6 +917,35 @@ TEST_F(ObjectManagerTest, TheDueTodayCountIsSharedWithinAScopeOnly)
     }
 }
 
+namespace {
+
+// Runs the background read that `start` begins (handing it the callback of its outcome) to its
+// end; `during`, when given, runs while the read is held on its thread. Whether the read kept
+// what it read, or nothing when it never answered.
+std::optional<bool> backgroundReadAround(
+    const std::function<void(std::function<void(bool)>)>& start, const std::function<void()>& during)
+{
+    std::promise<void> reached, released;
+    if (during)
+        BVObjectManager::setBackgroundReadHookForTesting(
+            [&reached, future = released.get_future().share()] {
+                reached.set_value();
+                future.wait();
+            });
+    std::optional<bool> kept;
+    start([&kept](bool k) { kept = k; });
+    if (during) {
+        reached.get_future().wait();
+        during();
+        released.set_value();
+    }
+    const bool answered = runEventLoopUntil([&kept] { return kept.has_value(); });
+    BVObjectManager::setBackgroundReadHookForTesting({});
+    return answered ? kept : std::nullopt;
+}
+
+} // namespace
+
 TEST_F(ObjectManagerTest, ListsReadInTheBackgroundAgreeWithTheTasksAroundAChange)
 {
     // Read on their own thread, the projects' next tasks and the categories' next and due counts
@@ -972,22 +1001,10 @@ TEST_F(ObjectManagerTest, ListsReadInTheBackgroundAgreeWithTheTasksAroundAChange
         BVObjectManager::clearAllCaches();
         if (c.when == When::Before)
             change();
-        std::promise<void> reached, released;
-        if (c.when == When::During)
-            BVObjectManager::setBackgroundReadHookForTesting(
-                [&reached, future = released.get_future().share()] {
-                    reached.set_value();
-                    future.wait();
-                });
-        std::optional<bool> kept;
-        BVObjectManager::listProjectsAndCategoriesInBackground([&kept](bool k) { kept = k; });
-        if (c.when == When::During) {
-            reached.get_future().wait();
-            change();
-            released.set_value();
-        }
-        ASSERT_TRUE(runEventLoopUntil([&kept] { return kept.has_value(); }));
-        BVObjectManager::setBackgroundReadHookForTesting({});
+        const std::optional<bool> kept = backgroundReadAround(
+            [](auto done) { BVObjectManager::listProjectsAndCategoriesInBackground(done); },
+            c.when == When::During ? std::function<void()>(change) : nullptr);
+        ASSERT_TRUE(kept.has_value());
         EXPECT_EQ(*kept, c.kept);
         EXPECT_EQ(BVObjectManager::categoriesAndNextTasksAreCached(), c.kept);
         EXPECT_EQ(BVObjectManager::projectsAndNextTasksAreCached(), c.kept);
@@ -1054,23 +1071,13 @@ TEST_F(ObjectManagerTest, StatusListsReadAheadAreTakenOnceAndOnlyWhileNoChangeCa
         BVObjectManager::clearAllCaches();
         if (c.when == When::Before)
             c.change();
-        std::promise<void> reached, released;
-        if (c.when == When::During)
-            BVObjectManager::setBackgroundReadHookForTesting(
-                [&reached, future = released.get_future().share()] {
-                    reached.set_value();
-                    future.wait();
-                });
-        std::optional<bool> kept;
-        BVObjectManager::listTasksWithStatusesInBackground(
-            {BVTask::StatusCompleted, BVTask::StatusSomeday}, [&kept](bool k) { kept = k; });
-        if (c.when == When::During) {
-            reached.get_future().wait();
-            c.change();
-            released.set_value();
-        }
-        ASSERT_TRUE(runEventLoopUntil([&kept] { return kept.has_value(); }));
-        BVObjectManager::setBackgroundReadHookForTesting({});
+        const std::optional<bool> kept = backgroundReadAround(
+            [](auto done) {
+                BVObjectManager::listTasksWithStatusesInBackground(
+                    {BVTask::StatusCompleted, BVTask::StatusSomeday}, done);
+            },
+            c.when == When::During ? c.change : nullptr);
+        ASSERT_TRUE(kept.has_value());
         EXPECT_EQ(*kept, c.kept);
         if (c.when == When::AfterKept)
             c.change();
