@@ -43,8 +43,17 @@ std::shared_ptr<NXAsyncSocket> NXAsyncSocket::create(std::weak_ptr<NXAsyncSocket
                                                      std::shared_ptr<platform::Queue> delegateQueue,
                                                      std::shared_ptr<platform::Queue> socketQueue)
 {
-    return std::shared_ptr<NXAsyncSocket>(
-        new NXAsyncSocket(std::move(delegate), std::move(delegateQueue), std::move(socketQueue)));
+    // The socket and its count in one allocation (the constructor is private to create).
+    struct Made : NXAsyncSocket {
+        Made(std::weak_ptr<NXAsyncSocketDelegate> delegate,
+             std::shared_ptr<platform::Queue> delegateQueue,
+             std::shared_ptr<platform::Queue> socketQueue)
+            : NXAsyncSocket(std::move(delegate), std::move(delegateQueue), std::move(socketQueue))
+        {
+        }
+    };
+    return std::make_shared<Made>(std::move(delegate), std::move(delegateQueue),
+                                  std::move(socketQueue));
 }
 
 NXAsyncSocket::NXAsyncSocket(std::weak_ptr<NXAsyncSocketDelegate> delegate,
@@ -397,10 +406,12 @@ void NXAsyncSocket::setupReadAndWriteSourcesForNewlyConnectedSocket(
     readSource_ = platform::ReadinessSource::create(
         descriptor, platform::ReadinessSource::Kind::Read, socketQueue_);
     std::weak_ptr<NXAsyncSocket> weak = weak_from_this();
-    readSource_->setEventHandler([weak, fd] {
+    // The handler holds the weak owner alone, which a std::function keeps in place.
+    readSource_->setEventHandler([weak] {
         auto self = weak.lock();
-        if (!self)
+        if (!self || !self->connectedDescriptor_)
             return;
+        const int fd = self->connectedDescriptor_->fd();
         if (self->readsWithoutMeasuring()) {
             // A plain socket with a read waiting: read straight away and ask the kernel for the
             // count only when the read fills what it asked for (saves a call per request). An
