@@ -402,6 +402,8 @@ bool BVBrivantaApplicationDelegate::awakeFromNib(QString* error)
                                      version);
         return false;
     }
+    // The start shows Today: its lists and count are read meanwhile.
+    BVObjectManager::readTodayListsAhead();
 
     BVApplicationDelegate::setInstance(this);
     persistenceDelegate_ = std::make_shared<PersistenceDelegate>();
