@@ -406,12 +406,10 @@ void NXAsyncSocket::setupReadAndWriteSourcesForNewlyConnectedSocket(
     readSource_ = platform::ReadinessSource::create(
         descriptor, platform::ReadinessSource::Kind::Read, socketQueue_);
     std::weak_ptr<NXAsyncSocket> weak = weak_from_this();
-    // The handler holds the weak owner alone, which a std::function keeps in place.
-    readSource_->setEventHandler([weak] {
+    readSource_->setEventHandler([weak, fd] {
         auto self = weak.lock();
-        if (!self || !self->connectedDescriptor_)
+        if (!self)
             return;
-        const int fd = self->connectedDescriptor_->fd();
         if (self->readsWithoutMeasuring()) {
             // A plain socket with a read waiting: read straight away and ask the kernel for the
             // count only when the read fills what it asked for (saves a call per request). An
