@@ -7,6 +7,7 @@
 #include "app/BVMainWindow.h"
 #include "app/BVWindowPlacement.h"
 #include "core/Log.h"
+#include "model/BVBadgeManager.h"
 #include "model/BVEmailManager.h"
 #include "model/BVPreferences.h"
 #include "overview/BVBaseTasksOverviewController.h"
@@ -151,6 +152,10 @@ bool BVBrivantaApplicationDelegate::getUrl(const QString& url)
 {
     if (!BVEmailManager::createInTrayTaskFromUrl(url))
         return false;
+    // The link adds straight through the model, past the controllers that count their adds:
+    // recount, or the Inbox (and Today, for a link due today) keep their old badges.
+    if (const auto badges = BVBadgeManager::instance())
+        badges->updateAllBadgeValues();
     switchToTool(BVBrivantaTools::inboxIdentifier());
     activateApplication(true);
     return true;

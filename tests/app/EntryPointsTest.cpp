@@ -4,12 +4,14 @@
 #include "RecordingOverview.h"
 
 #include "app/BVCommandLine.h"
+#include "app/BVMacSourceListCell.h"
 #include "app/BVMainWindow.h"
 #include "model/BVEmailManager.h"
 #include "model/BVObjectManager.h"
 #include "model/BVTask.h"
 #include "overview/BVBaseTasksOverviewController.h"
 #include "overview/BVQuickEntryDetailController.h"
+#include "toolkit/BVMacBadgeLabel.h"
 #include "toolkit/BVMacTableView.h"
 
 #include <QClipboard>
@@ -98,6 +100,21 @@ TEST_F(EntryPointsTest, LinksAddAnInboxTaskAndShowTheInbox)
         if (c.added)
             EXPECT_EQ(delegate->sourceList()->indexPathForSelectedRow(), BVIndexPath(0, 0))
                 << "the sidebar shows the Inbox as the tool on screen";
+    }
+}
+
+TEST_F(EntryPointsTest, ALinkCountsItsTaskInTheInboxBadge)
+{
+    const auto inboxBadge = [this] {
+        auto* cell = dynamic_cast<BVMacSourceListCell*>(
+            delegate->sourceList()->cellForRowAtIndexPath(BVIndexPath(0, 0)));
+        return cell && !cell->badgeLabelView()->isHidden() ? cell->badgeLabelView()->stringValue()
+                                                           : QString();
+    };
+    for (const char* url :
+         {"brivanta://addTask?subject=Call%20Ann", "brivanta://addTask?subject=Buy+milk"}) {
+        ASSERT_TRUE(delegate->getUrl(QString::fromLatin1(url))) << url;
+        EXPECT_EQ(inboxBadge(), QString::number(taskCount())) << url;
     }
 }
 
