@@ -265,6 +265,9 @@ bool BVObjectManager::updateRepeatingTasks()
                 continue;
             task->setDue(next);
         }
+        // The reminder is a time of the due day: left on the old day it would never ring again.
+        if (task->reminder().isValid())
+            task->setReminder(EXDateFactory::mergeDate(task->due(), task->reminder(), calendar));
         task->setStatus(BVTask::StatusActionable);
         copy->setRepeat(0);
         if (storeRollOver(*task, *copy))

@@ -235,6 +235,35 @@ TEST_F(RepeatingTasksTest, TheCopyIsTheCompletedRecordOfTheOccurrence)
     EXPECT_EQ(copy->categoryRef(), task->categoryRef());
 }
 
+TEST_F(RepeatingTasksTest, TheReminderMovesToTheNextDueDayAtItsTime)
+{
+    struct Case {
+        Rule rule;
+        const char* reminder;
+    };
+    // Due Monday 2 March 2026, reminder at 14:30 that day.
+    const Case cases[] = {
+        {{1}, "2026-03-03 14:30"},
+        {{4}, "2026-04-02 14:30"},
+        {{8, 1, 1, bit(4)}, "2026-03-05 14:30"},
+    };
+    for (const Case& c : cases) {
+        auto task = addCompleted(c.rule, local("2026-03-02 08:00"));
+        task->setReminder(local("2026-03-02 14:30"));
+        ASSERT_TRUE(BVObjectManager::saveTask(*task));
+        ASSERT_TRUE(BVObjectManager::updateRepeatingTasks()) << c.reminder;
+        EXPECT_EQ(wallText(BVObjectManager::taskWithId(task->oid())->reminder()),
+                  QString::fromLatin1(c.reminder))
+            << "a reminder left on the old day would never ring again";
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM bv_task WHERE bv_repeat = 0 "
+                                           "AND bv_reminder = %1")
+                                .arg(local("2026-03-02 14:30").toSecsSinceEpoch())),
+                  1)
+            << "the record keeps the reminder of its day";
+        db.exec(QStringLiteral("DELETE FROM bv_task"));
+    }
+}
+
 TEST_F(RepeatingTasksTest, ADailyTaskCompletedTwiceLeavesTwoRecords)
 {
     const auto task = addCompleted({1}, local("2026-03-02 08:00"));
