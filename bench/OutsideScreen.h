@@ -96,13 +96,21 @@ public:
         // The process's CPU time, sampled every few milliseconds over the quiet window.
         std::deque<std::pair<Clock::time_point, double>> cpu;
         Clock::time_point last {};
+        const double cpuAtStart = processCpuMs(pid);
+        double cpuAtLast = cpuAtStart;
         while (Clock::now() < deadline) {
             waitForEvents(5);
+            bool drawn = false;
             for (const Clock::time_point at : takeDamage())
-                if (at >= since)
+                if (at >= since) {
                     last = at;
+                    drawn = true;
+                }
             const Clock::time_point now = Clock::now();
             cpu.emplace_back(now, processCpuMs(pid));
+            if (drawn)
+                cpuAtLast = cpu.back().second;
+            lastCpuMs_ = cpuAtLast - cpuAtStart;
             while (cpu.size() > 1 && now - cpu[1].first >= quiet)
                 cpu.pop_front();
             const bool calm = now - cpu.front().first >= quiet
@@ -116,6 +124,9 @@ public:
                          cpu.empty() ? 0.0 : cpu.back().second - cpu.front().second);
         return -1;
     }
+    // The CPU time the process used from the start of the last settle() to its last drawing
+    // (sampled every few milliseconds): steadier than the wall time on a busy machine.
+    double lastCpuMs() const { return lastCpuMs_; }
     // Forgets the drawing so far (before an action whose time starts now).
     void drain()
     {
@@ -196,6 +207,7 @@ private:
     xcb_window_t root_ = 0;
     uint8_t damageEvent_ = 0;
     bool open_ = false;
+    double lastCpuMs_ = 0;
     std::map<uint32_t, uint8_t> keycodes_;
     std::vector<Clock::time_point> damage_;
     // BRIVANTA_OUTSIDE_TRACE=1 prints each drawing's rectangle on standard error.

@@ -7,7 +7,8 @@
 // and the end of Archive's 40,000 rows, and Page Down, End and Home there. Per action the median
 // over the runs (counters, milliseconds). With BRIVANTA_OUTSIDE_BEFORE naming another build of
 // the application (an earlier one), it runs in turn with this one, run by run, the order turning
-// round, and its figures are counted as "before_...".
+// round, and its figures are counted as "before_..."; BRIVANTA_OUTSIDE_APP names the program
+// measured in place of this build's.
 //
 // The screen points come from one start with the probe on (the sidebar's items, Find,
 // the list's scroll bar and first row); the measured starts run without it, as a person's do.
@@ -18,6 +19,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QHash>
 #include <QMap>
 #include <QPoint>
@@ -28,9 +30,11 @@
 
 #include <algorithm>
 #include <csignal>
+#include <sys/stat.h>
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -128,6 +132,13 @@ const QStringList& visitedTools()
     return tools;
 }
 
+// The program measured: this build's, or another named by BRIVANTA_OUTSIDE_APP.
+QString application()
+{
+    const QString named = qEnvironmentVariable("BRIVANTA_OUTSIDE_APP");
+    return named.isEmpty() ? QStringLiteral(BRIVANTA_APP) : named;
+}
+
 // Where a person clicks, from one start with the probe on.
 QHash<QString, QPoint>& points()
 {
@@ -180,6 +191,14 @@ bool moveTo(const QString& name, qint64 pid)
 // One action's time: from its input to its last drawing, -1 when it did not settle.
 using Figures = std::map<std::string, double>;
 
+// An action's wall time and the program's CPU time up to its last drawing ("..._cpu_ms").
+void record(Figures& figures, const std::string& label, double ms)
+{
+    figures[label] = ms;
+    const std::string action = label.substr(0, label.size() - 3);
+    figures[action + "_cpu_ms"] = screen().lastCpuMs();
+}
+
 bool clickAt(const QString& name, qint64 pid, Figures& figures, const std::string& label)
 {
     if (!moveTo(name, pid))
@@ -187,7 +206,7 @@ bool clickAt(const QString& name, qint64 pid, Figures& figures, const std::strin
     screen().drain();
     const double ms = screen().settle(screen().click(), pid);
     if (!label.empty())
-        figures[label] = ms;
+        record(figures, label, ms);
     return ms >= 0;
 }
 
@@ -195,7 +214,7 @@ bool typeKey(uint32_t keysym, qint64 pid, Figures& figures, const std::string& l
 {
     screen().drain();
     const double ms = screen().settle(screen().key(keysym), pid);
-    figures[label] = ms;
+    record(figures, label, ms);
     return ms >= 0;
 }
 
@@ -226,7 +245,7 @@ bool dragTo(const QString& name, qint64 pid, Figures& figures, const std::string
     const QPoint to = points().value(name);
     screen().drain();
     const double ms = screen().settle(screen().moveTo(to.x(), to.y()), pid);
-    figures[label] = ms;
+    record(figures, label, ms);
     return ms >= 0;
 }
 
@@ -256,6 +275,64 @@ bool pageKeys(qint64 pid, Figures& figures)
         && typeKey(0xff57, pid, figures, "end_ms") && typeKey(0xff50, pid, figures, "home_ms");
 }
 
+// With BRIVANTA_OUTSIDE_PERF=PREFIX each session of this build is sampled by perf (DWARF call
+// graphs) from its start settled to its end, into PREFIX-N.data.
+class PerfRecording {
+public:
+    explicit PerfRecording(qint64 pid)
+    {
+        const QString prefix = qEnvironmentVariable("BRIVANTA_OUTSIDE_PERF");
+        if (prefix.isEmpty())
+            return;
+        static int sessions = 0;
+        control_ = prefix + QStringLiteral("-ctl");
+        ack_ = prefix + QStringLiteral("-ack");
+        for (const QString& fifo : {control_, ack_}) {
+            QFile::remove(fifo);
+            ::mkfifo(fifo.toLocal8Bit().constData(), 0600);
+        }
+        perf_.start(QStringLiteral("perf"),
+                    {QStringLiteral("record"), QStringLiteral("-q"), QStringLiteral("-D"),
+                     QStringLiteral("-1"), QStringLiteral("--control"),
+                     QStringLiteral("fifo:%1,%2").arg(control_, ack_), QStringLiteral("-F"),
+                     QStringLiteral("2000"), QStringLiteral("--call-graph"),
+                     QStringLiteral("dwarf,32768"), QStringLiteral("-p"), QString::number(pid),
+                     QStringLiteral("-o"),
+                     QStringLiteral("%1-%2.data").arg(prefix).arg(sessions++)});
+        if (perf_.waitForStarted(10000))
+            command("enable\n");
+    }
+    ~PerfRecording()
+    {
+        if (perf_.state() != QProcess::Running)
+            return;
+        command("disable\n");
+        ::kill(pid_t(perf_.processId()), SIGINT);
+        perf_.waitForFinished(60000);
+    }
+    PerfRecording(const PerfRecording&) = delete;
+    PerfRecording& operator=(const PerfRecording&) = delete;
+
+private:
+    // perf answers on the second fifo once the command took effect.
+    void command(const char* text)
+    {
+        if (FILE* fifo = std::fopen(control_.toLocal8Bit().constData(), "w")) {
+            std::fputs(text, fifo);
+            std::fclose(fifo);
+        }
+        if (FILE* ack = std::fopen(ack_.toLocal8Bit().constData(), "r")) {
+            char answer[8] = {};
+            std::fgets(answer, sizeof answer, ack);
+            std::fclose(ack);
+        }
+    }
+
+    QProcess perf_;
+    QString control_;
+    QString ack_;
+};
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -274,7 +351,7 @@ void runSessions(benchmark::State& state, const Session& session, const std::str
         state.SkipWithError("the probe named no points to click");
         return;
     }
-    std::vector<std::pair<QString, std::string>> programs {{QStringLiteral(BRIVANTA_APP), ""}};
+    std::vector<std::pair<QString, std::string>> programs {{application(), ""}};
     const QString before = qEnvironmentVariable("BRIVANTA_OUTSIDE_BEFORE");
     if (!before.isEmpty())
         programs.emplace_back(before, "before_");
@@ -285,7 +362,14 @@ void runSessions(benchmark::State& state, const Session& session, const std::str
             const auto& [program, prefix] = programs[(i + iteration) % programs.size()];
             RunningApp app(program, false);
             Figures figures;
-            if (!app.settleStart() || !session(app.pid(), figures)) {
+            if (!app.settleStart()) {
+                state.SkipWithError("the application did not settle after its start");
+                return;
+            }
+            std::optional<PerfRecording> perf;
+            if (prefix.empty())
+                perf.emplace(app.pid());
+            if (!session(app.pid(), figures)) {
                 state.SkipWithError("an action did not settle");
                 return;
             }
