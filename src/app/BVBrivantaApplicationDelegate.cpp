@@ -652,13 +652,14 @@ void BVBrivantaApplicationDelegate::applicationDidFinishLaunching()
     EXApplication::sharedApplication().setRunning(true);
     startSync();
     // The Projects and Categories tools' lists read every open task, the Archive's list is the
-    // longest (every completed task) and the categories' icons are drawn from SVG: read on their
-    // own threads and drawn a turn at a time once the window shows, the first look at those tools
-    // finds them ready.
+    // longest (every completed task), Organize reads every next task and the Inbox beside the
+    // due ones, and the categories' icons are drawn from SVG: read on their own threads and drawn
+    // a turn at a time once the window shows, the first look at those tools finds them ready.
     BVAfterFirstPaint::schedule(window_, [] {
         BVObjectManager::listProjectsAndCategoriesInBackground();
         BVObjectManager::listTasksWithStatusesInBackground(
-            {BVTask::StatusCompleted, BVTask::StatusSomeday});
+            {BVTask::StatusCompleted, BVTask::StatusSomeday, BVTask::StatusInbox});
+        BVObjectManager::listAllNextTasksInBackground();
         std::vector<int64_t> indicators;
         const auto categories = BVObjectManager::categoryChoiceSet();
         for (int64_t i = 0; categories && i < categories->itemCount(); ++i)

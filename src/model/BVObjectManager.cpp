@@ -69,6 +69,7 @@ void BVObjectManager::clearTaskCaches()
         s.projectsAndNextTasks.reset();
         s.categoriesAndNextTasks.reset();
         s.statusListsReadAhead.clear();
+        s.allNextReadAhead.reset();
         ++s.cacheEpoch;
     });
 }
