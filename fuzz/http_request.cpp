@@ -18,7 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     qsizetype position = 0;
     uint32_t lines = 0;
     while (!request->isHeaderComplete()) {
-        const qsizetype end = bytes.indexOf("\r\n", position);
+        const qsizetype end = NXHTTPConnection::indexOfCRLF(bytes, position);
+        if (end != bytes.indexOf("\r\n", position))
+            std::abort();
         if (end < 0 || end + 2 - position > qsizetype(NXHTTPConnection::kMaximumHeaderLineLength))
             return 0;
         const bool sliced = request->appendData(bytes, position, end + 2 - position);

@@ -101,6 +101,7 @@
 #include "values/EXLocalizable.h"
 #include "values/NXEnvironment.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QTimer>
 #include <QDBusConnection>
@@ -784,6 +785,11 @@ void BVBrivantaApplicationDelegate::terminate(int exitCode)
         return;
     terminating_ = true;
     exitCode_ = exitCode;
+    // A title or field still being typed in is kept, as leaving it would keep it, before the
+    // final sync and the database close.
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* window = dynamic_cast<platform::Window*>(widget))
+            window->makeFirstResponder(nullptr);
     if (applicationShouldTerminate() == TerminateReply::Now) {
         quitNow(exitCode);
         return;

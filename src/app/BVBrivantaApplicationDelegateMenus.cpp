@@ -28,6 +28,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -177,6 +178,12 @@ void BVBrivantaApplicationDelegate::buildMainMenu()
             viewMenu_ = menu;
     }
     window_->setMainMenu(mainMenu_);
+    // A panel beside the main window (the detail panel, preferences) reaches the same menus, as
+    // the main window would: Quit, Find or a tool's shortcut still work from there.
+    platform::Window::setApplicationKeyEquivalentHandler(
+        [window = QPointer<BVMainWindow>(window_)](const platform::Event& event) {
+            return window && window->performKeyEquivalent(event);
+        });
 }
 
 std::shared_ptr<platform::MenuItem>

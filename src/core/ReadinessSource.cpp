@@ -16,6 +16,8 @@
 #include <asio/detail/throw_error.hpp>
 #include <asio/error.hpp>
 
+#include <new>
+
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -77,6 +79,8 @@ private:
                 ++*droppedWaits;
             return;
         }
+        if (aborted && weak.expired())
+            return; // its source is gone (a closed connection): nobody to tell
         const ReactorTurn turn;
         queue->asyncFromPool([weak, aborted, fired] {
             if (auto source = weak.lock())
@@ -91,12 +95,34 @@ private:
 
 } // namespace
 
-struct WatchedDescriptor::Impl {
-    Impl()
+namespace {
+
+// The reactor context lives as long as the process: its services are looked up (each lookup
+// takes the context's registry lock) and its reactor started once, not per descriptor.
+struct ReactorServices {
+    ReactorServices()
         : reactor(asio::use_service<Reactor>(reactorContext()))
         , scheduler(asio::use_service<Scheduler>(reactorContext()))
     {
         reactor.init_task();
+    }
+    Reactor& reactor;
+    Scheduler& scheduler;
+};
+
+const ReactorServices& reactorServices()
+{
+    static const ReactorServices services;
+    return services;
+}
+
+} // namespace
+
+struct WatchedDescriptor::Impl {
+    Impl()
+        : reactor(reactorServices().reactor)
+        , scheduler(reactorServices().scheduler)
+    {
     }
 
     // Registers `fd` (under the mutex). A first read wait is registered together with the
@@ -150,27 +176,48 @@ std::shared_ptr<WatchedDescriptor> WatchedDescriptor::create(int fd)
 }
 
 WatchedDescriptor::WatchedDescriptor(Key, int fd)
-    : impl_(std::make_unique<Impl>())
-    , fd_(fd)
+    : fd_(fd)
 {
+    static_assert(sizeof(Impl) <= sizeof(implStorage_)
+                  && alignof(Impl) <= alignof(std::max_align_t));
+    new (implStorage_) Impl();
 }
 
-WatchedDescriptor::~WatchedDescriptor() { release(); }
+WatchedDescriptor::~WatchedDescriptor()
+{
+    release();
+    impl().~Impl();
+}
+
+WatchedDescriptor::Impl& WatchedDescriptor::impl() const
+{
+    return *std::launder(reinterpret_cast<Impl*>(implStorage_));
+}
 
 void WatchedDescriptor::release()
 {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
-    if (impl_->released)
+    Impl& registration = impl();
+    std::lock_guard<std::mutex> lock(registration.mutex);
+    if (registration.released)
         return;
-    impl_->released = true;
-    if (closesWhenReleased_ && !impl_->registered)
+    registration.released = true;
+    if (closesWhenReleased_ && !registration.registered)
         ::close(fd_);
-    if (impl_->registered) {
+    if (registration.registered) {
+        if (closesWhenReleased_ && registration.scheduler.can_dispatch()) {
+            // Closing on a reactor thread: the kernel takes the descriptor out of the epoll set
+            // as it closes (a system call less per connection), and the pending waits complete
+            // as aborted on this thread's own queue, where they find their source gone.
+            registration.reactor.deregister_descriptor(fd_, registration.data, true);
+            ::close(fd_);
+            registration.reactor.cleanup_descriptor_data(registration.data);
+            return;
+        }
         // Every source of the descriptor is cancelled or gone, so nobody waits for the pending
         // waits: they are dropped here rather than completed as aborted, which from a thread
         // outside the reactor would wake one of its threads for each closed connection.
-        impl_->deregisterDroppingWaits(fd_);
-        impl_->reactor.cleanup_descriptor_data(impl_->data);
+        registration.deregisterDroppingWaits(fd_);
+        registration.reactor.cleanup_descriptor_data(registration.data);
         if (closesWhenReleased_)
             ::close(fd_);
     }
@@ -225,9 +272,9 @@ void ReadinessSource::cancel()
         descriptor_->release();
     else {
         // Wakes this source's pending wait; the other source re-arms its own on the abort.
-        std::lock_guard<std::mutex> lock(descriptor_->impl_->mutex);
-        if (descriptor_->impl_->registered && !descriptor_->impl_->released)
-            descriptor_->impl_->reactor.cancel_ops(descriptor_->fd_, descriptor_->impl_->data);
+        std::lock_guard<std::mutex> lock(descriptor_->impl().mutex);
+        if (descriptor_->impl().registered && !descriptor_->impl().released)
+            descriptor_->impl().reactor.cancel_ops(descriptor_->fd_, descriptor_->impl().data);
     }
     if (Handler handler = std::move(cancelHandler_))
         queue_->async(std::move(handler));
@@ -236,7 +283,7 @@ void ReadinessSource::cancel()
 
 void ReadinessSource::arm()
 {
-    WatchedDescriptor::Impl& impl = *descriptor_->impl_;
+    WatchedDescriptor::Impl& impl = descriptor_->impl();
     std::lock_guard<std::mutex> lock(impl.mutex);
     if (impl.released)
         return; // nothing to wait for (only a cancelled source gets here)

@@ -37,7 +37,9 @@ private:
     void release();
 
     struct Impl;
-    std::unique_ptr<Impl> impl_;
+    Impl& impl() const;
+    // The registration (Impl), kept inline: a descriptor is one allocation.
+    alignas(std::max_align_t) mutable unsigned char implStorage_[80];
     int fd_;
     int liveSources_ = 0; // changed on the owners' queue only
     bool closesWhenReleased_ = false;

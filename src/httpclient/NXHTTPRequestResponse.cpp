@@ -600,6 +600,8 @@ void NXHTTPRequest::handleBytesAvailable()
     else if (contentLength_ > 65536)
         size = 65536;
     QByteArray buffer(size, Qt::Uninitialized);
+    // The body bytes of one read; emptied, not dropped, between reads so that its room is kept.
+    QByteArray raw;
     while (!complete() && readStream_ && readStream_->hasBytesAvailable()) {
         if (isBandwidthThrottled()) {
             // One throttled piece at a time, each measured: the stream may have to pause.
@@ -615,7 +617,7 @@ void NXHTTPRequest::handleBytesAvailable()
         if (read == 0)
             return;
         const bool hadHead = responseReader_->isHeadComplete();
-        QByteArray raw;
+        raw.resize(0);
         const qsizetype used = responseReader_->feed(buffer.constData(), read, &raw);
         if (used < 0) {
             failWithError(connectionFailure(std::make_shared<const NXHTTPError>(

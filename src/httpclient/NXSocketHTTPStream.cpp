@@ -50,7 +50,10 @@ struct NXSocketHTTPStream::Core : NXAsyncSocketDelegate,
     mutable std::mutex lock;
     std::shared_ptr<NXAsyncSocket> socket;
     Client client;
+    // Bytes received and not yet read: those of `pending` from `pendingRead` on. A read moves
+    // the mark instead of removing the bytes, which would copy a buffer shared with the socket.
     QByteArray pending;
+    qsizetype pendingRead = 0;
     uint64_t received = 0;
     bool reused = false;
     bool idle = false;
@@ -175,7 +178,7 @@ struct NXSocketHTTPStream::Core : NXAsyncSocketDelegate,
             // The proxy's own reply (a 407 asking for credentials, say) is the request's reply;
             // the connection is not a tunnel and is closed after it.
             phase = Phase::Refused;
-            pending.append(handshake);
+            keepPending(handshake);
             received += uint64_t(handshake.size());
             handshake.clear();
             return QByteArray();
@@ -254,6 +257,17 @@ struct NXSocketHTTPStream::Core : NXAsyncSocketDelegate,
             target(event);
     }
 
+    // Adds received bytes behind those not yet read (under the lock). An empty buffer takes
+    // them over without a copy where Qt allows it (bytes it owns).
+    void keepPending(const QByteArray& bytes)
+    {
+        if (pendingRead > 0) {
+            pending.remove(0, pendingRead);
+            pendingRead = 0;
+        }
+        pending.append(bytes);
+    }
+
     // After a resume: the bytes taken meanwhile, then the end that followed them, each while
     // the stream is still running (the request may pause it again in between).
     void reportMissed()
@@ -303,7 +317,7 @@ struct NXSocketHTTPStream::Core : NXAsyncSocketDelegate,
                 s->disconnect();
                 return;
             }
-            pending.append(data);
+            keepPending(data);
             received += uint64_t(data.size());
             if (paused) {
                 // The next read waits for the resume: the peer is held back by TCP meanwhile.
@@ -521,9 +535,15 @@ bool NXSocketHTTPStream::open(const QByteArray& head, const QByteArray& body, Cl
 qsizetype NXSocketHTTPStream::read(char* buffer, qsizetype maximum)
 {
     std::lock_guard guard(core_->lock);
-    const qsizetype count = std::min(maximum, core_->pending.size());
-    std::memcpy(buffer, core_->pending.constData(), size_t(count));
-    core_->pending.remove(0, count);
+    Core& core = *core_;
+    const qsizetype count = std::min(maximum, core.pending.size() - core.pendingRead);
+    std::memcpy(buffer, core.pending.constData() + core.pendingRead, size_t(count));
+    core.pendingRead += count;
+    // Emptied: nothing held, so `pending` is empty exactly when nothing is left to read.
+    if (core.pendingRead == core.pending.size()) {
+        core.pending.clear();
+        core.pendingRead = 0;
+    }
     return count;
 }
 

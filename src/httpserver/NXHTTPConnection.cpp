@@ -22,6 +22,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
 #include <limits>
 
@@ -226,6 +227,25 @@ void NXHTTPConnection::didReadData(NXAsyncSocket*, const QByteArray& data, long 
     }
 }
 
+qsizetype NXHTTPConnection::indexOfCRLF(const QByteArray& data, qsizetype from)
+{
+    // Each line feed that a carriage return precedes (QByteArray::indexOf of a two-byte text
+    // costs several times more per line).
+    const char* const bytes = data.constData();
+    const qsizetype size = data.size();
+    for (qsizetype at = std::max<qsizetype>(from, 0) + 1; at < size;) {
+        const auto* lineFeed =
+            static_cast<const char*>(std::memchr(bytes + at, '\n', size_t(size - at)));
+        if (!lineFeed)
+            return -1;
+        const qsizetype found = lineFeed - bytes;
+        if (bytes[found - 1] == '\r')
+            return found - 1;
+        at = found + 1;
+    }
+    return -1;
+}
+
 void NXHTTPConnection::headerLinesArrived(const QByteArray& data)
 {
     // A complete read ends in an empty line, so the data splits into whole lines; one that
@@ -237,7 +257,7 @@ void NXHTTPConnection::headerLinesArrived(const QByteArray& data)
     bool seenRequestLine = false; // empty lines may come first
     qsizetype start = 0;
     while (start < data.size()) {
-        const qsizetype found = data.indexOf("\r\n", start);
+        const qsizetype found = indexOfCRLF(data, start);
         const qsizetype end = found < 0 ? data.size() : found + 2;
         const QByteArray line = QByteArray::fromRawData(data.constData() + start, end - start);
         start = end;

@@ -40,6 +40,8 @@ public:
     // Limits of what a peer may send.
     static constexpr uint64_t kMaximumHeaderLineLength = 8190; // CRLF included
     static constexpr uint32_t kMaximumHeaderLines = 100; // head and trailer lines together
+    // Where the first CRLF at or after `from` begins in `data`, or -1: head lines end there.
+    static qsizetype indexOfCRLF(const QByteArray& data, qsizetype from);
     // A head past this is answered 431 as soon as it is (414 when the request line alone is).
     static constexpr uint64_t kMaximumHeadLength = 65536;
     static constexpr uint64_t kMaximumChunkSizeLineLength = 200;

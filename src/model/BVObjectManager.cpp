@@ -21,7 +21,12 @@ State& state()
 
 EXBroker& broker()
 {
-    return *state().broker;
+    if (const auto& installed = state().broker)
+        return *installed;
+    // Work queued before the database closed (at quit) can still run after it: it finds a broker
+    // without a connection, whose reads find nothing and whose writes fail, instead of a null one.
+    static EXBroker closed(nullptr);
+    return closed;
 }
 
 } // namespace BVObjectManagerState

@@ -57,7 +57,7 @@ struct State {
 };
 
 State& state();
-// The user broker; the caller must have installed one.
+// The user broker; once none is installed (the database closed), one without a connection.
 EXBroker& broker();
 
 } // namespace BVObjectManagerState

@@ -162,7 +162,9 @@ uint64_t NXAsyncReadPacket::readLengthForTermWithPreBuffer(const NXAsyncSocketPr
     // Candidate i covers bufLen + maxPre joined bytes from position i; it needs termLength of them.
     if (bufLen + maxPre >= termLength) {
         const uint64_t candidates = bufLen + maxPre - termLength + 1;
-        for (uint64_t i = 0; i < candidates; ++i) {
+        // Those that begin in the packet's tail, byte by byte (fewer than termLength)...
+        const uint64_t straddling = std::min(candidates, bufLen);
+        for (uint64_t i = 0; i < straddling; ++i) {
             bool match = true;
             for (uint64_t j = 0; j < termLength && match; ++j) {
                 const uint64_t position = i + j;
@@ -174,6 +176,14 @@ uint64_t NXAsyncReadPacket::readLengthForTermWithPreBuffer(const NXAsyncSocketPr
                 if (found)
                     *found = true;
                 return i + termLength - bufLen;
+            }
+        }
+        // ...then those wholly within the pre-buffer's first maxPre bytes, in one search.
+        if (candidates > bufLen) {
+            if (const void* hit = ::memmem(pre, size_t(maxPre), termBytes, size_t(termLength))) {
+                if (found)
+                    *found = true;
+                return uint64_t(static_cast<const uint8_t*>(hit) - pre) + termLength;
             }
         }
     }

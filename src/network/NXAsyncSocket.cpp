@@ -43,8 +43,17 @@ std::shared_ptr<NXAsyncSocket> NXAsyncSocket::create(std::weak_ptr<NXAsyncSocket
                                                      std::shared_ptr<platform::Queue> delegateQueue,
                                                      std::shared_ptr<platform::Queue> socketQueue)
 {
-    return std::shared_ptr<NXAsyncSocket>(
-        new NXAsyncSocket(std::move(delegate), std::move(delegateQueue), std::move(socketQueue)));
+    // The socket and its count in one allocation (the constructor is private to create).
+    struct Made : NXAsyncSocket {
+        Made(std::weak_ptr<NXAsyncSocketDelegate> delegate,
+             std::shared_ptr<platform::Queue> delegateQueue,
+             std::shared_ptr<platform::Queue> socketQueue)
+            : NXAsyncSocket(std::move(delegate), std::move(delegateQueue), std::move(socketQueue))
+        {
+        }
+    };
+    return std::make_shared<Made>(std::move(delegate), std::move(delegateQueue),
+                                  std::move(socketQueue));
 }
 
 NXAsyncSocket::NXAsyncSocket(std::weak_ptr<NXAsyncSocketDelegate> delegate,
@@ -76,7 +85,7 @@ bool NXAsyncSocket::isOnSocketQueue() const
     return platform::Queue::currentSpecific(&isOnSocketQueueOrTargetQueueKey_) == this;
 }
 
-void NXAsyncSocket::onSocketQueueSync(const std::function<void()>& block) const
+void NXAsyncSocket::onSocketQueueSync(const platform::Block& block) const
 {
     if (isOnSocketQueue())
         block();
@@ -333,25 +342,27 @@ NXAsyncSocket::AcceptResult NXAsyncSocket::doAccept(int listenFD)
         return AcceptResult::Accepted;
     }
     const QByteArray peer(reinterpret_cast<const char*>(&address), qsizetype(length));
+    // An expired delegate gives the child an empty one, which reads the same.
     std::shared_ptr<NXAsyncSocketDelegate> delegate = delegate_.lock();
-    std::weak_ptr<NXAsyncSocketDelegate> weakDelegate = delegate_;
     std::shared_ptr<platform::Queue> delegateQueue = delegateQueue_;
     auto self = shared_from_this();
-    // The kernel gave the new descriptor the listener's TCP_NODELAY.
-    const uint32_t inherited = flags_ & kNoDelay;
+    // The kernel gave the new descriptor the listener's TCP_NODELAY. The family rides along in
+    // a bit of its own, so that the hand-over's closure fits a block without an allocation.
+    constexpr uint32_t kFamilyIPv4 = 0x80000000;
+    static_assert(kFamilyIPv4 > kNoDelay, "above every state bit");
+    const uint32_t inherited = (flags_ & kNoDelay) | (isIPv4 ? kFamilyIPv4 : 0);
     // Accepting never waits for the delegate queue, so the hand-over may follow on this thread.
-    delegateQueue_->asyncContinuation([self, delegate, weakDelegate, delegateQueue, peer, childFD,
-                                       isIPv4, inherited] {
+    delegateQueue_->asyncContinuation([self, delegate, delegateQueue, peer, childFD, inherited] {
         std::shared_ptr<platform::Queue> childQueue;
         if (delegate)
             childQueue = delegate->newSocketQueueForConnectionFromAddress(peer, self.get());
-        auto child = NXAsyncSocket::create(weakDelegate, delegateQueue, childQueue);
-        child->socketQueue_->asyncOrRunIdle([child, childFD, isIPv4, inherited] {
-            if (isIPv4)
+        auto child = NXAsyncSocket::create(delegate, delegateQueue, childQueue);
+        child->socketQueue_->asyncOrRunIdle([child, childFD, inherited] {
+            if (inherited & kFamilyIPv4)
                 child->socket4FD_ = childFD;
             else
                 child->socket6FD_ = childFD;
-            child->flags_ = kSocketStarted | kConnected | inherited;
+            child->flags_ = kSocketStarted | kConnected | (inherited & ~kFamilyIPv4);
             child->setupReadAndWriteSourcesForNewlyConnectedSocket(childFD);
         });
         if (delegate)
@@ -1594,8 +1605,11 @@ void NXAsyncSocket::closeSocket(const platform::Error& error, bool notify)
     socketFDBytesAvailable_ = 0;
     flags_ = 0;
     if (wasStarted && notify) {
-        notifyDelegate([error](NXAsyncSocketDelegate& d, NXAsyncSocket* s) {
-            d.socketDidDisconnect(s, error);
+        // An orderly close (no error) carries nothing, so its call fits a block in place.
+        auto failure
+            = error == platform::Error() ? nullptr : std::make_shared<const platform::Error>(error);
+        notifyDelegate([failure = std::move(failure)](NXAsyncSocketDelegate& d, NXAsyncSocket* s) {
+            d.socketDidDisconnect(s, failure ? *failure : platform::Error());
         });
     }
 }

@@ -330,7 +330,7 @@ private:
                   std::shared_ptr<platform::Queue> socketQueue);
 
     // Runs `block` at once on the socket queue, else synchronously on it.
-    void onSocketQueueSync(const std::function<void()>& block) const;
+    void onSocketQueueSync(const platform::Block& block) const;
     void queueRead(std::shared_ptr<NXAsyncReadPacket> packet);
     // Make `packet` the current read or write and start it (the queue's front, or a packet
     // that found the queue empty and nothing current: it skips the queue).

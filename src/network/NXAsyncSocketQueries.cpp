@@ -396,11 +396,24 @@ platform::Error NXAsyncSocket::sslError(int status, const QString& detail)
 
 QString NXAsyncSocket::hostFromSockaddr4(const void* address)
 {
-    char text[INET_ADDRSTRLEN];
-    const auto* addr = static_cast<const sockaddr_in*>(address);
-    if (!inet_ntop(AF_INET, &addr->sin_addr, text, sizeof text))
-        return QString(QLatin1String(""));
-    return QString::fromLatin1(text);
+    // Dotted decimal written by hand: inet_ntop formats through sprintf, a noticeable share of
+    // accepting a connection (the server names every peer).
+    in_addr_t value;
+    std::memcpy(&value, &static_cast<const sockaddr_in*>(address)->sin_addr, sizeof value);
+    value = ntohl(value);
+    QChar text[INET_ADDRSTRLEN];
+    qsizetype length = 0;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        const unsigned part = (value >> shift) & 0xFF;
+        if (part >= 100)
+            text[length++] = QChar(u'0' + part / 100);
+        if (part >= 10)
+            text[length++] = QChar(u'0' + part / 10 % 10);
+        text[length++] = QChar(u'0' + part % 10);
+        if (shift > 0)
+            text[length++] = QChar(u'.');
+    }
+    return QString(text, length);
 }
 
 QString NXAsyncSocket::hostFromSockaddr6(const void* address)

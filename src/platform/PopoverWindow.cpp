@@ -48,6 +48,7 @@ QRectF PopoverWindow::frameForAnchor(const QRectF& anchor, const QSizeF& size, E
 void PopoverWindow::showRelativeToRect(const QRectF& rect, View* view, Edge edge)
 {
     anchor_ = view;
+    watchAnchorWindow(view ? view->QWidget::window() : nullptr);
     QRectF anchor = rect;
     QRectF screenArea;
     if (view) {
@@ -81,10 +82,39 @@ bool PopoverWindow::event(QEvent* event)
     return Window::event(event);
 }
 
+bool PopoverWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // A sheet ended with Return while its field's calendar was open must not leave the calendar
+    // standing alone on the screen.
+    if (watched == anchorWindow_ && isVisible()
+        && (event->type() == QEvent::Hide || event->type() == QEvent::Close))
+        close();
+    return Window::eventFilter(watched, event);
+}
+
+void PopoverWindow::watchAnchorWindow(QWidget* window)
+{
+    if (anchorWindow_ == window)
+        return;
+    if (anchorWindow_) {
+        anchorWindow_->removeEventFilter(this);
+        disconnect(anchorWindow_, &QObject::destroyed, this, nullptr);
+    }
+    anchorWindow_ = window;
+    if (window) {
+        window->installEventFilter(this);
+        connect(window, &QObject::destroyed, this, [this] {
+            if (isVisible())
+                close();
+        });
+    }
+}
+
 void PopoverWindow::hideEvent(QHideEvent* event)
 {
     Window::hideEvent(event);
     anchor_ = nullptr;
+    watchAnchorWindow(nullptr);
     emit didClose();
 }
 

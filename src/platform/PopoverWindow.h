@@ -38,7 +38,8 @@ public:
     // Closes when shown and deletes the popover later, so that a control inside may still be in
     // the call that dismissed it.
     void dismiss();
-    // The anchor view while shown, null when it was deleted.
+    // The anchor view while shown, null when it was deleted. The popover closes with the anchor's
+    // window: hidden, closed or deleted, it takes the popover along.
     View* anchorView() const { return anchor_; }
 
 signals:
@@ -46,12 +47,16 @@ signals:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
+    void watchAnchorWindow(QWidget* window);
+
     bool transient_ = true;
     bool activates_ = true;
     QPointer<View> anchor_;
+    QPointer<QWidget> anchorWindow_;
 };
 
 } // namespace platform

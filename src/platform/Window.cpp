@@ -10,6 +10,7 @@
 #include "platform/TextField.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QResizeEvent>
@@ -302,11 +303,29 @@ void Window::stepKeyView(bool forward)
         }
 }
 
+namespace {
+
+std::function<bool(const Event&)>& applicationKeyEquivalentHandler()
+{
+    static std::function<bool(const Event&)> handler;
+    return handler;
+}
+
+} // namespace
+
+void Window::setApplicationKeyEquivalentHandler(std::function<bool(const Event&)> handler)
+{
+    applicationKeyEquivalentHandler() = std::move(handler);
+}
+
 bool Window::performKeyEquivalent(const Event& event)
 {
     if (frameView_->performKeyEquivalent(event))
         return true;
-    return keyEquivalentHandler_ && keyEquivalentHandler_(event);
+    if (keyEquivalentHandler_)
+        return keyEquivalentHandler_(event);
+    const auto& application = applicationKeyEquivalentHandler();
+    return application && !QApplication::activeModalWidget() && application(event);
 }
 
 FieldEditor* Window::fieldEditor(bool create)

@@ -90,6 +90,10 @@ public:
     {
         keyEquivalentHandler_ = std::move(handler);
     }
+    // The menu shortcuts of the whole application, for a window without a handler of its own
+    // (a panel beside the main window): Quit or Find work from there too. Not while a modal
+    // window has the keyboard.
+    static void setApplicationKeyEquivalentHandler(std::function<bool(const Event&)> handler);
     // The toolkit's event for a Qt key press: Mac key code, modifier bits and the characters
     // (function-key characters for arrows and the like).
     static Event keyEvent(const QKeyEvent& event);

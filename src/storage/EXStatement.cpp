@@ -64,6 +64,12 @@ bool EXStatement::prepareSQL(const QString& sql)
 {
     close();
     const QByteArray utf8 = sql.toUtf8();
+    if (!connection_) {
+        lastError_ = EXStorageError::make(mayWrite(utf8) ? EXStorageError::WriteFailed
+                                                         : EXStorageError::ReadFailed,
+                                          QStringLiteral("The database is closed"));
+        return false;
+    }
     if (sqlite3_prepare_v2(connection_, utf8.constData(), int(utf8.size()), &statement_, nullptr)
         != SQLITE_OK) {
         platform::logf("ERROR: Could not prepare statement '%s': %s", utf8.constData(),

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <asio/io_context.hpp>
+
 #include <array>
 #include <atomic>
 #include <condition_variable>
@@ -686,19 +688,23 @@ TEST(ReadinessSourceTest, WaitsPendingWhenTheirDescriptorIsReleasedNeverRunAndIt
     // wait), from its own queue or from a thread outside every queue, by cancelling or dropping
     // its sources: no handler of it runs afterwards, and a descriptor that reuses its number at
     // once reports its own bytes. Many rounds, so that a wait dropped wrongly (run, or freed
-    // twice) shows up under the sanitizers.
-    enum class Let { CancelOnQueue, DropOnQueue, DropOutside };
+    // twice) shows up under the sanitizers. Dropped from another descriptor's event handler on
+    // the reactor thread (as a server closes a connection), the descriptor is closed without
+    // being taken out of the reactor first: the kernel must have forgotten it.
+    enum class Let { CancelOnQueue, DropOnQueue, DropOutside, DropOnReactor };
     struct Case {
         Let let;
         bool writeWaitToo;
     };
     const Case cases[] = {{Let::CancelOnQueue, false}, {Let::CancelOnQueue, true},
                           {Let::DropOnQueue, false},   {Let::DropOnQueue, true},
-                          {Let::DropOutside, false},   {Let::DropOutside, true}};
+                          {Let::DropOutside, false},   {Let::DropOutside, true},
+                          {Let::DropOnReactor, false}, {Let::DropOnReactor, true}};
     auto queue = SerialQueue::create(QStringLiteral("test.released"));
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.let) * 2 + int(c.writeWaitToo));
         std::atomic<int> staleEvents{0};
+        int roundsOnReactor = 0;
         for (int round = 0; round < 50; ++round) {
             int fds[2];
             ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, fds), 0);
@@ -737,6 +743,28 @@ TEST(ReadinessSourceTest, WaitsPendingWhenTheirDescriptorIsReleasedNeverRunAndIt
                     reader.reset();
                     writer.reset();
                 });
+            } else if (c.let == Let::DropOnReactor) {
+                int bellFds[2];
+                ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, bellFds), 0);
+                auto bell = ReadinessSource::create(WatchedDescriptor::create(bellFds[0]),
+                                                    ReadinessSource::Kind::Read, queue);
+                std::promise<bool> dropped;
+                bool rung = false;
+                bell->setEventHandler([&] {
+                    if (std::exchange(rung, true))
+                        return;
+                    reader.reset();
+                    writer.reset();
+                    dropped.set_value(reactorContext().get_executor().running_in_this_thread());
+                });
+                queue->sync([&] { bell->resume(); });
+                ASSERT_EQ(::write(bellFds[1], "r", 1), 1);
+                auto future = dropped.get_future();
+                roundsOnReactor += await(future) ? 1 : 0;
+                queue->sync([&] { bell->cancel(); });
+                queue->sync([] {});
+                ::close(bellFds[0]);
+                ::close(bellFds[1]);
             } else {
                 reader.reset();
                 writer.reset();
@@ -771,6 +799,9 @@ TEST(ReadinessSourceTest, WaitsPendingWhenTheirDescriptorIsReleasedNeverRunAndIt
         }
         queue->sync([] {});
         EXPECT_EQ(staleEvents.load(), 0);
+        if (c.let == Let::DropOnReactor) {
+            EXPECT_GT(roundsOnReactor, 0) << "an idle queue runs the handler on the reactor";
+        }
     }
 }
 

@@ -163,3 +163,43 @@ TEST(InformationJourney, EditATaskInTheInfoPanelKeepCompletedTasksAndPrintTheLis
     EXPECT_EQ(milk->reminder().toLocalTime().time(), QTime(9, 30));
     EXPECT_EQ(after.statusOf(QStringLiteral("Old report")).value_or(-1), 4);
 }
+
+// Ctrl+Q pressed while the info panel has the keyboard quits, as from the main window, and keeps
+// the notes still being typed there.
+TEST(InformationJourney, CtrlQFromTheInfoPanelQuitsAndKeepsTheNotesBeingTyped)
+{
+    {
+        SeededTasks seed;
+        ASSERT_TRUE(seed.isOpen());
+        ASSERT_TRUE(seed.task(QStringLiteral("Buy milk"), 0, 0));
+    }
+    VirtualDisplay display;
+    ASSERT_TRUE(display.isRunning()) << qPrintable(display.error());
+    HostProgram app(display, QStringLiteral(BRIVANTA_APP), {}, environment(), true);
+    const auto report = [&] { return lastReport(app.lines()).join('\n'); };
+    ASSERT_TRUE(waitForReportLines(app, {"tool FOCUS/Today"})) << qPrintable(report());
+    ASSERT_TRUE(focusWindow(display, QStringLiteral("^Brivanta$")));
+    ASSERT_TRUE(display.key({"ctrl+1"}));
+    ASSERT_TRUE(waitForRows(app, {"Buy milk"})) << qPrintable(report());
+    ASSERT_TRUE(display.clickAt(waitForPoint(app, QStringLiteral("row Buy milk"))));
+    ASSERT_TRUE(display.key({"ctrl+i"}));
+    ASSERT_TRUE(waitForReportLines(app, {"field Subject=Buy milk"})) << qPrintable(report());
+
+    const QString panel = windowId(app.lines(), QStringLiteral("infoPanel"));
+    ASSERT_FALSE(panel.isEmpty()) << qPrintable(report());
+    const QPoint notes = waitForPoint(app, QStringLiteral("field Notes"));
+    ASSERT_TRUE(display.clickAt(notes));
+    ASSERT_TRUE(display.xdotool({"windowfocus", "--sync", panel})) << qPrintable(display.error());
+    ASSERT_TRUE(display.clickAt(notes));
+    ASSERT_TRUE(display.type(QStringLiteral("Two litres")));
+    ASSERT_TRUE(display.key({"ctrl+q"}));
+    int exitCode = -2;
+    ASSERT_TRUE(app.waitForExit(10000, &exitCode)) << qPrintable(report());
+    EXPECT_EQ(exitCode, 0);
+
+    SeededTasks after;
+    ASSERT_TRUE(after.isOpen());
+    const auto milk = after.taskNamed(QStringLiteral("Buy milk"));
+    ASSERT_NE(milk, nullptr);
+    EXPECT_EQ(milk->notes(), "Two litres");
+}

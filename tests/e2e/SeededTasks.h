@@ -104,6 +104,13 @@ public:
         const auto task = taskNamed(name);
         return task ? std::optional<int64_t>(task->status()) : std::nullopt;
     }
+    // How many tasks are stored, in every list.
+    int64_t countTasks()
+    {
+        return int64_t(
+            BVTask::listAllWithBroker(*BVSchemaManager::schemaBroker()).value_or(BVTask::IdList())
+                .size());
+    }
 
 private:
     bool open_ = false;

@@ -1,5 +1,6 @@
 // A new user's first hour with the task list of Brivanta itself: Escape throws a rename or a new
-// row away, and what was typed is not in the database after quitting; at the window's narrowest,
+// row away, and what was typed is not in the database after quitting, while a title still being
+// typed at quit is kept; at the window's narrowest,
 // a middle and a wide width, in English and in German, a row with an assignee, a category, a due
 // date and a long title shows the title readable and the date whole (read from the laid-out
 // frames the probe reports, and kept as screenshots).
@@ -89,6 +90,9 @@ TEST(TaskListJourney, EscapeKeepsTheOldNameAndAddsNoTask)
     ASSERT_TRUE(waitForRows(app, {"Buy milk", "Call Anna"}, {"Throwaway", "X"}))
         << qPrintable(report());
 
+    // A title still being typed when the person quits is kept, as leaving the row would keep it.
+    ASSERT_TRUE(display.key({"ctrl+n"}));
+    ASSERT_TRUE(display.type(QStringLiteral("Pay rent")));
     ASSERT_TRUE(display.key({"ctrl+q"}));
     int exitCode = -2;
     ASSERT_TRUE(app.waitForExit(10000, &exitCode)) << qPrintable(report());
@@ -99,6 +103,8 @@ TEST(TaskListJourney, EscapeKeepsTheOldNameAndAddsNoTask)
     EXPECT_EQ(stored.statusOf(QStringLiteral("Call Anna")), 0);
     EXPECT_EQ(stored.statusOf(QStringLiteral("X")), std::nullopt);
     EXPECT_EQ(stored.statusOf(QStringLiteral("Throwaway")), std::nullopt);
+    EXPECT_EQ(stored.statusOf(QStringLiteral("Pay rent")), 0);
+    EXPECT_EQ(stored.countTasks(), 3) << "no empty task from a row left blank";
 }
 
 namespace {

@@ -54,8 +54,10 @@ public:
     void requestDidReceiveData(NXHTTPRequest&, const QByteArray& data) override
     {
         pieces.push_back(data.size());
+        bytes += data;
     }
     std::vector<qsizetype> pieces;
+    QByteArray bytes;
 };
 
 // Sums amounts as a queue keeping its requests' progress does, and records a bar's values.
@@ -88,8 +90,7 @@ protected:
         ASSERT_TRUE(folder.isValid());
         QFile file(folder.filePath(QStringLiteral("big.bin")));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        for (int index = 0; index < kFileLength; ++index)
-            file.putChar(char(index * 7));
+        file.write(fileBytes());
         file.close();
         server->setInterface(QStringLiteral("127.0.0.1"));
         server->setDocumentRoot(folder.path());
@@ -117,6 +118,13 @@ protected:
     }
 
     static constexpr int kFileLength = 24 * 1024;
+    static QByteArray fileBytes()
+    {
+        QByteArray bytes(kFileLength, Qt::Uninitialized);
+        for (int index = 0; index < kFileLength; ++index)
+            bytes[index] = char(index * 7);
+        return bytes;
+    }
     QTemporaryDir folder;
     std::shared_ptr<NXHTTPServer> server = std::make_shared<NXHTTPServer>();
 };
@@ -172,6 +180,8 @@ TEST_F(EmbeddedServerTest, ALimitCutsReadsToAQuarterOfTheAllowanceAndPausesTheRe
         }));
         EXPECT_EQ(std::accumulate(recorder->pieces.begin(), recorder->pieces.end(), qsizetype(0)),
                   kFileLength);
+        // Pieces smaller than what each socket read brought: every byte once, in order.
+        EXPECT_EQ(recorder->bytes, fileBytes());
         EXPECT_LE(*std::max_element(recorder->pieces.begin(), recorder->pieces.end()),
                   c.largestPiece);
         EXPECT_GE(elapsed, c.seconds);

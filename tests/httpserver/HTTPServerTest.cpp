@@ -419,6 +419,25 @@ TEST(HTTPConnectionFraming, ChunkSizeLinesTakeTheirHexadecimalDigits)
     }
 }
 
+// Head lines end where QByteArray::indexOf finds CRLF: a bare line feed or carriage return is
+// inside a line, and a line feed just at `from` whose carriage return lies before it is no end.
+TEST(HTTPConnectionFraming, HeadLinesEndAtTheFirstCRLFFromWhereTheSearchStarts)
+{
+    struct Case {
+        QByteArray data;
+        qsizetype from;
+    };
+    const Case cases[] = {
+        {"GET / HTTP/1.1\r\n", 0},  {"a\nb\rc\r\n", 0}, {"\r\n", 0},   {"\n\r\n", 0},
+        {"a\r\nb\r\n", 2},         {"a\r\nb\r\n", 3},  {"a\r\n", 1},   {"a\r\n", 3},
+        {"no end\r", 0},             {"\n\n\r\r", 0},    {"", 0},        {"\r\r\n\n", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.data.toStdString() + " from " + std::to_string(c.from));
+        EXPECT_EQ(NXHTTPConnection::indexOfCRLF(c.data, c.from), c.data.indexOf("\r\n", c.from));
+    }
+}
+
 TEST(HTTPConnectionUtilities, QueryParametersAndDates)
 {
     const auto params = NXHTTPConnection::parseParams(

@@ -61,6 +61,29 @@ TEST_F(ObjectManagerTest, ClearingFromAnotherThreadHappensOnTheMainThread)
     EXPECT_TRUE(runEventLoopUntil([] { return BVObjectManager::inboxItemCount() == 0; }));
 }
 
+// At quit the database closes while reloads posted before it may still be queued: they must
+// find nothing and store nothing rather than reach for a broker that is gone.
+TEST_F(ObjectManagerTest, WorkQueuedPastTheDatabasesCloseFindsNothingAndStoresNothing)
+{
+    auto task = addTask("kept", 2, miscellaneousId, QDateTime::currentDateTime());
+    addTask("in the inbox", 0);
+    BVObjectManager::setUserBroker(nullptr);
+    LogCapture log;
+    EXPECT_FALSE(BVObjectManager::taskWithId(task->oid()));
+    EXPECT_TRUE(idsOf(BVObjectManager::tasksWithStatus(2)).empty());
+    EXPECT_TRUE(idsOf(BVObjectManager::myDueTodayTasks()).empty());
+    EXPECT_TRUE(idsOf(BVObjectManager::allTasksMatching("kept", 0)).empty());
+    EXPECT_LE(BVObjectManager::inboxItemCount(), 0);
+    EXPECT_LE(BVObjectManager::dueTodayCount(), 0);
+    EXPECT_EQ(BVObjectManager::projectsAndNextTasks().count(), 0);
+    auto late = std::make_shared<BVTask>();
+    late->setName("too late");
+    EXPECT_FALSE(BVObjectManager::addTask(*late));
+    BVObjectManager::setUserBroker(db.broker);
+    EXPECT_EQ(BVObjectManager::tasksWithStatus(2).taskIds(), std::vector<int64_t>{task->oid()});
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM bv_task WHERE bv_name = 'too late'"), 0);
+}
+
 TEST_F(ObjectManagerTest, TrashingTwiceDeletesForGood)
 {
     auto task = addTask("doomed");

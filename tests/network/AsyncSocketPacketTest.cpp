@@ -47,6 +47,15 @@ TEST(AsyncReadPacketTest, FindsTheTerminatorAcrossPacketAndPreBuffer)
         {"long terminator straddling", "ab\r\n\r", "\nc", "\r\n\r\n", 0, 1, 1},
         {"maxLength already reached", "abcdefghij", "\r\n", "\r\n", 10, 0, 0},
         {"first of two terminators", "", "a\r\nb\r\n", "\r\n", 0, 3, 1},
+        {"false start in the tail, match later in pre-buffer", "GET\r\n\r", "x\r\n\r\n", "\r\n\r\n",
+         0, 5, 1},
+        {"match straddling wins over one in pre-buffer", "a\r\n", "\r\n\r\n", "\r\n\r\n", 0, 2,
+         1},
+        {"maxLength cuts a terminator in pre-buffer", "", "ab\r\n", "\r\n", 3, 3, 0},
+        {"maxLength just holds it", "", "ab\r\ncd", "\r\n", 4, 4, 1},
+        {"terminator ends the pre-buffer", "", "abcdef\r\n\r\n", "\r\n\r\n", 0, 10, 1},
+        {"partial terminator ends the pre-buffer", "", "abc\r\n\r", "\r\n\r\n", 0, 6, 0},
+        {"pre-buffer exactly the terminator", "xyz", "\r\n\r\n", "\r\n\r\n", 0, 4, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

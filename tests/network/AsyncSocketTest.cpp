@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -604,4 +605,21 @@ TEST(AsyncSocketAddressTest, HostAndPortFromAddressBlocks)
     EXPECT_TRUE(address6.isEmpty());
     EXPECT_EQ(NXAsyncSocket::CRLFData(), QByteArray("\r\n"));
     EXPECT_EQ(NXAsyncSocket::ZeroData(), QByteArray(1, '\0'));
+}
+
+// IPv4 peers are named by hand, not by inet_ntop: every part width, zeros inside and at the end
+// of a part, and the extremes read as dotted decimal does.
+TEST(AsyncSocketAddressTest, IPv4AddressesReadAsDottedDecimal)
+{
+    const char* const texts[] = {"0.0.0.0",       "255.255.255.255", "127.0.0.1",
+                                 "10.0.100.9",    "100.200.10.1",    "1.20.205.250",
+                                 "192.168.0.110", "99.101.109.190"};
+    for (const char* text : texts) {
+        sockaddr_in v4 {};
+        v4.sin_family = AF_INET;
+        ASSERT_EQ(inet_pton(AF_INET, text, &v4.sin_addr), 1) << text;
+        EXPECT_EQ(NXAsyncSocket::hostFromAddress(
+                      QByteArray(reinterpret_cast<const char*>(&v4), sizeof v4)),
+                  QString::fromLatin1(text));
+    }
 }

@@ -96,3 +96,40 @@ TEST(PopoverWindow, ANonActivatingPopoverLeavesTheEditUnderWay)
     EXPECT_EQ(main.firstResponder(), field);
     EXPECT_NE(field->currentEditor(), nullptr);
 }
+
+// A calendar left open under a field of a sheet goes with the sheet, whichever way the sheet ends.
+TEST(PopoverWindow, ClosesWithItsAnchorsWindow)
+{
+    enum class End { Hidden, Closed, Deleted };
+    for (End end : {End::Hidden, End::Closed, End::Deleted}) {
+        auto* sheet = new platform::Window(QSizeF(300, 200));
+        auto* field = new platform::TextField(QRectF(20, 20, 200, 22));
+        sheet->contentView()->addSubview(field);
+        sheet->show();
+        platform::PopoverWindow popover(QSizeF(120, 80));
+        popover.setActivates(false);
+        popover.setTransient(false);
+        int closings = 0;
+        QObject::connect(&popover, &platform::PopoverWindow::didClose, [&] { ++closings; });
+        popover.showRelativeToRect(field->bounds(), field, Edge::Bottom);
+        QApplication::processEvents();
+        ASSERT_TRUE(popover.isShown());
+
+        switch (end) {
+        case End::Hidden:
+            sheet->hide();
+            break;
+        case End::Closed:
+            sheet->close();
+            break;
+        case End::Deleted:
+            delete sheet;
+            sheet = nullptr;
+            break;
+        }
+        QApplication::processEvents();
+        EXPECT_FALSE(popover.isShown()) << int(end);
+        EXPECT_EQ(closings, 1) << int(end);
+        delete sheet;
+    }
+}
