@@ -53,8 +53,9 @@ void BVAfterFirstPaint::runSoon()
     queued_ = true;
     qApp->removeEventFilter(this);
     // The paint is flushed to the screen when its event has been handled: the next turn of the
-    // event loop comes after.
-    QTimer::singleShot(0, this, &BVAfterFirstPaint::run);
+    // event loop comes after. What that paint queued for then (the report of a first picture, a
+    // key pressed meanwhile) goes first: the work is queued once more behind it.
+    QTimer::singleShot(0, this, [this] { QTimer::singleShot(0, this, &BVAfterFirstPaint::run); });
 }
 
 void BVAfterFirstPaint::run()

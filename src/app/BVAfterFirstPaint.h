@@ -15,8 +15,8 @@ class BVAfterFirstPaint : public QObject {
 
 public:
     // Runs `work` (in order of the calls) on `window`'s thread after its first paint reached the
-    // screen, or after `fallbackMs` when it is not painted by then; once. Calls after the work ran
-    // run at the next turn of the event loop.
+    // screen and what that paint queued for the next turn ran, or after `fallbackMs` when it is
+    // not painted by then; once. Calls after the work ran run at the next turn of the event loop.
     static void schedule(QWidget* window, std::function<void()> work, int fallbackMs = 3000);
 
 protected:

@@ -115,6 +115,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -385,9 +387,25 @@ bool BVBrivantaApplicationDelegate::awakeFromNib(QString* error)
     BVMacCustomRepeatController::installAsFactory();
     BVMacDateChooserController::installAsFactory();
     BVMacCalendarChoosers::install();
-    auto launcher = std::make_shared<platform::LauncherEntry>(QDBusConnection::sessionBus());
-    BVBadgeManager::setInstance(std::make_shared<BVMacBadgeManager>(
-        [launcher](int64_t count) { launcher->setCount(count); }));
+    // The launcher's count goes over the session bus, whose connection (or, without a bus, the
+    // attempt to start one) would hold the first picture back: it is made once the window has
+    // shown, and the count of the start is sent then.
+    struct Launcher {
+        std::unique_ptr<platform::LauncherEntry> entry;
+        std::optional<int64_t> count;
+    };
+    auto launcher = std::make_shared<Launcher>();
+    BVAfterFirstPaint::schedule(window_, [launcher] {
+        launcher->entry = std::make_unique<platform::LauncherEntry>(QDBusConnection::sessionBus());
+        if (launcher->count)
+            launcher->entry->setCount(*launcher->count);
+    });
+    BVBadgeManager::setInstance(std::make_shared<BVMacBadgeManager>([launcher](int64_t count) {
+        if (launcher->entry)
+            launcher->entry->setCount(count);
+        else
+            launcher->count = count;
+    }));
     terminateAfterSynchronization_ = false;
     checklistMenuItems_.clear();
     NXEnvironment::setDesktop(true);
@@ -436,6 +454,8 @@ bool BVBrivantaApplicationDelegate::awakeFromNib(QString* error)
                                      version);
         return false;
     }
+    // The start shows Today: its lists and count are read meanwhile.
+    BVObjectManager::readTodayListsAhead();
 
     BVApplicationDelegate::setInstance(this);
     persistenceDelegate_ = std::make_shared<PersistenceDelegate>();
@@ -648,15 +668,17 @@ void BVBrivantaApplicationDelegate::applicationDidFinishLaunching()
                                         : platform::MenuItem::State::Off);
     if (seams_.registerHotKey)
         seams_.registerHotKey();
-    if (seams_.startNotifications)
-        seams_.startNotifications();
     EXApplication::sharedApplication().setRunning(true);
     startSync();
     // The Projects and Categories tools' lists read every open task, the Archive's list is the
     // longest (every completed task), Organize reads every next task and the Inbox beside the
     // due ones, and the categories' icons are drawn from SVG: read on their own threads and drawn
     // a turn at a time once the window shows, the first look at those tools finds them ready.
-    BVAfterFirstPaint::schedule(window_, [] {
+    // Listening for the answers to notifications needs the session bus, which is not connected to
+    // before the first picture either.
+    BVAfterFirstPaint::schedule(window_, [this] {
+        if (seams_.startNotifications)
+            seams_.startNotifications();
         BVObjectManager::listProjectsAndCategoriesInBackground();
         BVObjectManager::listTasksWithStatusesInBackground(
             {BVTask::StatusCompleted, BVTask::StatusSomeday, BVTask::StatusInbox});

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
@@ -54,6 +55,10 @@ QString withMnemonic(const QString& title, QSet<QChar>& taken)
 
 BVMainWindow::BVMainWindow(const QSizeF& contentSize) : platform::Window(contentSize)
 {
+    // The menu bar is never the desktop's global one (below). Told so before it is made, Qt does
+    // not ask the session bus for a global menu first: that connection, or without a bus the
+    // attempt to start one, would hold the window back.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     menuBar_ = new QMenuBar(this);
     // The menus never take the keyboard from the window's own routing.
     menuBar_->setFocusPolicy(Qt::NoFocus);

@@ -1,10 +1,17 @@
 #include "app/BVStartupHeap.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <sys/mman.h>
+#include <system_error>
+#include <thread>
+
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23 // Linux 5.14
+#endif
 
 namespace {
 
@@ -12,6 +19,9 @@ namespace {
 constexpr size_t StartupStep = 8 << 20;
 
 constexpr uintptr_t LargePage = 2 << 20;
+
+// The part of the room every start fills (an empty database's takes a little more).
+constexpr uintptr_t PrefaultedRoom = 4 << 20;
 
 void* heapFrom = nullptr;
 size_t heapLength = 0;
@@ -74,6 +84,22 @@ void BVStartupHeap::begin()
             std::free(heapFiller);
             heapFiller = nullptr;
         }
+    }
+    // The kernel clears a large page when it is first touched, in the thread that touches it (in
+    // a virtual machine that is slow: the host backs the page then too). The first pages of the
+    // room are faulted in on a thread of its own while the main thread loads Qt; populating
+    // faults them in without writing to them, so what the main thread allocates meanwhile is left
+    // as it is. Kernels without it refuse, and the main thread takes the faults as before.
+    const uintptr_t heapEnd = reinterpret_cast<uintptr_t>(heapFrom) + heapLength;
+    const uintptr_t from = heapFiller ? boundary : start & ~uintptr_t(4095);
+    if (from >= heapEnd)
+        return;
+    try {
+        std::thread([from, length = std::min(PrefaultedRoom, heapEnd - from)] {
+            madvise(reinterpret_cast<void*>(from), length, MADV_POPULATE_WRITE);
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to be had: the main thread takes the faults.
     }
 }
 

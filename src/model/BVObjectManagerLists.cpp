@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <limits>
 #include <map>
 #include <unordered_set>
@@ -49,8 +50,85 @@ BVTaskList listOf(std::optional<BVTask::IdList> ids)
     return ids ? BVTaskList(std::move(*ids)) : BVTaskList();
 }
 
+using AheadKey = ListsAhead::Key;
+
+AheadKey dueKey(const QDateTime& from, const QDateTime& to)
+{
+    return {ListsAhead::Kind::Due, from.toMSecsSinceEpoch(), to.toMSecsSinceEpoch()};
+}
+
+AheadKey nextPerProjectKey(int64_t count)
+{
+    return {ListsAhead::Kind::NextPerProject, count, 0};
+}
+
+std::optional<BVTask::IdList> readAheadList(EXBroker& broker, const AheadKey& key)
+{
+    const auto [kind, first, second] = key;
+    if (kind == ListsAhead::Kind::NextPerProject)
+        return BVTask::listMyNextPerProject(broker, first);
+    return BVTask::listMyDueFromDate(broker, QDateTime::fromMSecsSinceEpoch(first, Qt::UTC),
+                                     QDateTime::fromMSecsSinceEpoch(second, Qt::UTC));
+}
+
+// The reading ahead that may answer `key`: one asked for it, and no change came since it began.
+std::shared_ptr<ListsAhead> aheadFor(const AheadKey& key)
+{
+    State& s = state();
+    if (s.listsAhead && s.listsAhead->epoch != s.cacheEpoch)
+        s.listsAhead.reset();
+    const auto& ahead = s.listsAhead;
+    if (!ahead || std::find(ahead->keys.begin(), ahead->keys.end(), key) == ahead->keys.end())
+        return nullptr;
+    return ahead;
+}
+
+// Waits (the caller holding the lock) until the list of `key` is filed or the reading ended:
+// the list, or null when it could not be read.
+BVTask::IdList* filedList(ListsAhead& ahead, std::unique_lock<std::mutex>& lock,
+                          const AheadKey& key)
+{
+    ahead.filed.wait(lock, [&] { return ahead.finished || ahead.lists.count(key) > 0; });
+    const auto it = ahead.lists.find(key);
+    return it == ahead.lists.end() ? nullptr : &it->second;
+}
+
+// The list read ahead for `key`, taken: the next asking reads the database.
+std::optional<BVTask::IdList> takeListAhead(const AheadKey& key)
+{
+    const auto ahead = aheadFor(key);
+    if (!ahead)
+        return std::nullopt;
+    std::optional<BVTask::IdList> taken;
+    {
+        std::unique_lock<std::mutex> lock(ahead->mutex);
+        if (BVTask::IdList* list = filedList(*ahead, lock, key)) {
+            taken = std::move(*list);
+            ahead->lists.erase(key);
+        }
+    }
+    auto& keys = ahead->keys;
+    keys.erase(std::remove(keys.begin(), keys.end(), key), keys.end());
+    if (keys.empty())
+        state().listsAhead.reset();
+    return taken;
+}
+
+// The length of the list read ahead for `key`, left in place.
+std::optional<int64_t> lengthOfListAhead(const AheadKey& key)
+{
+    const auto ahead = aheadFor(key);
+    if (!ahead)
+        return std::nullopt;
+    std::unique_lock<std::mutex> lock(ahead->mutex);
+    const BVTask::IdList* list = filedList(*ahead, lock, key);
+    return list ? std::optional<int64_t>(int64_t(list->size())) : std::nullopt;
+}
+
 BVTaskList myDue(const QDateTime& from, const QDateTime& to)
 {
+    if (auto ids = takeListAhead(dueKey(from, to)))
+        return BVTaskList(std::move(*ids));
     return listOf(BVTask::listMyDueFromDate(broker(), from, to));
 }
 
@@ -251,6 +329,48 @@ State& keptReadAhead(State& s)
 
 } // namespace
 
+void BVObjectManager::readTodayListsAhead()
+{
+    State& s = state();
+    NXSessionFactory* factory = NXSessionFactory::instance();
+    if (!factory || !factory->databaseIsOpen() || !s.broker || s.broker->transactionCount() > 0)
+        return;
+    auto ahead = std::make_shared<ListsAhead>();
+    ahead->epoch = s.cacheEpoch;
+    // Today's lists as it first shows them (focused): what is due up to the end of today
+    // (counted for the sidebar too), in the next days, and each project's next task.
+    ahead->keys = {dueKey(distantPast(), EXDateFactory::endOfToday(calendar())),
+                   dueKey(EXDateFactory::startOfTomorrow(calendar()), endOfShownDueDays()),
+                   nextPerProjectKey(1)};
+    s.listsAhead = ahead;
+    startOnPool([path = factory->databasePath(), keys = ahead->keys, ahead] {
+        {
+            // Closed before the reading ends, as the other background reads do.
+            const NXSessionFactory file(path, 1);
+            if (auto session = file.createSession()) {
+                EXBroker broker(session);
+                for (const AheadKey& key : keys) {
+                    auto ids = readAheadList(broker, key);
+                    if (!ids)
+                        break;
+                    {
+                        const std::lock_guard<std::mutex> lock(ahead->mutex);
+                        ahead->lists.emplace(key, std::move(*ids));
+                    }
+                    ahead->filed.notify_all();
+                }
+            }
+        }
+        if (backgroundReadHook())
+            backgroundReadHook()();
+        {
+            const std::lock_guard<std::mutex> lock(ahead->mutex);
+            ahead->finished = true;
+        }
+        ahead->filed.notify_all();
+    });
+}
+
 // ---- Task lists --------------------------------------------------------------------------------
 
 BVTaskList BVObjectManager::myDueTodayTasks()
@@ -311,6 +431,8 @@ BVTaskList BVObjectManager::flaggedDueNextTasks()
 
 BVTaskList BVObjectManager::myNextTasks()
 {
+    if (auto ids = takeListAhead(nextPerProjectKey(1)))
+        return BVTaskList(std::move(*ids));
     return listOf(BVTask::listMyNextPerProject(broker(), 1));
 }
 
@@ -570,6 +692,8 @@ int64_t BVObjectManager::dueTodayCount()
 {
     // The rows of myDueTodayTasks, counted without listing them.
     const QDateTime end = EXDateFactory::endOfToday(calendar());
+    if (const auto length = lengthOfListAhead(dueKey(distantPast(), end)))
+        return *length;
     auto& shared = state().dueTodayShared;
     if (state().dueTodayScopes > 0 && shared && shared->first == end)
         return shared->second;

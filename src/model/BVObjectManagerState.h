@@ -6,14 +6,39 @@
 #include "model/BVProjectList.h"
 #include "values/EXChoiceList.h"
 
+#include <condition_variable>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include <QDateTime>
 
 namespace BVObjectManagerState {
+
+// Lists read ahead on another thread for the main thread to wait for and take
+// (BVObjectManager::readTodayListsAhead). The reading thread files each list under `mutex` as it
+// comes; each is taken once.
+struct ListsAhead {
+    // A task list by its statement and bounds: the due tasks between two times (ms since the
+    // epoch), or each project's first next tasks (the count, 0).
+    enum class Kind { Due, NextPerProject };
+    using Key = std::tuple<Kind, qint64, qint64>;
+
+    // Set before the reading starts, then read by the main thread only.
+    std::vector<Key> keys;
+    uint64_t epoch = 0; // the cacheEpoch when the reading began
+    std::mutex mutex;
+    std::condition_variable filed;
+    // Under `mutex`: the lists read so far, and whether the reading ended (a list asked for and
+    // missing then could not be read).
+    std::map<Key, BVTask::IdList> lists;
+    bool finished = false;
+};
 
 struct State {
     std::shared_ptr<EXBroker> broker;
@@ -39,6 +64,8 @@ struct State {
     // allNextTasks read ahead the same way, under the same epoch.
     std::optional<std::vector<int64_t>> allNextReadAhead;
     uint64_t statusListsReadAheadEpoch = 0;
+    // Today's first lists read at start; of no use once cacheEpoch moved past its epoch.
+    std::shared_ptr<ListsAhead> listsAhead;
     // The same for the categories of a category list.
     std::unordered_map<int64_t, std::shared_ptr<BVCategory>> categoriesLoadedAhead;
     uint64_t categoriesLoadedAheadEpoch = 0;

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -334,6 +335,12 @@ bool NXAsyncSocket::connectWithAddress(const QByteArray& address4, const QByteAr
         if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &status, &length) == -1)
             status = errno;
         if (status == 0) {
+            // A readiness event can be spurious (a closed descriptor's registration outlives it
+            // while a forked child still holds a copy, and its state is reused): only a
+            // writable socket has connected; otherwise the wait goes on.
+            pollfd poller {fd, POLLOUT, 0};
+            if (::poll(&poller, 1, 0) == 0)
+                return;
             self->didConnect(index);
         } else {
             errno = status;

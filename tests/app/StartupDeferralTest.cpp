@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QStyle>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -89,6 +90,45 @@ TEST(AfterFirstPaint, WorkWaitsForTheWindowsFirstPaintAndRunsOnceInOrder)
         runEventLoopFor(20);
         EXPECT_EQ(ran.size(), 3);
     }
+}
+
+TEST(AfterFirstPaint, WhatTheFirstPaintQueuedRunsBeforeTheWork)
+{
+    // A watcher of the paint (the test probe's first-paint report, installed before the work was
+    // scheduled, so it sees the paint after the deferral does) queues its answer for the next
+    // turn: that answer comes before the deferred work, which would otherwise hold it back.
+    auto window = std::make_unique<QWidget>();
+    window->resize(200, 100);
+    QStringList ran;
+    class Reporter : public QObject {
+    public:
+        Reporter(QWidget* window, QStringList& ran) : window_(window), ran_(ran)
+        {
+            qApp->installEventFilter(this);
+        }
+        ~Reporter() override { qApp->removeEventFilter(this); }
+
+    protected:
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (!reported_ && event->type() == QEvent::Paint && watched->isWidgetType()
+                && static_cast<QWidget*>(watched)->window() == window_) {
+                reported_ = true;
+                QTimer::singleShot(0, this, [this] { ran_ << QStringLiteral("report"); });
+            }
+            return false;
+        }
+
+    private:
+        QWidget* window_;
+        QStringList& ran_;
+        bool reported_ = false;
+    } reporter(window.get(), ran);
+    BVAfterFirstPaint::schedule(window.get(), [&] { ran << QStringLiteral("work"); }, 60000);
+    window->show();
+    ASSERT_TRUE(runEventLoopUntil([&] { return ran.size() == 2; }, 10000))
+        << qPrintable(ran.join(QLatin1Char(' ')));
+    EXPECT_EQ(ran, QStringList({QStringLiteral("report"), QStringLiteral("work")}));
 }
 
 TEST(AfterFirstPaint, AWindowClosedFirstTakesItsWorkWithIt)

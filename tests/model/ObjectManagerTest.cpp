@@ -9,6 +9,8 @@
 #include "ObjectManagerFixture.h"
 #include "RowInterrupter.h"
 
+#include <QThreadPool>
+
 #include <future>
 #include <map>
 #include <set>
@@ -1044,6 +1046,89 @@ TEST_F(ObjectManagerTest, ListsReadInTheBackgroundAgreeWithTheTasksAroundAChange
         EXPECT_NE(projectList.nextTaskAtIndex(projectList.indexForProjectId(home->oid())), nullptr);
         EXPECT_EQ(projectList.records(),
                   BVProject::listNotArchivedAndNextTaskWithBroker(*db.broker).value());
+    }
+}
+
+TEST_F(ObjectManagerTest, TodayListsReadAheadAnswerOnceAndOnlyWhileNoChangeCame)
+{
+    // Today's first lists, read on their own thread at start, stand in for the first readings of
+    // those lists and for the count of today's tasks (the list's length), each list once, and
+    // only when no change came after the reading began: every answer agrees with a reading on
+    // this thread at that moment.
+    const QDateTime today = EXDateFactory::today(EXCalendar::currentCalendar());
+    const auto home = addProject(QStringLiteral("Home"));
+    addTask(QStringLiteral("Pay bill"), 2, home->oid(), today);
+    addTask(QStringLiteral("Call back"), 2, home->oid(), today.addDays(1));
+    addTask(QStringLiteral("Fix thing"), 2, home->oid());
+    addTask(QStringLiteral("Overdue"), 2, 0, today.addDays(-3));
+    int n = 0;
+    int64_t dueUpToToday = 2; // the bill and the overdue task
+    const auto addDueToday = [&] {
+        addTask(QStringLiteral("Due %1").arg(n++), 2, home->oid(), today);
+        ++dueUpToToday;
+    };
+    const auto writeAProjectElsewhere = [&] {
+        auto project = BVObjectManager::newProject();
+        project->setName(QStringLiteral("Synced %1").arg(n++));
+        ASSERT_TRUE(db.broker->persistObject(*project));
+        BVObjectManager::clearProjectCaches();
+    };
+    enum class When { Never, Before, WhileReading };
+    const struct {
+        const char* name;
+        When when;
+        std::function<void()> change;
+        bool taken; // the first answers came from the reading ahead, without a statement
+    } cases[] = {
+        {"no change", When::Never, nullptr, true},
+        {"a task due today added before the reading", When::Before, addDueToday, true},
+        {"a task due today added while it runs", When::WhileReading, addDueToday, false},
+        {"a project written elsewhere while it runs", When::WhileReading,
+         writeAProjectElsewhere, false},
+    };
+    const QString countSql = QStringLiteral("SELECT COUNT(*) FROM bv_task AS task INNER JOIN");
+    const QString dueSql = QStringLiteral("project.bv_status = 1 ORDER BY task.bv_due");
+    const QString nextSql = QStringLiteral("first.bv_sequence LIMIT ?");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BVObjectManager::clearAllCaches();
+        if (c.when == When::Before)
+            c.change();
+        std::promise<void> reached, released;
+        if (c.when == When::WhileReading)
+            BVObjectManager::setBackgroundReadHookForTesting(
+                [&reached, future = released.get_future().share()] {
+                    reached.set_value();
+                    future.wait();
+                });
+        BVObjectManager::readTodayListsAhead();
+        if (c.when == When::WhileReading) {
+            reached.get_future().wait();
+            c.change();
+            released.set_value();
+        }
+        SqlTrace trace(db.broker->session());
+        const int64_t count = BVObjectManager::dueTodayCount();
+        const std::vector<int64_t> dueToday = BVObjectManager::myDueTodayTasks().taskIds();
+        const std::vector<int64_t> dueSoon = BVObjectManager::myDue5DaysTasks().taskIds();
+        const std::vector<int64_t> next = BVObjectManager::myNextTasks().taskIds();
+        EXPECT_EQ(trace.count(countSql), c.taken ? 0 : 1);
+        EXPECT_EQ(trace.count(dueSql), c.taken ? 0 : 2);
+        EXPECT_EQ(trace.count(nextSql), c.taken ? 0 : 1);
+        // Taken once: the next readings run their statements, and agree.
+        trace.clear();
+        EXPECT_EQ(BVObjectManager::dueTodayCount(), count);
+        EXPECT_EQ(int64_t(dueToday.size()), count);
+        EXPECT_EQ(BVObjectManager::myDueTodayTasks().taskIds(), dueToday);
+        EXPECT_EQ(BVObjectManager::myDue5DaysTasks().taskIds(), dueSoon);
+        EXPECT_EQ(BVObjectManager::myNextTasks().taskIds(), next);
+        EXPECT_EQ(trace.count(countSql), 1);
+        EXPECT_EQ(trace.count(dueSql), 2);
+        EXPECT_EQ(trace.count(nextSql), 1);
+        EXPECT_EQ(count, dueUpToToday);
+        // The reading thread ends before the next case sets its hook.
+        QThreadPool::globalInstance()->waitForDone();
+        BVObjectManager::setBackgroundReadHookForTesting({});
     }
 }
 

@@ -125,9 +125,11 @@ int main(int argc, char** argv)
         platform::log(QStringLiteral("WARNING: ") + desktopError);
 
     BVBrivantaApplicationDelegate delegate;
-    BVStatusAreaIcon statusArea([&delegate] { delegate.applicationShouldHandleReopen(false); },
-                                [&delegate] { delegate.terminate(0); });
-    delegate.seams().hasStatusArea = [&statusArea] { return statusArea.isShown(); };
+    // Made once the window shows its first picture (below): asking whether the desktop has a
+    // status area goes over the session bus, whose connection (or, without one, the attempt to
+    // start one) would hold the first picture back.
+    std::unique_ptr<BVStatusAreaIcon> statusArea;
+    delegate.seams().hasStatusArea = [&statusArea] { return statusArea && statusArea->isShown(); };
     // Made on the first Preferences command and reused afterwards.
     std::unique_ptr<BVMacPreferencesWindowController> preferences;
     delegate.seams().showPreferences = [&delegate, &preferences] {
@@ -196,11 +198,14 @@ int main(int argc, char** argv)
     delegate.applicationDidFinishLaunching();
     delegate.handleArguments(arguments, false);
     BVTestProbe::mark("launched");
-    // Once the window shows its first picture: the heap as usual again; the icon (rendered from SVG
-    // at four sizes for the window manager) and asking the desktop about link handlers (two shell
-    // scripts) are not needed for it.
-    BVAfterFirstPaint::schedule(delegate.window(), [&application] {
+    // Once the window shows its first picture: the heap as usual again; the status area's icon, the
+    // window's icon (rendered from SVG at four sizes for the window manager) and asking the desktop
+    // about link handlers (two shell scripts) are not needed for it.
+    BVAfterFirstPaint::schedule(delegate.window(), [&application, &delegate, &statusArea] {
         BVStartupHeap::end();
+        statusArea = std::make_unique<BVStatusAreaIcon>(
+            [&delegate] { delegate.applicationShouldHandleReopen(false); },
+            [&delegate] { delegate.terminate(0); });
         QApplication::setWindowIcon(QIcon(QStringLiteral(":/brivanta/desktop/brivanta.svg")));
         BVDesktopEntry::claimLinkScheme(&application);
     });
