@@ -120,6 +120,39 @@
 
 namespace {
 
+// Drops what a person does once the database closed at quit (the event loop runs on until it
+// returns, and a click or key already queued would reach screens that read the database).
+class InputAfterQuit : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::ContextMenu:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+            return true;
+        default:
+            return false;
+        }
+    }
+};
+
 // Draws the icons of the categories in use, one per turn of the event loop: the first lists to
 // show them (Categories, the task rows) then find them drawn.
 void drawCategoryIconsWhileIdle(std::vector<int64_t> indicators)
@@ -638,16 +671,18 @@ void BVBrivantaApplicationDelegate::applicationDidFinishLaunching()
     EXApplication::sharedApplication().setRunning(true);
     startSync();
     // The Projects and Categories tools' lists read every open task, the Archive's list is the
-    // longest (every completed task) and the categories' icons are drawn from SVG: read on their
-    // own threads and drawn a turn at a time once the window shows, the first look at those tools
-    // finds them ready. Listening for the answers to notifications needs the session bus, which
-    // is not connected to before the first picture either.
+    // longest (every completed task), Organize reads every next task and the Inbox beside the
+    // due ones, and the categories' icons are drawn from SVG: read on their own threads and drawn
+    // a turn at a time once the window shows, the first look at those tools finds them ready.
+    // Listening for the answers to notifications needs the session bus, which is not connected to
+    // before the first picture either.
     BVAfterFirstPaint::schedule(window_, [this] {
         if (seams_.startNotifications)
             seams_.startNotifications();
         BVObjectManager::listProjectsAndCategoriesInBackground();
         BVObjectManager::listTasksWithStatusesInBackground(
-            {BVTask::StatusCompleted, BVTask::StatusSomeday});
+            {BVTask::StatusCompleted, BVTask::StatusSomeday, BVTask::StatusInbox});
+        BVObjectManager::listAllNextTasksInBackground();
         std::vector<int64_t> indicators;
         const auto categories = BVObjectManager::categoryChoiceSet();
         for (int64_t i = 0; categories && i < categories->itemCount(); ++i)
@@ -733,6 +768,9 @@ void BVBrivantaApplicationDelegate::applicationWillTerminate()
     platform::log(QStringLiteral("INFO: Closing database schema"));
     BVSchemaManager::closeSchema();
     schemaOpen_ = false;
+    if (!closedForQuit_ && QCoreApplication::instance())
+        QCoreApplication::instance()->installEventFilter(new InputAfterQuit(this));
+    closedForQuit_ = true;
     EXApplication::sharedApplication().setRunning(false);
     QRect stored;
     if (window_) {
@@ -856,6 +894,8 @@ void dressOverview(BVMacOverview& view, const QString& identifier)
 void BVBrivantaApplicationDelegate::switchToTool(const QString& identifier,
                                                  int64_t navigationRowIndex)
 {
+    if (closedForQuit_)
+        return;
     const QString id = identifier.isNull() ? BVToolManager::startupToolIdentifier() : identifier;
     const std::shared_ptr<BVTool> tool = BVToolManager::toolWithIdentifier(id);
     if (!tool)

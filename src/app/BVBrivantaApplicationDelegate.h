@@ -319,6 +319,9 @@ private:
     bool terminateAfterSynchronization_ = false;
     bool terminating_ = false;
     bool schemaOpen_ = false;
+    // Set once applicationWillTerminate closed the database: from then on nothing reads it,
+    // and input still queued is dropped.
+    bool closedForQuit_ = false;
     bool alwaysShowNotes_ = false;
     int exitCode_ = 0;
     std::unique_ptr<platform::GlobalHotKey> quickEntryHotkey_;

@@ -13,6 +13,7 @@
 #include "platform/KeyMap.h"
 #include "platform/Menu.h"
 #include "platform/ShortcutField.h"
+#include "platform/Window.h"
 #include "restservice/EXRESTServiceManager.h"
 #include "storage/EXBroker.h"
 #include "storage/EXPersistenceManager.h"
@@ -35,6 +36,7 @@
 #include <QEvent>
 #include <QFormLayout>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -165,6 +167,8 @@ void BVMacPreferencesWindowController::windowDidLoad()
     window_->setObjectName(QStringLiteral("preferencesWindow"));
     window_->setWindowTitle(localize("Preferences"));
     window_->installEventFilter(this);
+    // Keys reach the focused control before the window: menu shortcuts are looked at first.
+    qApp->installEventFilter(this);
     auto* layout = new QVBoxLayout(window_);
     layout->setContentsMargins(0, 0, 0, 0);
     toolbar_ = new QToolBar(window_);
@@ -1118,6 +1122,11 @@ void BVMacPreferencesWindowController::windowWillClose()
 
 bool BVMacPreferencesWindowController::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::KeyPress && window_) {
+        QWidget* focus = window_->focusWidget() ? window_->focusWidget() : window_.data();
+        if (watched == focus && performMenuShortcut(focus, *static_cast<QKeyEvent*>(event)))
+            return true;
+    }
     if (watched == window_) {
         if (event->type() == QEvent::WindowActivate)
             windowDidBecomeKey();
@@ -1127,4 +1136,17 @@ bool BVMacPreferencesWindowController::eventFilter(QObject* watched, QEvent* eve
             windowWillClose();
     }
     return QObject::eventFilter(watched, event);
+}
+
+bool BVMacPreferencesWindowController::performMenuShortcut(QWidget* focus, const QKeyEvent& key)
+{
+    const platform::Event event = platform::Window::keyEvent(key);
+    if (!(event.modifierFlags() & platform::CommandKeyMask))
+        return false;
+    // A control that wants the key for itself (a text field's Ctrl+A, the shortcut recorder while
+    // it records) keeps it, as it would from any shortcut.
+    QKeyEvent override(QEvent::ShortcutOverride, key.key(), key.modifiers(), key.text());
+    override.ignore();
+    QCoreApplication::sendEvent(focus, &override);
+    return !override.isAccepted() && platform::Window::performApplicationKeyEquivalent(event);
 }

@@ -32,6 +32,7 @@ class EXSyncedDevice;
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -195,6 +196,9 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Performs the main menu's shortcut for a key the focused control does not want; false when
+    // there is none.
+    static bool performMenuShortcut(QWidget* focus, const QKeyEvent& key);
 
 private:
     void windowDidLoad();

@@ -74,6 +74,7 @@ void BVObjectManager::clearTaskCaches()
         s.projectsAndNextTasks.reset();
         s.categoriesAndNextTasks.reset();
         s.statusListsReadAhead.clear();
+        s.allNextReadAhead.reset();
         s.listsAhead.reset();
         ++s.cacheEpoch;
     });

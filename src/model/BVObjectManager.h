@@ -68,7 +68,13 @@ public:
     static BVTaskList allDueNextTasks();
     static BVTaskList flaggedDueNextTasks();
     static BVTaskList myNextTasks();
+    // Takes the list read ahead (listAllNextTasksInBackground) when there is one, else reads it.
     static BVTaskList allNextTasks();
+    // Reads allNextTasks' list ahead as listTasksWithStatusesInBackground reads its lists (for
+    // the Organize board and Today's "All"), with the same rules.
+    static void listAllNextTasksInBackground(std::function<void(bool kept)> done = {});
+    // Whether a list read ahead for allNextTasks waits to be taken.
+    static bool allNextTasksAreReadAhead();
     static BVTaskList flaggedNextTasks();
     static BVTaskList dueTodayTasksWithProjectId(int64_t projectId);
     static BVTaskList dueTomorrowTasksWithProjectId(int64_t projectId);

@@ -313,6 +313,18 @@ bool readInBackground(std::function<std::optional<Result>(EXBroker&)> read,
     return true;
 }
 
+// The lists read ahead, made ready to keep a list read under the current epoch: those kept
+// under an earlier one are dropped first.
+State& keptReadAhead(State& s)
+{
+    if (s.statusListsReadAheadEpoch != s.cacheEpoch) {
+        s.statusListsReadAhead.clear();
+        s.allNextReadAhead.reset();
+    }
+    s.statusListsReadAheadEpoch = s.cacheEpoch;
+    return s;
+}
+
 } // namespace
 
 void BVObjectManager::readTodayListsAhead()
@@ -416,7 +428,36 @@ BVTaskList BVObjectManager::myNextTasks()
 
 BVTaskList BVObjectManager::allNextTasks()
 {
+    State& s = state();
+    if (s.statusListsReadAheadEpoch == s.cacheEpoch && s.allNextReadAhead) {
+        BVTaskList list(std::move(*s.allNextReadAhead));
+        s.allNextReadAhead.reset();
+        return list;
+    }
     return listOf(BVTask::listMyNextPerProject(broker(), std::numeric_limits<int64_t>::max()));
+}
+
+bool BVObjectManager::allNextTasksAreReadAhead()
+{
+    const State& s = state();
+    return s.statusListsReadAheadEpoch == s.cacheEpoch && s.allNextReadAhead.has_value();
+}
+
+void BVObjectManager::listAllNextTasksInBackground(std::function<void(bool)> done)
+{
+    using Ids = BVTask::IdList;
+    const auto read = [](EXBroker& broker) {
+        return BVTask::listMyNextPerProject(broker, std::numeric_limits<int64_t>::max());
+    };
+    const auto deliver = [done](std::optional<Ids> ids, bool current) {
+        const bool keep = ids && current;
+        if (keep)
+            keptReadAhead(state()).allNextReadAhead = std::move(*ids);
+        if (done)
+            done(keep);
+    };
+    if (!readInBackground<Ids>(read, deliver) && done)
+        done(false);
 }
 
 BVTaskList BVObjectManager::flaggedNextTasks()
@@ -517,12 +558,9 @@ void BVObjectManager::listTasksWithStatusesInBackground(std::vector<int64_t> sta
         return lists;
     };
     const auto deliver = [done](std::optional<Lists> lists, bool current) {
-        State& now = state();
         const bool keep = lists && current;
         if (keep) {
-            if (now.statusListsReadAheadEpoch != now.cacheEpoch)
-                now.statusListsReadAhead.clear();
-            now.statusListsReadAheadEpoch = now.cacheEpoch;
+            State& now = keptReadAhead(state());
             for (auto& [status, ids] : *lists)
                 now.statusListsReadAhead[status] = std::move(ids);
         }

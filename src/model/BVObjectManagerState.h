@@ -56,6 +56,8 @@ struct State {
     // Lists of tasks by status read ahead on another thread, by status: each is handed out once,
     // and none once cacheEpoch moved past statusListsReadAheadEpoch.
     std::unordered_map<int64_t, std::vector<int64_t>> statusListsReadAhead;
+    // allNextTasks read ahead the same way, under the same epoch.
+    std::optional<std::vector<int64_t>> allNextReadAhead;
     uint64_t statusListsReadAheadEpoch = 0;
     // Today's first lists read at start; of no use once cacheEpoch moved past its epoch.
     std::shared_ptr<ListsAhead> listsAhead;

@@ -318,14 +318,19 @@ void Window::setApplicationKeyEquivalentHandler(std::function<bool(const Event&)
     applicationKeyEquivalentHandler() = std::move(handler);
 }
 
+bool Window::performApplicationKeyEquivalent(const Event& event)
+{
+    const auto& application = applicationKeyEquivalentHandler();
+    return application && !QApplication::activeModalWidget() && application(event);
+}
+
 bool Window::performKeyEquivalent(const Event& event)
 {
     if (frameView_->performKeyEquivalent(event))
         return true;
     if (keyEquivalentHandler_)
         return keyEquivalentHandler_(event);
-    const auto& application = applicationKeyEquivalentHandler();
-    return application && !QApplication::activeModalWidget() && application(event);
+    return performApplicationKeyEquivalent(event);
 }
 
 FieldEditor* Window::fieldEditor(bool create)

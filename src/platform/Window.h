@@ -94,6 +94,9 @@ public:
     // (a panel beside the main window): Quit or Find work from there too. Not while a modal
     // window has the keyboard.
     static void setApplicationKeyEquivalentHandler(std::function<bool(const Event&)> handler);
+    // Performs a menu shortcut through that handler, for a plain Qt window of the application;
+    // false when none took it.
+    static bool performApplicationKeyEquivalent(const Event& event);
     // The toolkit's event for a Qt key press: Mac key code, modifier bits and the characters
     // (function-key characters for arrows and the like).
     static Event keyEvent(const QKeyEvent& event);

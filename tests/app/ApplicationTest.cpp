@@ -34,6 +34,8 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QScreen>
 
 #include <thread>
@@ -200,6 +202,33 @@ TEST_F(ApplicationFixture, LaunchShowsTodayInACentredWindowAndQuitKeepsItsFrame)
     EXPECT_EQ(BVPreferences::mainWindowHeight(), 500);
     EXPECT_EQ(BVPreferences::mainWindowX(), 40);
     EXPECT_FALSE(BVSchemaManager::schemaBroker());
+}
+
+TEST_F(ApplicationFixture, InputThatComesAfterTheDatabaseClosedAtQuitIsDropped)
+{
+    // A quit closes the database before the event loop ends: a click or key already queued (a
+    // person still clicking as the session logs out) must not reach the screens, which read
+    // through the closed database.
+    ASSERT_TRUE(awake());
+    giveEveryToolAScreen();
+    delegate->applicationDidFinishLaunching();
+    BVMacSourceListCell* inbox = sidebarCell(*delegate, 0, 0);
+    ASSERT_TRUE(inbox);
+    const QPointF centre = inbox->rect().center();
+    delegate->applicationWillTerminate();
+    started = false;
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent click(type, centre, inbox->mapToGlobal(centre), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(inbox, &click);
+    }
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QCoreApplication::sendEvent(delegate->sourceList(), &key);
+    EXPECT_EQ(BVToolManager::activeToolIdentifier(), T::todayIdentifier());
+    // Nor does a switch asked for in code (a link, a menu) run once the database is closed.
+    delegate->switchToTool(T::inboxIdentifier());
+    EXPECT_EQ(BVToolManager::activeToolIdentifier(), T::todayIdentifier());
 }
 
 TEST_F(ApplicationFixture, QuittingDuringABackgroundSyncWaitsForTheRunToEnd)

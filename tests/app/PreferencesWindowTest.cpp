@@ -14,6 +14,7 @@
 #include "overview/BVTasksOverviewModel.h"
 #include "overview/BVToolGroup.h"
 #include "platform/ShortcutField.h"
+#include "platform/Window.h"
 #include "storage/EXBroker.h"
 #include "storage/EXPersistenceManager.h"
 #include "storage/EXStatement.h"
@@ -339,4 +340,37 @@ TEST_F(PreferencesWindowTest, ARecordedCombinationIsStoredAndTheHotKeyReRegister
     BVMacPreferencesWindowController another(delegate.get());
     another.window();
     EXPECT_EQ(another.quickEntryHotkeyRecorder()->keyCode(), 17);
+}
+
+// Ctrl+Q or a tool's shortcut pressed in the preferences window reaches the main menu, as from
+// the main window; a key its focused control wants (the recorder while recording) stays there.
+TEST_F(PreferencesWindowTest, MenuShortcutsWorkHereUnlessTheFocusedControlWantsTheKey)
+{
+    QStringList performed;
+    platform::Window::setApplicationKeyEquivalentHandler([&](const platform::Event& event) {
+        performed << event.charactersIgnoringModifiers();
+        return true;
+    });
+    controller->showWindow();
+    const auto press = [&](QWidget* focus, int key, Qt::KeyboardModifiers modifiers,
+                           const QString& text) {
+        focus->setFocus();
+        QKeyEvent event(QEvent::KeyPress, key, modifiers, text);
+        QApplication::sendEvent(focus, &event);
+    };
+    QComboBox* showDue = controller->showDuePopUp();
+    const int shown = showDue->currentIndex();
+    press(showDue, Qt::Key_Q, Qt::ControlModifier, QStringLiteral("\x11"));
+    EXPECT_EQ(performed, QStringList({"q"}));
+    EXPECT_EQ(showDue->currentIndex(), shown) << "not taken as a search in the list";
+    press(showDue, Qt::Key_D, Qt::NoModifier, QStringLiteral("d"));
+    EXPECT_EQ(performed, QStringList({"q"})) << "a plain key is the control's";
+
+    platform::ShortcutField* recorder = controller->quickEntryHotkeyRecorder();
+    recorder->startRecording();
+    press(recorder, Qt::Key_Q, Qt::ControlModifier, QStringLiteral("\x11"));
+    EXPECT_EQ(performed, QStringList({"q"}));
+    EXPECT_TRUE(recorder->refusedReason().contains(QLatin1String("Quit")))
+        << qPrintable(recorder->refusedReason());
+    platform::Window::setApplicationKeyEquivalentHandler({});
 }

@@ -1134,15 +1134,14 @@ TEST_F(ObjectManagerTest, TodayListsReadAheadAnswerOnceAndOnlyWhileNoChangeCame)
 
 TEST_F(ObjectManagerTest, StatusListsReadAheadAreTakenOnceAndOnlyWhileNoChangeCame)
 {
-    // The completed and Someday lists read on their own thread stand in for the next reading
-    // of their status on this thread, once, and only when no change came after the reading
-    // began: every list answered agrees with a reading on this thread at that moment.
-    const QString statement
-        = QStringLiteral("SELECT bv_oid FROM bv_task WHERE bv_status = ? ORDER BY "
-                         "bv_status_changed DESC");
+    // The completed and Someday lists, and every next task (Organize's and Today's "All"), read
+    // on their own thread stand in for the next reading of their list on this thread, once, and
+    // only when no change came after the reading began: every list answered agrees with a
+    // reading on this thread at that moment.
     for (int i = 0; i < 3; ++i) {
         addTask(QStringLiteral("Done %1").arg(i), BVTask::StatusCompleted);
         addTask(QStringLiteral("Put off %1").arg(i), BVTask::StatusSomeday);
+        addTask(QStringLiteral("Next %1").arg(i), BVTask::StatusActionable);
     }
     int n = 0;
     const auto completeATask = [&] {
@@ -1156,13 +1155,51 @@ TEST_F(ObjectManagerTest, StatusListsReadAheadAreTakenOnceAndOnlyWhileNoChangeCa
         ASSERT_TRUE(db.broker->persistObject(*project));
         BVObjectManager::clearProjectCaches();
     };
+    const auto reading = [&](int64_t status) {
+        return BVTask::listWithStatus(*db.broker, status).value();
+    };
+    using Ids = std::vector<int64_t>;
+    const struct {
+        const char* name;
+        std::function<void(std::function<void(bool)>)> readAhead;
+        std::function<Ids()> take;    // the manager's answer
+        std::function<Ids()> reading; // a reading of the same list on this thread
+        QString statement;            // the one that reads it
+        std::function<void()> more;   // checks of the other lists read with it
+    } lists[] = {
+        {"the completed list",
+         [](auto done) {
+             BVObjectManager::listTasksWithStatusesInBackground(
+                 {BVTask::StatusCompleted, BVTask::StatusSomeday}, done);
+         },
+         [] { return BVObjectManager::tasksWithStatus(BVTask::StatusCompleted).taskIds(); },
+         [&] { return reading(BVTask::StatusCompleted); },
+         QStringLiteral("SELECT bv_oid FROM bv_task WHERE bv_status = ? ORDER BY "
+                        "bv_status_changed DESC"),
+         [&] {
+             EXPECT_EQ(BVObjectManager::tasksWithStatus(BVTask::StatusSomeday).taskIds(),
+                       reading(BVTask::StatusSomeday));
+         }},
+        {"every next task", [](auto done) { BVObjectManager::listAllNextTasksInBackground(done); },
+         [] { return BVObjectManager::allNextTasks().taskIds(); },
+         [&] {
+             return BVTask::listMyNextPerProject(*db.broker, std::numeric_limits<int64_t>::max())
+                 .value();
+         },
+         QStringLiteral("SELECT task.bv_oid, task.bv_flagged, project.bv_oid FROM bv_task AS "
+                        "task INNER JOIN bv_project as project ON project.bv_oid = "
+                        "task.bv_project_ref WHERE task.bv_status >= 2 AND task.bv_status < 4 "
+                        "AND task.bv_due == 0 AND project.bv_status = 1 ORDER BY "
+                        "project.bv_sequence, task.bv_sequence"),
+         [] {}},
+    };
     enum class When { Never, Before, During, AfterKept };
     const struct {
         const char* name;
         When when;
         std::function<void()> change;
         bool kept;  // the lists were kept when they came
-        bool taken; // the first reading after took the completed list instead of the statement
+        bool taken; // the first reading after took the list instead of the statement
     } cases[] = {
         {"no change", When::Never, nullptr, true, true},
         {"a task completed before the reading", When::Before, completeATask, true, true},
@@ -1174,35 +1211,28 @@ TEST_F(ObjectManagerTest, StatusListsReadAheadAreTakenOnceAndOnlyWhileNoChangeCa
         {"a project written elsewhere after they were kept", When::AfterKept,
          writeAProjectElsewhere, true, false},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        BVObjectManager::clearAllCaches();
-        if (c.when == When::Before)
-            c.change();
-        const std::optional<bool> kept = backgroundReadAround(
-            [](auto done) {
-                BVObjectManager::listTasksWithStatusesInBackground(
-                    {BVTask::StatusCompleted, BVTask::StatusSomeday}, done);
-            },
-            c.when == When::During ? c.change : nullptr);
-        ASSERT_TRUE(kept.has_value());
-        EXPECT_EQ(*kept, c.kept);
-        if (c.when == When::AfterKept)
-            c.change();
-        const auto reading = [&](int64_t status) {
-            return BVTask::listWithStatus(*db.broker, status).value();
-        };
-        SqlTrace trace(db.broker->session());
-        const BVTaskList completed = BVObjectManager::tasksWithStatus(BVTask::StatusCompleted);
-        EXPECT_EQ(trace.countExact(statement), c.taken ? 0 : 1);
-        trace.clear();
-        EXPECT_EQ(completed.taskIds(), reading(BVTask::StatusCompleted));
-        EXPECT_EQ(BVObjectManager::tasksWithStatus(BVTask::StatusSomeday).taskIds(),
-                  reading(BVTask::StatusSomeday));
-        // Taken once: the next reading of the same status runs the statement.
-        trace.clear();
-        EXPECT_EQ(BVObjectManager::tasksWithStatus(BVTask::StatusCompleted).taskIds(),
-                  reading(BVTask::StatusCompleted));
-        EXPECT_EQ(trace.countExact(statement), 2) << "the manager's reading and the check's";
+    for (const auto& list : lists) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(list.name) + ", " + c.name);
+            BVObjectManager::clearAllCaches();
+            if (c.when == When::Before)
+                c.change();
+            const std::optional<bool> kept = backgroundReadAround(
+                list.readAhead, c.when == When::During ? c.change : nullptr);
+            ASSERT_TRUE(kept.has_value());
+            EXPECT_EQ(*kept, c.kept);
+            if (c.when == When::AfterKept)
+                c.change();
+            SqlTrace trace(db.broker->session());
+            const Ids answered = list.take();
+            EXPECT_EQ(trace.countExact(list.statement), c.taken ? 0 : 1);
+            trace.clear();
+            EXPECT_EQ(answered, list.reading());
+            list.more();
+            // Taken once: the next reading of the same list runs the statement.
+            trace.clear();
+            EXPECT_EQ(list.take(), list.reading());
+            EXPECT_EQ(trace.countExact(list.statement), 2) << "the manager's reading and the check's";
+        }
     }
 }

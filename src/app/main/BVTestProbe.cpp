@@ -69,6 +69,9 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTimer>
 #include <QToolBar>
 #include <QWidget>
@@ -593,6 +596,37 @@ void BVTestProbe::reportPoints()
                 point(QStringLiteral("button ") + button->title(), button, button->rect());
         }
     }
+    reportScroller(window);
+}
+
+void BVTestProbe::reportScroller(QWidget* window)
+{
+    // The longest list's vertical scroll bar: its thumb and the ends of its groove.
+    QScrollBar* longest = nullptr;
+    for (auto* bar : window->findChildren<QScrollBar*>())
+        if (bar->orientation() == Qt::Vertical && bar->isVisibleTo(window) && bar->maximum() > 0
+            && (!longest || bar->maximum() > longest->maximum()))
+            longest = bar;
+    if (!longest)
+        return;
+    QStyleOptionSlider option;
+    option.initFrom(longest);
+    option.subControls = QStyle::SC_All;
+    option.orientation = Qt::Vertical;
+    option.minimum = longest->minimum();
+    option.maximum = longest->maximum();
+    option.sliderPosition = longest->sliderPosition();
+    option.sliderValue = longest->value();
+    option.singleStep = longest->singleStep();
+    option.pageStep = longest->pageStep();
+    const QRect thumb = longest->style()->subControlRect(QStyle::CC_ScrollBar, &option,
+                                                         QStyle::SC_ScrollBarSlider, longest);
+    const QRect groove = longest->style()->subControlRect(QStyle::CC_ScrollBar, &option,
+                                                          QStyle::SC_ScrollBarGroove, longest);
+    point(QStringLiteral("scroller thumb"), longest, thumb);
+    point(QStringLiteral("scroller top"), longest, QRectF(groove.topLeft(), QSizeF(groove.width(), 0)));
+    point(QStringLiteral("scroller bottom"), longest,
+          QRectF(groove.bottomLeft(), QSizeF(groove.width(), 0)));
 }
 
 bool BVTestProbe::handleArgument(const QString& argument)

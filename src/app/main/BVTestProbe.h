@@ -25,7 +25,7 @@
 // sync service listens, "probe progress MESSAGE|DESCRIPTION" after a progress sheet's window, and
 // "probe badge TOOL COUNT" per sidebar row showing a badge, for the main toolbar
 // "probe point toolbar ID X Y" and "probe toolbar ID enabled|disabled" per
-// action.
+// action; "probe point scroller thumb|top|bottom X Y" for the longest list's vertical scroll bar.
 #pragma once
 
 #include <QObject>
@@ -76,6 +76,9 @@ private:
     // "probe frames NAME|title X W|due X W TEXT-WIDTH|assignee W|cell W" of a task row.
     void reportFrames(const QString& name, BVMacTaskOverviewCell& row);
     void reportNavigationRows(BVMacOverview* view);
+    // "probe point scroller thumb|top|bottom X Y": the thumb and the groove's ends of the
+    // longest list's vertical scroll bar.
+    void reportScroller(QWidget* window);
     // "probe point toolbar ID X Y" and "probe toolbar ID enabled|disabled" per toolbar item (a
     // group's per segment), then "probe toolbar-height H".
     void reportToolbar(BVMacToolbar& toolbar);
