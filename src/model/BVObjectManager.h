@@ -51,11 +51,11 @@ public:
 
     // Reads Today's first lists (myDueTodayTasks, myDue5DaysTasks, myNextTasks) on a thread of
     // its own over a database connection of its own, for the start: they are read while the
-    // window is built. Each of those, and dueTodayCount, then waits for the reading when it has
-    // not come yet and answers from it; each list is taken once (the next asking reads the
-    // database). Nothing is answered from it once a change cleared the caches after this call,
-    // or for other days (midnight passed). Main thread; does nothing without a database file or
-    // while a transaction is open on the user broker.
+    // window is built. Each of those, and dueTodayCount, then answers from a list already read
+    // (else reads the database as before, never waiting); each list is taken once (the next
+    // asking reads the database). Nothing is answered from it once a change cleared the caches
+    // after this call, or for other days (midnight passed). Main thread; does nothing without a
+    // database file or while a transaction is open on the user broker.
     static void readTodayListsAhead();
     static BVTaskList myDueTodayTasks();
     static BVTaskList flaggedDueTodayTasks();

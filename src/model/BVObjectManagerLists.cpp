@@ -83,12 +83,10 @@ std::shared_ptr<ListsAhead> aheadFor(const AheadKey& key)
     return ahead;
 }
 
-// Waits (the caller holding the lock) until the list of `key` is filed or the reading ended:
-// the list, or null when it could not be read.
-BVTask::IdList* filedList(ListsAhead& ahead, std::unique_lock<std::mutex>& lock,
-                          const AheadKey& key)
+// The list of `key` if the reading filed it already (the caller holds the lock), else null: the
+// caller then reads it itself rather than wait for a thread that a busy machine may not run soon.
+BVTask::IdList* filedList(ListsAhead& ahead, const AheadKey& key)
 {
-    ahead.filed.wait(lock, [&] { return ahead.finished || ahead.lists.count(key) > 0; });
     const auto it = ahead.lists.find(key);
     return it == ahead.lists.end() ? nullptr : &it->second;
 }
@@ -101,8 +99,8 @@ std::optional<BVTask::IdList> takeListAhead(const AheadKey& key)
         return std::nullopt;
     std::optional<BVTask::IdList> taken;
     {
-        std::unique_lock<std::mutex> lock(ahead->mutex);
-        if (BVTask::IdList* list = filedList(*ahead, lock, key)) {
+        const std::lock_guard<std::mutex> lock(ahead->mutex);
+        if (BVTask::IdList* list = filedList(*ahead, key)) {
             taken = std::move(*list);
             ahead->lists.erase(key);
         }
@@ -120,8 +118,8 @@ std::optional<int64_t> lengthOfListAhead(const AheadKey& key)
     const auto ahead = aheadFor(key);
     if (!ahead)
         return std::nullopt;
-    std::unique_lock<std::mutex> lock(ahead->mutex);
-    const BVTask::IdList* list = filedList(*ahead, lock, key);
+    const std::lock_guard<std::mutex> lock(ahead->mutex);
+    const BVTask::IdList* list = filedList(*ahead, key);
     return list ? std::optional<int64_t>(int64_t(list->size())) : std::nullopt;
 }
 
@@ -353,21 +351,13 @@ void BVObjectManager::readTodayListsAhead()
                     auto ids = readAheadList(broker, key);
                     if (!ids)
                         break;
-                    {
-                        const std::lock_guard<std::mutex> lock(ahead->mutex);
-                        ahead->lists.emplace(key, std::move(*ids));
-                    }
-                    ahead->filed.notify_all();
+                    const std::lock_guard<std::mutex> lock(ahead->mutex);
+                    ahead->lists.emplace(key, std::move(*ids));
                 }
             }
         }
         if (backgroundReadHook())
             backgroundReadHook()();
-        {
-            const std::lock_guard<std::mutex> lock(ahead->mutex);
-            ahead->finished = true;
-        }
-        ahead->filed.notify_all();
     });
 }
 

@@ -6,7 +6,6 @@
 #include "model/BVProjectList.h"
 #include "values/EXChoiceList.h"
 
-#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -20,9 +19,9 @@
 
 namespace BVObjectManagerState {
 
-// Lists read ahead on another thread for the main thread to wait for and take
-// (BVObjectManager::readTodayListsAhead). The reading thread files each list under `mutex` as it
-// comes; each is taken once.
+// Lists read ahead on another thread for the main thread to take (BVObjectManager::
+// readTodayListsAhead). The reading thread files each list under `mutex` as it comes; each is
+// taken once.
 struct ListsAhead {
     // A task list by its statement and bounds: the due tasks between two times (ms since the
     // epoch), or each project's first next tasks (the count, 0).
@@ -33,11 +32,7 @@ struct ListsAhead {
     std::vector<Key> keys;
     uint64_t epoch = 0; // the cacheEpoch when the reading began
     std::mutex mutex;
-    std::condition_variable filed;
-    // Under `mutex`: the lists read so far, and whether the reading ended (a list asked for and
-    // missing then could not be read).
-    std::map<Key, BVTask::IdList> lists;
-    bool finished = false;
+    std::map<Key, BVTask::IdList> lists; // under `mutex`: the lists read so far
 };
 
 struct State {

@@ -1054,7 +1054,7 @@ TEST_F(ObjectManagerTest, TodayListsReadAheadAnswerOnceAndOnlyWhileNoChangeCame)
     // Today's first lists, read on their own thread at start, stand in for the first readings of
     // those lists and for the count of today's tasks (the list's length), each list once, and
     // only when no change came after the reading began: every answer agrees with a reading on
-    // this thread at that moment.
+    // this thread at that moment. Asked for before the reading is done, they are read here.
     const QDateTime today = EXDateFactory::today(EXCalendar::currentCalendar());
     const auto home = addProject(QStringLiteral("Home"));
     addTask(QStringLiteral("Pay bill"), 2, home->oid(), today);
@@ -1107,6 +1107,8 @@ TEST_F(ObjectManagerTest, TodayListsReadAheadAnswerOnceAndOnlyWhileNoChangeCame)
             c.change();
             released.set_value();
         }
+        // Read: nothing waits for the reading, so the lists are asked for once it is done.
+        QThreadPool::globalInstance()->waitForDone();
         SqlTrace trace(db.broker->session());
         const int64_t count = BVObjectManager::dueTodayCount();
         const std::vector<int64_t> dueToday = BVObjectManager::myDueTodayTasks().taskIds();
@@ -1126,8 +1128,6 @@ TEST_F(ObjectManagerTest, TodayListsReadAheadAnswerOnceAndOnlyWhileNoChangeCame)
         EXPECT_EQ(trace.count(dueSql), 2);
         EXPECT_EQ(trace.count(nextSql), 1);
         EXPECT_EQ(count, dueUpToToday);
-        // The reading thread ends before the next case sets its hook.
-        QThreadPool::globalInstance()->waitForDone();
         BVObjectManager::setBackgroundReadHookForTesting({});
     }
 }
