@@ -118,7 +118,7 @@ BVImageMap BVTaskDetailController::iconMapForField(int64_t field, int64_t sectio
     return fields().iconMap(field, section);
 }
 
-bool BVTaskDetailController::takeStoredTask()
+bool BVTaskDetailController::takeStoredTask(bool* reread)
 {
     if (!infoMode_ || !task_ || task_->oid() == 0)
         return true;
@@ -135,6 +135,8 @@ bool BVTaskDetailController::takeStoredTask()
         stored = BVObjectManager::taskWithId(task_->oid()); // a copy the edit leaves alone
         if (detail())
             detail()->reloadData();
+        if (reread)
+            *reread = true;
     }
     stored_ = std::move(stored);
     return true;
@@ -144,13 +146,19 @@ void BVTaskDetailController::valueChangedForField(int64_t field, int64_t section
                                                   const QVariant& value)
 {
     platform::log(QStringLiteral("*** VALUE CHANGED to %1").arg(describeValue(value)));
-    if (!task_ || !takeStoredTask())
+    bool reread = false;
+    if (!task_ || !takeStoredTask(&reread))
         return;
     const int64_t previousStatus = task_->status();
     const QDateTime previousDue = task_->due();
     const int64_t previousCategory = task_->categoryRef();
     const int64_t previousProject = task_->projectRef();
-    if (!apply(field, section, value))
+    const bool applied = apply(field, section, value);
+    // The form was read anew from the task as changed elsewhere, which put the edited field back:
+    // it shows the edit again (a ticked box stays ticked).
+    if (reread)
+        reloadField(field, section);
+    if (!applied)
         return;
     if (infoMode_)
         saveAndAnnounce(previousStatus, previousDue, previousCategory, previousProject);

@@ -44,7 +44,7 @@ public:
 
 private:
     // False when the stored task is gone (the form was closed).
-    bool takeStoredTask();
+    bool takeStoredTask(bool* reread = nullptr);
     // Answers false when the edit changes nothing and must not be saved.
     bool apply(int64_t field, int64_t section, const QVariant& value);
     void setDue(const QDateTime& due);

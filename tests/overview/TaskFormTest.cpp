@@ -214,7 +214,10 @@ TEST_F(TaskForm, AStatusChangedElsewhereSurvivesAPanelEdit)
     const auto now = stored(d2);
     EXPECT_EQ(now->status(), 4);
     EXPECT_EQ(now->notes(), "a note");
-    EXPECT_TRUE(detail.calls.contains("reloadData")) << "the form shows the stored task";
+    const qsizetype reread = detail.calls.indexOf("reloadData");
+    ASSERT_GE(reread, 0) << "the form shows the stored task";
+    EXPECT_TRUE(detail.calls.mid(reread).contains("reload 2,2"))
+        << "then the edited field shows the edit again: " << qPrintable(detail.calls.join(','));
 }
 
 TEST_F(TaskForm, AnEditNeverBringsBackATaskDeletedMeanwhile)
