@@ -276,36 +276,49 @@ void startOnPool(std::function<void()> work)
     });
 }
 
+// The database file a read on another thread may open now; none when there is no database file
+// or a transaction of this thread is open (rows read then could miss its writes, which clear the
+// caches before they commit).
+std::optional<QString> backgroundReadPath()
+{
+    const State& s = state();
+    NXSessionFactory* factory = NXSessionFactory::instance();
+    if (!factory || !factory->databaseIsOpen() || !s.broker || s.broker->transactionCount() > 0)
+        return std::nullopt;
+    return factory->databasePath();
+}
+
+// Runs `read` over a connection of its own to `path` (a pool thread), then the test hook. The
+// connection is closed before this returns: a reader left open would keep the main thread's next
+// commit waiting.
+void readOverOwnConnection(const QString& path, const std::function<void(EXBroker&)>& read)
+{
+    {
+        const NXSessionFactory file(path, 1);
+        if (auto session = file.createSession()) {
+            EXBroker broker(session);
+            read(broker);
+        }
+    }
+    if (backgroundReadHook())
+        backgroundReadHook()();
+}
+
 // Runs `read` on a pool thread over a database connection of its own, then `deliver` on the main
 // thread with what it read and whether it is still current: no clearing of the caches came after
-// this call. False, and nothing runs, when there is no database file or a transaction of this
-// thread is open (rows read then could miss its writes, which clear the caches before they
-// commit).
+// this call. False, and nothing runs, when backgroundReadPath gives none.
 template<typename Result>
 bool readInBackground(std::function<std::optional<Result>(EXBroker&)> read,
                       std::function<void(std::optional<Result>, bool current)> deliver)
 {
-    State& s = state();
-    NXSessionFactory* factory = NXSessionFactory::instance();
     auto* app = QCoreApplication::instance();
-    if (!app || !factory || !factory->databaseIsOpen() || !s.broker
-        || s.broker->transactionCount() > 0)
+    const std::optional<QString> path = backgroundReadPath();
+    if (!app || !path)
         return false;
-    const QString path = factory->databasePath();
-    const uint64_t epoch = s.cacheEpoch;
-    startOnPool([path, epoch, app, read = std::move(read), deliver = std::move(deliver)] {
+    const uint64_t epoch = state().cacheEpoch;
+    startOnPool([path = *path, epoch, app, read = std::move(read), deliver = std::move(deliver)] {
         std::optional<Result> result;
-        {
-            // The connection is closed before the rows go: a reader left open would keep the
-            // main thread's next commit waiting.
-            const NXSessionFactory file(path, 1);
-            if (auto session = file.createSession()) {
-                EXBroker broker(session);
-                result = read(broker);
-            }
-        }
-        if (backgroundReadHook())
-            backgroundReadHook()();
+        readOverOwnConnection(path, [&](EXBroker& broker) { result = read(broker); });
         platform::postThroughQt(app, [result = std::move(result), epoch, deliver]() mutable {
             deliver(std::move(result), state().cacheEpoch == epoch);
         });
@@ -329,10 +342,10 @@ State& keptReadAhead(State& s)
 
 void BVObjectManager::readTodayListsAhead()
 {
-    State& s = state();
-    NXSessionFactory* factory = NXSessionFactory::instance();
-    if (!factory || !factory->databaseIsOpen() || !s.broker || s.broker->transactionCount() > 0)
+    const std::optional<QString> path = backgroundReadPath();
+    if (!path)
         return;
+    State& s = state();
     auto ahead = std::make_shared<ListsAhead>();
     ahead->epoch = s.cacheEpoch;
     // Today's lists as it first shows them (focused): what is due up to the end of today
@@ -341,23 +354,16 @@ void BVObjectManager::readTodayListsAhead()
                    dueKey(EXDateFactory::startOfTomorrow(calendar()), endOfShownDueDays()),
                    nextPerProjectKey(1)};
     s.listsAhead = ahead;
-    startOnPool([path = factory->databasePath(), keys = ahead->keys, ahead] {
-        {
-            // Closed before the reading ends, as the other background reads do.
-            const NXSessionFactory file(path, 1);
-            if (auto session = file.createSession()) {
-                EXBroker broker(session);
-                for (const AheadKey& key : keys) {
-                    auto ids = readAheadList(broker, key);
-                    if (!ids)
-                        break;
-                    const std::lock_guard<std::mutex> lock(ahead->mutex);
-                    ahead->lists.emplace(key, std::move(*ids));
-                }
+    startOnPool([path = *path, keys = ahead->keys, ahead] {
+        readOverOwnConnection(path, [&](EXBroker& broker) {
+            for (const AheadKey& key : keys) {
+                auto ids = readAheadList(broker, key);
+                if (!ids)
+                    break;
+                const std::lock_guard<std::mutex> lock(ahead->mutex);
+                ahead->lists.emplace(key, std::move(*ids));
             }
-        }
-        if (backgroundReadHook())
-            backgroundReadHook()();
+        });
     });
 }
 
