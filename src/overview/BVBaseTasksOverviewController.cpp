@@ -794,6 +794,24 @@ void BVBaseTasksOverviewController::handleAdvanceOverviewProjectStatusConfirmati
 
 // ---- Detail controllers ----------------------------------------------------------------------
 
+void BVBaseTasksOverviewController::didReloadRowsAtIndexPaths(BVOverviewModel& model,
+                                                              const QList<BVIndexPath>& paths,
+                                                              bool animated)
+{
+    BVBrivantaOverviewController::didReloadRowsAtIndexPaths(model, paths, animated);
+    if (taskDetailController_)
+        taskDetailController_->followStoredTask();
+}
+
+void BVBaseTasksOverviewController::didDeleteRowsAtIndexPaths(BVOverviewModel& model,
+                                                              const QList<BVIndexPath>& paths,
+                                                              bool animated)
+{
+    BVBrivantaOverviewController::didDeleteRowsAtIndexPaths(model, paths, animated);
+    if (taskDetailController_)
+        taskDetailController_->followStoredTask();
+}
+
 const std::shared_ptr<BVTaskDetailController>&
 BVBaseTasksOverviewController::taskDetailController()
 {

@@ -73,6 +73,11 @@ public:
     // appearance, the roll-over of repeating tasks before the models refill.
     void overviewDidLoad() override;
     void overviewWillAppear() override;
+    // Row changes also bring the info panel's task up to date when it changed.
+    void didReloadRowsAtIndexPaths(BVOverviewModel& model, const QList<BVIndexPath>& paths,
+                                   bool animated) override;
+    void didDeleteRowsAtIndexPaths(BVOverviewModel& model, const QList<BVIndexPath>& paths,
+                                   bool animated) override;
 
     // Rows.
     QString titleForHeaderInOverviewSection(int64_t section) override;

@@ -35,4 +35,6 @@ public:
     // The window the form is in, which alerts about the form take as their parent (a widget
     // of the platform layer); null while the form is in none.
     virtual QObject* window() const { return nullptr; }
+    // Whether the person works in the form now (its window has the keyboard).
+    virtual bool takesInput() const { return false; }
 };

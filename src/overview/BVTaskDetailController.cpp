@@ -142,6 +142,15 @@ bool BVTaskDetailController::takeStoredTask(bool* reread)
     return true;
 }
 
+void BVTaskDetailController::followStoredTask()
+{
+    // While the person works in the form, its next edit reads the stored task itself: a reload
+    // now would replace what is being typed.
+    if (!detail() || detail()->takesInput())
+        return;
+    takeStoredTask();
+}
+
 void BVTaskDetailController::valueChangedForField(int64_t field, int64_t section,
                                                   const QVariant& value)
 {

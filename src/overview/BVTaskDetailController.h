@@ -39,6 +39,11 @@ public:
     // show the stored task again.
     void valueChangedForField(int64_t field, int64_t section, const QVariant& value) override;
 
+    // In info mode, shows the task as stored now when it changed elsewhere (a row, a menu
+    // command, a sync) while the person is not working in the form; a task deleted meanwhile
+    // closes the form.
+    void followStoredTask();
+
     void customRepeatControllerDidChooseRepeat(BVCustomRepeatPopover& popover) override;
     void customRepeatControllerDidCancelRepeat(BVCustomRepeatPopover& popover) override;
 

@@ -1,5 +1,7 @@
 #include "screens/BVMacDetail.h"
 
+#include <QApplication>
+
 #include "platform/Alert.h"
 #include "platform/Button.h"
 #include "platform/StandardColors.h"
@@ -200,4 +202,12 @@ void BVMacDetail::setValue(BVMacDetailForm*, const QVariant& value, bool editabl
 {
     if (const auto model = controller_.lock())
         model->setValue(value, editable, control, field, section);
+}
+
+bool BVMacDetail::takesInput() const
+{
+    // Qt counts a tool window as active whenever its parent is: the keyboard tells instead.
+    const platform::Window* host = window();
+    const QWidget* focus = QApplication::focusWidget();
+    return host && host->isVisible() && focus && focus->window() == host;
 }

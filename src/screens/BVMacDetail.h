@@ -75,6 +75,7 @@ public:
     QRectF valueViewFrameOfField(int64_t field, int64_t section) override;
     // The host window (sheet or panel); null outside one.
     platform::Window* window() const override { return platform::View::window(); }
+    bool takesInput() const override;
 
     // The bar: OK and Cancel go to the model; other indexes are ignored.
     void didSelectItemWithIndex(BVMacContextToolbar* toolbar, int64_t index) override;

@@ -164,9 +164,9 @@ TEST(InformationJourney, EditATaskInTheInfoPanelKeepCompletedTasksAndPrintTheLis
     EXPECT_EQ(after.statusOf(QStringLiteral("Old report")).value_or(-1), 4);
 }
 
-// Ctrl+Q pressed while the info panel has the keyboard quits, as from the main window, and keeps
-// the notes still being typed there.
-TEST(InformationJourney, CtrlQFromTheInfoPanelQuitsAndKeepsTheNotesBeingTyped)
+// The info panel follows its task renamed in the row. Ctrl+Q pressed while the panel has the
+// keyboard quits, as from the main window, and keeps the notes still being typed there.
+TEST(InformationJourney, ThePanelFollowsARenameAndCtrlQFromItKeepsTheNotesBeingTyped)
 {
     {
         SeededTasks seed;
@@ -185,6 +185,14 @@ TEST(InformationJourney, CtrlQFromTheInfoPanelQuitsAndKeepsTheNotesBeingTyped)
     ASSERT_TRUE(display.key({"ctrl+i"}));
     ASSERT_TRUE(waitForReportLines(app, {"field Subject=Buy milk"})) << qPrintable(report());
 
+    // Renamed in its row meanwhile, the task shows its new name in the panel too.
+    // (The panel lies over the row's middle: the selected row is edited from the keyboard.)
+    ASSERT_TRUE(focusWindow(display, QStringLiteral("^Brivanta$")));
+    ASSERT_TRUE(display.key({"Return"}));
+    ASSERT_TRUE(display.type(QStringLiteral("Buy oat milk")));
+    ASSERT_TRUE(display.key({"Return"}));
+    ASSERT_TRUE(waitForReportLines(app, {"field Subject=Buy oat milk"})) << qPrintable(report());
+
     const QString panel = windowId(app.lines(), QStringLiteral("infoPanel"));
     ASSERT_FALSE(panel.isEmpty()) << qPrintable(report());
     const QPoint notes = waitForPoint(app, QStringLiteral("field Notes"));
@@ -199,7 +207,7 @@ TEST(InformationJourney, CtrlQFromTheInfoPanelQuitsAndKeepsTheNotesBeingTyped)
 
     SeededTasks after;
     ASSERT_TRUE(after.isOpen());
-    const auto milk = after.taskNamed(QStringLiteral("Buy milk"));
+    const auto milk = after.taskNamed(QStringLiteral("Buy oat milk"));
     ASSERT_NE(milk, nullptr);
     EXPECT_EQ(milk->notes(), "Two litres");
 }

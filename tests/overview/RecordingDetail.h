@@ -35,6 +35,7 @@ public:
         return field == 3 && section == 1 ? &repeatField : nullptr;
     }
     QRectF valueViewFrameOfField(int64_t, int64_t) override { return QRectF(10, 2, 120, 18); }
+    bool takesInput() const override { return input; }
 
     // The lines that start with `prefix`.
     QStringList callsStartingWith(const QString& prefix) const
@@ -47,6 +48,7 @@ public:
     }
 
     BVOverviewController* owner;
+    bool input = false;
     QObject repeatField;
     QStringList calls;
 };

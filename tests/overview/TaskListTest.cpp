@@ -389,6 +389,49 @@ TEST_F(TaskListTest, TheInfoPanelLeavesTheInsertRowAlone)
     EXPECT_TRUE(view.takeCalls().isEmpty()) << "a plain click opens no panel";
 }
 
+TEST_F(TaskListTest, TheInfoPanelFollowsItsTaskChangedByARowUnlessThePersonIsTypingInIt)
+{
+    auto a = addTask("a");
+    auto b = addTask("b");
+    showList({a, b});
+    view.detailInfoVisible = true;
+    controller->overviewDidSelectRowAtIndexPath({0, 0});
+    const auto& panel = controller->taskDetailController();
+    RecordingDetail shown(controller.get());
+    panel->setDetail(&shown);
+
+    shown.input = true;
+    controller->markTaskAtIndexPathAsFlagged({0, 0});
+    EXPECT_FALSE(shown.calls.contains("reloadData")) << "what is being typed stays";
+    EXPECT_FALSE(panel->task()->flagged());
+
+    shown.input = false;
+    controller->markTaskAtIndexPathAsUnflagged({0, 0});
+    controller->markTaskAtIndexPathAsFlagged({0, 0});
+    EXPECT_EQ(shown.calls, QStringList({"reloadData", "reloadData"}));
+    EXPECT_TRUE(panel->task()->flagged());
+    shown.calls.clear();
+    model->didUpdateObject(*stored(a));
+    EXPECT_TRUE(shown.calls.isEmpty()) << "unchanged: nothing to show again";
+
+    // Moved out of the list (to the Trash): the panel still shows it, as it is now.
+    auto trashed = stored(a);
+    trashed->setStatus(BVTask::StatusTrash);
+    ASSERT_TRUE(BVObjectManager::saveTask(*trashed));
+    model->didUpdateObject(*trashed);
+    EXPECT_EQ(section(0), std::vector<int64_t>({b->oid()}));
+    EXPECT_EQ(shown.calls, QStringList {"reloadData"});
+    EXPECT_EQ(panel->task()->status(), BVTask::StatusTrash);
+    // Deleted for good: the panel closes rather than offer a task that is gone.
+    controller->overviewDidSelectRowAtIndexPath({0, 0});
+    ASSERT_EQ(panel->task()->oid(), b->oid());
+    shown.calls.clear();
+    ASSERT_TRUE(BVObjectManager::deleteTask(*b));
+    model->didDeleteObject(*b);
+    EXPECT_EQ(shown.calls, QStringList {"close"});
+    panel->setDetail(nullptr);
+}
+
 TEST_F(TaskListTest, SearchInTheList)
 {
     auto milk = addTask("Buy milk");
