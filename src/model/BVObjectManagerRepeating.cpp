@@ -265,9 +265,8 @@ bool BVObjectManager::updateRepeatingTasks()
                 continue;
             task->setDue(next);
         }
-        // The reminder is a time of the due day: left on the old day it would never ring again.
-        if (task->reminder().isValid())
-            task->setReminder(EXDateFactory::mergeDate(task->due(), task->reminder(), calendar));
+        // Left on the old day the reminder would never ring again.
+        task->keepReminderOnDueDay(calendar);
         task->setStatus(BVTask::StatusActionable);
         copy->setRepeat(0);
         if (storeRollOver(*task, *copy))

@@ -138,6 +138,14 @@ bool BVTask::isOverdue(const EXCalendar& calendar) const
         && due_.toMSecsSinceEpoch() < EXDateFactory::startOfToday(calendar).toMSecsSinceEpoch();
 }
 
+void BVTask::keepReminderOnDueDay(const EXCalendar& calendar)
+{
+    if (!due_.isValid())
+        reminder_ = QDateTime();
+    else if (reminder_.isValid())
+        reminder_ = EXDateFactory::mergeDate(due_, reminder_, calendar);
+}
+
 bool BVTask::sequenceOfStatus(int64_t status) const
 {
     return status == status_ || (status >= 2 && status <= 5 && partOfMainSequence());

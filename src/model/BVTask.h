@@ -73,6 +73,9 @@ public:
     std::shared_ptr<BVProject> project() const;
     // True when the task is due before the start of today in `calendar` and open.
     bool isOverdue(const EXCalendar& calendar) const;
+    // The reminder is a time of the due day: it moves to the due day at the same time of day,
+    // and goes when the task has no due date.
+    void keepReminderOnDueDay(const EXCalendar& calendar);
     bool partOfMainSequence() const { return status_ >= 2 && status_ <= 5; }
     bool partOfSequence() const { return partOfMainSequence() || status_ == StatusChecklistItem; }
     // Whether `status` keeps the task in its current ordering.

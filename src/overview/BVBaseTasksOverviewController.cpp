@@ -310,11 +310,7 @@ void BVBaseTasksOverviewController::scheduleDeferredUpdate(int64_t taskId)
 void BVBaseTasksOverviewController::setDueMovingReminder(BVTask& task, const QDateTime& due)
 {
     task.setDue(due);
-    if (!due.isValid())
-        task.setReminder(QDateTime());
-    else if (task.reminder().isValid())
-        task.setReminder(
-            EXDateFactory::mergeDate(due, task.reminder(), EXCalendar::currentCalendar()));
+    task.keepReminderOnDueDay(EXCalendar::currentCalendar());
 }
 
 void BVBaseTasksOverviewController::announceStoredTask(int64_t taskId)
@@ -429,18 +425,13 @@ void BVBaseTasksOverviewController::commitEdit(const BVIndexPath& path)
         task->setAssignedToRef(0);
         task->setAssignedToName(QString());
     }
-    if (!task->due().isValid()) {
-        if (task->repeat() != 0) {
-            task->setRepeat(0);
-            task->setRepeatFrequency(0);
-            task->setRepeatInterval(0);
-            task->setRepeatOccurrences(0);
-        }
-        task->setReminder(QDateTime());
-    } else if (task->reminder().isValid()) {
-        task->setReminder(EXDateFactory::mergeDate(task->due(), task->reminder(),
-                                                   EXCalendar::currentCalendar()));
+    if (!task->due().isValid() && task->repeat() != 0) {
+        task->setRepeat(0);
+        task->setRepeatFrequency(0);
+        task->setRepeatInterval(0);
+        task->setRepeatOccurrences(0);
     }
+    task->keepReminderOnDueDay(EXCalendar::currentCalendar());
     if (!BVObjectManager::saveTask(*task)) {
         platform::log(QStringLiteral("ERROR: Could not save inline-edited task"));
         showStoredTaskAfterFailedWrite(task->oid(), kNotSavedTitle, kNotSavedText);

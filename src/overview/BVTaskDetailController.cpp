@@ -176,14 +176,9 @@ void BVTaskDetailController::valueChangedForField(int64_t field, int64_t section
 void BVTaskDetailController::setDue(const QDateTime& due)
 {
     task_->setDue(due);
-    // A reminder rings on the due day: it moves with the due date and goes with it.
-    if (!due.isValid()) {
+    if (!due.isValid())
         task_->setRepeat(0);
-        task_->setReminder(QDateTime());
-    } else if (task_->reminder().isValid()) {
-        task_->setReminder(
-            EXDateFactory::mergeDate(due, task_->reminder(), EXCalendar::currentCalendar()));
-    }
+    task_->keepReminderOnDueDay(EXCalendar::currentCalendar());
     reloadField(3, 1);
     reloadField(4, 1);
 }
