@@ -114,7 +114,21 @@ char* writeNumber(char* end, uint64_t value, bool negative)
 
 bool sameName(QByteArrayView a, QByteArrayView b)
 {
-    return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
+    if (a.size() != b.size())
+        return false;
+    // ASCII letters fold here; a byte beyond ASCII goes to Qt's comparison, which folds Latin-1.
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const auto x = static_cast<unsigned char>(a[i]);
+        const auto y = static_cast<unsigned char>(b[i]);
+        if (x == y)
+            continue;
+        if ((x | y) >= 0x80)
+            return a.compare(b, Qt::CaseInsensitive) == 0;
+        const unsigned lower = x | 0x20u;
+        if (lower != (y | 0x20u) || lower < 'a' || lower > 'z')
+            return false;
+    }
+    return true;
 }
 
 // Room of a reply head for its status line and usual fields.
@@ -436,12 +450,12 @@ void NXHTTPMessage::setTexts()
     versionText_ = version_.isNull() ? QString() : versionText(version_);
 }
 
-QString NXHTTPMessage::version() const
+const QString& NXHTTPMessage::version() const
 {
     return versionText_;
 }
 
-QString NXHTTPMessage::method() const
+const QString& NXHTTPMessage::method() const
 {
     return methodText_;
 }

@@ -51,8 +51,8 @@ public:
     bool isHeaderComplete() const { return headerComplete_; }
 
     // Null strings until known.
-    QString version() const;
-    QString method() const;
+    const QString& version() const;
+    const QString& method() const;
     QString url() const;
     int statusCode() const { return statusCode_; }
 

@@ -245,3 +245,23 @@ TEST(HTTPMessageTest, FieldTextIsRefusedWhereverTheForbiddenByteLies)
         }
     }
 }
+
+TEST(HTTPMessageTest, FieldNamesMatchIgnoringTheCaseOfLettersOnly)
+{
+    // Bytes one case bit apart that are not letters are different names; beyond ASCII, names
+    // compare as Qt's case-insensitive comparison does.
+    const std::pair<QByteArray, QByteArray> cases[] = {
+        {"Content-Length", "content-LENGTH"}, {"X-A", "x-a"},   {"X@", "X`"},
+        {"X[", "X{"},   {"X^", "X~"},   {"X]", "X}"},   {"X1", "X\x11"},
+        {"Z", "z"},     {"Z", "\x1a"},  {"A", "a"},     {"X\xC0", "x\xE0"},
+        {"X\xD7", "x\xF7"}, {"X\xE9", "X\xE9"}, {"Ab", "Ab "},
+    };
+    for (const auto& [name, other] : cases) {
+        auto head = NXHTTPMessage::responseHead(200);
+        ASSERT_TRUE(head.setHeaderFieldBytes(name, "v"));
+        const bool same = name.size() == other.size()
+            && QByteArrayView(name).compare(other, Qt::CaseInsensitive) == 0;
+        EXPECT_EQ(!head.headerFieldView(other).isNull(), same)
+            << name.toStdString() << " / " << other.toStdString();
+    }
+}
