@@ -10,6 +10,7 @@
 #include "app/BVMacRepeatingTasksManager.h"
 #include "app/BVMainWindow.h"
 #include "app/BVSingleInstance.h"
+#include "app/BVStartupFonts.h"
 #include "app/BVStartupHeap.h"
 #include "app/BVStatusAreaIcon.h"
 #include "app/BVTerminationSignals.h"
@@ -89,6 +90,8 @@ int main(int argc, char** argv)
         break;
     }
     BVStartupHeap::begin();
+    // Read meanwhile; waited for before the window measures its first text.
+    std::jthread fontConfiguration = BVStartupFonts::beginLoadingConfiguration();
     qInstallMessageHandler(qtMessage);
     const platform::LaunchTokens launch = platform::LaunchTokens::fromEnvironment();
     QApplication application(argc, argv);
@@ -124,6 +127,7 @@ int main(int argc, char** argv)
         == BVDesktopEntry::Outcome::Failed)
         platform::log(QStringLiteral("WARNING: ") + desktopError);
 
+    BVStartupFonts::finishLoadingConfiguration(fontConfiguration);
     BVBrivantaApplicationDelegate delegate;
     // Made once the window shows its first picture (below): asking whether the desktop has a
     // status area goes over the session bus, whose connection (or, without one, the attempt to
