@@ -11,12 +11,14 @@
 #include "app/BVMainWindow.h"
 #include "app/BVSingleInstance.h"
 #include "app/BVStartupFonts.h"
+#include "app/BVStartupImages.h"
 #include "app/BVStartupHeap.h"
 #include "app/BVStatusAreaIcon.h"
 #include "app/BVTerminationSignals.h"
 #include "core/Log.h"
 #include "core/LogLevel.h"
 #include "httpclient/NXRequestThread.h"
+#include "platform/Image.h"
 #include "platform/StartupNotification.h"
 #include "values/EXICU.h"
 #include "values/EXLocalizable.h"
@@ -119,6 +121,8 @@ int main(int argc, char** argv)
         break;
     }
     BVTestProbe::mark("single-instance");
+    // Rendered on a pool thread while the window is built (the window renders the first ones).
+    platform::Image::preload(BVStartupImages::firstPicture());
     // Ready by the time the sidebar counts today's tasks and the Today list writes its date.
     const std::jthread localeData = EXICU::loadLocaleDataInBackground();
     platform::openSystemLog();
