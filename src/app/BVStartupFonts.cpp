@@ -4,19 +4,27 @@
 
 #include <system_error>
 
-std::jthread BVStartupFonts::beginLoadingConfiguration()
+BVStartupFonts::BVStartupFonts()
 {
     try {
         // The configuration is the process's one (fontconfig's current one), as Qt's font
         // database later asks for it: FcInit answers at once when it is loaded.
-        return std::jthread([] { FcInit(); });
+        reading_ = std::jthread([] { FcInit(); });
     } catch (const std::system_error&) {
-        return {};
     }
 }
 
-void BVStartupFonts::finishLoadingConfiguration(std::jthread& loading)
+BVStartupFonts::~BVStartupFonts()
 {
-    if (loading.joinable())
-        loading.join();
+    if (finished_ || !reading_.joinable())
+        return;
+    reading_.join();
+    FcFini();
+}
+
+void BVStartupFonts::finish()
+{
+    if (reading_.joinable())
+        reading_.join();
+    finished_ = true;
 }

@@ -5,14 +5,23 @@
 
 #include <thread>
 
-namespace BVStartupFonts {
+class BVStartupFonts {
+public:
+    // Begins the reading; before the application object is made. Without a thread to be had,
+    // the first font use reads the configuration as before.
+    BVStartupFonts();
+    // A start that ends before its window uses a font (one that hands over to the running
+    // instance, or fails) waits for the reading and lets fontconfig free what it read: nothing
+    // else would, and nothing used it.
+    ~BVStartupFonts();
+    BVStartupFonts(const BVStartupFonts&) = delete;
+    BVStartupFonts& operator=(const BVStartupFonts&) = delete;
 
-// Begins the reading; before the application object is made. The thread is not joinable when
-// none could be had (the first font use then reads the configuration as before).
-std::jthread beginLoadingConfiguration();
+    // Waits for the reading to end; before the first font is used. Two readings at once would
+    // each read the configuration, and one would be thrown away.
+    void finish();
 
-// Waits for the reading to end; before the first font is used. Two readings at once would each
-// read the configuration, and one would be thrown away.
-void finishLoadingConfiguration(std::jthread& loading);
-
-} // namespace BVStartupFonts
+private:
+    std::jthread reading_;
+    bool finished_ = false;
+};

@@ -93,7 +93,7 @@ int main(int argc, char** argv)
     }
     BVStartupHeap::begin();
     // Read meanwhile; waited for before the window measures its first text.
-    std::jthread fontConfiguration = BVStartupFonts::beginLoadingConfiguration();
+    BVStartupFonts fontConfiguration;
     qInstallMessageHandler(qtMessage);
     const platform::LaunchTokens launch = platform::LaunchTokens::fromEnvironment();
     QApplication application(argc, argv);
@@ -131,7 +131,7 @@ int main(int argc, char** argv)
         == BVDesktopEntry::Outcome::Failed)
         platform::log(QStringLiteral("WARNING: ") + desktopError);
 
-    BVStartupFonts::finishLoadingConfiguration(fontConfiguration);
+    fontConfiguration.finish();
     BVBrivantaApplicationDelegate delegate;
     // Made once the window shows its first picture (below): asking whether the desktop has a
     // status area goes over the session bus, whose connection (or, without one, the attempt to
