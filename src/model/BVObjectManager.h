@@ -64,6 +64,11 @@ public:
     static BVTaskList myDueTasksAfterTomorrow();
     static BVTaskList myDueTasksFromToday();
     static BVTaskList myDueTasksFrom(const QDateTime& from, const QDateTime& to);
+    // Reads the lists of myDueTodayTasks, myDueTomorrowTasks and myDueTasksAfterTomorrow (the
+    // Organize board's dated columns) ahead as listTasksWithStatusesInBackground reads its lists,
+    // with the same rules. Each is taken by the next call for the same bounds; once the day
+    // turned, the calls ask for other bounds and read the database.
+    static void listMyDueByDayTasksInBackground(std::function<void(bool kept)> done = {});
     static BVTaskList dueTasksFrom(const QDateTime& from, const QDateTime& to, int64_t projectId);
     static BVTaskList allDueNextTasks();
     static BVTaskList flaggedDueNextTasks();
