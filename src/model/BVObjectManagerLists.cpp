@@ -679,6 +679,11 @@ bool BVObjectManager::allTasksMatchingInBackground(
         });
 }
 
+void BVObjectManager::prepareSearch()
+{
+    BVTask::prepareSearchWindow(broker());
+}
+
 void BVObjectManager::setSearchSortedMatchesLimit(int64_t count)
 {
     state().searchSortedMatchesLimit = count;

@@ -213,6 +213,9 @@ public:
                                                           int64_t category, int64_t limit,
                                                           bool* complete);
     static constexpr int64_t kSearchWindowRows = 200;
+    // Copies the first tasks of the order into the connection's window ahead of a search, so
+    // that the first key finds them there. False when a statement fails.
+    static bool prepareSearchWindow(EXBroker& broker);
 
     // ---- Fields ----------------------------------------------------------------------------
     const QString& name() const { return name_; }

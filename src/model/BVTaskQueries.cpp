@@ -1252,29 +1252,56 @@ bool fillSearchWindow(EXBroker& broker, const QString& stored, const QString& wi
 
 } // namespace
 
+namespace {
+
+const QString& searchWindowName()
+{
+    static const QString name =
+        EXPersistenceManager::sqlFullTextTableForDescriptor(d()) + QStringLiteral("_window");
+    return name;
+}
+
+// The first kSearchWindowRows tasks of the searches' order, copied into the window; `whole`
+// tells whether they are every task of the order.
+bool readySearchWindow(EXBroker& broker, BVTask::IdList& candidates, bool& whole)
+{
+    const auto full = [&] { return int64_t(candidates.size()) >= BVTask::kSearchWindowRows; };
+    const auto keep = [&](int64_t id) { candidates.push_back(id); };
+    bool dueEnded = false;
+    bool nextEnded = false;
+    if (!walkInOrder(broker, KeyDueInSearchOrder, kDueInSearchOrder, dueEnded, full, keep))
+        return false;
+    if (dueEnded
+        && !walkInOrder(broker, KeyNextInSearchOrder, kNextInSearchOrder, nextEnded, full, keep))
+        return false;
+    whole = dueEnded && nextEnded;
+    return fillSearchWindow(broker, EXPersistenceManager::sqlFullTextTableForDescriptor(d()),
+                            searchWindowName(), candidates);
+}
+
+} // namespace
+
+bool BVTask::prepareSearchWindow(EXBroker& broker)
+{
+    IdList candidates;
+    bool whole = false;
+    return readySearchWindow(broker, candidates, whole);
+}
+
 std::optional<BVTask::IdList> BVTask::listFirstMatchesInWindow(EXBroker& broker,
                                                                 const QString& match,
                                                                 int64_t category, int64_t limit,
                                                                 bool* complete)
 {
-    const QString stored = EXPersistenceManager::sqlFullTextTableForDescriptor(d());
-    const QString window = stored + QStringLiteral("_window");
+    const QString& window = searchWindowName();
     QString side = sqlForSearchCategory(category);
     if (side.isNull() || limit < 0 || limit > kSearchWindowRows)
         return std::nullopt;
     if (category == 0)
         side = window;
     IdList candidates;
-    const auto full = [&] { return int64_t(candidates.size()) >= kSearchWindowRows; };
-    const auto keep = [&](int64_t id) { candidates.push_back(id); };
-    bool dueEnded = false;
-    bool nextEnded = false;
-    if (!walkInOrder(broker, KeyDueInSearchOrder, kDueInSearchOrder, dueEnded, full, keep))
-        return std::nullopt;
-    if (dueEnded
-        && !walkInOrder(broker, KeyNextInSearchOrder, kNextInSearchOrder, nextEnded, full, keep))
-        return std::nullopt;
-    if (!fillSearchWindow(broker, stored, window, candidates))
+    bool whole = false;
+    if (!readySearchWindow(broker, candidates, whole))
         return std::nullopt;
     auto matching = EXPersistenceManager::cachedStatement(
         broker, d(), KeyMatchesInWindow + int(category), [&] {
@@ -1295,7 +1322,6 @@ std::optional<BVTask::IdList> BVTask::listFirstMatchesInWindow(EXBroker& broker,
             found.push_back(id);
     }
     // Every task of the order was in the window, or the window already holds the first rows.
-    const bool whole = dueEnded && nextEnded;
     if (!whole && int64_t(found.size()) < limit)
         return std::nullopt;
     if (complete)
