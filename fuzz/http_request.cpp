@@ -1,7 +1,8 @@
 // Fuzz target of what the server reads from a peer, without sockets: the head lines as the
-// connection cuts them (CRLF, at most 8190 bytes, at most 100 lines), its body framing decision
-// and the chunk-size lines after the head. Checks that a framing is coherent: a length only for
-// a length body, within the bound, and a reason for every refusal.
+// connection cuts them (CRLF, at most 8190 bytes, at most 100 lines), fed line by line and in
+// one piece, its body framing decision and the chunk-size lines after the head. Checks that a
+// framing is coherent: a length only for a length body, within the bound, and a reason for every
+// refusal.
 #include "httpserver/NXHTTPConnection.h"
 #include "httpserver/NXHTTPMessage.h"
 
@@ -15,6 +16,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // connection feeds them), and as copies; both must read the same.
     auto request = NXHTTPMessage::emptyRequest();
     auto copied = NXHTTPMessage::emptyRequest();
+    // And the same lines in one piece, as the connection hands over a whole head: it must stop
+    // within the line where the piecewise parse ended, with the same outcome.
+    const auto wholeAgrees = [&bytes](qsizetype lineStart, qsizetype lineEnd, bool accepted,
+                                      const NXHTTPMessage& piecewise) {
+        auto whole = NXHTTPMessage::emptyRequest();
+        qsizetype stoppedAt = -1;
+        if (whole->appendData(bytes, 0, lineEnd, &stoppedAt) != accepted)
+            return false;
+        if (accepted && (!whole->isHeaderComplete() || whole->url() != piecewise.url()
+                         || whole->allHeaderFields() != piecewise.allHeaderFields()))
+            return false;
+        return stoppedAt >= lineStart && stoppedAt < lineEnd;
+    };
     qsizetype position = 0;
     uint32_t lines = 0;
     while (!request->isHeaderComplete()) {
@@ -26,8 +40,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const bool sliced = request->appendData(bytes, position, end + 2 - position);
         if (sliced != copied->appendData(bytes.mid(position, end + 2 - position)))
             std::abort();
-        if (!sliced)
+        if (!sliced) {
+            if (!wholeAgrees(position, end + 2, false, *request))
+                std::abort();
             return 0;
+        }
+        if (request->isHeaderComplete() && !wholeAgrees(position, end + 2, true, *request))
+            std::abort();
         position = end + 2;
         if (!request->isHeaderComplete() && ++lines > NXHTTPConnection::kMaximumHeaderLines)
             return 0;

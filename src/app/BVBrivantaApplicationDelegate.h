@@ -207,6 +207,7 @@ public:
     // Command handlers (the sender is the menu item).
     void menuItemQuitSelected(QObject* sender);
     void menuItemPreferencesSelected(QObject* sender);
+    void menuItemTextEditSelected(QObject* sender);
     void menuItemQuickEntrySelected(QObject* sender);
     void menuItemNewProjectSelected(QObject* sender);
     void menuItemNewCategorySelected(QObject* sender);

@@ -15,6 +15,7 @@
 #include "overview/BVToolManager.h"
 #include "platform/Alert.h"
 #include "platform/KeyMap.h"
+#include "platform/TextEditing.h"
 #include "core/Log.h"
 #include "detail/BVMacImageChoiceView.h"
 #include "screens/BVMacGeneralTaskOverviewCell.h"
@@ -66,6 +67,21 @@ constexpr uint64_t kCommandShift = platform::CommandKeyMask | platform::ShiftKey
         "", "", nullptr, "", 0                                                                     \
     }
 
+// The Edit menu's text commands act on the text editor that has the keyboard.
+std::optional<platform::TextEditCommand> textEditCommandOf(const QString& itemName)
+{
+    using platform::TextEditCommand;
+    static const std::pair<const char*, TextEditCommand> commands[] = {
+        {"undoMenuItem", TextEditCommand::Undo},   {"redoMenuItem", TextEditCommand::Redo},
+        {"cutMenuItem", TextEditCommand::Cut},     {"copyMenuItem", TextEditCommand::Copy},
+        {"pasteMenuItem", TextEditCommand::Paste}, {"selectAllMenuItem", TextEditCommand::SelectAll},
+    };
+    for (const auto& [name, command] : commands)
+        if (itemName == QLatin1String(name))
+            return command;
+    return std::nullopt;
+}
+
 struct MenuSpec {
     const char* name;
     const char* key;
@@ -96,7 +112,14 @@ void BVBrivantaApplicationDelegate::buildMainMenu()
           BV_ITEM("quitMenuItem", "MenuQuit", menuItemQuitSelected, "q", kCommand)}},
         {"editMenu",
          "MenuEdit",
-         {BV_ITEM("goToInsertRowMenuItem", "MenuGoToInsertRow", menuItemGoToInsertRowSelected, "",
+         {BV_ITEM("undoMenuItem", "MenuUndo", menuItemTextEditSelected, "z", kCommand),
+          BV_ITEM("redoMenuItem", "MenuRedo", menuItemTextEditSelected, "Z", kCommand),
+          BV_SEPARATOR, BV_ITEM("cutMenuItem", "MenuCut", menuItemTextEditSelected, "x", kCommand),
+          BV_ITEM("copyMenuItem", "MenuCopy", menuItemTextEditSelected, "c", kCommand),
+          BV_ITEM("pasteMenuItem", "MenuPaste", menuItemTextEditSelected, "v", kCommand),
+          BV_ITEM("selectAllMenuItem", "MenuSelectAll", menuItemTextEditSelected, "a", kCommand),
+          BV_SEPARATOR,
+          BV_ITEM("goToInsertRowMenuItem", "MenuGoToInsertRow", menuItemGoToInsertRowSelected, "",
                   0),
           BV_SEPARATOR, BV_ITEM("findMenuItem", "MenuFind", menuItemFindSelected, "f", kCommand),
           BV_ITEM("findInAllTasksMenuItem", "MenuFindInAllTasks", menuItemFindInAllTasksSelected,
@@ -301,6 +324,8 @@ bool BVBrivantaApplicationDelegate::validateMenuItem(platform::MenuItem* item)
     // Without a preferences window to open, the item is dimmed rather than doing nothing.
     if (name == QLatin1String("preferencesMenuItem"))
         return seams_.showPreferences && !syncInProgress();
+    if (const auto command = textEditCommandOf(name))
+        return platform::canPerformTextEditCommand(*command, platform::focusedTextEditor());
     if (name == QLatin1String("clearRepositoryMenuItem")
         || name == QLatin1String("resetSyncingMenuItem"))
         return !syncInProgress();
@@ -369,6 +394,12 @@ void invokeGlobalAction(const char* identifier, QObject* sender)
 void BVBrivantaApplicationDelegate::menuItemQuitSelected(QObject*)
 {
     terminate(0);
+}
+
+void BVBrivantaApplicationDelegate::menuItemTextEditSelected(QObject* sender)
+{
+    if (const auto command = textEditCommandOf(sender ? sender->objectName() : QString()))
+        platform::performTextEditCommand(*command, platform::focusedTextEditor());
 }
 
 void BVBrivantaApplicationDelegate::menuItemPreferencesSelected(QObject*)

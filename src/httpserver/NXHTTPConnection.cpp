@@ -22,6 +22,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <ctime>
 #include <limits>
@@ -254,36 +255,68 @@ void NXHTTPConnection::headerLinesArrived(const QByteArray& data)
     if (!request_)
         request_ = NXHTTPMessage::emptyRequest();
     const bool complete = data.endsWith("\r\n\r\n");
+    // The lines are held to the limits first; the parser then takes every line before the first
+    // that breaks one in a single call (a call per line costs more than a short line).
+    std::array<qsizetype, kMaximumHeaderLines + 1> lineEnds;
+    size_t lineCount = 0;
+    enum class Limit { None, LineTooLong, TooManyLines } limit = Limit::None;
     bool seenRequestLine = false; // empty lines may come first
+    bool requestLineTooLong = false;
+    uint32_t linesSoFar = numHeaderLines_;
     qsizetype start = 0;
     while (start < data.size()) {
         const qsizetype found = indexOfCRLF(data, start);
         const qsizetype end = found < 0 ? data.size() : found + 2;
-        const QByteArray line = QByteArray::fromRawData(data.constData() + start, end - start);
-        start = end;
-        if (uint64_t(line.size()) > kMaximumHeaderLineLength || found < 0) {
-            handleRequestHeadTooLarge(!seenRequestLine);
-            return;
+        if (uint64_t(end - start) > kMaximumHeaderLineLength || found < 0) {
+            limit = Limit::LineTooLong;
+            requestLineTooLong = !seenRequestLine;
+            break;
         }
-        if (line != crlf())
+        if (end - start != 2)
             seenRequestLine = true;
+        lineEnds[lineCount++] = end;
+        start = end;
+        // The line that passes the count is parsed still: it may be the one that ends the head.
+        if (++linesSoFar > kMaximumHeaderLines) {
+            limit = Limit::TooManyLines;
+            break;
+        }
+    }
+    // The line holding a place in the data (one of those parsed).
+    const auto lineAt = [&](qsizetype at) {
+        size_t index = 0;
+        while (index + 1 < lineCount && lineEnds[index] <= at)
+            ++index;
+        return index;
+    };
+    if (lineCount > 0) {
+        const qsizetype parsedEnd = lineEnds[lineCount - 1];
+        qsizetype stoppedAt = 0;
         // The bytes are handed over as a slice of the read, which the request keeps.
-        if (!request_->appendData(data, line.constData() - data.constData(), line.size())) {
+        if (!request_->appendData(data, 0, parsedEnd, &stoppedAt)) {
+            const size_t bad = lineAt(stoppedAt);
+            const qsizetype lineStart = bad == 0 ? 0 : lineEnds[bad - 1];
             NX_LOG_WARN("%@[%p]: Malformed request", kThisClass, this);
-            handleInvalidRequest(QByteArray(line.constData(), line.size()));
+            handleInvalidRequest(QByteArray(data.constData() + lineStart,
+                                            lineEnds[bad] - lineStart));
             return;
         }
         if (request_->isHeaderComplete()) {
+            // The lines before the one that ended the head count against the limit of head
+            // and trailer lines together.
+            numHeaderLines_ += uint32_t(lineAt(stoppedAt));
             headComplete();
             return;
         }
-        if (++numHeaderLines_ > kMaximumHeaderLines) {
-            handleRequestHeadTooLarge(false);
-            return;
-        }
+        numHeaderLines_ += uint32_t(lineCount);
     }
-    if (!complete) {
-        handleRequestHeadTooLarge(!seenRequestLine);
+    if (limit == Limit::TooManyLines) {
+        handleRequestHeadTooLarge(false);
+        return;
+    }
+    if (limit == Limit::LineTooLong || !complete) {
+        handleRequestHeadTooLarge(limit == Limit::LineTooLong ? requestLineTooLong
+                                                              : !seenRequestLine);
         return;
     }
     // Only empty lines before the request line so far.

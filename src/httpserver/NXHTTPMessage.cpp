@@ -1,6 +1,6 @@
-// Request heads go through http-parser, fed line by line and stopped at the end of the head; the
-// bytes of the head are bounded by the connection (100 lines of at most 8190 bytes), so the
-// parser's own limit is raised to that once per process.
+// Request heads go through http-parser, fed whole lines (the server hands over a whole head at
+// once) and stopped at the end of the head; the bytes of the head are bounded by the connection
+// (100 lines of at most 8190 bytes), so the parser's own limit is raised to that once per process.
 #include "httpserver/NXHTTPMessage.h"
 
 #include <http_parser.h>
@@ -15,13 +15,19 @@ namespace {
 
 constexpr uint32_t kMaximumHeadBytes = 100 * 8190;
 
-bool isHeaderText(QByteArrayView text)
+// A head's texts hold no CR, LF or NUL, and a name no colon. Every byte is looked at, without a
+// branch per byte.
+bool isHeaderText(QByteArrayView text, bool isName = false)
 {
-    for (char c : text) {
-        if (c == '\r' || c == '\n' || c == '\0')
-            return false;
+    const char* bytes = text.data();
+    const qsizetype size = text.size();
+    unsigned char refused = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char c = bytes[i];
+        refused |= static_cast<unsigned char>((c == '\r') | (c == '\n') | (c == '\0')
+                                              | (isName & (c == ':')));
     }
-    return true;
+    return refused == 0;
 }
 
 // A field name must be a token: no blanks, separators or controls ("Transfer-Encoding :" is not
@@ -44,7 +50,7 @@ bool isToken(QByteArrayView name)
     return true;
 }
 
-QByteArray versionText(unsigned short major, unsigned short minor)
+QByteArray versionBytes(unsigned short major, unsigned short minor)
 {
     if (major == 1 && minor == 1)
         return QByteArrayLiteral("HTTP/1.1");
@@ -55,19 +61,42 @@ QByteArray versionText(unsigned short major, unsigned short minor)
 
 // The methods and versions nearly every head carries, made once: a head's accessors hand out
 // these shared texts instead of making a string per call.
-QString sharedText(const QByteArray& bytes)
+struct CommonText {
+    const char* bytes;
+    QString text;
+};
+
+// The text of `bytes` when it is one of `common`, else one made from it. The bytes are compared
+// as they are (these texts are ASCII): no string is made to compare.
+template <size_t N>
+QString sharedText(const CommonText (&common)[N], const QByteArray& bytes)
 {
-    static const QString common[] = {
-        QStringLiteral("GET"),    QStringLiteral("HEAD"),     QStringLiteral("POST"),
-        QStringLiteral("PUT"),    QStringLiteral("DELETE"),   QStringLiteral("OPTIONS"),
-        QStringLiteral("PATCH"),  QStringLiteral("HTTP/1.1"), QStringLiteral("HTTP/1.0"),
-    };
-    const QLatin1StringView text(bytes.constData(), bytes.size());
-    for (const QString& candidate : common) {
-        if (candidate.size() == text.size() && candidate == text)
-            return candidate;
+    for (const CommonText& candidate : common) {
+        if (candidate.text.size() == bytes.size()
+            && std::memcmp(candidate.bytes, bytes.constData(), size_t(bytes.size())) == 0)
+            return candidate.text;
     }
     return QString::fromLatin1(bytes);
+}
+
+QString methodText(const QByteArray& bytes)
+{
+    static const CommonText common[] = {
+        {"GET", QStringLiteral("GET")},       {"HEAD", QStringLiteral("HEAD")},
+        {"POST", QStringLiteral("POST")},     {"PUT", QStringLiteral("PUT")},
+        {"DELETE", QStringLiteral("DELETE")}, {"OPTIONS", QStringLiteral("OPTIONS")},
+        {"PATCH", QStringLiteral("PATCH")},
+    };
+    return sharedText(common, bytes);
+}
+
+QString versionText(const QByteArray& bytes)
+{
+    static const CommonText common[] = {
+        {"HTTP/1.1", NXHTTPMessage::version1_1()},
+        {"HTTP/1.0", NXHTTPMessage::version1_0()},
+    };
+    return sharedText(common, bytes);
 }
 
 // Decimal digits of a number, written backwards from the end of `digits`; returns the first.
@@ -83,18 +112,23 @@ char* writeNumber(char* end, uint64_t value, bool negative)
     return at;
 }
 
-// Decimal digits of a status code, for the status line.
-void appendNumber(QByteArray& data, int number)
-{
-    char digits[24];
-    const uint64_t value = number < 0 ? 0u - unsigned(number) : unsigned(number);
-    const char* first = writeNumber(digits + sizeof digits, value, number < 0);
-    data.append(first, qsizetype(digits + sizeof digits - first));
-}
-
 bool sameName(QByteArrayView a, QByteArrayView b)
 {
-    return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
+    if (a.size() != b.size())
+        return false;
+    // ASCII letters fold here; a byte beyond ASCII goes to Qt's comparison, which folds Latin-1.
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const auto x = static_cast<unsigned char>(a[i]);
+        const auto y = static_cast<unsigned char>(b[i]);
+        if (x == y)
+            continue;
+        if ((x | y) >= 0x80)
+            return a.compare(b, Qt::CaseInsensitive) == 0;
+        const unsigned lower = x | 0x20u;
+        if (lower != (y | 0x20u) || lower < 'a' || lower > 'z')
+            return false;
+    }
+    return true;
 }
 
 // Room of a reply head for its status line and usual fields.
@@ -167,7 +201,7 @@ const http_parser_settings& NXHTTPMessage::requestSettings()
             // The method names are the parser's own constant texts: viewed, not copied.
             const char* method = http_method_str(http_method(parser->method));
             self->method_ = QByteArray::fromRawData(method, qsizetype(std::strlen(method)));
-            self->version_ = versionText(parser->http_major, parser->http_minor);
+            self->version_ = versionBytes(parser->http_major, parser->http_minor);
             self->urlText_ = QString::fromUtf8(self->view(self->url_));
             self->setTexts();
             // The connection reads the body itself; stop here.
@@ -187,13 +221,27 @@ NXHTTPMessage::NXHTTPMessage(int statusCode, const QByteArray& description,
     , version_(version)
     , description_(description)
 {
-    text_.reserve(kReplyHeadRoom + version.size() + description.size() + room);
-    text_ += version_;
-    text_ += ' ';
-    appendNumber(text_, statusCode_);
-    text_ += ' ';
-    text_ += description_;
-    text_ += "\r\n";
+    // The status line written at once into room for the whole head.
+    char digits[24];
+    const uint64_t value = statusCode < 0 ? 0u - unsigned(statusCode) : unsigned(statusCode);
+    const char* number = writeNumber(digits + sizeof digits, value, statusCode < 0);
+    const auto numberSize = qsizetype(digits + sizeof digits - number);
+    const qsizetype lineSize = version.size() + 1 + numberSize + 1 + description.size() + 2;
+    text_.reserve(kReplyHeadRoom + lineSize + room);
+    text_.resize(lineSize);
+    char* at = text_.data();
+    const auto put = [&at](const char* bytes, qsizetype size) {
+        if (size > 0)
+            std::memcpy(at, bytes, size_t(size));
+        at += size;
+    };
+    put(version.constData(), version.size());
+    *at++ = ' ';
+    put(number, numberSize);
+    *at++ = ' ';
+    put(description.constData(), description.size());
+    *at++ = '\r';
+    *at++ = '\n';
     setTexts();
 }
 
@@ -355,12 +403,15 @@ bool NXHTTPMessage::appendData(const QByteArray& data)
     return appendData(data, 0, data.size());
 }
 
-bool NXHTTPMessage::appendData(const QByteArray& data, qsizetype from, qsizetype length)
+bool NXHTTPMessage::appendData(const QByteArray& data, qsizetype from, qsizetype length,
+                               qsizetype* stoppedAt)
 {
     if (failed_ || !parser_)
         return false;
     from = qBound(qsizetype(0), from, data.size());
     length = qBound(qsizetype(0), length, data.size() - from);
+    if (stoppedAt)
+        *stoppedAt = from;
     if (headerComplete_ || length == 0)
         return true;
     const bool sameBuffer = shared_ && data.constData() == text_.constData()
@@ -382,6 +433,8 @@ bool NXHTTPMessage::appendData(const QByteArray& data, qsizetype from, qsizetype
     const size_t parsed = http_parser_execute(&p.parser, &requestSettings(),
                                               data.constData() + from, size_t(length));
     const auto error = HTTP_PARSER_ERRNO(&p.parser);
+    if (stoppedAt)
+        *stoppedAt = from + qsizetype(parsed);
     if (headerComplete_)
         return true;
     if (error != HPE_OK || parsed != size_t(length)) {
@@ -393,16 +446,16 @@ bool NXHTTPMessage::appendData(const QByteArray& data, qsizetype from, qsizetype
 
 void NXHTTPMessage::setTexts()
 {
-    methodText_ = method_.isNull() ? QString() : sharedText(method_);
-    versionText_ = version_.isNull() ? QString() : sharedText(version_);
+    methodText_ = method_.isNull() ? QString() : methodText(method_);
+    versionText_ = version_.isNull() ? QString() : versionText(version_);
 }
 
-QString NXHTTPMessage::version() const
+const QString& NXHTTPMessage::version() const
 {
     return versionText_;
 }
 
-QString NXHTTPMessage::method() const
+const QString& NXHTTPMessage::method() const
 {
     return methodText_;
 }
@@ -482,7 +535,7 @@ bool NXHTTPMessage::setHeaderFieldNumber(QByteArrayView name, uint64_t value)
 
 bool NXHTTPMessage::setHeaderFieldBytes(QByteArrayView name, QByteArrayView value)
 {
-    if (name.isEmpty() || !isHeaderText(name) || !isHeaderText(value) || name.contains(':'))
+    if (name.isEmpty() || !isHeaderText(name, true) || !isHeaderText(value))
         return false;
     if (shared_)
         ownText();
@@ -506,16 +559,16 @@ bool NXHTTPMessage::setHeaderFieldBytes(QByteArrayView name, QByteArrayView valu
         return true;
     }
     // Views of this head's own bytes stay valid while the text grows.
-    const QByteArray nameCopy = name.data() >= text_.constData()
-            && name.data() < text_.constData() + text_.size()
-        ? name.toByteArray()
-        : QByteArray();
-    const QByteArray valueCopy = value.data() >= text_.constData()
-            && value.data() < text_.constData() + text_.size()
-        ? value.toByteArray()
-        : QByteArray();
-    appendFieldText(nameCopy.isNull() ? name : QByteArrayView(nameCopy),
-                    valueCopy.isNull() ? value : QByteArrayView(valueCopy));
+    const auto inText = [this](QByteArrayView bytes) {
+        return bytes.data() >= text_.constData() && bytes.data() < text_.constData() + text_.size();
+    };
+    if (!inText(name) && !inText(value)) {
+        appendFieldText(name, value);
+        return true;
+    }
+    const QByteArray nameCopy = name.toByteArray();
+    const QByteArray valueCopy = value.toByteArray();
+    appendFieldText(nameCopy, valueCopy);
     return true;
 }
 
@@ -583,8 +636,15 @@ QByteArray NXHTTPMessage::takeMessageData()
 {
     if (!serialised_)
         return messageData();
-    text_ += "\r\n";
-    text_ += body_;
+    // The blank line and the body into the room the head keeps (one step, no growth for a
+    // small body).
+    const qsizetype headSize = text_.size();
+    text_.resize(headSize + 2 + body_.size());
+    char* at = text_.data() + headSize;
+    *at++ = '\r';
+    *at++ = '\n';
+    if (!body_.isEmpty())
+        std::memcpy(at, body_.constData(), size_t(body_.size()));
     QByteArray data = std::move(text_);
     text_ = QByteArray();
     url_ = Span();

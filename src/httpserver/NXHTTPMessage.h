@@ -44,13 +44,15 @@ public:
     // call); bytes after the end of the head are not looked at.
     bool appendData(const QByteArray& data);
     // The same for data[from, from + length): slices of one buffer fed in turn share it (it is
-    // kept, not copied, while the message lives).
-    bool appendData(const QByteArray& data, qsizetype from, qsizetype length);
+    // kept, not copied, while the message lives). `stoppedAt`, when given, learns where in
+    // `data` the parser stopped: at the line feed that ended the head, or at the byte it refused.
+    bool appendData(const QByteArray& data, qsizetype from, qsizetype length,
+                    qsizetype* stoppedAt = nullptr);
     bool isHeaderComplete() const { return headerComplete_; }
 
     // Null strings until known.
-    QString version() const;
-    QString method() const;
+    const QString& version() const;
+    const QString& method() const;
     QString url() const;
     int statusCode() const { return statusCode_; }
 

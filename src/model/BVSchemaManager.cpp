@@ -263,15 +263,26 @@ void BVSchemaManager::migrateDatabaseToStandardLocation()
         return;
     platform::log(
         QStringLiteral("INFO: Database file found at configured legacy location - migrating..."));
+    // A journal or log at the standard place without its database belongs to nothing: taken for
+    // the moved file's, it would be played into it.
+    const QString sideFiles[] = {QStringLiteral("-journal"), QStringLiteral("-wal"),
+                                 QStringLiteral("-shm")};
+    for (const QString& suffix : sideFiles)
+        QFile::remove(standard + suffix);
     if (!moveFile(legacy, standard)) {
         platform::log(
             QStringLiteral("ERROR: Could not move legacy database file to new standard location."));
         return;
     }
-    // A rollback journal left by an interrupted write belongs to the file and travels with it.
-    const QString journal = QStringLiteral("-journal");
-    if (QFileInfo(legacy + journal).isFile())
-        moveFile(legacy + journal, standard + journal);
+    // A rollback journal left by an interrupted write, or a write-ahead log holding commits not
+    // yet copied into the file, belongs to it and travels with it. The log's shared-memory index
+    // is made anew from the log.
+    for (const QString& suffix : sideFiles) {
+        if (suffix == QStringLiteral("-shm"))
+            QFile::remove(legacy + suffix);
+        else if (QFileInfo(legacy + suffix).isFile())
+            moveFile(legacy + suffix, standard + suffix);
+    }
     platform::log(
         QStringLiteral("INFO: Legady database file successfully moved to new standard location."));
 }

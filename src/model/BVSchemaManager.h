@@ -33,8 +33,9 @@ public:
     // The database file's path relative to the base folder `baseFolder` (which may be rewritten);
     // creates the folder when missing.
     static QString schemaPathUsingBaseFolder(int32_t& baseFolder);
-    // Moves a database (and its rollback journal) from the legacy place to the standard one,
-    // across file systems too, unless something is at the standard place already.
+    // Moves a database (with its rollback journal or write-ahead log) from the legacy place to
+    // the standard one, across file systems too, unless something is at the standard place
+    // already.
     static void migrateDatabaseToStandardLocation();
 
     // Opens or creates the database and prepares it. A file without any table (new, 0 bytes, or

@@ -20,6 +20,25 @@ struct Spare {
 };
 thread_local Spare spare;
 
+// The first place of a terminator in bytes: each of its first byte, then the rest compared
+// (memmem prepares a search that costs more than the few candidates a request head holds).
+const uint8_t* findTerm(const uint8_t* bytes, size_t length, const uint8_t* term, size_t termLength)
+{
+    if (termLength == 0 || length < termLength)
+        return nullptr;
+    const uint8_t* const last = bytes + (length - termLength); // the last place it may begin
+    for (const uint8_t* at = bytes; at <= last;) {
+        const auto* first = static_cast<const uint8_t*>(
+            std::memchr(at, term[0], size_t(last - at) + 1));
+        if (!first)
+            return nullptr;
+        if (std::memcmp(first + 1, term + 1, termLength - 1) == 0)
+            return first;
+        at = first + 1;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 NXAsyncReadPacket::NXAsyncReadPacket(std::shared_ptr<QByteArray> callerBuffer,
@@ -180,10 +199,10 @@ uint64_t NXAsyncReadPacket::readLengthForTermWithPreBuffer(const NXAsyncSocketPr
         }
         // ...then those wholly within the pre-buffer's first maxPre bytes, in one search.
         if (candidates > bufLen) {
-            if (const void* hit = ::memmem(pre, size_t(maxPre), termBytes, size_t(termLength))) {
+            if (const uint8_t* hit = findTerm(pre, size_t(maxPre), termBytes, size_t(termLength))) {
                 if (found)
                     *found = true;
-                return uint64_t(static_cast<const uint8_t*>(hit) - pre) + termLength;
+                return uint64_t(hit - pre) + termLength;
             }
         }
     }

@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QSvgRenderer>
 #include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
@@ -82,8 +83,8 @@ QImage renderSvg(QSvgRenderer& renderer, const QSizeF& size, double scale)
 
 } // namespace
 
-// Loads the drawing at `path`: the densities needed now rendered, the others left for later.
-Image Image::loadSvg(const QString& path)
+// Loads the drawing at `path`: the densities `now` rendered, the others left for later.
+Image Image::loadSvg(const QString& path, const QList<double>& now)
 {
     QSvgRenderer renderer(path);
     if (!renderer.isValid())
@@ -91,7 +92,6 @@ Image Image::loadSvg(const QString& path)
     const QSizeF size = renderer.defaultSize();
     if (size.isEmpty())
         return Image();
-    const QList<double> now = scalesNeededNow();
     QList<QImage> bitmaps;
     QList<double> later;
     for (double scale : kScales) {
@@ -149,28 +149,63 @@ Image::Image(const QSizeF& size, QList<QImage> representations)
         size_ = QSizeF();
 }
 
-Image Image::load(const QString& name)
+Image Image::load(const QString& name, const QList<double>& scales)
 {
     const QString base = basePath(name);
     if (base.isNull())
         return Image();
     if (QFile::exists(base + QStringLiteral(".svg")))
-        return loadSvg(base + QStringLiteral(".svg"));
+        return loadSvg(base + QStringLiteral(".svg"), scales);
     QImage bitmap(base + QStringLiteral(".png"));
     return bitmap.isNull() ? Image() : Image(bitmap);
 }
 
-Image Image::named(const QString& name)
+namespace {
+
+// One image of named(): rendered by the first thread that asks, under its own lock, so a thread
+// asking for another image meanwhile does not wait for this one.
+struct NamedImage {
+    QMutex loading;
+    bool loaded = false;
+    Image image;
+};
+
+std::shared_ptr<NamedImage> namedImage(const QString& name)
 {
     static QMutex mutex;
-    static QHash<QString, Image> loaded;
+    static QHash<QString, std::shared_ptr<NamedImage>> images;
     QMutexLocker lock(&mutex);
-    auto found = loaded.constFind(name);
-    if (found != loaded.constEnd())
-        return *found;
-    Image image = load(name);
-    loaded.insert(name, image);
+    std::shared_ptr<NamedImage>& image = images[name];
+    if (!image)
+        image = std::make_shared<NamedImage>();
     return image;
+}
+
+} // namespace
+
+Image Image::named(const QString& name)
+{
+    return namedAt(name, scalesNeededNow());
+}
+
+Image Image::namedAt(const QString& name, const QList<double>& scales)
+{
+    const std::shared_ptr<NamedImage> named = namedImage(name);
+    QMutexLocker lock(&named->loading);
+    if (!named->loaded) {
+        named->image = load(name, scales);
+        named->loaded = true;
+    }
+    return named->image;
+}
+
+void Image::preload(const QStringList& names)
+{
+    const QList<double> scales = scalesNeededNow();
+    QThreadPool::globalInstance()->start([names, scales] {
+        for (auto name = names.crbegin(); name != names.crend(); ++name)
+            namedAt(*name, scales);
+    });
 }
 
 bool Image::hasNamed(const QString& name)

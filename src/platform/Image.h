@@ -10,6 +10,7 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -29,6 +30,11 @@ public:
     // 1x, the 2x bitmap is rendered the first time it is asked for (by representations() or a
     // denser painter), once for every copy.
     static Image named(const QString& name);
+    // Renders the images `names` on a pool thread, at the densities the screens need now, so
+    // that named() finds them ready. It takes them from the end of the list: a caller asking for
+    // them in the list's order meanwhile renders the first ones itself, and waits only for an
+    // image the pool thread is rendering at that moment. Each image is rendered once either way.
+    static void preload(const QStringList& names);
     // Whether the application has a drawing or bitmap file for `name`, without loading it (a
     // file that does not parse still makes named() answer a null image).
     static bool hasNamed(const QString& name);
@@ -75,8 +81,12 @@ public:
 private:
     class Deferred;
     friend bool isSameImage(const Image& a, const Image& b);
-    static Image load(const QString& name);
-    static Image loadSvg(const QString& path);
+    // Loads `name` with its SVG rendered ahead at `scales`.
+    static Image load(const QString& name, const QList<double>& scales);
+    static Image loadSvg(const QString& path, const QList<double>& scales);
+    // named() with the densities to render ahead given (scalesNeededNow() reads the screens,
+    // which only the GUI thread may).
+    static Image namedAt(const QString& name, const QList<double>& scales);
     // The bitmap of density `scale`, rendered or left for later; null when the image has none.
     QImage bitmapAt(double scale) const;
     // Every density the image has, rendered or not, least dense first.

@@ -1,8 +1,9 @@
 // EXReadScope: while one lives, the reads on a broker's connection share one SQLite read
-// transaction, so the database's shared lock is taken and its kept journal checked once rather
-// than at every statement. For synchronous code that reads in a burst (the start's first
-// lists): while the scope holds the shared lock, other connections cannot commit, so it must not
-// outlive a turn of the event loop. A write or a transaction begun on the connection meanwhile
+// transaction, so the read lock is taken and the log (or kept journal) checked once rather than
+// at every statement. For synchronous code that reads in a burst (the start's first lists): the
+// burst reads one state of the database, and it must not outlive a turn of the event loop (with
+// a rollback journal other connections cannot commit meanwhile; in the log they can, and the
+// scope would keep reading the state from before). A write or a transaction begun on the connection meanwhile
 // ends the read transaction first, so it commits on its own as it would without a scope.
 // Scopes nest (the outermost ends the read transaction); a scope opened inside a transaction,
 // or while another connection has a scope, does nothing.

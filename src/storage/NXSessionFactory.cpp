@@ -9,6 +9,32 @@
 
 namespace {
 std::unique_ptr<NXSessionFactory> g_instance;
+
+// Runs `sql` on `connection`; logs a warning saying what could not be done when it fails.
+bool execute(sqlite3* connection, const QByteArray& sql, const char* what)
+{
+    if (sqlite3_exec(connection, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK)
+        return true;
+    platform::logf("WARNING: Could not %s: %s", what, sqlite3_errmsg(connection));
+    return false;
+}
+
+// Sets the journal mode with `sql` and answers the mode the database is in after it, lower
+// case ("wal", "persist", ...); empty when the statement fails (a file that is no database).
+QByteArray journalMode(sqlite3* connection, const char* sql)
+{
+    sqlite3_stmt* statement = nullptr;
+    QByteArray mode;
+    if (sqlite3_prepare_v2(connection, sql, -1, &statement, nullptr) == SQLITE_OK
+        && sqlite3_step(statement) == SQLITE_ROW)
+        mode = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)))
+                   .toLower();
+    sqlite3_finalize(statement);
+    if (mode.isEmpty())
+        platform::logf("WARNING: Could not set the database journal: %s",
+                       sqlite3_errmsg(connection));
+    return mode;
+}
 }
 
 NXSessionFactory::NXSessionFactory(const QString& databaseFileName, int32_t baseFolder)
@@ -62,11 +88,14 @@ bool NXSessionFactory::databaseExits() const
 std::shared_ptr<NXSession> NXSessionFactory::createSession() const
 {
     // The database holds the tasks and the paired devices' tokens: the user's alone. SQLite makes
-    // the journal with the database's mode, so a private database keeps its journal private.
-    platform::makePrivateFile(databasePath(), true);
-    platform::makePrivateFile(databasePath() + QStringLiteral("-journal"), false);
+    // its journal, log and shared-memory index with the database's mode, so a private database
+    // keeps them private; ones left by an earlier release are tightened here.
+    const QString database = databasePath();
+    platform::makePrivateFile(database, true);
+    for (const char* suffix : {"-journal", "-wal", "-shm"})
+        platform::makePrivateFile(database + QLatin1String(suffix), false);
     sqlite3* connection = nullptr;
-    const QByteArray path = databasePath().toUtf8();
+    const QByteArray path = database.toUtf8();
     const int rc = sqlite3_open_v2(path.constData(), &connection,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
@@ -77,15 +106,22 @@ std::shared_ptr<NXSession> NXSessionFactory::createSession() const
                        message.constData());
         return nullptr;
     }
-    // A journal made and deleted at every commit costs a file creation, a sync of the folder
-    // and the allocation of every journaled page again; a sync's run commits once per hundred
-    // objects. Kept, the journal is invalidated by zeroing and syncing its header, which is as
-    // durable as deleting it, and what it keeps on disk is bounded.
-    const QByteArray journal = "PRAGMA journal_mode = PERSIST; PRAGMA journal_size_limit = "
-        + QByteArray::number(kJournalSizeLimit);
-    if (sqlite3_exec(connection, journal.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
-        platform::logf("WARNING: Could not keep the database journal: %s",
-                       sqlite3_errmsg(connection));
+    // A commit appends its pages to the write-ahead log and syncs it once; a rollback journal
+    // costs the original pages written and three syncs of the journal, the database's and the
+    // folder's, at every commit, and a sync's run commits once per hundred objects. Readers keep
+    // reading while a run writes. The mode is stored in the file: an older database converts at
+    // its first open, and the last connection to close copies the log back and removes it.
+    if (journalMode(connection, "PRAGMA journal_mode = WAL") == "wal") {
+        // Every commit is durable once it returns, as with the journal.
+        execute(connection, "PRAGMA synchronous = FULL", "keep commits durable");
+    } else {
+        // Where the log's shared memory cannot be made (some network file systems), a kept
+        // journal: invalidated by zeroing and syncing its header, as durable as deleting it.
+        journalMode(connection, "PRAGMA journal_mode = PERSIST");
+    }
+    // What the log or journal keeps on disk after a large write is bounded.
+    execute(connection, "PRAGMA journal_size_limit = " + QByteArray::number(kJournalSizeLimit),
+            "bound the database journal");
     return std::make_shared<NXSession>(connection);
 }
 
@@ -94,11 +130,8 @@ std::shared_ptr<NXSession> NXSessionFactory::createBulkWriteSession() const
     auto session = createSession();
     if (!session)
         return nullptr;
-    const QByteArray cache = "PRAGMA cache_size = -" + QByteArray::number(kBulkCacheKiB);
-    if (sqlite3_exec(session->connection(), cache.constData(), nullptr, nullptr, nullptr)
-        != SQLITE_OK)
-        platform::logf("WARNING: Could not enlarge the page cache: %s",
-                       sqlite3_errmsg(session->connection()));
+    execute(session->connection(), "PRAGMA cache_size = -" + QByteArray::number(kBulkCacheKiB),
+            "enlarge the page cache");
     return session;
 }
 

@@ -27,8 +27,9 @@ public:
     bool databaseExits() const;
 
     // A new connection on databasePath (read-write, created when missing); null when SQLite
-    // refuses, after logging why. Safe on any thread. Its rollback journal is kept between
-    // transactions (its header zeroed at each commit) and cut back to kJournalSizeLimit bytes.
+    // refuses, after logging why. Safe on any thread. The database is kept in write-ahead-log
+    // mode with a sync at every commit (a kept rollback journal where the file system cannot
+    // share the log's index); the log or journal is cut back to kJournalSizeLimit bytes.
     std::shared_ptr<NXSession> createSession() const;
     static constexpr int64_t kJournalSizeLimit = 16 * 1024 * 1024;
     // createSession for a sync run's writes: its page cache may hold up to kBulkCacheKiB, so

@@ -420,7 +420,8 @@ TEST_F(ApplicationFixture, ADatabaseItCannotOpenIsReportedAndLeftAlone)
             QFile in(file);
             ASSERT_TRUE(in.open(QIODevice::ReadOnly));
             EXPECT_EQ(in.readAll(), c.bytes);
-            EXPECT_FALSE(QFile::exists(file + QStringLiteral("-journal")));
+            for (const char* suffix : {"-journal", "-wal", "-shm"})
+                EXPECT_FALSE(QFile::exists(file + QLatin1String(suffix))) << suffix;
         }
     }
 }

@@ -1,8 +1,11 @@
 // Start-up work kept off the first picture: it runs once the window was painted (never before,
 // once, in order, also when scheduled late or when the window never shows), and the overflow
-// buttons of the menu bar and toolbar get a drawn icon while every other icon stays the style's.
+// buttons of the menu bar and toolbar get a drawn icon while every other icon stays the style's;
+// the images rendered ahead at start are drawings of the application.
 #include "app/BVAfterFirstPaint.h"
 #include "app/BVApplicationStyle.h"
+#include "app/BVStartupImages.h"
+#include "platform/Image.h"
 
 #include "EventLoop.h"
 
@@ -158,4 +161,16 @@ TEST(ApplicationStyle, OverflowButtonsGetADrawnMarkAndOtherIconsComeFromTheStyle
     }
     EXPECT_FALSE(style.standardIcon(QStyle::SP_MessageBoxWarning).isNull());
     EXPECT_FALSE(style.standardIcon(QStyle::SP_DialogOkButton).isNull());
+}
+
+// The images rendered ahead at start are the application's own, each once: a renamed or removed
+// drawing left in the list would be looked for at every start and never be used.
+TEST(StartupImages, EveryImageOfTheFirstPictureIsADrawingNamedOnce)
+{
+    const QStringList& names = BVStartupImages::firstPicture();
+    EXPECT_FALSE(names.isEmpty());
+    for (const QString& name : names) {
+        EXPECT_TRUE(platform::Image::hasNamed(name)) << name.toStdString();
+        EXPECT_EQ(names.count(name), 1) << name.toStdString();
+    }
 }

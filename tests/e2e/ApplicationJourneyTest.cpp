@@ -157,7 +157,8 @@ TEST(ApplicationJourney, ADatabaseItCannotUseIsShownInAWindowAndLeftAsItWas)
             ASSERT_TRUE(file.open(QIODevice::ReadOnly));
             EXPECT_EQ(file.readAll(), bytes);
         }
-        EXPECT_FALSE(QFile::exists(path + QStringLiteral("-journal")));
+        for (const char* suffix : {"-journal", "-wal", "-shm"})
+            EXPECT_FALSE(QFile::exists(path + QLatin1String(suffix))) << suffix;
     }
 }
 

@@ -8,6 +8,7 @@
 #include "e2e/VirtualDisplay.h"
 
 #include <QDir>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -69,4 +70,78 @@ TEST(MenuJourney, SwitchToolsFromTheKeyboard)
         << qPrintable(display.error());
     ASSERT_TRUE(display.key({"Return"}));
     ASSERT_TRUE(waitForReportLines(app, {"tool FOCUS/Inbox"})) << qPrintable(report());
+}
+
+namespace {
+
+// The items of the latest menu shown that were enabled, in menu order.
+QStringList enabledInLatestMenu(const QStringList& lines)
+{
+    qsizetype end = lines.lastIndexOf(QStringLiteral("probe menu shown"));
+    qsizetype start = end - 1;
+    while (start >= 0 && lines.at(start) != QLatin1String("probe menu shown"))
+        --start;
+    QStringList enabled;
+    for (qsizetype i = start + 1; i < end; ++i)
+        if (lines.at(i).startsWith(QLatin1String("probe menu enabled ")))
+            enabled << lines.at(i).mid(19);
+    return enabled;
+}
+
+} // namespace
+
+// The Edit menu's Undo, Cut, Copy, Paste and Select All act on the title being typed, and are
+// enabled only where they can act.
+TEST(MenuJourney, EditMenuCommandsActOnTheTitleBeingTyped)
+{
+    {
+        SeededTasks seed;
+        ASSERT_TRUE(seed.isOpen());
+        ASSERT_TRUE(seed.task(QStringLiteral("Call Anna"), 0, 0));
+    }
+    VirtualDisplay display;
+    ASSERT_TRUE(display.isRunning()) << qPrintable(display.error());
+    HostProgram app(display, QStringLiteral(BRIVANTA_APP), {}, environment(), true);
+    const auto report = [&] { return lastReport(app.lines()).join('\n'); };
+    ASSERT_TRUE(waitForReportLines(app, {"tool FOCUS/Today"})) << qPrintable(report());
+    ASSERT_TRUE(focusWindow(display, QStringLiteral("^Brivanta$")));
+    ASSERT_TRUE(display.key({"ctrl+1"}));
+    ASSERT_TRUE(waitForRows(app, {"Call Anna"})) << qPrintable(report());
+
+    // Nothing being typed: no text command can act.
+    qsizetype menus = 0;
+    const auto openEditMenu = [&] {
+        return display.key({"alt+e"})
+            && app.waitForOccurrence(QStringLiteral("probe menu shown"), ++menus, 30000);
+    };
+    ASSERT_TRUE(openEditMenu()) << qPrintable(app.lines().join('\n'));
+    for (const char* item : {"Undo", "Cut", "Copy", "Paste", "Select All"})
+        EXPECT_FALSE(enabledInLatestMenu(app.lines()).contains(QLatin1String(item))) << item;
+    ASSERT_TRUE(display.key({"Escape"}));
+
+    ASSERT_TRUE(display.key({"ctrl+n"}));
+    ASSERT_TRUE(display.type(QStringLiteral("Buy milk")));
+    const auto textCommands = [&] {
+        return enabledInLatestMenu(app.lines())
+            .filter(QRegularExpression(QStringLiteral("^(Undo|Redo|Cut|Copy|Paste|Select All)$")));
+    };
+    const auto choose = [&](const char* item) {
+        const QPoint point = pointIn(app.lines(), QStringLiteral("menu ") + QLatin1String(item));
+        return textCommands().contains(QLatin1String(item)) && point != QPoint(-1, -1)
+            && display.clickAt(point);
+    };
+    // Typed text with the caret at its end: Undo, Paste and Select All, but nothing to copy.
+    ASSERT_TRUE(openEditMenu());
+    EXPECT_EQ(textCommands(), QStringList({"Undo", "Paste", "Select All"}));
+    ASSERT_TRUE(choose("Select All")) << qPrintable(app.lines().join('\n'));
+    ASSERT_TRUE(openEditMenu());
+    EXPECT_EQ(textCommands(), QStringList({"Undo", "Cut", "Copy", "Paste", "Select All"}));
+    ASSERT_TRUE(choose("Cut")) << qPrintable(app.lines().join('\n'));
+    ASSERT_TRUE(display.type(QStringLiteral("Fresh ")));
+    ASSERT_TRUE(openEditMenu());
+    ASSERT_TRUE(choose("Paste")) << qPrintable(app.lines().join('\n'));
+    EXPECT_TRUE(display.screenshot(output("menu-edit-paste.png"))) << qPrintable(display.error());
+    ASSERT_TRUE(display.key({"Return"}));
+    EXPECT_TRUE(waitForRows(app, {"Call Anna", "Fresh Buy milk"}, {"Buy milk", "Fresh "}))
+        << qPrintable(report());
 }

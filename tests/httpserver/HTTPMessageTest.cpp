@@ -219,3 +219,49 @@ TEST(HTTPMessageTest, ReplacedFieldsOfABuiltHeadSerialiseInPlace)
     EXPECT_TRUE(reply.setHeaderFieldBytes("Content-Length", "0"));
     EXPECT_EQ(reply.takeMessageData(), QByteArray("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"));
 }
+
+TEST(HTTPMessageTest, FieldTextIsRefusedWhereverTheForbiddenByteLies)
+{
+    // Every place in texts of 1 to 24 bytes; every other byte, high ones included, passes.
+    const QByteArray forbiddenInValue("\r\n\0", 3);
+    QByteArray allowed;
+    for (int c = 1; c < 256; ++c) {
+        if (c != '\r' && c != '\n' && c != ':')
+            allowed.append(char(c));
+    }
+    for (qsizetype size = 1; size <= 24; ++size) {
+        for (qsizetype at = 0; at < size; ++at) {
+            const QByteArray text = allowed.mid(at * 7 % (allowed.size() - size), size);
+            auto head = NXHTTPMessage::responseHead(200);
+            ASSERT_TRUE(head.setHeaderFieldBytes("X" + text, text)) << size << " " << at;
+            for (const char forbidden : forbiddenInValue + ':') {
+                QByteArray bad = text;
+                bad[at] = forbidden;
+                EXPECT_FALSE(head.setHeaderFieldBytes("X" + bad, "v"))
+                    << int(forbidden) << " in a name of " << size << " at " << at;
+                EXPECT_EQ(head.setHeaderFieldBytes("X", bad), forbidden == ':')
+                    << int(forbidden) << " in a value of " << size << " at " << at;
+            }
+        }
+    }
+}
+
+TEST(HTTPMessageTest, FieldNamesMatchIgnoringTheCaseOfLettersOnly)
+{
+    // Bytes one case bit apart that are not letters are different names; beyond ASCII, names
+    // compare as Qt's case-insensitive comparison does.
+    const std::pair<QByteArray, QByteArray> cases[] = {
+        {"Content-Length", "content-LENGTH"}, {"X-A", "x-a"},   {"X@", "X`"},
+        {"X[", "X{"},   {"X^", "X~"},   {"X]", "X}"},   {"X1", "X\x11"},
+        {"Z", "z"},     {"Z", "\x1a"},  {"A", "a"},     {"X\xC0", "x\xE0"},
+        {"X\xD7", "x\xF7"}, {"X\xE9", "X\xE9"}, {"Ab", "Ab "},
+    };
+    for (const auto& [name, other] : cases) {
+        auto head = NXHTTPMessage::responseHead(200);
+        ASSERT_TRUE(head.setHeaderFieldBytes(name, "v"));
+        const bool same = name.size() == other.size()
+            && QByteArrayView(name).compare(other, Qt::CaseInsensitive) == 0;
+        EXPECT_EQ(!head.headerFieldView(other).isNull(), same)
+            << name.toStdString() << " / " << other.toStdString();
+    }
+}

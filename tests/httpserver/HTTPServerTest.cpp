@@ -20,6 +20,19 @@ QByteArray headWithLines(int lines)
     return head + "\r\n";
 }
 
+// A chunked POST of "abc" whose head has `headLines` lines before its blank line and whose
+// trailer has `trailerLines` field lines before its own: head and trailer lines share one bound.
+QByteArray chunkedWithLines(int headLines, int trailerLines)
+{
+    QByteArray request = "POST /p HTTP/1.1\r\nTransfer-Encoding: chunked\r\n";
+    for (int i = 2; i < headLines; ++i)
+        request += "X-Field-" + QByteArray::number(i) + ": v\r\n";
+    request += "\r\n3\r\nabc\r\n0\r\n";
+    for (int i = 0; i < trailerLines; ++i)
+        request += "X-Trailer-" + QByteArray::number(i) + ": t\r\n";
+    return request + "\r\n";
+}
+
 struct HostileCase {
     const char* name;
     QByteArray request;
@@ -47,6 +60,17 @@ std::vector<HostileCase> hostileCases()
         {"RequestLineWithoutEnd", "GET /" + QByteArray(70000, 'a'), 414, true, QByteArray()},
         {"HeadOver64KiB", "GET / HTTP/1.1\r\n" + longLine.left(4000 - 2).append("\r\n").repeated(17),
          431, true, QByteArray()},
+        // The first line past a bound is refused, whatever follows; a malformed line before it
+        // is refused as malformed.
+        {"MalformedFieldAmongGoodOnes", get("/g", "X-A: 1\r\nBad Name: v\r\nX-B: 2\r\n"), 400,
+         true, QByteArray()},
+        {"MalformedFieldBeforeALongLine",
+         "GET / HTTP/1.1\r\nBad\x01Name: v\r\n" + longLine + "\r\n", 400, true, QByteArray()},
+        {"LongLineBeforeAMalformedField",
+         "GET / HTTP/1.1\r\n" + longLine + "Bad Name: v\r\n\r\n", 431, true, QByteArray()},
+        {"EmptyLinesBeforeTheRequestLine", "\r\n\r\n" + get("/g"), 200, false, "GET /g 0:"},
+        {"HeadAndTrailerOf100Lines", chunkedWithLines(50, 49), 200, false, "POST /p 3:abc"},
+        {"HeadAndTrailerOf101Lines", chunkedWithLines(50, 50), 431, true, QByteArray()},
         {"GetWithLength0", get("/g", "Content-Length: 0\r\n"), 200, false, "GET /g 0:"},
         {"GetWithLength5", get("/g", "Content-Length: 5\r\n") + "hello", 400, true, QByteArray()},
         {"GetWithChunkedCoding", get("/g", "Transfer-Encoding: chunked\r\n") + "0\r\n\r\n", 400,

@@ -17,6 +17,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -312,8 +313,8 @@ TEST_F(SchemaManagerTest, AFirstStartKilledAtAnyMomentLeavesAFileTheNextStartCom
         if (BVSchemaManager::schemaBroker())
             EXPECT_COMPLETE_NEW_DATABASE();
         BVSchemaManager::closeSchema();
-        QFile::remove(standardFile());
-        QFile::remove(standardFile() + "-journal");
+        for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+            QFile::remove(standardFile() + suffix);
     }
 }
 
@@ -391,6 +392,50 @@ TEST_F(SchemaManagerTest, TheLegacyPlaceMovesOnlyWhenTheStandardOneIsFree)
     QDir().mkpath(legacy);
     BVSchemaManager::migrateDatabaseToStandardLocation();
     EXPECT_FALSE(QFile::exists(standardFile()));
+}
+
+// Writes `sql` into a database in write-ahead-log mode at `path` from a process that then dies
+// without closing it, as a crash leaves it: the commits are in the log, not yet in the file.
+static void leaveCommitsInTheLog(const QString& path, const QByteArray& sql)
+{
+    fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        sqlite3* db = nullptr;
+        const bool written = sqlite3_open(QFile::encodeName(path).constData(), &db) == SQLITE_OK
+            && sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0",
+                            nullptr, nullptr, nullptr)
+                == SQLITE_OK
+            && sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+        _exit(written ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_GT(QFileInfo(path + "-wal").size(), 0);
+}
+
+// A database whose last commits are still in its log keeps them when it moves; a log at the
+// standard place without a database of its own is not played into the moved file.
+TEST_F(SchemaManagerTest, TheLegacyPlaceMovesWithTheCommitsItsLogHolds)
+{
+    BVPreferences::setRepositoryLocation(3); // home folder, "Dropbox/Brivanta"
+    const QString legacy = QDir::homePath() + "/Dropbox/Brivanta/brivanta.sql";
+    QDir().mkpath(QFileInfo(legacy).path());
+    leaveCommitsInTheLog(legacy, "CREATE TABLE kept (x INTEGER); INSERT INTO kept VALUES (7)");
+    const QString stray = QDir::homePath() + "/stray.sql";
+    leaveCommitsInTheLog(stray, "CREATE TABLE stray (x INTEGER); INSERT INTO stray VALUES (1)");
+    QDir().mkpath(QFileInfo(standardFile()).path());
+    ASSERT_TRUE(QFile::copy(stray + "-wal", standardFile() + "-wal"));
+
+    BVSchemaManager::migrateDatabaseToStandardLocation();
+    EXPECT_FALSE(QFile::exists(legacy + "-wal"));
+    EXPECT_FALSE(QFile::exists(legacy + "-shm"));
+    EXPECT_EQ(fileScalar("SELECT x FROM kept"), 7);
+    EXPECT_EQ(fileScalar("SELECT count(*) FROM sqlite_master WHERE name = 'stray'"), 0);
+    EXPECT_EQ(fileScalar("SELECT count(*) FROM pragma_integrity_check WHERE integrity_check = 'ok'"),
+              1);
 }
 
 TEST_F(SchemaManagerTest, TheLegacyMoveWorksAcrossFileSystems)

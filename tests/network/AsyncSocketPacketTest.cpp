@@ -56,6 +56,13 @@ TEST(AsyncReadPacketTest, FindsTheTerminatorAcrossPacketAndPreBuffer)
         {"terminator ends the pre-buffer", "", "abcdef\r\n\r\n", "\r\n\r\n", 0, 10, 1},
         {"partial terminator ends the pre-buffer", "", "abc\r\n\r", "\r\n\r\n", 0, 6, 0},
         {"pre-buffer exactly the terminator", "xyz", "\r\n\r\n", "\r\n\r\n", 0, 4, 1},
+        {"false starts in the pre-buffer before the match", "", "a\r\n\rb\r\r\n\r\nz",
+         "\r\n\r\n", 0, 10, 1},
+        {"its first byte repeated just before it", "", "\r\r\r\n\r\n", "\r\n\r\n", 0, 6, 1},
+        {"terminator at the last place maxLength leaves", "", "ab\r\n\r\nzz", "\r\n\r\n", 6,
+         6, 1},
+        {"terminator one byte past what maxLength leaves", "", "ab\r\n\r\nzz", "\r\n\r\n", 5,
+         5, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -10,8 +10,11 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 TEST(Image, NamedDrawingsAreSharpAtBothDensities)
 {
@@ -30,6 +33,56 @@ TEST(Image, NamedDrawingsAreSharpAtBothDensities)
               image.representations().first().cacheKey());
     for (const char* name : {"", "nothing", "../images/star", "images.txt"})
         EXPECT_TRUE(platform::Image::named(QLatin1String(name)).isNull()) << name;
+}
+
+// Images rendered ahead on a pool thread while other threads ask for them: whoever asks first
+// renders an image, once; every asker gets that same image, with the screens' densities rendered
+// (here 1x) and a dense bitmap still to be had.
+TEST(Image, PreloadedImagesAreRenderedOnceWhoeverAsksFirst)
+{
+    struct Case {
+        const char* name;
+        QStringList images;
+        bool reverse; // the main thread asks from the list's end, where the pool thread begins
+        bool secondThread; // another thread asks for every image at the same time
+    };
+    const Case cases[] = {
+        {"asked in the list's order", {"car", "cloud", "bug", "brush", "cooking", "game"}, false,
+         false},
+        {"asked from the list's end", {"home", "ideas", "money", "music", "office", "photo"},
+         true, false},
+        {"asked by two threads", {"plane", "phone", "megaphone", "problems", "gear", "email"},
+         false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::Image::preload(c.images);
+        QList<platform::Image> other;
+        std::thread second;
+        if (c.secondThread)
+            second = std::thread([&] {
+                for (const QString& name : c.images)
+                    other.append(platform::Image::named(name));
+            });
+        QList<platform::Image> mine;
+        for (int i = 0; i < c.images.size(); ++i)
+            mine.append(platform::Image::named(c.images.at(c.reverse ? c.images.size() - 1 - i : i)));
+        if (second.joinable())
+            second.join();
+        QThreadPool::globalInstance()->waitForDone();
+        for (int i = 0; i < c.images.size(); ++i) {
+            const QString& name = c.images.at(c.reverse ? c.images.size() - 1 - i : i);
+            SCOPED_TRACE(name.toStdString());
+            const platform::Image image = platform::Image::named(name);
+            ASSERT_FALSE(image.isNull());
+            EXPECT_TRUE(platform::isSameImage(image, mine.at(i)));
+            if (c.secondThread)
+                EXPECT_TRUE(platform::isSameImage(image, other.at(c.images.indexOf(name))));
+            EXPECT_EQ(image.representationForScale(1).devicePixelRatio(), 1.0);
+            EXPECT_EQ(image.representationForScale(2).size(),
+                      image.representationForScale(1).size() * 2);
+        }
+    }
 }
 
 // The offscreen screen is 1x, so 2x bitmaps are rendered when first asked for: they must come out

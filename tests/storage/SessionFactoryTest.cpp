@@ -9,6 +9,39 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+bool exec(sqlite3* db, const QByteArray& sql)
+{
+    return sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// The first column of the first row of `sql` as text; empty when there is none.
+QByteArray text(sqlite3* db, const char* sql)
+{
+    sqlite3_stmt* statement = nullptr;
+    QByteArray value;
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK
+        && sqlite3_step(statement) == SQLITE_ROW)
+        value = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+    sqlite3_finalize(statement);
+    return value;
+}
+
+int modeOf(const QString& path)
+{
+    struct stat status;
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 07777)
+                                                                       : -1;
+}
+
+} // namespace
+
 TEST(SessionFactory, BaseFolderCodesMapOntoLinuxFolders)
 {
     const QString home = QDir::homePath();
@@ -114,9 +147,6 @@ TEST(SessionFactory, AKeptJournalLetsEveryCommitStandAndStaysWithinItsBound)
     NXSessionFactory factory("journal.sql", 1);
     ASSERT_TRUE(factory.createAndOpenDatabase());
     sqlite3* writer = factory.mainSession()->connection();
-    const auto exec = [](sqlite3* db, const QByteArray& sql) {
-        return sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
-    };
     // More pages than the bound, so that rewriting them journals more than it.
     const qint64 rows = NXSessionFactory::kJournalSizeLimit / 4000 + 200;
     ASSERT_TRUE(exec(writer, "CREATE TABLE t (v BLOB)"));
@@ -140,5 +170,138 @@ TEST(SessionFactory, AKeptJournalLetsEveryCommitStandAndStaysWithinItsBound)
         ASSERT_EQ(sqlite3_step(count), SQLITE_ROW);
         EXPECT_EQ(sqlite3_column_int64(count, 0), rows) << (reopened ? "reopened" : "alongside");
         sqlite3_finalize(count);
+    }
+}
+
+// A database an earlier release kept with a rollback journal is carried into the write-ahead
+// log at its first open with every row; once the last connection closes, the log is copied back
+// and removed, and the file alone holds everything.
+TEST(SessionFactory, AJournaledDatabaseConvertsToTheLogAndTheFileHoldsAllOnceClosed)
+{
+    const QString path = QDir::homePath() + "/older.sql";
+    {
+        sqlite3* older = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &older), SQLITE_OK);
+        ASSERT_TRUE(exec(older, "PRAGMA journal_mode = PERSIST; CREATE TABLE t (x INTEGER); "
+                                "INSERT INTO t VALUES (1)"));
+        sqlite3_close(older);
+    }
+    ASSERT_TRUE(QFile::exists(path + "-journal")) << "the kept journal of the earlier release";
+    {
+        LogCapture log;
+        NXSessionFactory factory("older.sql", 1);
+        ASSERT_TRUE(factory.openDatabase());
+        sqlite3* main = factory.mainSession()->connection();
+        EXPECT_EQ(text(main, "PRAGMA journal_mode"), "wal");
+        EXPECT_EQ(text(main, "PRAGMA synchronous"), "2") << "every commit synced";
+        EXPECT_EQ(text(main, "SELECT count(*) FROM t"), "1");
+        auto reader = factory.createSession();
+        ASSERT_TRUE(reader);
+        EXPECT_EQ(text(reader->connection(), "PRAGMA journal_mode"), "wal");
+        // A reader in the middle of a read does not keep a writer waiting, and sees what was
+        // there when its read began.
+        ASSERT_TRUE(exec(reader->connection(), "BEGIN; SELECT count(*) FROM t"));
+        ASSERT_TRUE(exec(main, "INSERT INTO t VALUES (2)"));
+        EXPECT_EQ(text(reader->connection(), "SELECT count(*) FROM t"), "1");
+        ASSERT_TRUE(exec(reader->connection(), "COMMIT"));
+        EXPECT_EQ(text(reader->connection(), "SELECT count(*) FROM t"), "2");
+        EXPECT_TRUE(QFile::exists(path + "-wal"));
+        EXPECT_EQ(log.lines().filter("WARNING").size(), 0) << qPrintable(log.lines().join('\n'));
+    }
+    EXPECT_FALSE(QFile::exists(path + "-wal"));
+    EXPECT_FALSE(QFile::exists(path + "-shm"));
+    // Read as a file of its own (a copy, a backup tool).
+    sqlite3* copy = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &copy, SQLITE_OPEN_READONLY,
+                              nullptr),
+              SQLITE_OK);
+    EXPECT_EQ(text(copy, "SELECT count(*) FROM t"), "2");
+    sqlite3_close(copy);
+}
+
+// The log and its index hold the same rows as the database: the user's alone, made so when
+// SQLite creates them and tightened when an earlier release left them open to others.
+TEST(SessionFactory, TheLogAndItsIndexAreTheUsersAlone)
+{
+    const mode_t previous = ::umask(022);
+    const QString path = QDir::homePath() + "/private.sql";
+    for (const bool leftOpen : {false, true}) {
+        SCOPED_TRACE(leftOpen ? "left open to others" : "made here");
+        NXSessionFactory factory("private.sql", 1);
+        ASSERT_TRUE(factory.createAndOpenDatabase());
+        auto keeper = factory.createSession(); // keeps the log while the main session goes
+        ASSERT_TRUE(keeper);
+        ASSERT_TRUE(exec(keeper->connection(), "CREATE TABLE IF NOT EXISTS t (x INTEGER); "
+                                               "INSERT INTO t VALUES (1)"));
+        if (leftOpen) {
+            factory.closeDatabase();
+            for (const char* suffix : {"", "-wal", "-shm"})
+                ASSERT_EQ(::chmod(QFile::encodeName(path + suffix).constData(), 0644), 0);
+            ASSERT_TRUE(factory.openDatabase());
+        }
+        for (const char* suffix : {"", "-wal", "-shm"})
+            EXPECT_EQ(modeOf(path + suffix), 0600) << suffix;
+    }
+    ::umask(previous);
+}
+
+// A writer killed at any moment (between commits, in the middle of a transaction, while the
+// log is copied back into the file) loses no commit it finished, keeps none of the one it did
+// not, and leaves a file that reads whole.
+TEST(SessionFactory, AWriterKilledAtAnyMomentLosesNoCommitAndLeavesTheFileWhole)
+{
+    constexpr int kRowsPerCommit = 150; // some 80 pages a commit: the log is copied back often
+    for (const int killAfter : {1, 7, 23, 41}) {
+        SCOPED_TRACE(testing::Message() << "killed after commit " << killAfter);
+        const QString name = QStringLiteral("killed-%1.sql").arg(killAfter);
+        int pipeEnds[2];
+        ASSERT_EQ(::pipe(pipeEnds), 0);
+        fflush(nullptr);
+        const pid_t child = fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            ::close(pipeEnds[0]);
+            NXSessionFactory factory(name, 1);
+            if (!factory.createAndOpenDatabase())
+                _exit(1);
+            sqlite3* db = factory.mainSession()->connection();
+            if (!exec(db, "CREATE TABLE t (batch INTEGER, v BLOB)"))
+                _exit(1);
+            for (int batch = 1;; ++batch) {
+                const QByteArray sql = "BEGIN IMMEDIATE; WITH RECURSIVE n(i) AS (SELECT 1 UNION "
+                                       "ALL SELECT i + 1 FROM n WHERE i < "
+                    + QByteArray::number(kRowsPerCommit) + ") INSERT INTO t SELECT "
+                    + QByteArray::number(batch) + ", randomblob(2000) FROM n; COMMIT";
+                if (!exec(db, sql))
+                    _exit(1);
+                if (::write(pipeEnds[1], &batch, sizeof batch) != sizeof batch)
+                    _exit(1);
+            }
+        }
+        ::close(pipeEnds[1]);
+        int committed = 0;
+        for (int batch = 0; committed < killAfter;) {
+            ASSERT_EQ(::read(pipeEnds[0], &batch, sizeof batch), ssize_t(sizeof batch));
+            committed = batch;
+        }
+        ASSERT_EQ(::kill(child, SIGKILL), 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended on its own: " << status;
+        // The commits it reported after the ones read above.
+        for (int batch = 0; ::read(pipeEnds[0], &batch, sizeof batch) == ssize_t(sizeof batch);)
+            committed = batch;
+        ::close(pipeEnds[0]);
+
+        NXSessionFactory factory(name, 1);
+        ASSERT_TRUE(factory.openDatabase());
+        sqlite3* db = factory.mainSession()->connection();
+        EXPECT_EQ(text(db, "PRAGMA integrity_check"), "ok");
+        const int batches = text(db, "SELECT count(DISTINCT batch) FROM t").toInt();
+        EXPECT_GE(batches, committed) << "a finished commit was lost";
+        EXPECT_LE(batches, committed + 1) << "only the commit it was killed in may stand unreported";
+        EXPECT_EQ(text(db, "SELECT count(*) FROM t").toInt(), batches * kRowsPerCommit)
+            << "part of a commit";
+        EXPECT_EQ(text(db, "SELECT max(batch) FROM t").toInt(), batches);
     }
 }

@@ -283,12 +283,15 @@ TEST_F(StatementTest, ExecuteRetriesWhileTheDatabaseIsBusy)
     BusyHolder busy{holder->connection(), 0, 3};
     sqlite3_busy_handler(session->connection(), &BusyHolder::handler, &busy);
 
-    EXStatement read(session->connection());
-    ASSERT_TRUE(read.prepareSQL("SELECT count(*) FROM v"));
-    EXPECT_TRUE(read.execute());
+    // Writers take turns (readers go on reading while another connection writes).
+    EXStatement write(session->connection());
+    ASSERT_TRUE(write.prepareSQL("INSERT INTO v (i) VALUES (1)"));
+    EXPECT_TRUE(write.execute());
     EXPECT_TRUE(log.contains("WARNING: Database was busy - needed 3 retries"));
+    EXStatement read(session->connection());
+    ASSERT_TRUE(read.prepareAndExecute("SELECT count(*) FROM v"));
     ASSERT_TRUE(read.nextResult());
-    EXPECT_EQ(read.readInteger(), 0);
+    EXPECT_EQ(read.readInteger(), 1);
 }
 
 TEST_F(StatementTest, ExecuteGivesUpAfterOneHundredRetries)
@@ -298,9 +301,9 @@ TEST_F(StatementTest, ExecuteGivesUpAfterOneHundredRetries)
     LogCapture log;
     ASSERT_EQ(sqlite3_exec(holder->connection(), "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr),
               SQLITE_OK);
-    EXStatement read(session->connection());
-    ASSERT_TRUE(read.prepareSQL("SELECT count(*) FROM v"));
-    EXPECT_FALSE(read.execute());
+    EXStatement write(session->connection());
+    ASSERT_TRUE(write.prepareSQL("INSERT INTO v (i) VALUES (1)"));
+    EXPECT_FALSE(write.execute());
     EXPECT_TRUE(log.contains(
         "ERROR: Maximum retry count of 100 not sufficient for resolving busy state"));
     EXPECT_TRUE(log.contains("ERROR: Could not execute statement: database is locked"));
@@ -310,9 +313,9 @@ TEST_F(StatementTest, RealContentionFromAnotherThreadResolves)
 {
     auto holder = factory.createSession();
     ASSERT_TRUE(holder);
-    EXStatement read(session->connection());
-    ASSERT_TRUE(read.prepareSQL("SELECT count(*) FROM v"));
-    // The other thread lets go once the read was answered busy; the read retries after that.
+    EXStatement write(session->connection());
+    ASSERT_TRUE(write.prepareSQL("INSERT INTO v (i) VALUES (1)"));
+    // The other thread lets go once the write was answered busy; the write retries after that.
     ASSERT_EQ(sqlite3_exec(holder->connection(), "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr),
               SQLITE_OK);
     std::promise<void> busy, released;
@@ -329,10 +332,10 @@ TEST_F(StatementTest, RealContentionFromAnotherThreadResolves)
         sqlite3_exec(holder->connection(), "COMMIT", nullptr, nullptr, nullptr);
         released.set_value();
     });
-    const bool executed = read.execute();
+    const bool executed = write.execute();
     releaser.join();
     EXStatement::setBusyRetryHookForTesting(nullptr);
-    read.reset();
+    write.reset();
     EXPECT_TRUE(executed);
 }
 

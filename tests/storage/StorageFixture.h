@@ -22,6 +22,21 @@
 // An open database "store.sql" in the home folder with the prefix "bv_", full-text indexing on,
 // the test item registered and its table created, and a broker on the main session that is also
 // the schema broker.
+// While it lives, every commit on `connection` fails and is rolled back by SQLite.
+class FailingCommits {
+public:
+    explicit FailingCommits(sqlite3* connection) : connection_(connection)
+    {
+        sqlite3_commit_hook(connection_, [](void*) { return 1; }, nullptr);
+    }
+    ~FailingCommits() { sqlite3_commit_hook(connection_, nullptr, nullptr); }
+    FailingCommits(const FailingCommits&) = delete;
+    FailingCommits& operator=(const FailingCommits&) = delete;
+
+private:
+    sqlite3* connection_;
+};
+
 class StorageTest : public ::testing::Test {
 protected:
     void SetUp() override

@@ -216,13 +216,11 @@ TEST_F(SyncingBrokerTest, AFailedCommitDropsTheChangesItStaged)
     auto syncing = EXPersistenceManager::createSyncingBroker();
     ASSERT_TRUE(syncing);
     {
-        // A reader in the middle of a query keeps COMMIT busy: the edit is rolled back.
-        auto reader = newBroker();
-        EXStatement read(reader->connection());
-        ASSERT_TRUE(read.prepareAndExecute("SELECT * FROM bv_item"));
+        // The commit fails: the edit is rolled back.
         ASSERT_TRUE(broker->beginTransaction());
         item->name = "rolled back";
         ASSERT_TRUE(broker->saveObject(*item));
+        const FailingCommits failing(broker->connection());
         EXPECT_FALSE(broker->commitTransaction());
     }
     // The broker's next commit must not record the edit that never happened.
@@ -406,8 +404,8 @@ TEST_F(SyncingBrokerTest, SavingAnObjectWithoutAStoredRowFailsAndCountsAsNoChang
 }
 
 // A sync run commits once per batch; a batch in a large database changes more pages than
-// SQLite's default page cache holds. Written out before the commit, they cost another journal
-// sync each time and are read back by the next batch. The syncing broker's connection keeps
+// SQLite's default page cache holds. Written out before the commit, they cost another write
+// and sync each time and are read back by the next batch. The syncing broker's connection keeps
 // them until the commit; a background broker's (the default cache) shows that this transaction
 // is large enough to be written out early.
 TEST_F(SyncingBrokerTest, ABatchsChangedPagesReachTheFileOnlyAtItsCommit)
@@ -428,7 +426,12 @@ TEST_F(SyncingBrokerTest, ABatchsChangedPagesReachTheFileOnlyAtItsCommit)
                           ? EXPersistenceManager::createSyncingBroker()
                           : EXPersistenceManager::createBackgroundBroker();
         ASSERT_TRUE(writer);
-        const qint64 before = QFileInfo(path).size();
+        // The pages go to the write-ahead log, emptied first.
+        ASSERT_EQ(sqlite3_exec(broker->connection(), "PRAGMA wal_checkpoint(TRUNCATE)", nullptr,
+                               nullptr, nullptr),
+                  SQLITE_OK);
+        const QString log = path + "-wal";
+        const qint64 before = QFileInfo(log).size();
         ASSERT_TRUE(writer->beginTransaction());
         EXStatement insert(writer->connection());
         ASSERT_TRUE(insert.prepareSQL(QStringLiteral("INSERT INTO bv_bulk (bv_data) VALUES (?)")));
@@ -438,9 +441,9 @@ TEST_F(SyncingBrokerTest, ABatchsChangedPagesReachTheFileOnlyAtItsCommit)
             insert.bindBlob(data);
             ASSERT_TRUE(insert.execute());
         }
-        EXPECT_EQ(QFileInfo(path).size() > before, c.writtenBeforeCommit);
+        EXPECT_EQ(QFileInfo(log).size() > before, c.writtenBeforeCommit);
         ASSERT_TRUE(writer->commitTransaction());
-        EXPECT_GT(QFileInfo(path).size(), before + 2000 * 4000);
+        EXPECT_GT(QFileInfo(log).size(), before + 2000 * 4000);
         insert.close();
         writer->close();
     }

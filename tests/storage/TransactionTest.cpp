@@ -86,21 +86,18 @@ TEST_F(StorageTest, FailedBeginLeavesNothingOpen)
 
 TEST_F(StorageTest, FailedCommitRollsBackAndReturnsToAutocommit)
 {
-    // A reader in the middle of a query holds a shared lock that keeps COMMIT busy.
-    auto reader = newBroker();
-    EXStatement read(reader->connection());
     persistItem("existing");
-    ASSERT_TRUE(read.prepareAndExecute("SELECT * FROM bv_item"));
-
     LogCapture log;
     ASSERT_TRUE(broker->beginTransaction());
     persistItem("doomed");
-    EXPECT_FALSE(broker->commitTransaction());
-    EXPECT_TRUE(log.contains("ERROR: Could not execute statement: database is locked"));
-    EXPECT_TRUE(EXStorageError::is(broker->lastError(), EXStorageError::Busy));
+    {
+        const FailingCommits failing(broker->connection());
+        EXPECT_FALSE(broker->commitTransaction());
+    }
+    EXPECT_TRUE(log.contains("ERROR: Could not execute statement: constraint failed"));
+    EXPECT_FALSE(broker->lastError().isNull());
     EXPECT_TRUE(sqlite3_get_autocommit(broker->connection()));
     EXPECT_FALSE(EXPersistenceManager::transactionOpen());
-    read.close();
     EXPECT_EQ(scalar("SELECT count(*) FROM bv_item"), 1);
     EXPECT_TRUE(broker->beginTransaction()) << "the broker is usable again";
     EXPECT_TRUE(broker->commitTransaction());

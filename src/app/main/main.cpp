@@ -10,12 +10,15 @@
 #include "app/BVMacRepeatingTasksManager.h"
 #include "app/BVMainWindow.h"
 #include "app/BVSingleInstance.h"
+#include "app/BVStartupFonts.h"
+#include "app/BVStartupImages.h"
 #include "app/BVStartupHeap.h"
 #include "app/BVStatusAreaIcon.h"
 #include "app/BVTerminationSignals.h"
 #include "core/Log.h"
 #include "core/LogLevel.h"
 #include "httpclient/NXRequestThread.h"
+#include "platform/Image.h"
 #include "platform/StartupNotification.h"
 #include "values/EXICU.h"
 #include "values/EXLocalizable.h"
@@ -89,6 +92,8 @@ int main(int argc, char** argv)
         break;
     }
     BVStartupHeap::begin();
+    // Read meanwhile; waited for before the window measures its first text.
+    BVStartupFonts fontConfiguration;
     qInstallMessageHandler(qtMessage);
     const platform::LaunchTokens launch = platform::LaunchTokens::fromEnvironment();
     QApplication application(argc, argv);
@@ -116,6 +121,8 @@ int main(int argc, char** argv)
         break;
     }
     BVTestProbe::mark("single-instance");
+    // Rendered on a pool thread while the window is built (the window renders the first ones).
+    platform::Image::preload(BVStartupImages::firstPicture());
     // Ready by the time the sidebar counts today's tasks and the Today list writes its date.
     const std::jthread localeData = EXICU::loadLocaleDataInBackground();
     platform::openSystemLog();
@@ -124,6 +131,7 @@ int main(int argc, char** argv)
         == BVDesktopEntry::Outcome::Failed)
         platform::log(QStringLiteral("WARNING: ") + desktopError);
 
+    fontConfiguration.finish();
     BVBrivantaApplicationDelegate delegate;
     // Made once the window shows its first picture (below): asking whether the desktop has a
     // status area goes over the session bus, whose connection (or, without one, the attempt to
