@@ -674,6 +674,12 @@ BVTaskList tasksMatchingWithBroker(EXBroker& broker, const QString& text, int64_
     if (complete)
         *complete = true;
     const QString match = BVTask::matchExpressionForSearchText(text);
+    // The first rows of a search are most often among the first tasks of its order: matched
+    // there alone they cost the same whatever the number of matches.
+    if (limit >= 0)
+        if (auto first = BVTask::listFirstMatchesInWindow(broker, match, searchCategory, limit,
+                                                          complete))
+            return BVTaskList(std::move(*first));
     // A broad prefix matches most tasks: reading each by id and sorting them all costs far more
     // than walking the tasks through the lists' indexes and keeping the matches; a narrow one
     // is the other way round.
@@ -715,6 +721,11 @@ bool BVObjectManager::allTasksMatchingInBackground(
             done(ids && current ? std::optional<BVTaskList>(BVTaskList(std::move(*ids)))
                                 : std::nullopt);
         });
+}
+
+void BVObjectManager::prepareSearch()
+{
+    BVTask::prepareSearchWindow(broker());
 }
 
 void BVObjectManager::setSearchSortedMatchesLimit(int64_t count)
