@@ -1,15 +1,21 @@
 // The task row and the Inbox on screen: configuring, laying out and painting one row 800 points
 // wide; the Inbox of the 100,000-task world (about 10,000 rows) in a 1000 x 700 window: its first
 // load (time, cells alive, memory per built row) and one frame of a 40-point scroll step, the
-// whole window painted as the screen would be.
+// whole window painted as the screen would be. The boards (Organize, Calendar) build a note per
+// visible task, about 50 at once: one note built, and each board's first load and paint.
 #include "TaskWorld.h"
 
 #include "core/Log.h"
+#include "overview/BVCalendarOverviewController.h"
 #include "overview/BVInboxTasksOverviewController.h"
+#include "overview/BVOrganizeOverviewController.h"
 #include "platform/ScrollView.h"
 #include "platform/Window.h"
+#include "screens/BVMacCalendarOverviewDelegate.h"
 #include "screens/BVMacGeneralTaskOverviewCell.h"
 #include "screens/BVMacMoreTasksOverviewDelegate.h"
+#include "screens/BVMacOrganizeOverviewDelegate.h"
+#include "screens/BVMacOrganizeTaskOverviewCell.h"
 #include "screens/BVMacTabularOverview.h"
 #include "toolkit/BVMacBrivantaColorManager.h"
 #include "toolkit/BVMacImageManager.h"
@@ -108,19 +114,32 @@ std::shared_ptr<BVTask> plainRowTask(int n)
 
 // A row built as a list builds one coming into view: a new cell made, filled with a task, placed
 // in the window at its measured height and laid out; then taken away again. Argument: 0 a task
-// with every field shown (due date, notes, assignee), 1 a plain one.
+// with every field shown (due date, notes, assignee), 1 a plain one, 2 a plain one as a note of
+// the Organize board (with its strip) and 3 of the Calendar.
 void BM_BuildARow(benchmark::State& state)
 {
     world();
     installLook();
     platform::Window window(QSizeF(800, 200));
-    const bool plain = state.range(0) == 1;
+    const bool plain = state.range(0) >= 1;
     const std::shared_ptr<BVTask> tasks[] = {plain ? plainRowTask(1) : rowTask(1),
                                              plain ? plainRowTask(2) : rowTask(2)};
+    BVMacOrganizeOverviewDelegate organize;
+    BVMacCalendarOverviewDelegate calendar;
     int n = 0;
     double widgets = 0;
     for (auto _ : state) {
-        auto* cell = new BVMacGeneralTaskOverviewCell(BVIndexPath(0, 0), true, false);
+        BVMacTaskOverviewCell* cell = nullptr;
+        switch (state.range(0)) {
+        case 2:
+            cell = organize.createTaskCell(BVIndexPath(0, 0));
+            break;
+        case 3:
+            cell = calendar.createTaskCell(BVIndexPath(0, 0));
+            break;
+        default:
+            cell = new BVMacGeneralTaskOverviewCell(BVIndexPath(0, 0), true, false);
+        }
         cell->configureWithTask(tasks[n++ % 2]);
         window.contentView()->addSubview(cell);
         cell->setFrame(QRectF(QPointF(0, 0), cell->sizeForCellWidth(800, 44, false)));
@@ -130,7 +149,7 @@ void BM_BuildARow(benchmark::State& state)
     }
     state.counters["widgets"] = widgets;
 }
-BENCHMARK(BM_BuildARow)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BuildARow)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 
 struct Inbox {
     Inbox() : window(QSizeF(kWindow))
@@ -215,6 +234,60 @@ void BM_InboxScrollFrame(benchmark::State& state)
     state.counters["cells_most"] = double(most);
 }
 BENCHMARK(BM_InboxScrollFrame)->Unit(benchmark::kMillisecond)->Iterations(2000);
+
+// A board in a 1280 x 800 window as a first visit shows it: the screen made, the controller's
+// load and appearance (the lists read, the visible notes built) and the first paint.
+template<typename Delegate, typename Controller>
+struct Board {
+    explicit Board(const QString& tool) : window(QSizeF(1280, 800))
+    {
+        world();
+        installLook();
+        view = delegate.createOverviewForToolWithIdentifier(tool, QRectF(0, 0, 1280, 800));
+        window.contentView()->addSubview(view);
+        view->setDelegate(&delegate);
+        controller = std::make_shared<Controller>();
+        view->setController(controller);
+        controller->overviewDidLoad();
+        controller->overviewWillAppear();
+        controller->overviewDidAppear();
+    }
+    ~Board() { view->setController(nullptr); }
+
+    Delegate delegate;
+    platform::Window window;
+    BVMacOverview* view = nullptr;
+    std::shared_ptr<Controller> controller;
+};
+
+template<typename Delegate, typename Controller>
+void measureBoardFirstLoad(benchmark::State& state, const QString& tool)
+{
+    world();
+    QImage frame(QSize(1280, 800), QImage::Format_ARGB32_Premultiplied);
+    double cells = 0;
+    for (auto _ : state) {
+        Board<Delegate, Controller> board(tool);
+        QPainter painter(&frame);
+        board.window.render(&painter);
+        cells = double(static_cast<BVMacTabularOverview*>(board.view)->overviewTableView()->numberOfCellViews());
+    }
+    state.counters["cells_alive"] = cells;
+}
+
+void BM_OrganizeFirstLoad(benchmark::State& state)
+{
+    measureBoardFirstLoad<BVMacOrganizeOverviewDelegate, BVOrganizeOverviewController>(
+        state, QStringLiteral("organize"));
+}
+BENCHMARK(BM_OrganizeFirstLoad)->Unit(benchmark::kMillisecond);
+
+void BM_CalendarFirstLoad(benchmark::State& state)
+{
+    measureBoardFirstLoad<BVMacCalendarOverviewDelegate, BVCalendarOverviewController>(
+        state, QStringLiteral("calendar"));
+}
+BENCHMARK(BM_CalendarFirstLoad)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -69,6 +69,7 @@
 #include "screens/BVMacCalendarOverviewDelegate.h"
 #include "screens/BVMacMoreTasksOverviewDelegate.h"
 #include "screens/BVMacOrganizeOverviewDelegate.h"
+#include "screens/BVMacOrganizeTaskOverviewCell.h"
 #include "screens/BVMacDetail.h"
 #include "screens/BVMacDetailPanel.h"
 #include "screens/BVMacOverview.h"
@@ -115,6 +116,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -153,19 +155,16 @@ protected:
     }
 };
 
-// Draws the icons of the categories in use, one per turn of the event loop: the first lists to
-// show them (Categories, the task rows) then find them drawn.
-void drawCategoryIconsWhileIdle(std::vector<int64_t> indicators)
+// Draws images the first look at a list needs, one per turn of the event loop, the last first:
+// the lists to show them (Categories, the task rows, the boards' notes) then find them drawn.
+void drawImagesWhileIdle(std::vector<std::function<void()>> draws)
 {
-    if (indicators.empty())
+    if (draws.empty())
         return;
-    QTimer::singleShot(0, QCoreApplication::instance(), [indicators]() mutable {
-        const auto icon = std::dynamic_pointer_cast<BVMacImage>(
-            BVImageMapEntry(BVIndicatorManager::iconMap(), indicators.back()));
-        if (icon)
-            icon->macImage();
-        indicators.pop_back();
-        drawCategoryIconsWhileIdle(std::move(indicators));
+    QTimer::singleShot(0, QCoreApplication::instance(), [draws]() mutable {
+        draws.back()();
+        draws.pop_back();
+        drawImagesWhileIdle(std::move(draws));
     });
 }
 
@@ -671,9 +670,10 @@ void BVBrivantaApplicationDelegate::applicationDidFinishLaunching()
     EXApplication::sharedApplication().setRunning(true);
     startSync();
     // The Projects and Categories tools' lists read every open task, the Archive's list is the
-    // longest (every completed task), Organize reads every next task and the Inbox beside the
-    // due ones, and the categories' icons are drawn from SVG: read on their own threads and drawn
-    // a turn at a time once the window shows, the first look at those tools finds them ready.
+    // longest (every completed task), Organize reads every next task, the Inbox and the tasks due
+    // today, tomorrow and later, and the categories' icons and the boards' notes are drawn from
+    // SVG: read on their own threads and drawn a turn at a time once the window shows, the first
+    // look at those tools finds them ready.
     // Listening for the answers to notifications needs the session bus, which is not connected to
     // before the first picture either.
     BVAfterFirstPaint::schedule(window_, [this] {
@@ -683,6 +683,17 @@ void BVBrivantaApplicationDelegate::applicationDidFinishLaunching()
         BVObjectManager::listTasksWithStatusesInBackground(
             {BVTask::StatusCompleted, BVTask::StatusSomeday, BVTask::StatusInbox});
         BVObjectManager::listAllNextTasksInBackground();
+        BVObjectManager::listMyDueByDayTasksInBackground();
+        // The notes of the boards come after the category icons (drawn last to first).
+        std::vector<std::function<void()>> draws;
+        for (const bool alternate : {true, false}) {
+            draws.push_back(
+                [alternate] { BVMacOrganizeTaskOverviewCell::selectedBackgroundImage(alternate); });
+            for (int64_t colour = 4; colour >= 0; --colour)
+                draws.push_back([colour, alternate] {
+                    BVMacOrganizeTaskOverviewCell::noteImage(colour, alternate);
+                });
+        }
         std::vector<int64_t> indicators;
         const auto categories = BVObjectManager::categoryChoiceSet();
         for (int64_t i = 0; categories && i < categories->itemCount(); ++i)
@@ -690,7 +701,13 @@ void BVBrivantaApplicationDelegate::applicationDidFinishLaunching()
                 if (std::find(indicators.begin(), indicators.end(), item->iconIndex())
                     == indicators.end())
                     indicators.push_back(item->iconIndex());
-        drawCategoryIconsWhileIdle(std::move(indicators));
+        for (const int64_t indicator : indicators)
+            draws.push_back([indicator] {
+                if (const auto icon = std::dynamic_pointer_cast<BVMacImage>(
+                        BVImageMapEntry(BVIndicatorManager::iconMap(), indicator)))
+                    icon->macImage();
+            });
+        drawImagesWhileIdle(std::move(draws));
     });
     emit screenChanged();
 }

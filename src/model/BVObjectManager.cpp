@@ -75,6 +75,7 @@ void BVObjectManager::clearTaskCaches()
         s.categoriesAndNextTasks.reset();
         s.statusListsReadAhead.clear();
         s.allNextReadAhead.reset();
+        s.dueListsReadAhead.clear();
         s.listsAhead.reset();
         ++s.cacheEpoch;
     });

@@ -64,6 +64,11 @@ public:
     static BVTaskList myDueTasksAfterTomorrow();
     static BVTaskList myDueTasksFromToday();
     static BVTaskList myDueTasksFrom(const QDateTime& from, const QDateTime& to);
+    // Reads the lists of myDueTodayTasks, myDueTomorrowTasks and myDueTasksAfterTomorrow (the
+    // Organize board's dated columns) ahead as listTasksWithStatusesInBackground reads its lists,
+    // with the same rules. Each is taken by the next call for the same bounds; once the day
+    // turned, the calls ask for other bounds and read the database.
+    static void listMyDueByDayTasksInBackground(std::function<void(bool kept)> done = {});
     static BVTaskList dueTasksFrom(const QDateTime& from, const QDateTime& to, int64_t projectId);
     static BVTaskList allDueNextTasks();
     static BVTaskList flaggedDueNextTasks();
@@ -123,6 +128,9 @@ public:
     // when nothing could start (no database file, or a transaction open on the user broker).
     static bool allTasksMatchingInBackground(const QString& text, int64_t searchCategory,
                                              std::function<void(std::optional<BVTaskList>)> done);
+    // Makes the user connection ready for the first key of a search (the search's first tasks
+    // read and copied where the first screenful is sought); a search shown calls it once idle.
+    static void prepareSearch();
     // Above `count` matches a search walks every task in list order instead of sorting the
     // matches (tests: a small world takes the walk too).
     static void setSearchSortedMatchesLimit(int64_t count);

@@ -127,6 +127,16 @@ BVTaskList myDue(const QDateTime& from, const QDateTime& to)
 {
     if (auto ids = takeListAhead(dueKey(from, to)))
         return BVTaskList(std::move(*ids));
+    State& s = state();
+    if (s.statusListsReadAheadEpoch == s.cacheEpoch) {
+        const auto ahead = s.dueListsReadAhead.find({from.toMSecsSinceEpoch(),
+                                                     to.toMSecsSinceEpoch()});
+        if (ahead != s.dueListsReadAhead.end()) {
+            BVTaskList list(std::move(ahead->second));
+            s.dueListsReadAhead.erase(ahead);
+            return list;
+        }
+    }
     return listOf(BVTask::listMyDueFromDate(broker(), from, to));
 }
 
@@ -333,6 +343,7 @@ State& keptReadAhead(State& s)
     if (s.statusListsReadAheadEpoch != s.cacheEpoch) {
         s.statusListsReadAhead.clear();
         s.allNextReadAhead.reset();
+        s.dueListsReadAhead.clear();
     }
     s.statusListsReadAheadEpoch = s.cacheEpoch;
     return s;
@@ -405,6 +416,39 @@ BVTaskList BVObjectManager::myDueTasksFrom(const QDateTime& from, const QDateTim
 {
     return myDue(EXDateFactory::endOfDate(from, calendar()),
                  EXDateFactory::endOfDate(to, calendar()));
+}
+
+void BVObjectManager::listMyDueByDayTasksInBackground(std::function<void(bool)> done)
+{
+    // The bounds myDueTodayTasks, myDueTomorrowTasks and myDueTasksAfterTomorrow ask for.
+    const std::vector<std::pair<QDateTime, QDateTime>> bounds = {
+        {distantPast(), EXDateFactory::endOfToday(calendar())},
+        {EXDateFactory::startOfTomorrow(calendar()), EXDateFactory::endOfTomorrow(calendar())},
+        {EXDateFactory::endOfTomorrow(calendar()), distantFuture()}};
+    using Lists = std::vector<std::pair<std::pair<qint64, qint64>, BVTask::IdList>>;
+    const auto read = [bounds](EXBroker& broker) -> std::optional<Lists> {
+        Lists lists;
+        for (const auto& [from, to] : bounds) {
+            auto ids = BVTask::listMyDueFromDate(broker, from, to);
+            if (!ids)
+                return std::nullopt;
+            lists.emplace_back(std::pair(from.toMSecsSinceEpoch(), to.toMSecsSinceEpoch()),
+                               std::move(*ids));
+        }
+        return lists;
+    };
+    const auto deliver = [done](std::optional<Lists> lists, bool current) {
+        const bool keep = lists && current;
+        if (keep) {
+            State& now = keptReadAhead(state());
+            for (auto& [key, ids] : *lists)
+                now.dueListsReadAhead[key] = std::move(ids);
+        }
+        if (done)
+            done(keep);
+    };
+    if (!readInBackground<Lists>(read, deliver) && done)
+        done(false);
 }
 
 BVTaskList BVObjectManager::dueTasksFrom(const QDateTime& from, const QDateTime& to,
@@ -630,6 +674,12 @@ BVTaskList tasksMatchingWithBroker(EXBroker& broker, const QString& text, int64_
     if (complete)
         *complete = true;
     const QString match = BVTask::matchExpressionForSearchText(text);
+    // The first rows of a search are most often among the first tasks of its order: matched
+    // there alone they cost the same whatever the number of matches.
+    if (limit >= 0)
+        if (auto first = BVTask::listFirstMatchesInWindow(broker, match, searchCategory, limit,
+                                                          complete))
+            return BVTaskList(std::move(*first));
     // A broad prefix matches most tasks: reading each by id and sorting them all costs far more
     // than walking the tasks through the lists' indexes and keeping the matches; a narrow one
     // is the other way round.
@@ -671,6 +721,11 @@ bool BVObjectManager::allTasksMatchingInBackground(
             done(ids && current ? std::optional<BVTaskList>(BVTaskList(std::move(*ids)))
                                 : std::nullopt);
         });
+}
+
+void BVObjectManager::prepareSearch()
+{
+    BVTask::prepareSearchWindow(broker());
 }
 
 void BVObjectManager::setSearchSortedMatchesLimit(int64_t count)

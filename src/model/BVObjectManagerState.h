@@ -58,6 +58,8 @@ struct State {
     std::unordered_map<int64_t, std::vector<int64_t>> statusListsReadAhead;
     // allNextTasks read ahead the same way, under the same epoch.
     std::optional<std::vector<int64_t>> allNextReadAhead;
+    // Lists of my due tasks read ahead the same way, by their bounds (ms since the epoch).
+    std::map<std::pair<qint64, qint64>, std::vector<int64_t>> dueListsReadAhead;
     uint64_t statusListsReadAheadEpoch = 0;
     // Today's first lists read at start; of no use once cacheEpoch moved past its epoch.
     std::shared_ptr<ListsAhead> listsAhead;

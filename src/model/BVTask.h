@@ -206,6 +206,19 @@ public:
     // `complete` (optional) answers whether the rows found are all of them.
     static std::optional<IdList> listMatchesInSearchOrder(EXBroker& broker, const IdList& matches,
                                                           int64_t limit, bool* complete);
+    // The first `limit` rows of listDueMatching followed by listNextMatching, found among the
+    // first kSearchWindowRows tasks of their order alone: a broad prefix then costs no read of
+    // every matching entry of the full-text index. Nullopt when those tasks hold fewer than
+    // `limit` matches and others follow them (the window cannot tell), when `limit` is -1 or
+    // above kSearchWindowRows, for an unknown category or a failed statement. `complete`
+    // (optional) answers whether the rows found are all of them.
+    static std::optional<IdList> listFirstMatchesInWindow(EXBroker& broker, const QString& match,
+                                                          int64_t category, int64_t limit,
+                                                          bool* complete);
+    static constexpr int64_t kSearchWindowRows = 200;
+    // Copies the first tasks of the order into the connection's window ahead of a search, so
+    // that the first key finds them there. False when a statement fails.
+    static bool prepareSearchWindow(EXBroker& broker);
 
     // ---- Fields ----------------------------------------------------------------------------
     const QString& name() const { return name_; }

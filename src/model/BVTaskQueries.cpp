@@ -75,6 +75,10 @@ enum Key {
     KeyMaxSequenceOwnStatus = 122,
     KeyPlacesOfTwo = 123,
     KeySequenceAndStatus = 124,
+    KeyFullTextTableSql = 125,
+    KeyFillSearchWindow = 126,
+    KeyPruneSearchWindow = 127,
+    KeyMatchesInWindow = 130, // plus the search category, 0 to 3
 };
 
 // A project's positions live in its index of due date, status and position. The undated tasks of
@@ -1075,12 +1079,22 @@ std::optional<BVTask::IdList> BVTask::listIdsMatching(EXBroker& broker, const QS
 
 namespace {
 
-// Steps through the ids `sql` answers and appends those in `matches` to `found` until it holds
-// `limit` ids (-1: no limit) or every match. False when the statement fails; `ended` tells
-// whether its rows ran out.
-bool keepMatchesInOrder(EXBroker& broker, int key, const char* sql,
-                        const BVTask::IdList& matches, int64_t limit, BVTask::IdList& found,
-                        bool& ended)
+// The searches' own orders, with the id last where they leave ties (the order SQLite gives them
+// from the full-text side): dated tasks walk the due index, undated ones each project's tasks in
+// project order.
+const char* const kDueInSearchOrder =
+    "SELECT bv_oid FROM bv_task WHERE bv_due > 0 ORDER BY bv_due, bv_priority, bv_oid";
+const char* const kNextInSearchOrder =
+    "SELECT task.bv_oid FROM bv_project AS project CROSS JOIN bv_task AS task ON "
+    "task.bv_project_ref = project.bv_oid WHERE task.bv_due = 0 ORDER BY project.bv_sequence, "
+    "task.bv_sequence, task.bv_oid";
+
+// Steps through the ids `sql` answers, handing each to `keep`, until `full` answers true
+// (asked before each row). False when the statement fails; `ended` tells whether its rows ran
+// out.
+template <typename Full, typename Keep>
+bool walkInOrder(EXBroker& broker, int key, const char* sql, bool& ended, Full&& full,
+                 Keep&& keep)
 {
     ended = false;
     auto statement = broker.statementForDescriptor(d(), key, QString::fromLatin1(sql));
@@ -1088,17 +1102,10 @@ bool keepMatchesInOrder(EXBroker& broker, int key, const char* sql,
         return false;
     bool ok = statement->execute();
     if (ok) {
-        const auto full = [&] {
-            return found.size() >= matches.size()
-                || (limit >= 0 && int64_t(found.size()) >= limit);
-        };
         bool stopped = full();
         while (!stopped && statement->nextResult()) {
-            const int64_t id = statement->readInteger();
-            if (std::binary_search(matches.begin(), matches.end(), id)) {
-                found.push_back(id);
-                stopped = full();
-            }
+            keep(statement->readInteger());
+            stopped = full();
         }
         ended = statement->rowsEnded();
         ok = stopped || ended;
@@ -1107,32 +1114,217 @@ bool keepMatchesInOrder(EXBroker& broker, int key, const char* sql,
     return ok;
 }
 
+// Appends the ids of `sql` that are in `matches` to `found` until it holds `limit` ids (-1: no
+// limit) or every match.
+bool keepMatchesInOrder(EXBroker& broker, int key, const char* sql,
+                        const BVTask::IdList& matches, int64_t limit, BVTask::IdList& found,
+                        bool& ended)
+{
+    return walkInOrder(
+        broker, key, sql, ended,
+        [&] {
+            return found.size() >= matches.size()
+                || (limit >= 0 && int64_t(found.size()) >= limit);
+        },
+        [&](int64_t id) {
+            if (std::binary_search(matches.begin(), matches.end(), id))
+                found.push_back(id);
+        });
+}
+
 } // namespace
 
 std::optional<BVTask::IdList> BVTask::listMatchesInSearchOrder(EXBroker& broker,
                                                                 const IdList& matches,
                                                                 int64_t limit, bool* complete)
 {
-    // The searches' own orders, with the id last where they leave ties (the order SQLite gives
-    // them from the full-text side): dated tasks walk the due index, undated ones each project's
-    // tasks in project order.
     IdList found;
     bool dueEnded = false;
     bool nextEnded = false;
-    if (!keepMatchesInOrder(broker, KeyDueInSearchOrder,
-                            "SELECT bv_oid FROM bv_task WHERE bv_due > 0 "
-                            "ORDER BY bv_due, bv_priority, bv_oid",
-                            matches, limit, found, dueEnded))
+    if (!keepMatchesInOrder(broker, KeyDueInSearchOrder, kDueInSearchOrder, matches, limit, found,
+                            dueEnded))
         return std::nullopt;
     if (dueEnded
-        && !keepMatchesInOrder(broker, KeyNextInSearchOrder,
-                               "SELECT task.bv_oid FROM bv_project AS project CROSS JOIN bv_task "
-                               "AS task ON task.bv_project_ref = project.bv_oid WHERE "
-                               "task.bv_due = 0 ORDER BY project.bv_sequence, task.bv_sequence, "
-                               "task.bv_oid",
-                               matches, limit, found, nextEnded))
+        && !keepMatchesInOrder(broker, KeyNextInSearchOrder, kNextInSearchOrder, matches, limit,
+                               found, nextEnded))
         return std::nullopt;
     if (complete)
         *complete = (dueEnded && nextEnded) || found.size() >= matches.size();
+    return found;
+}
+
+namespace {
+
+// `count` placeholders for ids, and their binding (null past the ids given).
+QString idMarks(int64_t count)
+{
+    QStringList marks;
+    for (int64_t i = 0; i < count; ++i)
+        marks << QStringLiteral("?");
+    return marks.join(QLatin1Char(','));
+}
+
+void bindIds(EXStatement& statement, const BVTask::IdList& ids, int64_t count)
+{
+    for (int64_t i = 0; i < count; ++i) {
+        if (i < int64_t(ids.size()))
+            statement.bindInteger(ids[size_t(i)]);
+        else
+            statement.bindNil();
+    }
+}
+
+bool runOnce(EXStatement& statement)
+{
+    const bool ran = statement.execute();
+    statement.reset();
+    return ran;
+}
+
+// Makes the temporary full-text table `window` hold the stored full-text rows of `candidates`
+// (at most kSearchWindowRows) and nothing else, as they are stored now. It is made with the
+// stored table's own definition (columns, tokenizer and its options), so that a MATCH there
+// answers for each row what it answers on the stored table. It stays on the connection between
+// searches: rows that left the candidates or whose stored text changed are dropped, the missing
+// ones copied, so that a search that keeps its first tasks copies none and changes no schema
+// (which would have every statement of the connection prepared again). False when the stored
+// table is missing or a statement fails.
+bool fillSearchWindow(EXBroker& broker, const QString& stored, const QString& window,
+                      const BVTask::IdList& candidates)
+{
+    auto definitions = EXPersistenceManager::cachedStatement(broker, d(), KeyFullTextTableSql, [] {
+        return QStringLiteral(
+            "SELECT (SELECT sql FROM main.sqlite_master WHERE type = 'table' AND name = ?1), "
+            "(SELECT sql FROM temp.sqlite_master WHERE type = 'table' AND name = ?2)");
+    });
+    if (!definitions)
+        return false;
+    definitions->bindString(stored);
+    definitions->bindString(window);
+    QString storedSql;
+    QString windowSql;
+    if (!definitions->executeForEachRow([&](EXStatement& row) {
+            storedSql = row.readString();
+            windowSql = row.readString();
+        }))
+        return false;
+    const qsizetype module = storedSql.indexOf(QStringLiteral(" USING "), 0, Qt::CaseInsensitive);
+    if (module < 0)
+        return false;
+    const QString made = QStringLiteral("CREATE VIRTUAL TABLE ") + window + storedSql.mid(module);
+    if (windowSql != made) {
+        auto table = broker.createStatement();
+        if (!table->prepareAndExecute(QStringLiteral("DROP TABLE IF EXISTS temp.") + window)
+            || !table->prepareAndExecute(QStringLiteral("CREATE VIRTUAL TABLE temp.") + window
+                                         + storedSql.mid(module)))
+            return false;
+    }
+    QStringList columns;
+    for (const auto& field : d().fields())
+        if (field.isFullTextIndexed())
+            columns << EXPersistenceManager::sqlFullTextFieldForName(field.name(), d());
+    const int64_t rows = BVTask::kSearchWindowRows;
+    auto prune = EXPersistenceManager::cachedStatement(broker, d(), KeyPruneSearchWindow, [&] {
+        QStringList same;
+        for (const QString& column : columns)
+            same << QStringLiteral("stored.%1 IS %2.%1").arg(column, window);
+        return QStringLiteral("DELETE FROM temp.%1 WHERE docid NOT IN (%2) OR NOT EXISTS (SELECT "
+                              "1 FROM main.%3 AS stored WHERE stored.docid = %1.docid AND %4)")
+            .arg(window, idMarks(rows), stored, same.join(QStringLiteral(" AND ")));
+    });
+    if (!prune)
+        return false;
+    bindIds(*prune, candidates, rows);
+    if (!runOnce(*prune))
+        return false;
+    auto fill = EXPersistenceManager::cachedStatement(broker, d(), KeyFillSearchWindow, [&] {
+        const QString names = columns.join(QStringLiteral(", "));
+        return QStringLiteral("INSERT INTO temp.%1(docid, %2) SELECT docid, %2 FROM main.%3 AS "
+                              "stored WHERE stored.docid IN (%4) AND NOT EXISTS (SELECT 1 FROM "
+                              "temp.%1 AS kept WHERE kept.docid = stored.docid)")
+            .arg(window, names, stored, idMarks(rows));
+    });
+    if (!fill)
+        return false;
+    bindIds(*fill, candidates, rows);
+    return runOnce(*fill);
+}
+
+} // namespace
+
+namespace {
+
+const QString& searchWindowName()
+{
+    static const QString name =
+        EXPersistenceManager::sqlFullTextTableForDescriptor(d()) + QStringLiteral("_window");
+    return name;
+}
+
+// The first kSearchWindowRows tasks of the searches' order, copied into the window; `whole`
+// tells whether they are every task of the order.
+bool readySearchWindow(EXBroker& broker, BVTask::IdList& candidates, bool& whole)
+{
+    const auto full = [&] { return int64_t(candidates.size()) >= BVTask::kSearchWindowRows; };
+    const auto keep = [&](int64_t id) { candidates.push_back(id); };
+    bool dueEnded = false;
+    bool nextEnded = false;
+    if (!walkInOrder(broker, KeyDueInSearchOrder, kDueInSearchOrder, dueEnded, full, keep))
+        return false;
+    if (dueEnded
+        && !walkInOrder(broker, KeyNextInSearchOrder, kNextInSearchOrder, nextEnded, full, keep))
+        return false;
+    whole = dueEnded && nextEnded;
+    return fillSearchWindow(broker, EXPersistenceManager::sqlFullTextTableForDescriptor(d()),
+                            searchWindowName(), candidates);
+}
+
+} // namespace
+
+bool BVTask::prepareSearchWindow(EXBroker& broker)
+{
+    IdList candidates;
+    bool whole = false;
+    return readySearchWindow(broker, candidates, whole);
+}
+
+std::optional<BVTask::IdList> BVTask::listFirstMatchesInWindow(EXBroker& broker,
+                                                                const QString& match,
+                                                                int64_t category, int64_t limit,
+                                                                bool* complete)
+{
+    const QString& window = searchWindowName();
+    QString side = sqlForSearchCategory(category);
+    if (side.isNull() || limit < 0 || limit > kSearchWindowRows)
+        return std::nullopt;
+    if (category == 0)
+        side = window;
+    IdList candidates;
+    bool whole = false;
+    if (!readySearchWindow(broker, candidates, whole))
+        return std::nullopt;
+    auto matching = EXPersistenceManager::cachedStatement(
+        broker, d(), KeyMatchesInWindow + int(category), [&] {
+            return QStringLiteral("SELECT docid FROM temp.%1 WHERE %2 MATCH ?").arg(window, side);
+        });
+    if (!matching)
+        return std::nullopt;
+    matching->bindString(match);
+    auto matched = matching->executeAndReadIntegers();
+    if (!matched)
+        return std::nullopt;
+    std::sort(matched->begin(), matched->end());
+    IdList found;
+    for (int64_t id : candidates) {
+        if (int64_t(found.size()) >= limit)
+            break;
+        if (std::binary_search(matched->begin(), matched->end(), id))
+            found.push_back(id);
+    }
+    // Every task of the order was in the window, or the window already holds the first rows.
+    if (!whole && int64_t(found.size()) < limit)
+        return std::nullopt;
+    if (complete)
+        *complete = whole && int64_t(matched->size()) <= limit;
     return found;
 }

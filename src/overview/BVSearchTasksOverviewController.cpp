@@ -6,7 +6,10 @@
 #include "overview/BVSearchTasksOverviewModel.h"
 
 #include "core/Log.h"
+#include "model/BVObjectManager.h"
 #include "values/EXLocalizable.h"
+
+#include <QTimer>
 
 std::shared_ptr<BVOverviewModel> BVSearchTasksOverviewController::createOverviewModel()
 {
@@ -30,6 +33,8 @@ void BVSearchTasksOverviewController::overviewDidAppear()
     BVBaseTasksOverviewController::overviewDidAppear();
     if (overview())
         overview()->showOverviewSearchBar();
+    // Once the screen is drawn, before a person types: the first key then only searches.
+    QTimer::singleShot(0, [] { BVObjectManager::prepareSearch(); });
 }
 
 void BVSearchTasksOverviewController::overviewWillDisappear()

@@ -15,47 +15,68 @@
 #include "toolkit/BVMacTextChoiceField.h"
 #include "toolkit/BVMacTextField.h"
 
+#include <algorithm>
+
 namespace {
 
 // The note images stretch only through this band, so corners, shadow and strip keep their size.
 const QRectF kCenterRect(30, 25, 452, 2);
 
-std::shared_ptr<BVMacScalableImage> noteImage(const QString& name)
+std::shared_ptr<BVMacScalableImage> makeNoteImage(const QString& name)
 {
     return std::make_shared<BVMacScalableImage>(name, platform::Image::named(name), kCenterRect);
 }
 
-std::vector<std::shared_ptr<BVMacScalableImage>> noteImages(const char* suffix)
+const char* const kNoteColours[] = {"postit-red", "postit-orange", "postit", "postit-green",
+                                    "postit-blue"};
+
+std::vector<std::shared_ptr<BVMacScalableImage>> noteImages(bool alternate)
 {
     std::vector<std::shared_ptr<BVMacScalableImage>> images;
-    for (const char* colour : {"postit-red", "postit-orange", "postit", "postit-green",
-                               "postit-blue"})
-        images.push_back(noteImage(QLatin1String(colour) + QLatin1String(suffix)));
+    for (int64_t index = 0; index < 5; ++index)
+        images.push_back(BVMacOrganizeTaskOverviewCell::noteImage(index, alternate));
     return images;
 }
 
 } // namespace
 
+const std::shared_ptr<BVMacScalableImage>& BVMacOrganizeTaskOverviewCell::noteImage(int64_t index,
+                                                                                    bool alternate)
+{
+    // Each colour is rendered when a note first shows it: Organize never shows the plain notes,
+    // the Calendar never the ones with the strip, and a board seldom shows every priority.
+    static std::shared_ptr<BVMacScalableImage> images[2][5];
+    const size_t colour = size_t(std::clamp<int64_t>(index, 0, 4));
+    std::shared_ptr<BVMacScalableImage>& image = images[alternate ? 1 : 0][colour];
+    if (!image)
+        image = makeNoteImage(QLatin1String(kNoteColours[colour])
+                              + QLatin1String(alternate ? "-alternate" : ""));
+    return image;
+}
+
 const std::vector<std::shared_ptr<BVMacScalableImage>>&
 BVMacOrganizeTaskOverviewCell::backgroundImages()
 {
-    static const auto images = noteImages("");
+    static const auto images = noteImages(false);
     return images;
 }
 
 const std::vector<std::shared_ptr<BVMacScalableImage>>&
 BVMacOrganizeTaskOverviewCell::alternateBackgroundImages()
 {
-    static const auto images = noteImages("-alternate");
+    static const auto images = noteImages(true);
     return images;
 }
 
 const std::shared_ptr<BVMacScalableImage>&
 BVMacOrganizeTaskOverviewCell::selectedBackgroundImage(bool alternate)
 {
-    static const auto plain = noteImage(QStringLiteral("postit-selected"));
-    static const auto withSidebar = noteImage(QStringLiteral("postit-alternate-selected"));
-    return alternate ? withSidebar : plain;
+    if (alternate) {
+        static const auto withSidebar = makeNoteImage(QStringLiteral("postit-alternate-selected"));
+        return withSidebar;
+    }
+    static const auto plain = makeNoteImage(QStringLiteral("postit-selected"));
+    return plain;
 }
 
 BVMacOrganizeTaskOverviewCell::BVMacOrganizeTaskOverviewCell(const BVIndexPath& path,
@@ -115,8 +136,7 @@ const std::shared_ptr<BVMacScalableImage>& BVMacOrganizeTaskOverviewCell::backgr
 {
     if (isSelected())
         return selectedBackgroundImage(sidebarEnabled_);
-    const auto& images = sidebarEnabled_ ? alternateBackgroundImages() : backgroundImages();
-    return images[size_t(backgroundIndex_)];
+    return noteImage(backgroundIndex_, sidebarEnabled_);
 }
 
 void BVMacOrganizeTaskOverviewCell::adjustBackgroundViewImage()

@@ -20,7 +20,8 @@ public:
                                   bool showArchivedProjects = false);
 
     // The note colours by priority 0 (critical, red) to 4 (trivial, blue), plain and with the
-    // sidebar strip, and the selected notes; made once.
+    // sidebar strip, and the selected notes; each made once, when first asked for.
+    static const std::shared_ptr<BVMacScalableImage>& noteImage(int64_t index, bool alternate);
     static const std::vector<std::shared_ptr<BVMacScalableImage>>& backgroundImages();
     static const std::vector<std::shared_ptr<BVMacScalableImage>>& alternateBackgroundImages();
     static const std::shared_ptr<BVMacScalableImage>& selectedBackgroundImage(bool alternate);

@@ -1134,15 +1134,27 @@ TEST_F(ObjectManagerTest, TodayListsReadAheadAnswerOnceAndOnlyWhileNoChangeCame)
 
 TEST_F(ObjectManagerTest, StatusListsReadAheadAreTakenOnceAndOnlyWhileNoChangeCame)
 {
-    // The completed and Someday lists, and every next task (Organize's and Today's "All"), read
-    // on their own thread stand in for the next reading of their list on this thread, once, and
-    // only when no change came after the reading began: every list answered agrees with a
-    // reading on this thread at that moment.
+    // The completed and Someday lists, every next task (Organize's and Today's "All") and the
+    // tasks due today, tomorrow and later (Organize's dated columns), read on their own thread
+    // stand in for the next reading of their list on this thread, once, and only when no change
+    // came after the reading began: every list answered agrees with a reading on this thread at
+    // that moment.
+    const EXCalendar calendar = EXCalendar::currentCalendar();
+    const int64_t miscellaneous = BVObjectManager::projectMiscellaneousId();
     for (int i = 0; i < 3; ++i) {
         addTask(QStringLiteral("Done %1").arg(i), BVTask::StatusCompleted);
         addTask(QStringLiteral("Put off %1").arg(i), BVTask::StatusSomeday);
         addTask(QStringLiteral("Next %1").arg(i), BVTask::StatusActionable);
+        for (int days : {-1, 0, 1, 2, 30})
+            addTask(QStringLiteral("Due in %1 days, %2").arg(days).arg(i),
+                    BVTask::StatusActionable, miscellaneous,
+                    EXDateFactory::today(calendar).addDays(days).addSecs(3600 * (i + 9)));
     }
+    const auto dueReading = [&](const QDateTime& from, const QDateTime& to) {
+        return BVTask::listMyDueFromDate(*db.broker, from, to).value();
+    };
+    const QDateTime distantPast = QDateTime::fromSecsSinceEpoch(-62135596800LL, Qt::UTC);
+    const QDateTime distantFuture = QDateTime::fromSecsSinceEpoch(64092211200LL, Qt::UTC);
     int n = 0;
     const auto completeATask = [&] {
         auto task = addTask(QStringLiteral("Open %1").arg(n++), BVTask::StatusActionable);
@@ -1192,6 +1204,22 @@ TEST_F(ObjectManagerTest, StatusListsReadAheadAreTakenOnceAndOnlyWhileNoChangeCa
                         "AND task.bv_due == 0 AND project.bv_status = 1 ORDER BY "
                         "project.bv_sequence, task.bv_sequence"),
          [] {}},
+        {"the tasks due after tomorrow",
+         [](auto done) { BVObjectManager::listMyDueByDayTasksInBackground(done); },
+         [] { return BVObjectManager::myDueTasksAfterTomorrow().taskIds(); },
+         [&] { return dueReading(EXDateFactory::endOfTomorrow(calendar), distantFuture); },
+         QStringLiteral("SELECT task.bv_oid FROM bv_task AS task INNER JOIN bv_project AS "
+                        "project ON project.bv_oid = task.bv_project_ref WHERE task.bv_due != 0 "
+                        "AND task.bv_status >= 2 AND task.bv_status < 4 AND task.bv_due >= ? AND "
+                        "task.bv_due <= ? AND project.bv_status = 1 ORDER BY task.bv_due, "
+                        "task.bv_priority, task.bv_oid"),
+         [&] {
+             EXPECT_EQ(BVObjectManager::myDueTodayTasks().taskIds(),
+                       dueReading(distantPast, EXDateFactory::endOfToday(calendar)));
+             EXPECT_EQ(BVObjectManager::myDueTomorrowTasks().taskIds(),
+                       dueReading(EXDateFactory::startOfTomorrow(calendar),
+                                  EXDateFactory::endOfTomorrow(calendar)));
+         }},
     };
     enum class When { Never, Before, During, AfterKept };
     const struct {

@@ -364,7 +364,13 @@ TEST_F(TaskQueriesTest, SearchFindsWordsAsTextInEveryColumnSet)
         auto next = BVTask::listNextMatching(*broker, match, category);
         if (!due || !next)
             return QStringList{"<failed>"};
-        return named(due) + named(next);
+        const QStringList found = named(due) + named(next);
+        // The first tasks of the order, matched apart, answer what the stored table answers.
+        const auto first = BVTask::listFirstMatchesInWindow(*broker, match, category, 100,
+                                                            nullptr);
+        if (named(first) != found)
+            return QStringList{"<window: " + named(first).join(' ') + ">"};
+        return found;
     };
     EXPECT_EQ(BVTask::matchExpressionForSearchText("buy milk"), "\"buy*\" \"milk*\" ");
     EXPECT_EQ(search("cafe", 0), (QStringList{"I", "A", "F"})) << "accents and case fold";
@@ -427,8 +433,72 @@ TEST_F(TaskQueriesTest, WalkingTheTasksInOrderFindsWhatTheSearchStatementsFind)
             if (complete) {
                 EXPECT_EQ(named(found), expected) << qPrintable(label);
             }
+            if (limit < 0)
+                continue;
+            // Every task of this world lies within the first tasks of the order, so the window
+            // always answers, with the same rows.
+            bool windowComplete = false;
+            const auto first = BVTask::listFirstMatchesInWindow(*broker, match, search.category,
+                                                                limit, &windowComplete);
+            ASSERT_TRUE(first) << qPrintable(label);
+            EXPECT_EQ(named(first), expected.mid(0, shown)) << qPrintable(label);
+            EXPECT_EQ(windowComplete, limit >= expected.size()) << qPrintable(label);
         }
     }
+}
+
+TEST_F(TaskQueriesTest, TheFirstTasksOfTheOrderAnswerASearchOnlyWhenTheyHoldItsFirstRows)
+{
+    // Dated tasks after every other in the due order: the window holds the world's first tasks
+    // and the first of these, the rest lie beyond it.
+    const int64_t window = BVTask::kSearchWindowRows;
+    const int64_t added = window + 40;
+    for (int64_t i = 0; i < added; ++i) {
+        const QString name = QStringLiteral("W%1").arg(i);
+        dated(qPrintable(name), 2, 1, to.addDays(1 + i), false, 10, 2, "");
+        auto task = BVTask::loadTask(*broker, oids[name]);
+        task->setNotes(QStringLiteral("every%1%2").arg(i < 30 ? " early" : "",
+                                                       i >= added - 10 ? " late" : ""));
+        ASSERT_TRUE(broker->saveObject(*task));
+    }
+    const struct {
+        const char* text;
+        int64_t limit;
+        bool answers; // false: the window cannot tell, the whole search must run
+    } cases[] = {
+        {"every", 10, true},   {"every", 100, true},
+        {"every", window, false}, // fewer matches in the window than asked, more may follow
+        {"early", 20, true},   {"early", 30, true},
+        {"early", 31, false},     // all 30 are in the window, but it cannot know there are no more
+        {"late", 1, false},    {"nothing", 1, false},
+        {"every", -1, false},  {"every", window + 1, false},
+    };
+    for (const auto& c : cases) {
+        const QString match = BVTask::matchExpressionForSearchText(c.text);
+        const QString label = QStringLiteral("%1, limit %2").arg(c.text).arg(c.limit);
+        const QStringList expected = named(BVTask::listDueMatching(*broker, match, 0))
+            + named(BVTask::listNextMatching(*broker, match, 0));
+        bool complete = true;
+        const auto first = BVTask::listFirstMatchesInWindow(*broker, match, 0, c.limit, &complete);
+        ASSERT_EQ(bool(first), c.answers) << qPrintable(label);
+        if (first) {
+            EXPECT_EQ(named(first), expected.mid(0, c.limit)) << qPrintable(label);
+            EXPECT_FALSE(complete) << qPrintable(label);
+        }
+    }
+
+    // The window is read anew at every search: a task renamed since the last one is matched by
+    // its new text.
+    auto task = BVTask::loadTask(*broker, oids["W3"]);
+    task->setNotes(QStringLiteral("renamed"));
+    ASSERT_TRUE(broker->saveObject(*task));
+    const auto renamed = BVTask::listFirstMatchesInWindow(
+        *broker, BVTask::matchExpressionForSearchText("early"), 0, 29, nullptr);
+    ASSERT_TRUE(renamed);
+    EXPECT_FALSE(named(renamed).contains("W3"));
+    EXPECT_EQ(named(BVTask::listFirstMatchesInWindow(
+                  *broker, BVTask::matchExpressionForSearchText("renamed"), 2, 1, nullptr)),
+              QStringList{"W3"});
 }
 
 TEST_F(TaskQueriesTest, ListsAndSearchesSeekTheirIndexes)
@@ -491,13 +561,29 @@ TEST_F(TaskQueriesTest, ListsAndSearchesSeekTheirIndexes)
          },
          {"SEARCH bv_task USING COVERING INDEX bv_task_due_status_idx",
           "SEARCH task USING COVERING INDEX bv_task_project_ref_due_idx"}},
+        // The first rows of a search: the first tasks of the same walk, their stored full-text
+        // rows read by id (index 1: by docid) to drop changed ones from the window and to copy
+        // missing ones into it; the words then search the window by its full-text index.
+        {"search among the first tasks of the order",
+         [&] {
+             BVTask::listFirstMatchesInWindow(b, BVTask::matchExpressionForSearchText("a"), 0, 10,
+                                              nullptr);
+         },
+         {"SEARCH bv_task USING COVERING INDEX bv_task_due_status_idx",
+          "SEARCH task USING COVERING INDEX bv_task_project_ref_due_idx", "sqlite_master",
+          "SCAN stored VIRTUAL TABLE INDEX 1:", "SCAN stored VIRTUAL TABLE INDEX 1:",
+          "SCAN temp.bv_task_fts_window VIRTUAL TABLE INDEX 5:"}}, // 5: words in any column
     };
     for (const auto& c : cases) {
         SqlTrace trace(broker->session());
         c.run();
         QStringList ran = trace.statements();
-        // The full-text table's own reads of its segments are not the list's statement.
-        ran.removeIf([](const QString& sql) { return sql.contains(QLatin1String("'main'.")); });
+        // The full-text tables' own reads of their segments are not the list's statement, and a
+        // table made or dropped has no plan.
+        ran.removeIf([](const QString& sql) {
+            return sql.contains(QLatin1String("'main'.")) || sql.contains(QLatin1String("'temp'."))
+                || sql.startsWith(QLatin1String("CREATE ")) || sql.startsWith(QLatin1String("DROP "));
+        });
         ASSERT_EQ(ran.size(), c.indexes.size()) << c.list << "\n" << qPrintable(ran.join('\n'));
         for (qsizetype i = 0; i < ran.size(); ++i) {
             auto explain = broker->createStatement();

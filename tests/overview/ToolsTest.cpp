@@ -272,6 +272,23 @@ TEST_F(ToolsTest, SearchAndLeavingIt)
     EXPECT_EQ(view.takeCalls(), QStringList {"hideOverviewSearchBar"});
 }
 
+TEST_F(ToolsTest, TheFirstKeyOfASearchFindsTheFirstTasksAlreadyReadOnceTheSearchIsShown)
+{
+    for (int i = 0; i < 30; ++i)
+        addTask(QStringLiteral("pack %1").arg(i), 2, active->oid());
+    SqlTrace trace(db.broker->session());
+    auto search = show<BVSearchTasksOverviewController>();
+    // Copied while idle, after the screen is drawn.
+    ASSERT_TRUE(runEventLoopUntil([&] { return trace.count("INSERT INTO 'temp'.") > 0; }));
+    trace.clear();
+    search->overviewDidSearchForString("pa");
+    EXPECT_EQ(trace.count("INSERT INTO 'temp'."), 0) << qPrintable(trace.statements().join('\n'));
+    EXPECT_TRUE(search->searchTasksModel()->searchResultsComplete());
+    const BVTaskList* shown = search->searchTasksModel()->searchResultTasks();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->taskIds(), BVObjectManager::allTasksMatching("pa", 0).taskIds());
+}
+
 TEST_F(ToolsTest, ABroadSearchShowsItsFirstRowsAtOnceAndTheRestOnceTypingPauses)
 {
     BVObjectManager::setSearchSortedMatchesLimit(0); // this small world walks as a large one does
