@@ -45,6 +45,7 @@
 #include "overview/BVBrivantaOverviewController.h"
 #include "overview/BVBrivantaTools.h"
 #include "overview/BVCalendarOverviewController.h"
+#include "overview/BVCalendarTasksOverviewModel.h"
 #include "overview/BVFlaggedTasksOverviewController.h"
 #include "overview/BVInboxTasksOverviewController.h"
 #include "overview/BVOrganizeOverviewController.h"
@@ -671,7 +672,7 @@ void BVBrivantaApplicationDelegate::applicationDidFinishLaunching()
     startSync();
     // The Projects and Categories tools' lists read every open task, the Archive's list is the
     // longest (every completed task), Organize reads every next task, the Inbox and the tasks due
-    // today, tomorrow and later, and the categories' icons and the boards' notes are drawn from
+    // today, tomorrow and later, the Calendar every task of the month, and the categories' icons and the boards' notes are drawn from
     // SVG: read on their own threads and drawn a turn at a time once the window shows, the first
     // look at those tools finds them ready.
     // Listening for the answers to notifications needs the session bus, which is not connected to
@@ -684,6 +685,7 @@ void BVBrivantaApplicationDelegate::applicationDidFinishLaunching()
             {BVTask::StatusCompleted, BVTask::StatusSomeday, BVTask::StatusInbox});
         BVObjectManager::listAllNextTasksInBackground();
         BVObjectManager::listMyDueByDayTasksInBackground();
+        BVCalendarTasksOverviewModel::readThisMonthAhead();
         // The notes of the boards come after the category icons (drawn last to first).
         std::vector<std::function<void()>> draws;
         for (const bool alternate : {true, false}) {
