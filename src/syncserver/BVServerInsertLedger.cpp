@@ -7,9 +7,6 @@
 #include "storage/EXBroker.h"
 #include "storage/EXStatement.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-
 #include <set>
 
 namespace {
@@ -18,11 +15,9 @@ namespace {
 // connection prepares them once instead of at every call.
 enum { KeyLookUp = 1400, KeyInsert = 1401 };
 
-// The fingerprints of a whole call in one run, given as a JSON array: a statement per object
-// cost more than its look-up.
 const QString kLookUp = QStringLiteral(
-    "SELECT bv_fingerprint, bv_server_id FROM bv_sync_inserted WHERE bv_device = ? AND bv_kind "
-    "= ? AND bv_fingerprint IN (SELECT value FROM json_each(?)) ORDER BY rowid");
+    "SELECT bv_server_id FROM bv_sync_inserted WHERE bv_device = ? AND bv_kind = ? AND "
+    "bv_fingerprint = ? ORDER BY rowid");
 const QString kInsert = QStringLiteral(
     "INSERT INTO bv_sync_inserted (bv_device, bv_kind, bv_fingerprint, bv_server_id) VALUES (?, "
     "?, ?, ?)");
@@ -110,22 +105,20 @@ BVServerInsertLedger::remembered(const std::vector<QString>& fingerprints)
         if (!query)
             return false;
         const std::set<QString> distinct(fingerprints.begin(), fingerprints.end());
-        QJsonArray prints;
         for (const QString& print : distinct) {
-            if (!print.isNull())
-                prints.append(print);
+            if (print.isNull())
+                continue;
+            query->bindInteger(deviceId_);
+            query->bindInteger(kind_);
+            query->bindString(print);
+            std::vector<int64_t> ids;
+            if (!query->executeForEachRow(
+                    [&](EXStatement& row) { ids.push_back(row.readInteger()); }))
+                return false;
+            if (!ids.empty())
+                found.emplace(print, std::move(ids));
         }
-        if (prints.isEmpty())
-            return true;
-        query->bindInteger(deviceId_);
-        query->bindInteger(kind_);
-        const QByteArray list = QJsonDocument(prints).toJson(QJsonDocument::Compact);
-        query->bindString(QString::fromUtf8(list));
-        // In the order they were inserted, per fingerprint as over all.
-        return query->executeForEachRow([&](EXStatement& row) {
-            const QString print = row.readString();
-            found[print].push_back(row.readInteger());
-        });
+        return true;
     });
     if (!read)
         return std::nullopt;
