@@ -646,6 +646,14 @@ void BVBrivantaApplicationDelegate::menuItemMigrateRepositorySelected(QObject*)
         QString error;
         if (backup.backupToFileAtPath(path, &error)) {
             platform::log(QStringLiteral("INFO: Backup written to ") + path);
+            // The command shows nothing else: say where the file went.
+            auto* written = new platform::Alert(
+                EXLocalizable::localize(QStringLiteral("BackupWrittenTitle")),
+                EXLocalizable::localize(QStringLiteral("BackupWritten"))
+                    .arg(QDir::toNativeSeparators(path)),
+                EXLocalizable::localize(QStringLiteral("OK")));
+            written->setObjectName(QStringLiteral("backupWritten"));
+            written->beginSheetModalForWindow(window_);
             return;
         }
         reason = EXLocalizable::localize(QStringLiteral("BackupErrorNotWritten"))

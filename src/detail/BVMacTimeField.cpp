@@ -52,12 +52,17 @@ bool BVMacTimeField::sendAction()
 {
     const QString text = stringValue();
     QDateTime value;
-    if (!text.isEmpty()) {
+    if (!text.trimmed().isEmpty()) {
         const QDateTime time = timeFromString(text);
-        if (time.isValid())
+        if (!time.isValid()) {
+            // A typo must not erase the reminder set: the field shows it again.
+            value = timeValue_;
+            refuseTypedText();
+        } else {
             value = datePart_.isValid() ? EXDateFactory::mergeDate(
                         datePart_, time, EXCalendar::currentCalendar())
                                         : time;
+        }
     }
     setTimeValue(value);
     // What is reported is the text as shown now.

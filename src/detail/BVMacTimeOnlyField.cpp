@@ -76,10 +76,15 @@ bool BVMacTimeOnlyField::sendAction()
 {
     platform::log(QStringLiteral("[BVMacTimeOnlyField sendAction:to:]"));
     const QString text = stringValue();
-    std::optional<EXTimeOnly> value;
-    if (!text.isEmpty())
-        value = EXCalendar::currentCalendar().timeOnlyForDate(timeFromString(text));
-    setTimeOnlyValue(value);
+    if (text.trimmed().isEmpty()) {
+        setTimeOnlyValue(std::nullopt);
+    } else if (const QDateTime typed = timeFromString(text); typed.isValid()) {
+        setTimeOnlyValue(EXCalendar::currentCalendar().timeOnlyForDate(typed));
+    } else {
+        // A typo must not erase the time held: the field shows it again.
+        setTimeOnlyValue(timeOnlyValue_);
+        refuseTypedText();
+    }
     return platform::TextField::sendAction();
 }
 

@@ -7,6 +7,7 @@
 #include "platform/StandardColors.h"
 #include "platform/Window.h"
 
+#include <QApplication>
 #include <QPainter>
 
 namespace platform {
@@ -360,6 +361,11 @@ void TextField::setPlaceholderColor(const QColor& color)
         return;
     placeholderColor_ = color;
     setNeedsDisplay();
+}
+
+void TextField::refuseTypedText()
+{
+    QApplication::beep();
 }
 
 } // namespace platform

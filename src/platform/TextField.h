@@ -160,6 +160,9 @@ protected:
         if (currentEditor())
             editChanged_ = true;
     }
+    // Tells the person that the text typed was not taken (the system bell), for a field that
+    // shows the value it kept instead.
+    static void refuseTypedText();
 
 private:
     friend class FieldEditor;

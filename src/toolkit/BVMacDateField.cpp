@@ -31,7 +31,10 @@ QDateTime BVMacDateField::dateValue() const
     const QString text = stringValue();
     if (text == shownText_)
         return dateValue_;
-    return text.isEmpty() ? QDateTime() : dateValueFromString(text);
+    if (text.trimmed().isEmpty())
+        return QDateTime();
+    const QDateTime typed = dateValueFromString(text);
+    return typed.isValid() ? typed : dateValue_;
 }
 
 void BVMacDateField::setDateValue(const QDateTime& date)
@@ -90,7 +93,15 @@ bool BVMacDateField::sendAction()
 {
     platform::log(QStringLiteral("[BVMacDateField sendAction:to:]"));
     const QString text = stringValue();
-    setDateValue(text.isEmpty() ? QDateTime() : dateValueFromString(text));
+    if (text.trimmed().isEmpty()) {
+        setDateValue(QDateTime());
+    } else if (const QDateTime typed = dateValueFromString(text); typed.isValid()) {
+        setDateValue(typed);
+    } else {
+        // A typo must not erase the day the task had: the field shows that day again.
+        setDateValue(dateValue_);
+        refuseTypedText();
+    }
     return platform::TextField::sendAction();
 }
 

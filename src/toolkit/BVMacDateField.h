@@ -24,7 +24,8 @@ public:
     static QDateTime dateFromCommand(const QString& text);
 
     // The day shown, always 08:00: the value last set while the text is still the one shown
-    // for it, else the text read again (so a typed day counts at once); invalid for none.
+    // for it, else the text read again (so a typed day counts at once; text that names no day
+    // leaves the value set); invalid for none.
     QDateTime dateValue() const;
     // Stores the day of `date` at 08:00 and shows it (a word for a near day); an invalid date
     // clears the value and the text.
@@ -49,7 +50,8 @@ public:
 
     // Taking focus opens the calendar.
     bool becomeFirstResponder() override;
-    // Reads the text into the value first (text that names no day clears both), then sends.
+    // Reads the text into the value first, then sends: blank text clears the value; text that
+    // names no day keeps it, shows it again and rings the bell.
     bool sendAction() override;
     // A pick closes the calendar, shows the day and sends the action.
     void didChooseDate(BVMacDateChooser* chooser, const QDateTime& date) override;

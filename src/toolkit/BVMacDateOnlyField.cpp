@@ -110,7 +110,15 @@ bool BVMacDateOnlyField::sendAction()
 {
     platform::log(QStringLiteral("[BVMacDateOnlyField sendAction:to:]"));
     const QString text = stringValue();
-    setDateOnlyValue(text.isEmpty() ? std::nullopt : dateOnlyValueFromString(text));
+    if (text.trimmed().isEmpty()) {
+        setDateOnlyValue(std::nullopt);
+    } else if (const auto typed = dateOnlyValueFromString(text)) {
+        setDateOnlyValue(typed);
+    } else {
+        // A typo must not erase the day held: the field shows it again.
+        setDateOnlyValue(dateOnlyValue_);
+        refuseTypedText();
+    }
     return platform::TextField::sendAction();
 }
 

@@ -340,7 +340,7 @@ QByteArray contents(const QString& path)
 
 } // namespace
 
-TEST_F(MenuTest, TheBackupSaysWhyItFailedAndKeepsAnEarlierBackup)
+TEST_F(MenuTest, TheBackupSaysWhereItWentOrWhyItFailedAndKeepsAnEarlierBackup)
 {
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     const QString folder = QDir(documents).filePath(QStringLiteral("Backups"));
@@ -388,7 +388,17 @@ TEST_F(MenuTest, TheBackupSaysWhyItFailedAndKeepsAnEarlierBackup)
             EXPECT_EQ(alert, nullptr);
             EXPECT_TRUE(contents(backupPath()).startsWith("<?xml"))
                 << contents(backupPath()).left(40).constData();
+            // The person is told where the file went.
+            auto* written
+                = delegate->window()->findChild<platform::Alert*>(QStringLiteral("backupWritten"));
+            ASSERT_NE(written, nullptr);
+            EXPECT_TRUE(written->informativeText().contains(QDir::toNativeSeparators(backupPath())))
+                << qPrintable(written->informativeText());
+            delete written;
         } else {
+            EXPECT_EQ(delegate->window()->findChild<platform::Alert*>(
+                          QStringLiteral("backupWritten")),
+                      nullptr);
             ASSERT_NE(alert, nullptr);
             EXPECT_TRUE(alert->informativeText().contains(QString::fromUtf8(c.reason)))
                 << qPrintable(alert->informativeText());

@@ -127,24 +127,26 @@ TEST(TimeField, ReadsTimesIntoItsDayAndShowsThemInTheShortStyle)
     EXTimeParser::resetForTesting();
 }
 
-TEST(TimeField, EmptyOrUnreadableTextReportsNoTimeAndAShownTimeIsNotReportedAgain)
+TEST(TimeField, UnreadableTextKeepsTheTimeEmptyTextReportsNoneAndAShownTimeIsNotReportedAgain)
 {
     const ZoneAndLocale setting("Europe/Berlin", "en_US");
     EXTimeParser::resetForTesting();
     const LogCapture log;
     TimeForm form;
     form.field->setDatePart(berlin(QDate(2026, 5, 4), 8, 0));
-    form.field->setTimeValue(berlin(QDate(2026, 5, 4), 9, 30));
+    const QDateTime nineThirty = berlin(QDate(2026, 5, 4), 9, 30);
+    form.field->setTimeValue(nineThirty);
     EXPECT_EQ(form.field->stringValue().simplified(), QStringLiteral("9:30 AM"));
 
-    form.enter(QString());
-    EXPECT_EQ(form.owner.values, QList<QDateTime>{QDateTime()});
-    EXPECT_TRUE(log.lines().contains(QStringLiteral("[BVMacTextField textDidEndEditing:]")));
-
-    // Text that is no time is emptied and reported as none.
+    // Text that is no time leaves the reminder as it was, shown again.
     form.enter(QStringLiteral("soon"));
+    EXPECT_EQ(form.field->stringValue().simplified(), QStringLiteral("9:30 AM"));
+    EXPECT_EQ(form.owner.values, QList<QDateTime>{nineThirty});
+
+    form.enter(QStringLiteral("  "));
+    EXPECT_EQ(form.owner.values, (QList<QDateTime>{nineThirty, QDateTime()}));
     EXPECT_EQ(form.field->stringValue(), QString());
-    EXPECT_EQ(form.owner.values, (QList<QDateTime>{QDateTime(), QDateTime()}));
+    EXPECT_TRUE(log.lines().contains(QStringLiteral("[BVMacTextField textDidEndEditing:]")));
 
     // The text as shown counts as reported: Return on it again reports nothing.
     form.enter(QStringLiteral("4 pm"));

@@ -51,7 +51,7 @@ TEST(TimeOnlyField, TypedTimesBecomeTimesOfDayAndTheOwnerHearsOfTheFocusFirst)
         {"7", "action 7:00:00"},
         {"2:30 pm", "action 14:30:00"},
         {"19:05:30", "action 19:05:30"},
-        {"13 pm", "action none"},
+        {"13 pm", "action 19:05:30"}, // no time: the one held stays
         {"", "action none"},
     };
     for (const auto& [text, heard] : cases) {

@@ -10,6 +10,7 @@
 #include "storage/EXPersistenceManager.h"
 #include "storage/EXStatement.h"
 #include "storage/NXSessionFactory.h"
+#include "values/EXLocalizable.h"
 #include "values/NXEnvironment.h"
 
 #include "EventLoop.h"
@@ -117,6 +118,10 @@ TEST_F(SchemaManagerTest, ANewDatabaseHoldsTheRepositoryAndTheBuiltInObjects)
     EXPECT_EQ(scalar("SELECT count(*) FROM bv_repository"), 1);
     EXPECT_EQ(BVRepository::schemaVersionWithBroker(broker()), 14);
     EXPECT_EQ(categoryKeys(), kCategoryOrder);
+    // Each shows as a text of the English table, never as its bare key.
+    const auto texts = EXLocalizable::parseTable(EXLocalizable::englishTable());
+    for (const QString& key : categoryKeys() + QStringList{"Miscellaneous"})
+        EXPECT_TRUE(texts.contains(key)) << qPrintable(key);
     EXPECT_EQ(scalar("SELECT count(*) FROM bv_project"), 1);
     auto misc = BVProject::loadProject(broker(), BVProject::lookUpMiscellaneousIdWithBroker(broker()));
     ASSERT_TRUE(misc);

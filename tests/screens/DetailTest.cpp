@@ -571,6 +571,31 @@ TEST(Detail, ReturnInADueFieldShowsTheDayItReadAndClosesItsCalendar)
     BVMacCalendarPopovers::setInstance(nullptr);
 }
 
+// A typo in the due field of a task that has a due day must not take the day away.
+TEST(Detail, ADueFieldKeepsItsDayWhenTheTypedTextNamesNone)
+{
+    BVMacCalendarChoosers::install();
+    const QDateTime friday = BVMacDateField::dateFromCommand(QStringLiteral("fri"));
+    Hosted hosted(Hosted::InfoPanel,
+                  std::make_shared<RecordingFormModel>(
+                      QList<QList<FormField>> {{{"Due", QVariant(friday), BVEditorDate}}}));
+    auto* due = controlOf<BVMacDateField>(*hosted.detail, 0, 0);
+    ASSERT_NE(due, nullptr);
+    ASSERT_EQ(due->dateValue(), friday);
+    ASSERT_TRUE(hosted.window->makeFirstResponder(due));
+    typeText(hosted.window, QStringLiteral("in 3 days"));
+    EXPECT_EQ(due->dateValue(), friday) << "read while typed";
+    pressKey(hosted.window, Qt::Key_Return);
+
+    EXPECT_EQ(due->dateValue(), friday);
+    EXPECT_NE(due->stringValue(), QStringLiteral("in 3 days"));
+    EXPECT_FALSE(due->hasUnreadText());
+    for (const QString& call : hosted.model->calls)
+        EXPECT_EQ(call, QStringLiteral("changed 0,0 ")
+                            + friday.toLocalTime().toString("yyyy-MM-dd HH:mm"));
+    BVMacCalendarPopovers::setInstance(nullptr);
+}
+
 TEST(Detail, AMomentWhoseDayIsStillBeingTypedIsReportedWhenThePanelIsLeft)
 {
     Hosted hosted(Hosted::InfoPanel, std::make_shared<RecordingFormModel>(QList<QList<FormField>> {

@@ -126,7 +126,10 @@ TEST(DateField, ReadsTypedTextWhenTheEditEndsAndShowsNearDaysAsWords)
          "Oct 20, 2027"},
         {"Oct 20, 2026", at8(-1), "Oct 20, 2026"},
         {"Friday", at8(2), "Friday"},
-        {"3/15/25x", QDateTime(), ""},
+        // Text that names no day keeps the day held; blank text clears it.
+        {"3/15/25x", at8(5), "Monday"},
+        {"in 3 days", at8(5), "Monday"},
+        {"  ", QDateTime(), ""},
     };
     for (const auto& c : cases) {
         Form<BVMacDateField> form;
@@ -206,7 +209,8 @@ TEST(DateOnlyField, ShowsWeekdaysOfTheComingWeekAndReadsTypedDays)
         {"Thu", day(1), "Oct 22, 2026"},
         {"Oct 27, 2026", day(6), "tuesday"},
         {"10/20", EXDateOnly(2027, 10, 20), "Oct 20, 2027"},
-        {"2/31", std::nullopt, ""},
+        {"2/31", day(10), "Oct 31, 2026"},
+        {" ", std::nullopt, ""},
     };
     for (const auto& c : cases) {
         Form<BVMacDateOnlyField> form;
