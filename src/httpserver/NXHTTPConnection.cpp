@@ -677,7 +677,7 @@ void NXHTTPConnection::sendResponseHeadersAndBody()
         head.setHeaderField(QStringLiteral("Content-Type"),
                             QStringLiteral("multipart/byteranges; boundary=") + body.boundary);
     } else if (chunked) {
-        head.setHeaderFieldBytes("Transfer-Encoding", "chunked");
+        head.setServerHeaderField("Transfer-Encoding", "chunked");
     } else {
         head.setHeaderFieldNumber("Content-Length", contentLength);
     }
@@ -948,9 +948,9 @@ void NXHTTPConnection::markConnectionPersistence(NXHTTPMessage& head)
     // The last reply on a connection says so, or a client would take the close for a failure;
     // an HTTP/1.0 client that asked to keep the connection hears that it stays.
     if (shouldDie())
-        head.setHeaderFieldBytes("Connection", "close");
+        head.setServerHeaderField("Connection", "close");
     else if (request_ && request_->version() == NXHTTPMessage::version1_0())
-        head.setHeaderFieldBytes("Connection", "keep-alive");
+        head.setServerHeaderField("Connection", "keep-alive");
 }
 
 void NXHTTPConnection::drainBeforeClosing()
@@ -983,9 +983,9 @@ void NXHTTPConnection::discardedDataArrived(const QByteArray& data)
 void NXHTTPConnection::writeErrorResponse(int status, long tag, bool close)
 {
     NXHTTPMessage head = NXHTTPMessage::responseHead(status);
-    head.setHeaderFieldBytes("Content-Length", "0");
+    head.setServerHeaderField("Content-Length", "0");
     if (close)
-        head.setHeaderFieldBytes("Connection", "close");
+        head.setServerHeaderField("Connection", "close");
     else
         markConnectionPersistence(head);
     if (asyncSocket_)
@@ -1001,7 +1001,7 @@ void NXHTTPConnection::handleVersionNotSupported(const QString& version)
 void NXHTTPConnection::handleAuthenticationFailed()
 {
     NXHTTPMessage head = NXHTTPMessage::responseHead(401);
-    head.setHeaderFieldBytes("Content-Length", "0");
+    head.setServerHeaderField("Content-Length", "0");
     if (useDigestAccessAuthentication())
         head.setHeaderField(QStringLiteral("WWW-Authenticate"),
                              QStringLiteral("Digest realm=\"%1\", qop=\"auth\", nonce=\"%2\"")
@@ -1094,8 +1094,8 @@ void NXHTTPConnection::handleRequestBodyTooLarge()
 
 QByteArray NXHTTPConnection::preprocessResponse(NXHTTPMessage& response)
 {
-    response.setHeaderFieldBytes("Date", currentDateString());
-    response.setHeaderFieldBytes("Accept-Ranges", "bytes");
+    response.setServerHeaderField("Date", currentDateString());
+    response.setServerHeaderField("Accept-Ranges", "bytes");
     if (httpResponse_) {
         const QMap<QString, QString> fields = httpResponse_->httpHeaders();
         for (auto it = fields.begin(); it != fields.end(); ++it) {
