@@ -151,10 +151,14 @@ void NXHTTPConnection::startConnection()
 {
     if (!asyncSocket_)
         return;
-    asyncSocket_->synchronouslySetDelegate(weak_from_this(), connectionQueue_);
     // Replies are whole when written; waiting to fill a segment only adds latency. (A socket
-    // accepted by the server has it from the listener already.)
-    asyncSocket_->enableNoDelay();
+    // accepted by the server has it from the listener already.) Both in one turn of the socket
+    // queue: each call would otherwise wait for a turn of its own.
+    NXAsyncSocket& socket = *asyncSocket_;
+    socket.performBlock([this, &socket] {
+        socket.synchronouslySetDelegate(weak_from_this(), connectionQueue_);
+        socket.enableNoDelay();
+    });
     if (isSecureServer()) {
         const QVariantList certificates = sslIdentityAndCertificates();
         if (!certificates.isEmpty()) {
@@ -664,7 +668,7 @@ void NXHTTPConnection::sendResponseHeadersAndBody()
     NXHTTPMessage head = NXHTTPMessage::responseHead(
         rangeCount() > 0 ? 206 : httpResponse_->status(), bodyRoom);
     if (rangeCount() == 1) {
-        head.setHeaderFieldNumber("Content-Length", rare().ranges_[0].length);
+        head.setServerHeaderFieldNumber("Content-Length", rare().ranges_[0].length);
         head.setHeaderField(QStringLiteral("Content-Range"),
                             NXHTTPRanges::contentRange(rare().ranges_[0], contentLength));
     } else if (rangeCount() > 1) {
@@ -673,13 +677,13 @@ void NXHTTPConnection::sendResponseHeadersAndBody()
         rare().rangesHeaders_ = std::move(body.partHeads);
         rare().rangesClosing_ = std::move(body.closing);
         rare().rangeIndex_ = 0;
-        head.setHeaderFieldNumber("Content-Length", body.contentLength);
+        head.setServerHeaderFieldNumber("Content-Length", body.contentLength);
         head.setHeaderField(QStringLiteral("Content-Type"),
                             QStringLiteral("multipart/byteranges; boundary=") + body.boundary);
     } else if (chunked) {
         head.setServerHeaderField("Transfer-Encoding", "chunked");
     } else {
-        head.setHeaderFieldNumber("Content-Length", contentLength);
+        head.setServerHeaderFieldNumber("Content-Length", contentLength);
     }
     markConnectionPersistence(head);
     if (!asyncSocket_)

@@ -532,9 +532,7 @@ bool NXHTTPMessage::setHeaderFieldNumber(QByteArrayView name, uint64_t value)
     // Digits need no look; the name does.
     if (name.isEmpty() || !isHeaderText(name, true))
         return false;
-    char digits[24];
-    const char* first = writeNumber(digits + sizeof digits, value, false);
-    replaceField(name, QByteArrayView(first, digits + sizeof digits - first));
+    setServerHeaderFieldNumber(name, value);
     return true;
 }
 
@@ -550,6 +548,14 @@ void NXHTTPMessage::setServerHeaderField(QByteArrayView name, QByteArrayView val
 {
     assert(!name.isEmpty() && isHeaderText(name, true) && isHeaderText(value));
     replaceField(name, value);
+}
+
+void NXHTTPMessage::setServerHeaderFieldNumber(QByteArrayView name, uint64_t value)
+{
+    assert(!name.isEmpty() && isHeaderText(name, true));
+    char digits[24];
+    const char* first = writeNumber(digits + sizeof digits, value, false);
+    replaceField(name, QByteArrayView(first, digits + sizeof digits - first));
 }
 
 void NXHTTPMessage::replaceField(QByteArrayView name, QByteArrayView value)

@@ -75,6 +75,7 @@ public:
     // The same for a field the server writes itself from fixed names and texts it made (a
     // date, "close"): replaced as above, without looking for forbidden bytes again.
     void setServerHeaderField(QByteArrayView name, QByteArrayView value);
+    void setServerHeaderFieldNumber(QByteArrayView name, uint64_t value);
 
     // The serialised head (request line or status line, fields, blank line) and body.
     QByteArray messageData() const;
