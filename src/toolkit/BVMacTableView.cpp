@@ -839,6 +839,8 @@ void BVMacTableView::awaitFirstPaint()
     if (paintWatch_ || painted_)
         return;
     paintWatch_ = new PaintWatch(this, [this] {
+        // The watch is deleted later: a jump before that needs a watch of its own.
+        paintWatch_ = nullptr;
         painted_ = true;
         tileRows();
     });
@@ -848,7 +850,10 @@ void BVMacTableView::awaitPaint()
 {
     if (paintWatch_)
         return; // its tiling comes after the next paint as well
-    paintWatch_ = new PaintWatch(this, [this] { tileRows(); });
+    paintWatch_ = new PaintWatch(this, [this] {
+        paintWatch_ = nullptr;
+        tileRows();
+    });
 }
 
 void BVMacTableView::recycleCellsOutside(const QRectF& area)
