@@ -294,6 +294,27 @@ TEST_F(BoardTest, TheNotesRenderedAheadAreTheOnesTheBoardsDraw)
     }
 }
 
+TEST_F(BoardTest, TheMonthButtonImagesReadAheadAreTheOnesTheCalendarBarShows)
+{
+    const QStringList names = BVMacCalendarTitleBar::imageNames();
+    BVMacCalendarTitleBar bar;
+    QStringList shown;
+    for (BVMacCustomButton* button : {bar.previousButton(), bar.todayButton(), bar.nextButton()}) {
+        for (const platform::Image* image :
+             {&button->customImage(), &button->customSelectedImage(), &button->image()}) {
+            if (image->isNull())
+                continue;
+            const auto name = std::find_if(names.begin(), names.end(), [&](const QString& n) {
+                return platform::isSameImage(*image, platform::Image::named(n));
+            });
+            ASSERT_NE(name, names.end()) << "an image of the bar is not read ahead";
+            shown.append(*name);
+        }
+    }
+    for (const QString& name : names)
+        EXPECT_TRUE(shown.contains(name)) << name.toStdString() << ": read ahead, never shown";
+}
+
 TEST_F(BoardTest, NotesAreColouredByPriorityAndShowTheSelection)
 {
     BVMacOrganizeOverviewDelegate organize;
