@@ -453,7 +453,9 @@ bool BVBrivantaApplicationDelegate::awakeFromNib(QString* error)
                                      version);
         return false;
     }
-    // The start shows Today: its lists and count are read meanwhile.
+    // The sidebar's counts, asked for first (by the sidebar below), and Today's lists and count,
+    // which the start shows, are read meanwhile.
+    BVObjectManager::countSidebarTasksAhead();
     BVObjectManager::readTodayListsAhead();
 
     BVApplicationDelegate::setInstance(this);

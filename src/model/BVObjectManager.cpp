@@ -48,8 +48,10 @@ void onMainThread(Work&& work)
 
 int64_t cachedCount(int64_t& cache, int64_t status)
 {
-    if (cache < 0)
-        cache = BVTask::countWithStatus(broker(), status);
+    if (cache < 0) {
+        const std::optional<int64_t> ahead = takeCountAhead(status);
+        cache = ahead ? *ahead : BVTask::countWithStatus(broker(), status);
+    }
     return cache;
 }
 
@@ -77,6 +79,7 @@ void BVObjectManager::clearTaskCaches()
         s.allNextReadAhead.reset();
         s.dueListsReadAhead.clear();
         s.listsAhead.reset();
+        dropCountsAhead();
         ++s.cacheEpoch;
     });
 }
@@ -118,6 +121,7 @@ void BVObjectManager::clearAllCaches()
 void BVObjectManager::resetForTesting()
 {
     const uint64_t epoch = state().cacheEpoch;
+    dropCountsAhead();
     state() = State();
     state().cacheEpoch = epoch + 1;
 }

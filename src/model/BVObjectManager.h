@@ -57,6 +57,14 @@ public:
     // after this call, or for other days (midnight passed). Main thread; does nothing without a
     // database file or while a transaction is open on the user broker.
     static void readTodayListsAhead();
+    // Counts the sidebar's tasks (inboxItemCount, scratchItemCount, somedayItemCount) on threads
+    // of their own over database connections of their own, for the start: they are counted while
+    // the window is built. Each of those then answers once from its count: one counted already is
+    // taken, one being counted is waited for, one whose counting has not begun is counted on this
+    // thread (and that counting is dropped). Nothing is answered from them once a change cleared
+    // the caches after this call. Main thread; does nothing without a database file or while a
+    // transaction is open on the user broker.
+    static void countSidebarTasksAhead();
     static BVTaskList myDueTodayTasks();
     static BVTaskList flaggedDueTodayTasks();
     static BVTaskList myDueTomorrowTasks();

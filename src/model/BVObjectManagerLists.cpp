@@ -378,6 +378,45 @@ void BVObjectManager::readTodayListsAhead()
     });
 }
 
+void BVObjectManager::countSidebarTasksAhead()
+{
+    const std::optional<QString> path = backgroundReadPath();
+    if (!path)
+        return;
+    State& s = state();
+    dropCountsAhead();
+    auto ahead = std::make_shared<CountsAhead>();
+    ahead->epoch = s.cacheEpoch;
+    // The longest count first (the Inbox's holds most), each over a connection of its own: the
+    // three run side by side.
+    const int64_t statuses[] = {BVTask::StatusInbox, BVTask::StatusSomeday,
+                                BVTask::StatusScratchboard};
+    for (const int64_t status : statuses)
+        ahead->counts[status];
+    s.countsAhead = ahead;
+    for (const int64_t status : statuses)
+        startOnPool([path = *path, status, ahead] {
+            CountsAhead::Count* count = nullptr;
+            {
+                const std::lock_guard<std::mutex> lock(ahead->mutex);
+                count = &ahead->counts.at(status);
+                if (count->step != CountsAhead::Step::Queued)
+                    return; // counted on the main thread meanwhile, or dropped
+                count->step = CountsAhead::Step::Reading;
+            }
+            std::optional<int64_t> value;
+            readOverOwnConnection(path, [&](EXBroker& broker) {
+                value = BVTask::countWithStatusIfRead(broker, status);
+            });
+            {
+                const std::lock_guard<std::mutex> lock(ahead->mutex);
+                count->step = value ? CountsAhead::Step::Read : CountsAhead::Step::Failed;
+                count->value = value.value_or(0);
+            }
+            ahead->stepped.notify_all();
+        });
+}
+
 // ---- Task lists --------------------------------------------------------------------------------
 
 BVTaskList BVObjectManager::myDueTodayTasks()
@@ -994,3 +1033,52 @@ const BVObjectManager::TagPrefixes& BVObjectManager::projectTagPrefixesByLength(
     }
     return *cached;
 }
+
+namespace BVObjectManagerState {
+
+std::optional<int64_t> takeCountAhead(int64_t status)
+{
+    State& s = state();
+    const std::shared_ptr<CountsAhead> ahead = s.countsAhead;
+    if (!ahead)
+        return std::nullopt;
+    if (ahead->epoch != s.cacheEpoch) {
+        dropCountsAhead();
+        return std::nullopt;
+    }
+    std::optional<int64_t> taken;
+    bool allDone = true;
+    {
+        std::unique_lock<std::mutex> lock(ahead->mutex);
+        const auto it = ahead->counts.find(status);
+        if (it == ahead->counts.end())
+            return std::nullopt;
+        CountsAhead::Count& count = it->second;
+        // Begun: its thread runs, and this one would only read the same rows again.
+        ahead->stepped.wait(lock, [&count] { return count.step != CountsAhead::Step::Reading; });
+        if (count.step == CountsAhead::Step::Read)
+            taken = count.value;
+        count.step = CountsAhead::Step::Done;
+        for (const auto& [other, each] : ahead->counts)
+            allDone = allDone && each.step == CountsAhead::Step::Done;
+    }
+    if (allDone)
+        s.countsAhead.reset();
+    return taken;
+}
+
+void dropCountsAhead()
+{
+    State& s = state();
+    if (!s.countsAhead)
+        return;
+    {
+        const std::lock_guard<std::mutex> lock(s.countsAhead->mutex);
+        for (auto& [status, count] : s.countsAhead->counts)
+            if (count.step == CountsAhead::Step::Queued)
+                count.step = CountsAhead::Step::Done;
+    }
+    s.countsAhead.reset();
+}
+
+} // namespace BVObjectManagerState

@@ -6,6 +6,7 @@
 #include "model/BVProjectList.h"
 #include "values/EXChoiceList.h"
 
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -33,6 +34,22 @@ struct ListsAhead {
     uint64_t epoch = 0; // the cacheEpoch when the reading began
     std::mutex mutex;
     std::map<Key, BVTask::IdList> lists; // under `mutex`: the lists read so far
+};
+
+// The sidebar's counts of tasks by status, read at start on threads of their own (BVObjectManager::
+// countSidebarTasksAhead). Each count is answered once; a reading that has not begun when its
+// count is asked for is dropped (the main thread counts itself rather than wait for a thread a
+// busy machine may not run soon), one under way is waited for.
+struct CountsAhead {
+    enum class Step { Queued, Reading, Read, Failed, Done };
+    struct Count {
+        Step step = Step::Queued;
+        int64_t value = 0;
+    };
+    uint64_t epoch = 0; // the cacheEpoch when the readings began
+    std::mutex mutex;
+    std::condition_variable stepped;
+    std::map<int64_t, Count> counts; // by status, under `mutex`; set before the readings start
 };
 
 struct State {
@@ -63,6 +80,8 @@ struct State {
     uint64_t statusListsReadAheadEpoch = 0;
     // Today's first lists read at start; of no use once cacheEpoch moved past its epoch.
     std::shared_ptr<ListsAhead> listsAhead;
+    // The sidebar's counts read at start, the same way.
+    std::shared_ptr<CountsAhead> countsAhead;
     // The same for the categories of a category list.
     std::unordered_map<int64_t, std::shared_ptr<BVCategory>> categoriesLoadedAhead;
     uint64_t categoriesLoadedAheadEpoch = 0;
@@ -81,6 +100,11 @@ struct State {
 };
 
 State& state();
+// The count of tasks with `status` read ahead (see CountsAhead), taken; none when there is none
+// to take (the caller reads the database). Waits while its reading is under way.
+std::optional<int64_t> takeCountAhead(int64_t status);
+// Drops the counts read ahead: the readings not yet begun do not run.
+void dropCountsAhead();
 // The user broker; once none is installed (the database closed), one without a connection.
 EXBroker& broker();
 

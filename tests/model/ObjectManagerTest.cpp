@@ -11,7 +11,9 @@
 
 #include <QThreadPool>
 
+#include <atomic>
 #include <future>
+#include <latch>
 #include <map>
 #include <set>
 #include <thread>
@@ -1129,6 +1131,102 @@ TEST_F(ObjectManagerTest, TodayListsReadAheadAnswerOnceAndOnlyWhileNoChangeCame)
         EXPECT_EQ(trace.count(nextSql), 1);
         EXPECT_EQ(count, dueUpToToday);
         BVObjectManager::setBackgroundReadHookForTesting({});
+    }
+}
+
+TEST_F(ObjectManagerTest, SidebarCountsReadAheadAnswerOnlyWhileNoChangeCame)
+{
+    // The Inbox, Someday and Scratchboard counts, read on their own threads at start, stand in
+    // for the first counts on this thread, and only when no change came after the reading began:
+    // every answer agrees with a count on this thread at that moment. A count asked for while it
+    // is being read is waited for; one whose reading has not begun is counted here, and that
+    // reading never runs.
+    addTask(QStringLiteral("Idea"), BVTask::StatusInbox, 0);
+    addTask(QStringLiteral("Call"), BVTask::StatusInbox, 0);
+    addTask(QStringLiteral("Travel"), BVTask::StatusSomeday, 0);
+    addTask(QStringLiteral("Scribble"), BVTask::StatusScratchboard, 0);
+    int64_t inbox = 2;
+    const auto putInInbox = [&] {
+        addTask(QStringLiteral("Thought %1").arg(inbox), BVTask::StatusInbox, 0);
+        ++inbox;
+    };
+    enum class When { Never, Before, WhileReading, AskedWhileReading, AskedBeforeReading };
+    const struct {
+        const char* name;
+        When when;
+        bool taken; // the answers came from the readings ahead, without a statement here
+        int readings; // the readings that ran
+    } cases[] = {
+        {"no change", When::Never, true, 3},
+        {"a task put in the Inbox before the reading", When::Before, true, 3},
+        {"a task put in the Inbox while it runs", When::WhileReading, false, 3},
+        {"asked while each is being read", When::AskedWhileReading, true, 3},
+        {"asked before any reading began", When::AskedBeforeReading, false, 0},
+    };
+    const QString countSql = QStringLiteral("SELECT count(bv_oid) FROM bv_task WHERE bv_status");
+    QThreadPool* pool = QThreadPool::globalInstance();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BVObjectManager::clearAllCaches();
+        if (c.when == When::Before)
+            putInInbox();
+        // Each reading, once done, holds its thread until released.
+        std::atomic<int> readings {0};
+        std::promise<void> allReached, released;
+        const bool hold = c.when == When::WhileReading || c.when == When::AskedWhileReading;
+        if (hold)
+            BVObjectManager::setBackgroundReadHookForTesting(
+                [&readings, &allReached, future = released.get_future().share()] {
+                    if (++readings == 3)
+                        allReached.set_value();
+                    future.wait();
+                });
+        else
+            BVObjectManager::setBackgroundReadHookForTesting([&readings] { ++readings; });
+        // Every thread of the pool busy: the readings wait in its queue.
+        std::promise<void> unblock;
+        const std::shared_future<void> unblocked = unblock.get_future().share();
+        std::latch blocked(c.when == When::AskedBeforeReading ? pool->maxThreadCount() : 0);
+        if (c.when == When::AskedBeforeReading)
+            for (int i = 0; i < pool->maxThreadCount(); ++i)
+                pool->start([&blocked, unblocked] {
+                    blocked.count_down();
+                    unblocked.wait();
+                });
+        blocked.wait();
+        BVObjectManager::countSidebarTasksAhead();
+        std::thread releaser;
+        if (c.when == When::Never || c.when == When::Before)
+            pool->waitForDone(); // read and filed before they are asked for
+        if (hold) {
+            allReached.get_future().wait();
+            if (c.when == When::WhileReading) {
+                putInInbox();
+                released.set_value();
+            } else {
+                // Released while this thread asks (or before): either way it is not read here.
+                releaser = std::thread([&released] { released.set_value(); });
+            }
+        }
+        {
+            SqlTrace trace(db.broker->session());
+            EXPECT_EQ(BVObjectManager::inboxItemCount(), inbox);
+            EXPECT_EQ(BVObjectManager::somedayItemCount(), 1);
+            EXPECT_EQ(BVObjectManager::scratchItemCount(), 1);
+            EXPECT_EQ(trace.count(countSql), c.taken ? 0 : 3);
+        }
+        if (releaser.joinable())
+            releaser.join();
+        if (c.when == When::AskedBeforeReading)
+            unblock.set_value();
+        pool->waitForDone();
+        EXPECT_EQ(readings.load(), c.readings);
+        BVObjectManager::setBackgroundReadHookForTesting({});
+        // Counted afresh after a change, and in agreement.
+        BVObjectManager::clearTaskCaches();
+        SqlTrace trace(db.broker->session());
+        EXPECT_EQ(BVObjectManager::inboxItemCount(), inbox);
+        EXPECT_EQ(trace.count(countSql), 1);
     }
 }
 
