@@ -61,6 +61,7 @@
 #include "overview/BVToolManager.h"
 #include "platform/DropTarget.h"
 #include "platform/GlobalHotKey.h"
+#include "platform/Image.h"
 #include "platform/LauncherEntry.h"
 #include "core/Log.h"
 #include "core/MainQueue.h"
@@ -156,7 +157,7 @@ protected:
 };
 
 // Draws images the first look at a list needs, one per turn of the event loop, the last first:
-// the lists to show them (Categories, the task rows, the boards' notes) then find them drawn.
+// the lists to show them (Categories, the task rows) then find them drawn.
 void drawImagesWhileIdle(std::vector<std::function<void()>> draws)
 {
     if (draws.empty())
@@ -674,8 +675,8 @@ void BVBrivantaApplicationDelegate::applicationDidFinishLaunching()
     // The Projects and Categories tools' lists read every open task, the Archive's list is the
     // longest (every completed task), Organize reads every next task, the Inbox and the tasks due
     // today, tomorrow and later, and the categories' icons and the boards' notes are drawn from
-    // SVG: read on their own threads and drawn a turn at a time once the window shows, the first
-    // look at those tools finds them ready.
+    // SVG: read and drawn on their own threads (the icons a turn at a time on this one) once the
+    // window shows, the first look at those tools finds them ready.
     // Listening for the answers to notifications needs the session bus, which is not connected to
     // before the first picture either.
     BVAfterFirstPaint::schedule(window_, [this] {
@@ -686,16 +687,10 @@ void BVBrivantaApplicationDelegate::applicationDidFinishLaunching()
             {BVTask::StatusCompleted, BVTask::StatusSomeday, BVTask::StatusInbox});
         BVObjectManager::listAllNextTasksInBackground();
         BVObjectManager::listMyDueByDayTasksInBackground();
-        // The notes of the boards come after the category icons (drawn last to first).
+        // The boards' notes are large: drawn on the main thread, they took the room its heap
+        // had kept free, and the first visit to any list then waited for fresh pages.
+        platform::Image::preload(BVMacOrganizeTaskOverviewCell::noteImageNames());
         std::vector<std::function<void()>> draws;
-        for (const bool alternate : {true, false}) {
-            draws.push_back(
-                [alternate] { BVMacOrganizeTaskOverviewCell::selectedBackgroundImage(alternate); });
-            for (int64_t colour = 4; colour >= 0; --colour)
-                draws.push_back([colour, alternate] {
-                    BVMacOrganizeTaskOverviewCell::noteImage(colour, alternate);
-                });
-        }
         std::vector<int64_t> indicators;
         const auto categories = BVObjectManager::categoryChoiceSet();
         for (int64_t i = 0; categories && i < categories->itemCount(); ++i)

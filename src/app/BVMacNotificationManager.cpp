@@ -2,10 +2,13 @@
 #include "app/BVMacNotificationManager.h"
 
 #include "app/BVBrivantaApplicationDelegate.h"
+#include "app/BVMainWindow.h"
 #include "platform/DesktopNotifications.h"
 #include "values/EXLocalizable.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
 #include <QPointer>
 
 namespace {
@@ -28,7 +31,7 @@ BVMacNotificationManager* BVMacNotificationManager::defaultNotificationManager()
 {
     if (!sharedManager)
         sharedManager = new BVMacNotificationManager(QDBusConnection::sessionBus(),
-                                                     QCoreApplication::instance());
+                                                     QApplication::instance());
     return sharedManager;
 }
 
@@ -45,6 +48,8 @@ BVMacNotificationManager::BVMacNotificationManager(const QDBusConnection& connec
 {
     connect(notifications_, &platform::DesktopNotifications::actionInvoked, this,
             &BVMacNotificationManager::activated);
+    connect(notifications_, &platform::DesktopNotifications::notShown, this,
+            &BVMacNotificationManager::showInWindow);
 }
 
 BVMacNotificationManager::~BVMacNotificationManager() = default;
@@ -86,4 +91,30 @@ void BVMacNotificationManager::activated(const QString& action, const QByteArray
 {
     if (action == QLatin1String("default") && activationHandler_)
         activationHandler_(token);
+}
+
+void BVMacNotificationManager::showInWindow(const platform::DesktopNotifications::Notification& bubble)
+{
+    using platform::DesktopNotifications;
+    BVBrivantaApplicationDelegate* delegate = BVBrivantaApplicationDelegate::shared();
+    QWidget* mainWindow = delegate ? delegate->window() : nullptr;
+    auto* window = new QMessageBox(QMessageBox::Information,
+                                   EXLocalizable::localize(QStringLiteral("Reminder")),
+                                   DesktopNotifications::shortened(bubble.summary), QMessageBox::Ok,
+                                   mainWindow);
+    window->setObjectName(QStringLiteral("reminderWindow"));
+    window->setInformativeText(DesktopNotifications::shortened(bubble.body));
+    // A task's name and notes are the person's (or a peer's) text, never markup; the box would
+    // guess at the informative text's format on its own.
+    window->setTextFormat(Qt::PlainText);
+    for (auto* label : window->findChildren<QLabel*>())
+        label->setTextFormat(Qt::PlainText);
+    window->setWindowModality(Qt::NonModal);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    // Keys being typed elsewhere stay there: a Return must not dismiss a reminder unread.
+    window->setAttribute(Qt::WA_ShowWithoutActivating);
+    window->show();
+    window->raise();
+    if (mainWindow)
+        QApplication::alert(mainWindow);
 }

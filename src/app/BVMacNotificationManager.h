@@ -1,17 +1,16 @@
 // BVMacNotificationManager: the reminders' desktop notifications: one bubble per due reminder,
 // sent to the desktop's notification server, and a click on a bubble that brings Brivanta's main
-// window forward.
+// window forward. Where no notification server runs, each reminder shows in a small window of
+// its own instead, so that none is lost.
 #pragma once
+
+#include "platform/DesktopNotifications.h"
 
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
 
 #include <functional>
-
-namespace platform {
-class DesktopNotifications;
-} // namespace platform
 
 // Every bubble is Brivanta's ("Brivanta", icon "brivanta"), stays until the user closes it and
 // has normal urgency. Sending never waits for the server. Main thread only.
@@ -50,6 +49,7 @@ public:
 
 private:
     void activated(const QString& action, const QByteArray& token);
+    void showInWindow(const platform::DesktopNotifications::Notification& bubble);
 
     platform::DesktopNotifications* notifications_;
     std::function<void(const QByteArray&)> activationHandler_;

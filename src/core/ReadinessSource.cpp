@@ -8,15 +8,20 @@
 
 #include <asio/io_context.hpp>
 
+#include <asio/detail/call_stack.hpp>
 #include <asio/detail/reactor.hpp>
 #include <asio/detail/reactor_op.hpp>
 #include <asio/detail/scheduler.hpp>
+#include <asio/detail/scheduler_thread_info.hpp>
 #include <asio/detail/thread_context.hpp>
 #include <asio/detail/thread_info_base.hpp>
 #include <asio/detail/throw_error.hpp>
 #include <asio/error.hpp>
 
+#include <atomic>
+#include <cstdint>
 #include <new>
+#include <utility>
 
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -31,6 +36,22 @@ using FiredFunction = void (*)(const std::shared_ptr<ReadinessSource>&, bool abo
 
 // Waits dropped on this thread by the release in progress (null when none is).
 thread_local int* droppedWaits = nullptr;
+
+// The completion of a wait that runs on this thread (when `inCompletion`), numbered apart from
+// every other completion of any thread. What it posts to the thread's private queue runs only
+// after it.
+std::atomic<uint64_t> nextThreadNumber{1};
+thread_local uint64_t currentCompletion = nextThreadNumber.fetch_add(1) << 40;
+thread_local bool inCompletion = false;
+
+using ThreadCallStack =
+    asio::detail::call_stack<asio::detail::thread_context, asio::detail::thread_info_base>;
+
+// This thread's record in `scheduler`, when it runs that scheduler.
+asio::detail::scheduler_thread_info* threadOf(asio::detail::scheduler& scheduler)
+{
+    return static_cast<asio::detail::scheduler_thread_info*>(ThreadCallStack::contains(&scheduler));
+}
 
 // One pending wait of a source. Completes on the reactor thread that saw the event (or as
 // aborted after a cancel or release); the source's handler then runs on its queue.
@@ -82,10 +103,14 @@ private:
         if (aborted && weak.expired())
             return; // its source is gone (a closed connection): nobody to tell
         const ReactorTurn turn;
+        ++currentCompletion;
+        const bool outer = !std::exchange(inCompletion, true);
         queue->asyncFromPool([weak, aborted, fired] {
             if (auto source = weak.lock())
                 fired(source, aborted);
         });
+        if (outer)
+            inCompletion = false;
     }
 
     std::weak_ptr<ReadinessSource> source_;
@@ -160,9 +185,52 @@ struct WatchedDescriptor::Impl {
             scheduler.work_finished();
     }
 
+    // Closes `fd` on a reactor thread, without taking it out of the reactor first (the close
+    // does that). The pending waits are dropped like those above rather than completed as
+    // aborted: queued behind this thread's turn, they would make its next wait for events a
+    // poll that returns at once (a system call per closed connection), for nothing, since
+    // every source of the descriptor is gone or cancelled.
+    void closeDroppingWaits(int fd)
+    {
+        // The reactor hands the aborted waits to this thread's private queue (a context of one
+        // thread); what that queue held already is set aside and put back behind, but for a
+        // wait of this descriptor posted there at once in this same completion (the reactor
+        // took the descriptor for ready): that one has not run yet, and goes too.
+        auto* thread = threadOf(scheduler);
+        asio::detail::op_queue<asio::detail::scheduler_operation> earlier;
+        const bool postedHere = postedWait && inCompletion && postedIn == currentCompletion;
+        while (asio::detail::scheduler_operation* op = thread->private_op_queue.front()) {
+            thread->private_op_queue.pop();
+            if (postedHere && op == postedWait) {
+                op->destroy();
+                --thread->private_outstanding_work; // the work its posting counted
+            } else {
+                earlier.push(op);
+            }
+        }
+        postedWait = nullptr;
+        reactor.deregister_descriptor(fd, data, true);
+        ::close(fd);
+        int dropped = 0;
+        droppedWaits = &dropped;
+        {
+            asio::detail::op_queue<asio::detail::scheduler_operation> aborted;
+            aborted.push(thread->private_op_queue); // destroyed with it, not run
+        }
+        droppedWaits = nullptr;
+        for (; dropped > 0; --dropped)
+            scheduler.work_finished();
+        thread->private_op_queue.push(earlier);
+        reactor.cleanup_descriptor_data(data);
+    }
+
     Reactor& reactor;
     Scheduler& scheduler;
     Reactor::per_descriptor_data data = nullptr;
+    // The last wait that the reactor posted to a reactor thread's private queue at once, and
+    // the completion in which it did (it runs only after that completion).
+    asio::detail::scheduler_operation* postedWait = nullptr;
+    uint64_t postedIn = 0;
     // Registered with the reactor on the first wait (a descriptor that never waits costs no
     // system call); released once, after which nothing waits on it again.
     bool registered = false;
@@ -206,11 +274,8 @@ void WatchedDescriptor::release()
     if (registration.registered) {
         if (closesWhenReleased_ && registration.scheduler.can_dispatch()) {
             // Closing on a reactor thread: the kernel takes the descriptor out of the epoll set
-            // as it closes (a system call less per connection), and the pending waits complete
-            // as aborted on this thread's own queue, where they find their source gone.
-            registration.reactor.deregister_descriptor(fd_, registration.data, true);
-            ::close(fd_);
-            registration.reactor.cleanup_descriptor_data(registration.data);
+            // as it closes (a system call less per connection).
+            registration.closeDroppingWaits(fd_);
             return;
         }
         // Every source of the descriptor is cancelled or gone, so nobody waits for the pending
@@ -301,8 +366,15 @@ void ReadinessSource::arm()
         impl.registerWith(descriptor_->fd_, nullptr);
     }
     auto* wait = makeWait();
+    // Posted at once (rather than queued on the descriptor) shows as work of this thread's own.
+    auto* thread = threadOf(impl.scheduler);
+    const long privateWork = thread ? thread->private_outstanding_work : 0;
     impl.reactor.start_op(kind_ == Kind::Read ? Reactor::read_op : Reactor::write_op,
                           descriptor_->fd_, impl.data, wait, false, edge);
+    if (thread && inCompletion && thread->private_outstanding_work != privateWork) {
+        impl.postedWait = wait;
+        impl.postedIn = currentCompletion;
+    }
 }
 
 void ReadinessSource::fired(bool aborted)

@@ -39,7 +39,7 @@ private:
     struct Impl;
     Impl& impl() const;
     // The registration (Impl), kept inline: a descriptor is one allocation.
-    alignas(std::max_align_t) mutable unsigned char implStorage_[80];
+    alignas(std::max_align_t) mutable unsigned char implStorage_[96];
     int fd_;
     int liveSources_ = 0; // changed on the owners' queue only
     bool closesWhenReleased_ = false;

@@ -561,6 +561,22 @@ void BVMacDetailForm::removeAllFields()
     previousKeyView_ = nullptr;
 }
 
+double BVMacDetailForm::fittingHeight() const
+{
+    double height = top_ + bottom_;
+    for (const BVMacSectionView* section : sections_)
+        height += std::trunc(section->sectionHeight());
+    return height;
+}
+
+bool BVMacDetailForm::hasFlexibleRows() const
+{
+    return std::any_of(sections_.begin(), sections_.end(),
+                       [](const BVMacSectionView* section) {
+                           return section->flexibleFieldCount() > 0;
+                       });
+}
+
 void BVMacDetailForm::applyLayout()
 {
     platform::log(QStringLiteral("[BVMacDetailForm applyLayout]"));

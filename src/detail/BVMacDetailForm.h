@@ -67,6 +67,10 @@ public:
     platform::View* createControlForField(BVMacDetailField* row, int64_t field, int64_t section,
                                           const QRectF& frame);
     void applyLayout() override;
+    // The height the sections need with no spare room, and whether any row takes spare room
+    // (a notes field grows into it).
+    double fittingHeight() const;
+    bool hasFlexibleRows() const;
     // Reports every text or date control whose shown value differs from what it last reported
     // (or, before any report, from the model's value).
     void triggerUnsentValueChangedActions();

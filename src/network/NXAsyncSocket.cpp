@@ -306,10 +306,17 @@ void NXAsyncSocket::setupAcceptSource(int fd, bool isIPv4)
         auto self = weak.lock();
         if (!self)
             return;
-        // Linux gives no count of pending connections: accept until none is left.
-        AcceptResult result;
-        while ((result = self->doAccept(fd)) == AcceptResult::Accepted) {
+        // Linux gives no count of pending connections: accept until none is left. Most events
+        // bring one, and an accept that finds none costs several times a look at the listener
+        // (the kernel makes and drops a socket first), so after the first one a look decides.
+        AcceptResult result = self->doAccept(fd);
+        if (result == AcceptResult::Accepted) {
+            pollfd listener {fd, POLLIN, 0};
+            if (::poll(&listener, 1, 0) == 0)
+                result = AcceptResult::Again;
         }
+        while (result == AcceptResult::Accepted)
+            result = self->doAccept(fd);
         // None left: the next connection raises a fresh event, so the next wait needs no
         // fresh look at the descriptor.
         const auto& source = isIPv4 ? self->extras().accept4Source_ : self->extras().accept6Source_;

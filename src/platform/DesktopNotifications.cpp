@@ -27,19 +27,6 @@ QString interface()
     return QString::fromLatin1(DesktopNotifications::kInterface);
 }
 
-// A bubble shows a few lines: text far longer (a peer's notes can be megabytes) only burdens the
-// bus and the server. Cut without splitting a surrogate pair.
-QString shortened(const QString& text)
-{
-    const qsizetype limit = DesktopNotifications::kMaximumTextLength;
-    if (text.size() <= limit)
-        return text;
-    qsizetype cut = limit;
-    if (text.at(cut - 1).isHighSurrogate())
-        --cut;
-    return text.left(cut) + QChar(0x2026);
-}
-
 } // namespace
 
 DesktopNotifications::DesktopNotifications(const QDBusConnection& connection, QObject* parent)
@@ -81,6 +68,19 @@ void DesktopNotifications::stopListening()
     activationTokens_.clear();
 }
 
+// A bubble shows a few lines: text far longer (a peer's notes can be megabytes) only burdens the
+// bus and the server.
+QString DesktopNotifications::shortened(const QString& text)
+{
+    const qsizetype limit = kMaximumTextLength;
+    if (text.size() <= limit)
+        return text;
+    qsizetype cut = limit;
+    if (text.at(cut - 1).isHighSurrogate())
+        --cut;
+    return text.left(cut) + QChar(0x2026);
+}
+
 QString DesktopNotifications::wireText(const QString& text, bool markup)
 {
     QString clean;
@@ -107,6 +107,7 @@ bool DesktopNotifications::notify(const Notification& notification)
 {
     if (!connection_.isConnected()) {
         warnOnce(QStringLiteral("no session bus"));
+        emit notShown(notification);
         return false;
     }
     askCapabilities();
@@ -127,10 +128,11 @@ bool DesktopNotifications::notify(const Notification& notification)
     // bus's time-out.
     auto* watcher = new QDBusPendingCallWatcher(connection_.asyncCall(call), this);
     ++pendingCalls_;
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
-        --pendingCalls_;
-        callFinished(w);
-    });
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, notification](QDBusPendingCallWatcher* w) {
+                --pendingCalls_;
+                callFinished(w, notification);
+            });
     return true;
 }
 
@@ -154,12 +156,14 @@ void DesktopNotifications::askCapabilities()
     });
 }
 
-void DesktopNotifications::callFinished(QDBusPendingCallWatcher* watcher)
+void DesktopNotifications::callFinished(QDBusPendingCallWatcher* watcher,
+                                        const Notification& notification)
 {
     watcher->deleteLater();
     const QDBusPendingReply<uint> reply = *watcher;
     if (reply.isError()) {
         warnOnce(reply.error().name());
+        emit notShown(notification);
         return;
     }
     shownIds_.insert(reply.value());

@@ -20,7 +20,8 @@ namespace platform {
 
 // Nothing here waits for the server: a call is queued and its answer handled by the event loop,
 // so a slow, hung or missing server never blocks the caller. Without a server the first failed
-// call logs one warning for the life of the object. Main thread (the connection's owner thread).
+// call logs one warning for the life of the object, and every bubble that could not be shown is
+// handed back through notShown. Main thread (the connection's owner thread).
 class DesktopNotifications : public QObject {
     Q_OBJECT
 
@@ -76,11 +77,17 @@ public:
     // control characters but line feed and tab) are dropped; with `markup`, "&", "<", ">" and
     // quotes become entities so that the server shows them as written.
     static QString wireText(const QString& text, bool markup);
+    // Text longer than kMaximumTextLength cut there with an ellipsis, never inside a surrogate
+    // pair.
+    static QString shortened(const QString& text);
 
 signals:
     // The user chose `action` on one of our bubbles ("default": the bubble itself).
     // `activationToken` is what the server gave for raising a window, empty when none.
     void actionInvoked(const QString& action, const QByteArray& activationToken);
+    // There was no bus, or the bus or server refused the bubble (no server runs): it was not
+    // shown. Emitted from notify for a missing bus, from the event loop otherwise.
+    void notShown(const platform::DesktopNotifications::Notification& notification);
 
 private slots:
     void onActionInvoked(uint id, const QString& action);
@@ -89,7 +96,7 @@ private slots:
 
 private:
     void askCapabilities();
-    void callFinished(QDBusPendingCallWatcher* watcher);
+    void callFinished(QDBusPendingCallWatcher* watcher, const Notification& notification);
     void warnOnce(const QString& reason);
 
     QDBusConnection connection_;

@@ -106,6 +106,12 @@ void BVMacDetail::setController(const std::shared_ptr<BVDetailController>& contr
     setNeedsApplyLayout();
 }
 
+double BVMacDetail::fittingHeight() const
+{
+    // The form asks for no height of its own (it takes what is left), so its rows are added.
+    return preferredSize().height() + form_->fittingHeight();
+}
+
 void BVMacDetail::close()
 {
     if (delegate_)

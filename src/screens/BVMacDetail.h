@@ -51,6 +51,8 @@ public:
     BVMacTitleBar* titleBar() const { return titleBar_; }
     BVMacDetailForm* form() const { return form_; }
     BVMacDetailToolbar* toolbar() const { return toolbar_; }
+    // The height that shows the title, every row and the bar with no spare room.
+    double fittingHeight() const;
     const std::shared_ptr<BVMacContextToolbarItem>& okToolbarItem() const { return okItem_; }
     const std::shared_ptr<BVMacContextToolbarItem>& cancelToolbarItem() const
     {

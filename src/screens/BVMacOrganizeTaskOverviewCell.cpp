@@ -38,20 +38,41 @@ std::vector<std::shared_ptr<BVMacScalableImage>> noteImages(bool alternate)
     return images;
 }
 
+QString noteImageName(size_t colour, bool alternate)
+{
+    return QLatin1String(kNoteColours[colour]) + QLatin1String(alternate ? "-alternate" : "");
+}
+
+QString selectedNoteImageName(bool alternate)
+{
+    return alternate ? QStringLiteral("postit-alternate-selected")
+                     : QStringLiteral("postit-selected");
+}
+
 } // namespace
 
 const std::shared_ptr<BVMacScalableImage>& BVMacOrganizeTaskOverviewCell::noteImage(int64_t index,
                                                                                     bool alternate)
 {
-    // Each colour is rendered when a note first shows it: Organize never shows the plain notes,
+    // Each colour is made when a note first shows it: Organize never shows the plain notes,
     // the Calendar never the ones with the strip, and a board seldom shows every priority.
     static std::shared_ptr<BVMacScalableImage> images[2][5];
     const size_t colour = size_t(std::clamp<int64_t>(index, 0, 4));
     std::shared_ptr<BVMacScalableImage>& image = images[alternate ? 1 : 0][colour];
     if (!image)
-        image = makeNoteImage(QLatin1String(kNoteColours[colour])
-                              + QLatin1String(alternate ? "-alternate" : ""));
+        image = makeNoteImage(noteImageName(colour, alternate));
     return image;
+}
+
+QStringList BVMacOrganizeTaskOverviewCell::noteImageNames()
+{
+    QStringList names;
+    for (const bool alternate : {false, true}) {
+        names.append(selectedNoteImageName(alternate));
+        for (size_t colour = 0; colour < std::size(kNoteColours); ++colour)
+            names.append(noteImageName(colour, alternate));
+    }
+    return names;
 }
 
 const std::vector<std::shared_ptr<BVMacScalableImage>>&
@@ -72,10 +93,10 @@ const std::shared_ptr<BVMacScalableImage>&
 BVMacOrganizeTaskOverviewCell::selectedBackgroundImage(bool alternate)
 {
     if (alternate) {
-        static const auto withSidebar = makeNoteImage(QStringLiteral("postit-alternate-selected"));
+        static const auto withSidebar = makeNoteImage(selectedNoteImageName(true));
         return withSidebar;
     }
-    static const auto plain = makeNoteImage(QStringLiteral("postit-selected"));
+    static const auto plain = makeNoteImage(selectedNoteImageName(false));
     return plain;
 }
 

@@ -5,6 +5,8 @@
 
 #include "screens/BVMacTaskOverviewCell.h"
 
+#include <QStringList>
+
 #include <memory>
 #include <vector>
 
@@ -25,6 +27,9 @@ public:
     static const std::vector<std::shared_ptr<BVMacScalableImage>>& backgroundImages();
     static const std::vector<std::shared_ptr<BVMacScalableImage>>& alternateBackgroundImages();
     static const std::shared_ptr<BVMacScalableImage>& selectedBackgroundImage(bool alternate);
+    // The drawings of all those notes, the ones with the strip (Organize's) last, for rendering
+    // them ahead.
+    static QStringList noteImageNames();
 
     // 0 to 4; a priority outside that range shows as trivial (4). 2 after init and reuse.
     int64_t backgroundIndex() const { return backgroundIndex_; }

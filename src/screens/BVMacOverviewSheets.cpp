@@ -15,6 +15,8 @@
 
 #include <QPrinter>
 
+#include <cmath>
+
 namespace {
 
 constexpr double QuickEntryWidth = 421;
@@ -62,6 +64,13 @@ void BVMacOverview::showDetailWithController(const std::shared_ptr<BVDetailContr
 
     detailSheet_->beginSheetModalForWindow(window());
     detail->setController(controller);
+    // The standard size is the most a form gets: one with no growing row (notes) would show an
+    // empty grey field above its buttons. A size the caller chose is kept.
+    if (size == BVOverview::kDetailSheetSize && !detail->form()->hasFlexibleRows()) {
+        const double fitting = std::ceil(detail->fittingHeight());
+        if (fitting < size.height())
+            detailSheet_->setContentSize(QSizeF(size.width(), fitting));
+    }
     if (platform::View* first = detail->form()->firstResponder())
         detailSheet_->makeFirstResponder(first);
     if (platform::Button* button = detail->toolbar()->defaultToolbarButton())

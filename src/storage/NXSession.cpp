@@ -25,6 +25,10 @@ bool NXSession::close()
         sqlite3_close_v2(connection_);
         connection_ = nullptr;
         --g_openConnections;
+        if (auto work = std::move(onClose_)) {
+            onClose_ = nullptr;
+            work();
+        }
     }
     return true;
 }

@@ -3,6 +3,8 @@
 
 #include <sqlite3.h>
 
+#include <functional>
+
 class NXSession {
 public:
     // Takes over an open connection handle (may be null, which makes a closed session).
@@ -20,6 +22,10 @@ public:
     // How many sessions of the process hold an open connection.
     static int openConnectionCount();
 
+    // Runs `work` once, when the connection is let go of (close or destruction).
+    void setOnClose(std::function<void()> work) { onClose_ = std::move(work); }
+
 private:
     sqlite3* connection_;
+    std::function<void()> onClose_;
 };

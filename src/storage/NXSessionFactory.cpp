@@ -2,13 +2,44 @@
 
 #include "core/Log.h"
 #include "core/PrivateFiles.h"
+#include "storage/NXLogWriteBuffer.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <atomic>
+
 namespace {
 std::unique_ptr<NXSessionFactory> g_instance;
+
+// Sync runs' sessions open now (see createBulkWriteSession).
+std::atomic<int> g_bulkWriters{0};
+
+// Copies the log back into the database once it holds `frames` pages or more, as SQLite's own
+// automatic checkpoint does after a commit. A passive checkpoint: it waits for nobody.
+int checkpointAt(sqlite3* connection, const char* database, int frames, int threshold)
+{
+    if (frames >= threshold)
+        sqlite3_wal_checkpoint_v2(connection, database, SQLITE_CHECKPOINT_PASSIVE, nullptr,
+                                  nullptr);
+    return SQLITE_OK;
+}
+
+// Other sessions leave the log to a running sync's session: a checkpoint copies every page the
+// log holds since the last one, and on the main thread that would be up to the sync's larger
+// bound at once.
+int ordinaryCommitted(void*, sqlite3* connection, const char* database, int frames)
+{
+    if (g_bulkWriters.load() > 0)
+        return SQLITE_OK;
+    return checkpointAt(connection, database, frames, NXSessionFactory::kCheckpointPages);
+}
+
+int bulkCommitted(void*, sqlite3* connection, const char* database, int frames)
+{
+    return checkpointAt(connection, database, frames, NXSessionFactory::kBulkCheckpointPages);
+}
 
 // Runs `sql` on `connection`; logs a warning saying what could not be done when it fails.
 bool execute(sqlite3* connection, const QByteArray& sql, const char* what)
@@ -35,7 +66,7 @@ QByteArray journalMode(sqlite3* connection, const char* sql)
                        sqlite3_errmsg(connection));
     return mode;
 }
-}
+} // namespace
 
 NXSessionFactory::NXSessionFactory(const QString& databaseFileName, int32_t baseFolder)
     : databaseFileName_(databaseFileName), baseFolder_(baseFolder)
@@ -97,7 +128,8 @@ std::shared_ptr<NXSession> NXSessionFactory::createSession() const
     sqlite3* connection = nullptr;
     const QByteArray path = database.toUtf8();
     const int rc = sqlite3_open_v2(path.constData(), &connection,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                                   NXLogWriteBuffer::vfsName());
     if (rc != SQLITE_OK) {
         const QByteArray message =
             connection ? QByteArray(sqlite3_errmsg(connection)) : QByteArray(sqlite3_errstr(rc));
@@ -122,6 +154,7 @@ std::shared_ptr<NXSession> NXSessionFactory::createSession() const
     // What the log or journal keeps on disk after a large write is bounded.
     execute(connection, "PRAGMA journal_size_limit = " + QByteArray::number(kJournalSizeLimit),
             "bound the database journal");
+    sqlite3_wal_hook(connection, ordinaryCommitted, nullptr);
     return std::make_shared<NXSession>(connection);
 }
 
@@ -132,6 +165,9 @@ std::shared_ptr<NXSession> NXSessionFactory::createBulkWriteSession() const
         return nullptr;
     execute(session->connection(), "PRAGMA cache_size = -" + QByteArray::number(kBulkCacheKiB),
             "enlarge the page cache");
+    sqlite3_wal_hook(session->connection(), bulkCommitted, nullptr);
+    ++g_bulkWriters;
+    session->setOnClose([] { --g_bulkWriters; });
     return session;
 }
 

@@ -38,8 +38,15 @@ public:
     // apart); it then writes pages out mid-transaction, syncing the journal once more each
     // time, and reads them back for the next batch. The cache fills only as pages are used and
     // goes with the connection.
+    //
+    // Its commits copy the log back into the database once it holds kBulkCheckpointPages, and
+    // while it is open no other session does so. A batch of a large database changes pages all
+    // over each index, and most of them again in the next batches: copying after every commit,
+    // as at the ordinary kCheckpointPages, wrote each hot page back once per batch.
     std::shared_ptr<NXSession> createBulkWriteSession() const;
     static constexpr int kBulkCacheKiB = 32 * 1024;
+    static constexpr int kCheckpointPages = 1000;
+    static constexpr int kBulkCheckpointPages = 8192;
     // Opens (creating the file when missing) and keeps the main session; true when one exists.
     bool createAndOpenDatabase();
     // createAndOpenDatabase when the file exists; false without touching the disk otherwise.

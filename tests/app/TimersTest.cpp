@@ -22,7 +22,10 @@
 #include "values/EXCalendar.h"
 #include "values/EXDateFactory.h"
 
+#include <QApplication>
 #include <QDBusMessage>
+#include <QLabel>
+#include <QMessageBox>
 
 namespace {
 
@@ -281,4 +284,62 @@ TEST_F(TimersTest, AClickOnABubbleBringsTheMainWindowForward)
     server.invokeAction(bubble.id, QStringLiteral("default"), QStringLiteral("token-7"));
     ASSERT_TRUE(runEventLoopUntil([&] { return delegate->window()->isVisible(); }, 10000));
     EXPECT_EQ(qgetenv("XDG_ACTIVATION_TOKEN"), QByteArray("token-7"));
+}
+
+// A desktop without a notification server (or without a session bus) would lose the reminder:
+// it shows in a window of Brivanta's own, as plain text, without taking the keyboard.
+TEST_F(TimersTest, WithoutANotificationServerAReminderShowsInAWindowOfItsOwn)
+{
+    ASSERT_TRUE(awake());
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon did not start";
+    QDBusConnection none = QDBusConnection::connectToBus(
+        QStringLiteral("unix:path=/nonexistent/brivanta-test-bus"), QStringLiteral("none"));
+    struct Case {
+        const char* what;
+        QDBusConnection connection;
+    };
+    const Case cases[] = {
+        {"a bus without a server", bus.connect(QStringLiteral("application"))},
+        {"no bus", none},
+    };
+    const auto reminderWindows = [] {
+        QList<QMessageBox*> shown;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(widget);
+                box && box->objectName() == QLatin1String("reminderWindow") && box->isVisible())
+                shown << box;
+        return shown;
+    };
+    int day = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A day of its own, so that the case before's task is out of its window.
+        const QDateTime base = kStart.addDays(day++);
+        BVMacNotificationManager manager(c.connection);
+        BVMacNotificationManager::setDefaultNotificationManager(&manager);
+        PinnedNow start(base);
+        BVMacReminderManager::start();
+        ASSERT_GT(task(QStringLiteral("Call <b>the</b> dentist"), BVTask::StatusActionable,
+                       base.addSecs(60), QStringLiteral("Bring the card & <i>form</i>")),
+                  0);
+        {
+            PinnedNow later(base.addSecs(90));
+            BVMacReminderManager::sendReminders();
+        }
+        ASSERT_TRUE(runEventLoopUntil([&] { return reminderWindows().size() == 1; }, 10000));
+        QMessageBox* window = reminderWindows().first();
+        EXPECT_EQ(window->text(), QStringLiteral("Call <b>the</b> dentist"));
+        EXPECT_EQ(window->informativeText(), QStringLiteral("Bring the card & <i>form</i>"));
+        for (auto* label : window->findChildren<QLabel*>())
+            if (!label->text().isEmpty())
+                EXPECT_EQ(label->textFormat(), Qt::PlainText) << qPrintable(label->text());
+        EXPECT_EQ(window->windowModality(), Qt::NonModal);
+        // (The offscreen platform activates every window it shows, so only the ask is seen.)
+        EXPECT_TRUE(window->testAttribute(Qt::WA_ShowWithoutActivating));
+        window->close();
+        ASSERT_TRUE(runEventLoopUntil([&] { return reminderWindows().isEmpty(); }));
+        BVMacReminderManager::stop();
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("none"));
 }

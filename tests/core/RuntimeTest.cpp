@@ -690,8 +690,10 @@ TEST(ReadinessSourceTest, WaitsPendingWhenTheirDescriptorIsReleasedNeverRunAndIt
     // once reports its own bytes. Many rounds, so that a wait dropped wrongly (run, or freed
     // twice) shows up under the sanitizers. Dropped from another descriptor's event handler on
     // the reactor thread (as a server closes a connection), the descriptor is closed without
-    // being taken out of the reactor first: the kernel must have forgotten it.
-    enum class Let { CancelOnQueue, DropOnQueue, DropOutside, DropOnReactor };
+    // being taken out of the reactor first: the kernel must have forgotten it. Dropped from its
+    // own first handler after reading itself dry, its next wait was already posted to run (the
+    // reactor still took it for ready) and goes with it.
+    enum class Let { CancelOnQueue, DropOnQueue, DropOutside, DropOnReactor, DropInOwnHandler };
     struct Case {
         Let let;
         bool writeWaitToo;
@@ -699,7 +701,8 @@ TEST(ReadinessSourceTest, WaitsPendingWhenTheirDescriptorIsReleasedNeverRunAndIt
     const Case cases[] = {{Let::CancelOnQueue, false}, {Let::CancelOnQueue, true},
                           {Let::DropOnQueue, false},   {Let::DropOnQueue, true},
                           {Let::DropOutside, false},   {Let::DropOutside, true},
-                          {Let::DropOnReactor, false}, {Let::DropOnReactor, true}};
+                          {Let::DropOnReactor, false}, {Let::DropOnReactor, true},
+                          {Let::DropInOwnHandler, false}, {Let::DropInOwnHandler, true}};
     auto queue = SerialQueue::create(QStringLiteral("test.released"));
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.let) * 2 + int(c.writeWaitToo));
@@ -727,6 +730,22 @@ TEST(ReadinessSourceTest, WaitsPendingWhenTheirDescriptorIsReleasedNeverRunAndIt
                 if (*source)
                     (*source)->setEventHandler([&staleEvents] { ++staleEvents; });
             }
+            std::promise<bool> droppedInHandler;
+            bool handled = false;
+            if (c.let == Let::DropInOwnHandler) {
+                reader->setEventHandler([&] {
+                    char bytes[16];
+                    if (std::exchange(handled, true) || ::read(fds[0], bytes, sizeof bytes) != 1) {
+                        ++staleEvents;
+                        return;
+                    }
+                    reader->setDrained(true); // a short read
+                    reader.reset();
+                    writer.reset();
+                    droppedInHandler.set_value(
+                        reactorContext().get_executor().running_in_this_thread());
+                });
+            }
             queue->sync([&] {
                 reader->resume();
                 if (writer)
@@ -743,6 +762,11 @@ TEST(ReadinessSourceTest, WaitsPendingWhenTheirDescriptorIsReleasedNeverRunAndIt
                     reader.reset();
                     writer.reset();
                 });
+            } else if (c.let == Let::DropInOwnHandler) {
+                ASSERT_EQ(::write(fds[1], "r", 1), 1);
+                auto future = droppedInHandler.get_future();
+                roundsOnReactor += await(future) ? 1 : 0;
+                queue->sync([] {}); // the source goes once its handler's turn ends
             } else if (c.let == Let::DropOnReactor) {
                 int bellFds[2];
                 ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, bellFds), 0);
@@ -799,7 +823,7 @@ TEST(ReadinessSourceTest, WaitsPendingWhenTheirDescriptorIsReleasedNeverRunAndIt
         }
         queue->sync([] {});
         EXPECT_EQ(staleEvents.load(), 0);
-        if (c.let == Let::DropOnReactor) {
+        if (c.let == Let::DropOnReactor || c.let == Let::DropInOwnHandler) {
             EXPECT_GT(roundsOnReactor, 0) << "an idle queue runs the handler on the reactor";
         }
     }

@@ -8,6 +8,7 @@
 #include "e2e/VirtualDisplay.h"
 
 #include <QDir>
+#include <QRect>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -144,4 +145,53 @@ TEST(MenuJourney, EditMenuCommandsActOnTheTitleBeingTyped)
     ASSERT_TRUE(display.key({"Return"}));
     EXPECT_TRUE(waitForRows(app, {"Call Anna", "Fresh Buy milk"}, {"Buy milk", "Fresh "}))
         << qPrintable(report());
+}
+
+// Save as Checklist asks only for a name: its sheet is as tall as that row and its buttons, and
+// Return stores the checklist.
+TEST(MenuJourney, SaveAsChecklistAsksForANameInASheetThatFitsIt)
+{
+    {
+        SeededTasks seed;
+        ASSERT_TRUE(seed.isOpen());
+        ASSERT_TRUE(seed.task(QStringLiteral("Pack the tent"), 0, 0));
+    }
+    VirtualDisplay display;
+    ASSERT_TRUE(display.isRunning()) << qPrintable(display.error());
+    HostProgram app(display, QStringLiteral(BRIVANTA_APP), {}, environment(), true);
+    const auto report = [&] { return lastReport(app.lines()).join('\n'); };
+    ASSERT_TRUE(waitForReportLines(app, {"tool FOCUS/Today"})) << qPrintable(report());
+    ASSERT_TRUE(focusWindow(display, QStringLiteral("^Brivanta$")));
+    ASSERT_TRUE(display.key({"ctrl+1"}));
+    ASSERT_TRUE(waitForRows(app, {"Pack the tent"})) << qPrintable(report());
+    ASSERT_TRUE(display.clickAt(waitForPoint(app, QStringLiteral("row Pack the tent"))));
+
+    ASSERT_TRUE(display.key({"alt+f"}));
+    ASSERT_TRUE(app.waitForOccurrence(QStringLiteral("probe menu shown"), 1, 30000));
+    const QPoint item = waitForPoint(app, QStringLiteral("menu Save as Checklist…"));
+    ASSERT_NE(item, QPoint(-1, -1)) << qPrintable(app.lines().join('\n'));
+    ASSERT_TRUE(display.clickAt(item));
+    ASSERT_TRUE(waitForReportLines(app, {"sheet-title Save as Checklist"})) << qPrintable(report());
+
+    const QStringList sheet =
+        reportedAfter(app.lines(), QStringLiteral("window detailSheet ")).split(QLatin1Char(' '));
+    ASSERT_EQ(sheet.size(), 4) << qPrintable(report());
+    const QRect frame(sheet[0].toInt(), sheet[1].toInt(), sheet[2].toInt(), sheet[3].toInt());
+    EXPECT_EQ(frame.width(), 480);
+    EXPECT_LT(frame.height(), 160) << "no empty field above the buttons";
+    const QPoint ok = waitForPoint(app, QStringLiteral("sheet-button OK"));
+    EXPECT_TRUE(frame.contains(ok)) << qPrintable(report());
+    EXPECT_TRUE(display.screenshot(output("menu-save-as-checklist.png")))
+        << qPrintable(display.error());
+
+    ASSERT_TRUE(display.type(QStringLiteral("Camping")));
+    ASSERT_TRUE(display.key({"Return"}));
+    EXPECT_TRUE(waitForReport(app, [](const QStringList& lines) {
+        return !lines.contains(QStringLiteral("sheet-title Save as Checklist"));
+    })) << qPrintable(report());
+    // The checklist is offered where checklists are pasted from.
+    ASSERT_TRUE(display.key({"alt+f"}));
+    ASSERT_TRUE(app.waitForOccurrence(QStringLiteral("probe menu shown"), 2, 30000));
+    EXPECT_TRUE(app.lines().contains(QStringLiteral("probe menu enabled Paste from Checklist")))
+        << qPrintable(app.lines().join('\n'));
 }

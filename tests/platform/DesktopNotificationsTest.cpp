@@ -107,6 +107,12 @@ TEST(DesktopNotificationsTest, TheServerReceivesTheBubbleWithItsBodyMadeSafe)
     ASSERT_TRUE(server.waitForBubbles(++sent));
     EXPECT_EQ(server.bubbles().last().summary, QStringLiteral("Fish & <chips>"));
     EXPECT_EQ(server.capabilityQueries(), 1);
+    // Shown bubbles are not handed back.
+    int notShown = 0;
+    QObject::connect(&notifications, &DesktopNotifications::notShown, [&] { ++notShown; });
+    ASSERT_TRUE(notifications.notify(marked));
+    ASSERT_TRUE(runEventLoopUntil([&] { return notifications.pendingCalls() == 0; }, 10000));
+    EXPECT_EQ(notShown, 0);
 }
 
 TEST(DesktopNotificationsTest, AServerThatShowsBodiesAsTheyAreGetsThemUnescaped)
@@ -133,6 +139,15 @@ TEST(DesktopNotificationsTest, WithoutAServerSendingReturnsAtOnceAndWarnsOnce)
     ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon did not start";
     DesktopNotifications notifications(bus.connect(QStringLiteral("application")));
     LogCapture log;
+    // Every bubble that could not be shown comes back, so that the caller can show it itself.
+    QStringList notShown;
+    const auto hear = [&](DesktopNotifications& source) {
+        QObject::connect(&source, &DesktopNotifications::notShown,
+                         [&](const DesktopNotifications::Notification& bubble) {
+                             notShown << bubble.body;
+                         });
+    };
+    hear(notifications);
     ASSERT_TRUE(notifications.notify(bubbleWithBody(QStringLiteral("one"))));
     // The bus's refusal comes through the event loop: the call did not wait for it.
     EXPECT_EQ(notifications.pendingCalls(), 1);
@@ -144,6 +159,7 @@ TEST(DesktopNotificationsTest, WithoutAServerSendingReturnsAtOnceAndWarnsOnce)
     EXPECT_EQ(warnings(log), 1) << qPrintable(log.lines().join('\n'));
     EXPECT_FALSE(log.lines().join('\n').contains(QLatin1String("one")))
         << "the warning carries no text of the bubble";
+    EXPECT_EQ(notShown, QStringList({"one", "two"}));
 
     // No bus at all: nothing is sent, one warning.
     QDBusConnection none = QDBusConnection::connectToBus(
@@ -151,10 +167,13 @@ TEST(DesktopNotificationsTest, WithoutAServerSendingReturnsAtOnceAndWarnsOnce)
     ASSERT_FALSE(none.isConnected());
     {
         DesktopNotifications nowhere(none);
+        hear(nowhere);
+        notShown.clear();
         log.clear();
-        EXPECT_FALSE(nowhere.notify(bubbleWithBody(QStringLiteral("one"))));
-        EXPECT_FALSE(nowhere.notify(bubbleWithBody(QStringLiteral("two"))));
+        EXPECT_FALSE(nowhere.notify(bubbleWithBody(QStringLiteral("three"))));
+        EXPECT_FALSE(nowhere.notify(bubbleWithBody(QStringLiteral("four"))));
         ASSERT_TRUE(runEventLoopUntil([&] { return warnings(log) == 1; }));
+        EXPECT_EQ(notShown, QStringList({"three", "four"}));
     }
     QDBusConnection::disconnectFromBus(QStringLiteral("none"));
 }

@@ -23,6 +23,7 @@
 #include "toolkit/BVMacTableViewDelegate.h"
 #include "toolkit/BVMacTableViewAccessible.h"
 #include "platform/Accessibility.h"
+#include "platform/ImageIdentity.h"
 
 #include "ZoneAndLocale.h"
 
@@ -197,6 +198,35 @@ TEST_F(BoardTest, CaptionsChangeOnlyWithFiveColumns)
     const QImage image = render(bar);
     EXPECT_EQ(image.pixelColor(10, 10), QColor(Qt::white));
     EXPECT_EQ(image.pixelColor(10, 91), BVMacColorNamed(QStringLiteral("TasksAccessoryLine")));
+}
+
+// The notes' drawings are rendered ahead by name: a note drawing anything else, or a name left in
+// the list that no note draws, would have the main thread render it at a board's first visit.
+TEST_F(BoardTest, TheNotesRenderedAheadAreTheOnesTheBoardsDraw)
+{
+    const QStringList names = BVMacOrganizeTaskOverviewCell::noteImageNames();
+    QStringList drawn;
+    for (const bool alternate : {false, true}) {
+        std::vector<std::shared_ptr<BVMacScalableImage>> images
+            = {BVMacOrganizeTaskOverviewCell::selectedBackgroundImage(alternate)};
+        for (int64_t priority = -1; priority <= 5; ++priority)
+            images.push_back(BVMacOrganizeTaskOverviewCell::noteImage(priority, alternate));
+        for (const auto& image : images) {
+            const QString& name = image->identifier();
+            SCOPED_TRACE(name.toStdString());
+            EXPECT_TRUE(names.contains(name));
+            // The very bitmaps named() hands out, so one rendered ahead is the one drawn.
+            EXPECT_TRUE(platform::isSameImage(image->macImage(), platform::Image::named(name)));
+            if (!drawn.contains(name))
+                drawn.append(name);
+        }
+    }
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_TRUE(platform::Image::hasNamed(name));
+        EXPECT_EQ(names.count(name), 1);
+        EXPECT_TRUE(drawn.contains(name)) << "no note draws it";
+    }
 }
 
 TEST_F(BoardTest, NotesAreColouredByPriorityAndShowTheSelection)

@@ -111,6 +111,51 @@ TEST_F(OverviewSheets, AFormSheetFocusesTheFirstFieldAndReturnPressesOk)
     EXPECT_EQ(detailOf(*model)->frame().size(), QSizeF(400, 300));
 }
 
+TEST_F(OverviewSheets, AFormWithoutAGrowingRowGetsASheetNoTallerThanItsRows)
+{
+    struct Case {
+        const char* form;
+        QList<QList<FormField>> sections;
+        QSizeF asked; // empty: the standard size
+        bool fitted;
+    };
+    const QList<Case> cases = {
+        {"one name", {{{"Name", ""}}}, {}, true},
+        {"name and pop-up in two sections", {{{"Name", ""}}, {{"Indicator", ""}}}, {}, true},
+        {"with notes", {{{"Name", ""}, {"Notes", "", BVEditorMultiLineText}}}, {}, false},
+        {"a size the caller chose", {{{"Name", ""}}}, QSizeF(400, 300), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form);
+        auto model = std::make_shared<RecordingFormModel>(c.sections);
+        if (c.asked.isEmpty())
+            view()->showDetailWithController(model);
+        else
+            view()->showDetailWithController(model, c.asked);
+        BVMacDetail* detail = detailOf(*model);
+        BVMacDetailSheet* sheet = view()->detailSheet();
+        ASSERT_TRUE(detail && sheet);
+        const QSizeF asked = c.asked.isEmpty() ? QSizeF(480, 480) : c.asked;
+        detail->applyLayout();
+        detail->form()->applyLayout();
+        if (!c.fitted) {
+            EXPECT_EQ(sheet->size(), asked.toSize());
+        } else {
+            EXPECT_EQ(sheet->width(), 480);
+            EXPECT_LT(sheet->height(), 200);
+            // Every row and both buttons are inside the sheet, the bar right below the rows.
+            const QRectF form = detail->form()->frame();
+            EXPECT_LE(form.height(), detail->form()->fittingHeight() + 1);
+            EXPECT_GE(form.height(), detail->form()->fittingHeight() - 1);
+            const QRectF bar = detail->toolbar()->frame();
+            EXPECT_NEAR(bar.top(), form.bottom(), 12);
+            EXPECT_LE(bar.bottom(), sheet->height());
+            EXPECT_GT(bar.height(), 0);
+        }
+        sheet->endSheet();
+    }
+}
+
 TEST_F(OverviewSheets, EscapeInTheSheetClosesItWithoutCancel)
 {
     auto model = std::make_shared<HookedFormModel>();

@@ -305,3 +305,54 @@ TEST(SessionFactory, AWriterKilledAtAnyMomentLosesNoCommitAndLeavesTheFileWhole)
         EXPECT_EQ(text(db, "SELECT max(batch) FROM t").toInt(), batches);
     }
 }
+
+// A connection's log writes are gathered before they reach the file. Another connection must never
+// see the file without them: not when it reads what was committed, and not when it writes the log
+// after a rollback (frames of a rolled-back transaction landing late would overwrite its own).
+TEST(SessionFactory, GatheredLogWritesLandBeforeAnotherConnectionReadsOrWritesTheLog)
+{
+    struct Case {
+        const char* name;
+        bool rollBackFirst; // the first writer's transaction spills frames, then rolls back
+    };
+    for (const Case& c : {Case {"commit, then read", false}, Case {"rollback, then write", true}}) {
+        SCOPED_TRACE(c.name);
+        const QString name = QStringLiteral("gathered-%1.sql").arg(c.rollBackFirst);
+        NXSessionFactory factory(name, 1);
+        ASSERT_TRUE(factory.createAndOpenDatabase());
+        auto first = factory.createSession();
+        auto second = factory.createSession();
+        ASSERT_TRUE(first && second);
+        sqlite3* a = first->connection();
+        sqlite3* b = second->connection();
+        ASSERT_TRUE(exec(a, "CREATE TABLE t (who TEXT, v BLOB)"));
+        // A tiny page cache makes the first writer write frames mid-transaction. Without a sync
+        // at each commit, the file layer alone must put the frames in the file in time.
+        ASSERT_TRUE(exec(a, "PRAGMA cache_size = 10"));
+        for (sqlite3* db : {a, b})
+            ASSERT_TRUE(exec(db, "PRAGMA synchronous = NORMAL"));
+        const QByteArray many = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                "WHERE i < 300) INSERT INTO t SELECT ";
+        ASSERT_TRUE(exec(a, "BEGIN IMMEDIATE; " + many + "'a', randomblob(1000) FROM n"));
+        ASSERT_TRUE(exec(a, c.rollBackFirst ? "ROLLBACK" : "COMMIT"));
+        // The second connection writes frames where the rolled-back ones stood, then reads.
+        ASSERT_TRUE(exec(b,
+                         "BEGIN IMMEDIATE; " + QByteArray(many).replace("300", "20")
+                             + "'b', randomblob(1000) FROM n; COMMIT"));
+        EXPECT_EQ(text(b, "SELECT count(*) FROM t WHERE who = 'a'"), c.rollBackFirst ? "0" : "300");
+        // The first connection goes on: nothing it held may land now.
+        ASSERT_TRUE(exec(a, "INSERT INTO t VALUES ('a2', zeroblob(10))"));
+        first.reset();
+        second.reset();
+        factory.closeDatabase();
+        sqlite3* check = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(factory.databasePath()).constData(), &check),
+                  SQLITE_OK);
+        EXPECT_EQ(text(check, "PRAGMA integrity_check"), "ok");
+        EXPECT_EQ(text(check, "SELECT count(*) FROM t WHERE who = 'b'"), "20");
+        EXPECT_EQ(text(check, "SELECT count(*) FROM t WHERE who = 'a2'"), "1");
+        EXPECT_EQ(text(check, "SELECT count(*) FROM t WHERE who = 'a'"),
+                  c.rollBackFirst ? "0" : "300");
+        sqlite3_close(check);
+    }
+}

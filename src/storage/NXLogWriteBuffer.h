@@ -1,0 +1,24 @@
+// NXLogWriteBuffer: a file layer under SQLite that gathers a connection's consecutive writes to
+// the write-ahead log into one system call. SQLite writes the log a frame at a time, a header
+// and a page in two calls; a batch of a sync run appends hundreds to thousands of frames per
+// commit, and on a virtual machine each call costs more than copying its page.
+#pragma once
+
+class NXLogWriteBuffer {
+public:
+    // The name of the file layer to open connections with (SQLite's default under it), made
+    // known to SQLite at the first call; null when it could not be (the default layer is then
+    // used). Safe on any thread.
+    //
+    // What it promises: gathered writes reach the file before anything else the connection does
+    // with the log (read, sync, size, truncate, close), before the connection publishes new
+    // frames to others (the memory barrier of the log's shared index) and before it gives up
+    // the log's write lock (a rolled-back transaction's frames land while it still holds it, as
+    // they would unbuffered). So no other connection can see a frame that is not in the file,
+    // and the order of the file's contents at every commit is what SQLite wrote.
+    static const char* vfsName();
+
+    // At most this many bytes are held before they are written: the most SQLite's own Unix
+    // layer writes in one call (it cuts a longer write short and reports the disk full).
+    static constexpr int kCapacity = 128 * 1024 - 1;
+};
