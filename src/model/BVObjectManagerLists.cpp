@@ -387,34 +387,41 @@ void BVObjectManager::countSidebarTasksAhead()
     dropCountsAhead();
     auto ahead = std::make_shared<CountsAhead>();
     ahead->epoch = s.cacheEpoch;
-    // The longest count first (the Inbox's holds most), each over a connection of its own: the
-    // three run side by side.
-    const int64_t statuses[] = {BVTask::StatusInbox, BVTask::StatusSomeday,
-                                BVTask::StatusScratchboard};
+    // In the order the sidebar asks for them.
+    const std::vector<int64_t> statuses = {BVTask::StatusInbox, BVTask::StatusScratchboard,
+                                           BVTask::StatusSomeday};
     for (const int64_t status : statuses)
         ahead->counts[status];
     s.countsAhead = ahead;
-    for (const int64_t status : statuses)
-        startOnPool([path = *path, status, ahead] {
-            CountsAhead::Count* count = nullptr;
-            {
-                const std::lock_guard<std::mutex> lock(ahead->mutex);
-                count = &ahead->counts.at(status);
-                if (count->step != CountsAhead::Step::Queued)
-                    return; // counted on the main thread meanwhile, or dropped
-                count->step = CountsAhead::Step::Reading;
+    startOnPool([path = *path, statuses, ahead] {
+        {
+            // All counted on the main thread meanwhile, or dropped: no connection is opened.
+            const std::lock_guard<std::mutex> lock(ahead->mutex);
+            if (std::none_of(ahead->counts.begin(), ahead->counts.end(), [](const auto& each) {
+                    return each.second.step == CountsAhead::Step::Queued;
+                }))
+                return;
+        }
+        readOverOwnConnection(path, [&](EXBroker& broker) {
+            for (const int64_t status : statuses) {
+                CountsAhead::Count* count = nullptr;
+                {
+                    const std::lock_guard<std::mutex> lock(ahead->mutex);
+                    count = &ahead->counts.at(status);
+                    if (count->step != CountsAhead::Step::Queued)
+                        continue; // counted on the main thread meanwhile, or dropped
+                    count->step = CountsAhead::Step::Reading;
+                }
+                const std::optional<int64_t> value = BVTask::countWithStatusIfRead(broker, status);
+                {
+                    const std::lock_guard<std::mutex> lock(ahead->mutex);
+                    count->step = value ? CountsAhead::Step::Read : CountsAhead::Step::Failed;
+                    count->value = value.value_or(0);
+                }
+                ahead->stepped.notify_all();
             }
-            std::optional<int64_t> value;
-            readOverOwnConnection(path, [&](EXBroker& broker) {
-                value = BVTask::countWithStatusIfRead(broker, status);
-            });
-            {
-                const std::lock_guard<std::mutex> lock(ahead->mutex);
-                count->step = value ? CountsAhead::Step::Read : CountsAhead::Step::Failed;
-                count->value = value.value_or(0);
-            }
-            ahead->stepped.notify_all();
         });
+    });
 }
 
 // ---- Task lists --------------------------------------------------------------------------------

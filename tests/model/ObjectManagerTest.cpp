@@ -1136,11 +1136,10 @@ TEST_F(ObjectManagerTest, TodayListsReadAheadAnswerOnceAndOnlyWhileNoChangeCame)
 
 TEST_F(ObjectManagerTest, SidebarCountsReadAheadAnswerOnlyWhileNoChangeCame)
 {
-    // The Inbox, Someday and Scratchboard counts, read on their own threads at start, stand in
-    // for the first counts on this thread, and only when no change came after the reading began:
-    // every answer agrees with a count on this thread at that moment. A count asked for while it
-    // is being read is waited for; one whose reading has not begun is counted here, and that
-    // reading never runs.
+    // The Inbox, Scratchboard and Someday counts, read on their own thread at start, stand in for
+    // the first counts on this thread, and only when no change came after the reading began:
+    // every answer agrees with a count on this thread at that moment. Counts asked for before
+    // their reading began are counted here, and that reading never runs.
     addTask(QStringLiteral("Idea"), BVTask::StatusInbox, 0);
     addTask(QStringLiteral("Call"), BVTask::StatusInbox, 0);
     addTask(QStringLiteral("Travel"), BVTask::StatusSomeday, 0);
@@ -1150,18 +1149,17 @@ TEST_F(ObjectManagerTest, SidebarCountsReadAheadAnswerOnlyWhileNoChangeCame)
         addTask(QStringLiteral("Thought %1").arg(inbox), BVTask::StatusInbox, 0);
         ++inbox;
     };
-    enum class When { Never, Before, WhileReading, AskedWhileReading, AskedBeforeReading };
+    enum class When { Never, Before, WhileReading, AskedBeforeReading };
     const struct {
         const char* name;
         When when;
-        bool taken; // the answers came from the readings ahead, without a statement here
+        bool taken; // the answers came from the reading ahead, without a statement here
         int readings; // the readings that ran
     } cases[] = {
-        {"no change", When::Never, true, 3},
-        {"a task put in the Inbox before the reading", When::Before, true, 3},
-        {"a task put in the Inbox while it runs", When::WhileReading, false, 3},
-        {"asked while each is being read", When::AskedWhileReading, true, 3},
-        {"asked before any reading began", When::AskedBeforeReading, false, 0},
+        {"no change", When::Never, true, 1},
+        {"a task put in the Inbox before the reading", When::Before, true, 1},
+        {"a task put in the Inbox while it runs", When::WhileReading, false, 1},
+        {"asked before the reading began", When::AskedBeforeReading, false, 0},
     };
     const QString countSql = QStringLiteral("SELECT count(bv_oid) FROM bv_task WHERE bv_status");
     QThreadPool* pool = QThreadPool::globalInstance();
@@ -1170,20 +1168,19 @@ TEST_F(ObjectManagerTest, SidebarCountsReadAheadAnswerOnlyWhileNoChangeCame)
         BVObjectManager::clearAllCaches();
         if (c.when == When::Before)
             putInInbox();
-        // Each reading, once done, holds its thread until released.
+        // The reading, once done, holds its thread until released.
         std::atomic<int> readings {0};
-        std::promise<void> allReached, released;
-        const bool hold = c.when == When::WhileReading || c.when == When::AskedWhileReading;
-        if (hold)
+        std::promise<void> reached, released;
+        if (c.when == When::WhileReading)
             BVObjectManager::setBackgroundReadHookForTesting(
-                [&readings, &allReached, future = released.get_future().share()] {
-                    if (++readings == 3)
-                        allReached.set_value();
+                [&readings, &reached, future = released.get_future().share()] {
+                    ++readings;
+                    reached.set_value();
                     future.wait();
                 });
         else
             BVObjectManager::setBackgroundReadHookForTesting([&readings] { ++readings; });
-        // Every thread of the pool busy: the readings wait in its queue.
+        // Every thread of the pool busy: the reading waits in its queue.
         std::promise<void> unblock;
         const std::shared_future<void> unblocked = unblock.get_future().share();
         std::latch blocked(c.when == When::AskedBeforeReading ? pool->maxThreadCount() : 0);
@@ -1195,18 +1192,12 @@ TEST_F(ObjectManagerTest, SidebarCountsReadAheadAnswerOnlyWhileNoChangeCame)
                 });
         blocked.wait();
         BVObjectManager::countSidebarTasksAhead();
-        std::thread releaser;
         if (c.when == When::Never || c.when == When::Before)
             pool->waitForDone(); // read and filed before they are asked for
-        if (hold) {
-            allReached.get_future().wait();
-            if (c.when == When::WhileReading) {
-                putInInbox();
-                released.set_value();
-            } else {
-                // Released while this thread asks (or before): either way it is not read here.
-                releaser = std::thread([&released] { released.set_value(); });
-            }
+        if (c.when == When::WhileReading) {
+            reached.get_future().wait();
+            putInInbox();
+            released.set_value();
         }
         {
             SqlTrace trace(db.broker->session());
@@ -1215,8 +1206,6 @@ TEST_F(ObjectManagerTest, SidebarCountsReadAheadAnswerOnlyWhileNoChangeCame)
             EXPECT_EQ(BVObjectManager::scratchItemCount(), 1);
             EXPECT_EQ(trace.count(countSql), c.taken ? 0 : 3);
         }
-        if (releaser.joinable())
-            releaser.join();
         if (c.when == When::AskedBeforeReading)
             unblock.set_value();
         pool->waitForDone();
