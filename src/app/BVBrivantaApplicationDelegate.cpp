@@ -45,6 +45,7 @@
 #include "overview/BVBrivantaOverviewController.h"
 #include "overview/BVBrivantaTools.h"
 #include "overview/BVCalendarOverviewController.h"
+#include "overview/BVCalendarTasksOverviewModel.h"
 #include "overview/BVFlaggedTasksOverviewController.h"
 #include "overview/BVInboxTasksOverviewController.h"
 #include "overview/BVOrganizeOverviewController.h"
@@ -674,9 +675,10 @@ void BVBrivantaApplicationDelegate::applicationDidFinishLaunching()
     startSync();
     // The Projects and Categories tools' lists read every open task, the Archive's list is the
     // longest (every completed task), Organize reads every next task, the Inbox and the tasks due
-    // today, tomorrow and later, and the categories' icons and the boards' notes are drawn from
-    // SVG: read and drawn on their own threads (the icons a turn at a time on this one) once the
-    // window shows, the first look at those tools finds them ready.
+    // today, tomorrow and later, the Calendar every task of the month, and the categories' icons
+    // and the boards' notes are drawn from SVG: read and drawn on their own threads (the icons a
+    // turn at a time on this one) once the window shows, the first look at those tools finds
+    // them ready.
     // Listening for the answers to notifications needs the session bus, which is not connected to
     // before the first picture either.
     BVAfterFirstPaint::schedule(window_, [this] {
@@ -687,6 +689,7 @@ void BVBrivantaApplicationDelegate::applicationDidFinishLaunching()
             {BVTask::StatusCompleted, BVTask::StatusSomeday, BVTask::StatusInbox});
         BVObjectManager::listAllNextTasksInBackground();
         BVObjectManager::listMyDueByDayTasksInBackground();
+        BVCalendarTasksOverviewModel::readThisMonthAhead();
         // The boards' notes are large: drawn on the main thread, they took the room its heap
         // had kept free, and the first visit to any list then waited for fresh pages.
         platform::Image::preload(BVMacOrganizeTaskOverviewCell::noteImageNames());

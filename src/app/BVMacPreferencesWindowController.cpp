@@ -87,12 +87,27 @@ constexpr PaneItem kPanes[] = {
     {"RepositoryInfo", "RepositoryInfo", "computer"},
 };
 
+// The toolbar's and the checklist list's pictures, in points.
+constexpr int kIconPoints = 32;
+
+// The picture at kIconPoints, whatever size it was drawn at: a smaller one would stand shorter
+// than its neighbours in the toolbar (an icon is never scaled up by the toolbar itself).
 QIcon iconNamed(const char* name)
 {
     QIcon icon;
-    const platform::Image image = platform::Image::named(QLatin1String(name));
-    for (const QImage& bitmap : image.representations())
-        icon.addPixmap(QPixmap::fromImage(bitmap));
+    const QList<QImage> bitmaps = platform::Image::named(QLatin1String(name)).representations();
+    for (const QImage& bitmap : bitmaps) {
+        const double scale = bitmap.devicePixelRatio();
+        const int pixels = qRound(kIconPoints * scale);
+        QImage sized = bitmap;
+        if (bitmap.width() != pixels) {
+            // From the densest bitmap, so that scaling up stays as sharp as it can.
+            sized = bitmaps.last().scaled(pixels, pixels, Qt::KeepAspectRatio,
+                                          Qt::SmoothTransformation);
+            sized.setDevicePixelRatio(scale);
+        }
+        icon.addPixmap(QPixmap::fromImage(sized));
+    }
     return icon;
 }
 
@@ -174,7 +189,7 @@ void BVMacPreferencesWindowController::windowDidLoad()
     toolbar_ = new QToolBar(window_);
     toolbar_->setObjectName(QStringLiteral("preferencesToolbar"));
     toolbar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    toolbar_->setIconSize(QSize(32, 32));
+    toolbar_->setIconSize(QSize(kIconPoints, kIconPoints));
     toolbar_->setMovable(false);
     layout->addWidget(toolbar_);
     stack_ = new QStackedWidget(window_);
@@ -881,7 +896,7 @@ QWidget* BVMacPreferencesWindowController::makeChecklistsPane()
     checklistsList_ = new QListWidget(pane);
     checklistsList_->setObjectName(QStringLiteral("checklistsList"));
     checklistsList_->setSelectionMode(QAbstractItemView::SingleSelection);
-    checklistsList_->setIconSize(QSize(32, 32));
+    checklistsList_->setIconSize(QSize(kIconPoints, kIconPoints));
     layout->addWidget(checklistsList_, 1);
     deleteChecklistButton_ = new QPushButton(localize("DeleteChecklist"), pane);
     deleteChecklistButton_->setObjectName(QStringLiteral("deleteChecklistButton"));

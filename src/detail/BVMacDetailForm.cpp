@@ -132,10 +132,14 @@ bool hasUnreadDay(const BVMacDateOnlyField* field)
 // Time and day fields take a typed text into their value only when they send their action;
 // this reads a text that does not show the value (Return, a flush) before the value is asked.
 // A date-and-time field combines its parts as when they are left, and sends its own action when
-// the moment changed. (A date field reads its text itself.)
+// the moment changed. A date field reads its text when asked for its value, but shows the day
+// as it names it ("Tomorrow" for a typed "tom") only once it has read it into its value.
 void rereadTypedValue(QObject* control)
 {
-    if (auto* time = dynamic_cast<BVMacTimeField*>(control)) {
+    if (auto* date = dynamic_cast<BVMacDateField*>(control)) {
+        if (date->hasUnreadText())
+            readTextQuietly(date);
+    } else if (auto* time = dynamic_cast<BVMacTimeField*>(control)) {
         const QDateTime value = time->timeValue();
         if (time->stringValue()
             != (value.isValid() ? EXTimeParser::stringFromTime(value) : QString()))
@@ -663,6 +667,9 @@ bool BVMacDetailForm::doCommandBySelector(platform::TextField* field, const QStr
         if (tagOfControl(field) < 0)
             return false;
         rereadTypedValue(field);
+        // The day is taken: its calendar closes, as when the field is left.
+        if (auto* date = dynamic_cast<BVMacDateField*>(field))
+            date->hideDateChooserOverlay();
         report(field, true);
         return true;
     }

@@ -79,6 +79,7 @@ void BVObjectManager::clearTaskCaches()
         s.allNextReadAhead.reset();
         s.dueListsReadAhead.clear();
         s.listsAhead.reset();
+        s.tasksAhead.clear();
         dropCountsAhead();
         ++s.cacheEpoch;
     });
@@ -149,15 +150,68 @@ int64_t BVObjectManager::projectMiscellaneousId()
 
 // ---- Single objects ----------------------------------------------------------------------------
 
+namespace {
+
+// The tasks kept for rows, once no change came since they were kept; else none (dropped).
+std::unordered_map<int64_t, std::shared_ptr<BVTask>>& currentTasksAhead()
+{
+    State& s = state();
+    if (s.tasksAheadEpoch != s.cacheEpoch)
+        s.tasksAhead.clear();
+    return s.tasksAhead;
+}
+
+std::shared_ptr<BVTask> takeTaskAhead(std::unordered_map<int64_t, std::shared_ptr<BVTask>>& ahead,
+                                      int64_t oid)
+{
+    const auto it = ahead.find(oid);
+    if (it == ahead.end())
+        return nullptr;
+    std::shared_ptr<BVTask> task = std::move(it->second);
+    ahead.erase(it);
+    return task;
+}
+
+} // namespace
+
 std::shared_ptr<BVTask> BVObjectManager::taskWithId(int64_t oid)
 {
+    if (auto task = takeTaskAhead(currentTasksAhead(), oid))
+        return task;
     return BVTask::loadTask(broker(), oid);
 }
 
 std::vector<std::shared_ptr<BVTask>> BVObjectManager::tasksWithIds(
     const std::vector<int64_t>& oids)
 {
-    return BVTask::loadTasks(broker(), oids).value_or(std::vector<std::shared_ptr<BVTask>>());
+    auto& ahead = currentTasksAhead();
+    if (ahead.empty())
+        return BVTask::loadTasks(broker(), oids).value_or(std::vector<std::shared_ptr<BVTask>>());
+    std::vector<std::shared_ptr<BVTask>> tasks(oids.size());
+    std::vector<int64_t> missing;
+    for (size_t i = 0; i < oids.size(); ++i)
+        if (!(tasks[i] = takeTaskAhead(ahead, oids[i])))
+            missing.push_back(oids[i]);
+    if (missing.empty())
+        return tasks;
+    const auto loaded = BVTask::loadTasks(broker(), missing);
+    if (!loaded || loaded->size() != missing.size())
+        return {};
+    auto next = loaded->begin();
+    for (auto& task : tasks)
+        if (!task)
+            task = *next++;
+    return tasks;
+}
+
+void BVObjectManager::keepTasksForRows(std::vector<std::shared_ptr<BVTask>> tasks)
+{
+    State& s = state();
+    s.tasksAhead.clear();
+    s.tasksAheadEpoch = s.cacheEpoch;
+    for (auto& task : tasks)
+        if (task)
+            s.tasksAhead[task->oid()] = std::move(task);
 }
 
 std::shared_ptr<BVProject> BVObjectManager::projectWithId(int64_t oid)

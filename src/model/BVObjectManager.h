@@ -46,6 +46,11 @@ public:
     // ---- Tasks -------------------------------------------------------------------------------
     static std::shared_ptr<BVTask> taskWithId(int64_t oid);
     static std::vector<std::shared_ptr<BVTask>> tasksWithIds(const std::vector<int64_t>& oids);
+    // Hands these tasks to the next taskWithId or tasksWithIds asking for their ids, each once,
+    // for as long as no change cleared the caches: a screen that loaded its tasks to place its
+    // rows passes them on to the rows instead of having them loaded again. Replaces the tasks
+    // kept before. Main thread.
+    static void keepTasksForRows(std::vector<std::shared_ptr<BVTask>> tasks);
     // A new unsaved task in project Miscellaneous and category ToDos.
     static std::shared_ptr<BVTask> newTask();
 
@@ -77,6 +82,11 @@ public:
     // with the same rules. Each is taken by the next call for the same bounds; once the day
     // turned, the calls ask for other bounds and read the database.
     static void listMyDueByDayTasksInBackground(std::function<void(bool kept)> done = {});
+    // Reads myDueTasksFrom(from, to)'s list and its tasks ahead with the same rules: the list is
+    // taken by the next myDueTasksFrom for the same days, the tasks are kept as keepTasksForRows
+    // keeps them.
+    static void listMyDueTasksFromInBackground(const QDateTime& from, const QDateTime& to,
+                                               std::function<void(bool kept)> done = {});
     static BVTaskList dueTasksFrom(const QDateTime& from, const QDateTime& to, int64_t projectId);
     static BVTaskList allDueNextTasks();
     static BVTaskList flaggedDueNextTasks();

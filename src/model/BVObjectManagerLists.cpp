@@ -123,14 +123,43 @@ std::optional<int64_t> lengthOfListAhead(const AheadKey& key)
     return list ? std::optional<int64_t>(int64_t(list->size())) : std::nullopt;
 }
 
-BVTaskList myDue(const QDateTime& from, const QDateTime& to)
+// The bounds of a list of due tasks: from and to, both included.
+using DueBounds = std::pair<QDateTime, QDateTime>;
+
+std::pair<qint64, qint64> dueListKey(const DueBounds& bounds)
 {
+    return {bounds.first.toMSecsSinceEpoch(), bounds.second.toMSecsSinceEpoch()};
+}
+
+DueBounds dueUpToTodayBounds()
+{
+    return {distantPast(), EXDateFactory::endOfToday(calendar())};
+}
+
+DueBounds dueTomorrowBounds()
+{
+    return {EXDateFactory::startOfTomorrow(calendar()), EXDateFactory::endOfTomorrow(calendar())};
+}
+
+DueBounds dueAfterTomorrowBounds()
+{
+    return {EXDateFactory::endOfTomorrow(calendar()), distantFuture()};
+}
+
+// The days from `from` to `to`, both whole.
+DueBounds dueFromBounds(const QDateTime& from, const QDateTime& to)
+{
+    return {EXDateFactory::endOfDate(from, calendar()), EXDateFactory::endOfDate(to, calendar())};
+}
+
+BVTaskList myDue(const DueBounds& bounds)
+{
+    const auto& [from, to] = bounds;
     if (auto ids = takeListAhead(dueKey(from, to)))
         return BVTaskList(std::move(*ids));
     State& s = state();
     if (s.statusListsReadAheadEpoch == s.cacheEpoch) {
-        const auto ahead = s.dueListsReadAhead.find({from.toMSecsSinceEpoch(),
-                                                     to.toMSecsSinceEpoch()});
+        const auto ahead = s.dueListsReadAhead.find(dueListKey(bounds));
         if (ahead != s.dueListsReadAhead.end()) {
             BVTaskList list(std::move(ahead->second));
             s.dueListsReadAhead.erase(ahead);
@@ -349,6 +378,43 @@ State& keptReadAhead(State& s)
     return s;
 }
 
+template <typename Key>
+using KeyedLists = std::vector<std::pair<Key, BVTask::IdList>>;
+
+// Runs `read` as readInBackground does and files each list it read under its key in the lists
+// read ahead (`into`), unless a change came meanwhile; then `done` with whether they were kept.
+template <typename Key, typename Map>
+void readListsAhead(std::function<std::optional<KeyedLists<Key>>(EXBroker&)> read, Map State::*into,
+                    std::function<void(bool)> done)
+{
+    const auto deliver = [into, done](std::optional<KeyedLists<Key>> lists, bool current) {
+        const bool keep = lists && current;
+        if (keep) {
+            State& now = keptReadAhead(state());
+            for (auto& [key, ids] : *lists)
+                (now.*into)[key] = std::move(ids);
+        }
+        if (done)
+            done(keep);
+    };
+    if (!readInBackground<KeyedLists<Key>>(std::move(read), deliver) && done)
+        done(false);
+}
+
+// Reads the due tasks of each of `bounds` (listMyDueFromDate), keyed as dueListsReadAhead is.
+std::optional<KeyedLists<std::pair<qint64, qint64>>> readDueLists(
+    EXBroker& broker, const std::vector<DueBounds>& bounds)
+{
+    KeyedLists<std::pair<qint64, qint64>> lists;
+    for (const auto& range : bounds) {
+        auto ids = BVTask::listMyDueFromDate(broker, range.first, range.second);
+        if (!ids)
+            return std::nullopt;
+        lists.emplace_back(dueListKey(range), std::move(*ids));
+    }
+    return lists;
+}
+
 } // namespace
 
 void BVObjectManager::readTodayListsAhead()
@@ -428,7 +494,7 @@ void BVObjectManager::countSidebarTasksAhead()
 
 BVTaskList BVObjectManager::myDueTodayTasks()
 {
-    return myDue(distantPast(), EXDateFactory::endOfToday(calendar()));
+    return myDue(dueUpToTodayBounds());
 }
 
 BVTaskList BVObjectManager::flaggedDueTodayTasks()
@@ -439,61 +505,69 @@ BVTaskList BVObjectManager::flaggedDueTodayTasks()
 
 BVTaskList BVObjectManager::myDueTomorrowTasks()
 {
-    return myDue(EXDateFactory::startOfTomorrow(calendar()),
-                 EXDateFactory::endOfTomorrow(calendar()));
+    return myDue(dueTomorrowBounds());
 }
 
 BVTaskList BVObjectManager::myDue5DaysTasks()
 {
-    return myDue(EXDateFactory::startOfTomorrow(calendar()), endOfShownDueDays());
+    return myDue({EXDateFactory::startOfTomorrow(calendar()), endOfShownDueDays()});
 }
 
 BVTaskList BVObjectManager::myDueTasksAfterTomorrow()
 {
-    return myDue(EXDateFactory::endOfTomorrow(calendar()), distantFuture());
+    return myDue(dueAfterTomorrowBounds());
 }
 
 BVTaskList BVObjectManager::myDueTasksFromToday()
 {
-    return myDue(EXDateFactory::endOfYesterday(calendar()), distantFuture());
+    return myDue({EXDateFactory::endOfYesterday(calendar()), distantFuture()});
 }
 
 BVTaskList BVObjectManager::myDueTasksFrom(const QDateTime& from, const QDateTime& to)
 {
-    return myDue(EXDateFactory::endOfDate(from, calendar()),
-                 EXDateFactory::endOfDate(to, calendar()));
+    return myDue(dueFromBounds(from, to));
 }
 
 void BVObjectManager::listMyDueByDayTasksInBackground(std::function<void(bool)> done)
 {
     // The bounds myDueTodayTasks, myDueTomorrowTasks and myDueTasksAfterTomorrow ask for.
-    const std::vector<std::pair<QDateTime, QDateTime>> bounds = {
-        {distantPast(), EXDateFactory::endOfToday(calendar())},
-        {EXDateFactory::startOfTomorrow(calendar()), EXDateFactory::endOfTomorrow(calendar())},
-        {EXDateFactory::endOfTomorrow(calendar()), distantFuture()}};
-    using Lists = std::vector<std::pair<std::pair<qint64, qint64>, BVTask::IdList>>;
-    const auto read = [bounds](EXBroker& broker) -> std::optional<Lists> {
-        Lists lists;
-        for (const auto& [from, to] : bounds) {
-            auto ids = BVTask::listMyDueFromDate(broker, from, to);
-            if (!ids)
-                return std::nullopt;
-            lists.emplace_back(std::pair(from.toMSecsSinceEpoch(), to.toMSecsSinceEpoch()),
-                               std::move(*ids));
-        }
-        return lists;
+    const std::vector<DueBounds> bounds
+        = {dueUpToTodayBounds(), dueTomorrowBounds(), dueAfterTomorrowBounds()};
+    readListsAhead<std::pair<qint64, qint64>>(
+        [bounds](EXBroker& broker) { return readDueLists(broker, bounds); },
+        &State::dueListsReadAhead, std::move(done));
+}
+
+void BVObjectManager::listMyDueTasksFromInBackground(const QDateTime& from, const QDateTime& to,
+                                                     std::function<void(bool)> done)
+{
+    struct Read {
+        KeyedLists<std::pair<qint64, qint64>> lists;
+        std::vector<std::shared_ptr<BVTask>> tasks;
     };
-    const auto deliver = [done](std::optional<Lists> lists, bool current) {
-        const bool keep = lists && current;
+    const DueBounds bounds = dueFromBounds(from, to);
+    const auto read = [bounds](EXBroker& broker) -> std::optional<Read> {
+        auto lists = readDueLists(broker, {bounds});
+        if (!lists)
+            return std::nullopt;
+        // The tasks hold no broker: loaded here, they serve the main thread as well.
+        auto tasks = BVTask::loadTasks(broker, lists->front().second);
+        if (!tasks)
+            return std::nullopt;
+        return Read{std::move(*lists), std::move(*tasks)};
+    };
+    const auto deliver = [done](std::optional<Read> read, bool current) {
+        const bool keep = read && current;
         if (keep) {
             State& now = keptReadAhead(state());
-            for (auto& [key, ids] : *lists)
+            for (auto& [key, ids] : read->lists)
                 now.dueListsReadAhead[key] = std::move(ids);
+            keepTasksForRows(std::move(read->tasks));
         }
         if (done)
             done(keep);
     };
-    if (!readInBackground<Lists>(read, deliver) && done)
+    if (!readInBackground<Read>(read, deliver) && done)
         done(false);
 }
 
@@ -506,7 +580,7 @@ BVTaskList BVObjectManager::dueTasksFrom(const QDateTime& from, const QDateTime&
 
 BVTaskList BVObjectManager::allDueNextTasks()
 {
-    return myDue(EXDateFactory::startOfTomorrow(calendar()), distantFuture());
+    return myDue({EXDateFactory::startOfTomorrow(calendar()), distantFuture()});
 }
 
 BVTaskList BVObjectManager::flaggedDueNextTasks()
@@ -642,30 +716,23 @@ bool BVObjectManager::tasksWithStatusAreReadAhead(int64_t status)
 void BVObjectManager::listTasksWithStatusesInBackground(std::vector<int64_t> statuses,
                                                         std::function<void(bool)> done)
 {
-    using Lists = std::vector<std::pair<int64_t, BVTask::IdList>>;
-    const auto read = [statuses](EXBroker& broker) -> std::optional<Lists> {
-        Lists lists;
-        for (const int64_t status : statuses) {
-            auto ids = BVTask::listWithStatus(broker, status);
-            if (!ids)
-                return std::nullopt;
-            lists.emplace_back(status, std::move(*ids));
-        }
-        return lists;
-    };
-    const auto deliver = [done](std::optional<Lists> lists, bool current) {
-        const bool keep = lists && current;
-        if (keep) {
-            State& now = keptReadAhead(state());
-            for (auto& [status, ids] : *lists)
-                now.statusListsReadAhead[status] = std::move(ids);
-        }
-        if (done)
-            done(keep);
-    };
-    if (statuses.empty() || !readInBackground<Lists>(read, deliver))
+    if (statuses.empty()) {
         if (done)
             done(false);
+        return;
+    }
+    readListsAhead<int64_t>(
+        [statuses](EXBroker& broker) -> std::optional<KeyedLists<int64_t>> {
+            KeyedLists<int64_t> lists;
+            for (const int64_t status : statuses) {
+                auto ids = BVTask::listWithStatus(broker, status);
+                if (!ids)
+                    return std::nullopt;
+                lists.emplace_back(status, std::move(*ids));
+            }
+            return lists;
+        },
+        &State::statusListsReadAhead, std::move(done));
 }
 
 BVTaskList BVObjectManager::tasksAscendingWithStatus(int64_t status)

@@ -70,6 +70,11 @@ struct State {
     // (no two callers share an object), and none once cacheEpoch moved past loadedAheadEpoch.
     std::unordered_map<int64_t, std::shared_ptr<BVTask>> loadedAhead;
     uint64_t loadedAheadEpoch = 0;
+    // Tasks loaded before their rows asked for them (a month read on another thread, or the
+    // tasks a screen loaded to sort its rows), by id: each is handed out once by taskWithId or
+    // tasksWithIds, and none once cacheEpoch moved past tasksAheadEpoch.
+    std::unordered_map<int64_t, std::shared_ptr<BVTask>> tasksAhead;
+    uint64_t tasksAheadEpoch = 0;
     // Lists of tasks by status read ahead on another thread, by status: each is handed out once,
     // and none once cacheEpoch moved past statusListsReadAheadEpoch.
     std::unordered_map<int64_t, std::vector<int64_t>> statusListsReadAhead;

@@ -192,7 +192,8 @@ bool BVTask::willBeSavedWithBroker(EXBroker& broker)
     return maintainSequenceWithBroker(broker);
 }
 
-bool BVTask::placeBehind(EXBroker& broker, int64_t predecessorId, int64_t givenId)
+bool BVTask::placeBehind(EXBroker& broker, int64_t predecessorId, int64_t givenId,
+                         PlacementMemo* memo)
 {
     if (due_.isValid() || !partOfMainSequence()) {
         setSequence(0);
@@ -205,12 +206,37 @@ bool BVTask::placeBehind(EXBroker& broker, int64_t predecessorId, int64_t givenI
     // A predecessor that no longer exists places the task first in its own group. Only its
     // position and status count: read from its row, not loaded whole (a sync places every task
     // it receives this way).
-    const auto predecessor = predecessorId >= 1 ? storedSequenceAndStatus(broker, predecessorId)
-                                                : std::nullopt;
+    std::optional<std::pair<int64_t, int64_t>> predecessor;
+    if (predecessorId >= 1 && memo) {
+        const auto known = memo->sequenceAndStatusOfOid_.find(predecessorId);
+        if (known != memo->sequenceAndStatusOfOid_.end())
+            predecessor = known->second;
+    }
+    if (predecessorId >= 1 && !predecessor)
+        predecessor = storedSequenceAndStatus(broker, predecessorId);
     const int64_t position = predecessor ? predecessor->first + 1 : 1;
     const int64_t groupStatus = predecessor ? predecessor->second : status_;
-    if (!insertGap(broker, 1, projectRef_, groupStatus, position))
-        return false;
+    if (!memo) {
+        if (!insertGap(broker, 1, projectRef_, groupStatus, position))
+            return false;
+        setSequence(position);
+        return true;
+    }
+    // A gap past the group's last position moves nothing.
+    const auto key = std::make_pair(projectRef_, groupKey(groupStatus));
+    auto last = memo->groupMaximum_.find(key);
+    if (last == memo->groupMaximum_.end()) {
+        const int64_t stored = maxSequenceWithProject(broker, projectRef_, groupStatus);
+        if (stored < 0)
+            return false;
+        last = memo->groupMaximum_.emplace(key, stored).first;
+    }
+    if (last->second >= position) {
+        // Rows move: what the memo knows of their places is stale.
+        memo->forget();
+        if (!shiftGroup(broker, 1, projectRef_, groupStatus, position))
+            return false;
+    }
     setSequence(position);
     return true;
 }
@@ -236,6 +262,35 @@ bool BVTask::makePersistentAfterTaskWithMasterId(EXBroker& broker, int64_t maste
                      masterId))
         return false;
     return broker.persistObject(*this);
+}
+
+bool BVTask::makePersistentAfterTaskWithMasterId(EXBroker& broker, int64_t masterId,
+                                                 PlacementMemo& memo)
+{
+    const bool placed = due_.isValid() || !partOfMainSequence() || masterId <= 0;
+    int64_t predecessorId = 0;
+    if (!placed) {
+        const auto known = memo.oidOfMasterId_.find(masterId);
+        predecessorId = known != memo.oidOfMasterId_.end()
+            ? known->second
+            : taskDescriptor().getIdForMasterId(broker, masterId);
+    }
+    if (!placeBehind(broker, predecessorId, masterId, &memo) || !broker.persistObject(*this))
+        return false;
+    // The row as stored: the first row of a master id is the one a look-up finds.
+    memo.oidOfMasterId_.emplace(this->masterId(), oid());
+    memo.sequenceAndStatusOfOid_[oid()] = {sequence(), status_};
+    const auto last = memo.groupMaximum_.find({projectRef_, groupKey(status_)});
+    if (last != memo.groupMaximum_.end())
+        last->second = std::max(last->second, sequence());
+    return true;
+}
+
+void BVTask::PlacementMemo::forget()
+{
+    oidOfMasterId_.clear();
+    sequenceAndStatusOfOid_.clear();
+    groupMaximum_.clear();
 }
 
 std::shared_ptr<BVTask> BVTask::loadTask(EXBroker& broker, int64_t oid)

@@ -15,8 +15,10 @@
 #include <QDateTime>
 #include <QString>
 
+#include <map>
 #include <optional>
 #include <utility>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -86,6 +88,26 @@ public:
     bool makePersistentAfterTaskWithId(EXBroker& broker, int64_t taskId);
     bool moveBehindTaskWithId(EXBroker& broker, int64_t taskId);
     bool makePersistentAfterTaskWithMasterId(EXBroker& broker, int64_t masterId);
+    // What a run of such placements (a sync receiving tasks) learnt of the rows it placed, so
+    // that placing the next task need not read them again: ids by master id, positions and
+    // statuses, and the largest position of each project's groups. It holds only while nothing
+    // else writes tasks: keepUnlessOthersWrote, at the start of each transaction, forgets it
+    // when another connection has committed since, and the placements forget it when they move
+    // rows; the caller writing tasks otherwise through the same broker forgets it too.
+    class PlacementMemo {
+    public:
+        bool keepUnlessOthersWrote(EXBroker& broker);
+        void forget();
+
+    private:
+        friend class BVTask;
+        std::optional<int64_t> dataVersion_;
+        std::unordered_map<int64_t, int64_t> oidOfMasterId_;
+        std::unordered_map<int64_t, std::pair<int64_t, int64_t>> sequenceAndStatusOfOid_;
+        std::map<std::pair<int64_t, int64_t>, int64_t> groupMaximum_;
+    };
+    bool makePersistentAfterTaskWithMasterId(EXBroker& broker, int64_t masterId,
+                                             PlacementMemo& memo);
     // Whether moving behind `predecessor` would leave every order as it is: the task, undated
     // and in the main order, stands at the position just above the predecessor's in the same
     // project and status group, and no other task of that group shares its position.
@@ -281,7 +303,13 @@ private:
     void copyTaskFields(const BVTask& other);
     // Places the task behind the stored task `predecessorId` (0 or a missing row: first in its
     // group); `givenId` is the id as asked (0 or less: first).
-    bool placeBehind(EXBroker& broker, int64_t predecessorId, int64_t givenId);
+    bool placeBehind(EXBroker& broker, int64_t predecessorId, int64_t givenId,
+                     PlacementMemo* memo = nullptr);
+    // Which positions `status` shares: -1 for the main group, else the status itself.
+    static int64_t groupKey(int64_t status);
+    // The rows of a project's group (of `status`) from position `sequence` on move up by `gap`.
+    static bool shiftGroup(EXBroker& broker, int64_t gap, int64_t projectId, int64_t status,
+                           int64_t sequence);
     // The stored position and status of task `oid`; nullopt when there is no such row or the
     // read fails.
     static std::optional<std::pair<int64_t, int64_t>> storedSequenceAndStatus(EXBroker& broker,

@@ -79,6 +79,7 @@ enum Key {
     KeyFillSearchWindow = 126,
     KeyPruneSearchWindow = 127,
     KeyMatchesInWindow = 130, // plus the search category, 0 to 3
+    KeyDataVersion = 134,
 };
 
 // A project's positions live in its index of due date, status and position. The undated tasks of
@@ -362,6 +363,17 @@ bool BVTask::insertGap(EXBroker& broker, int64_t gap, int64_t projectId, int64_t
         return false;
     if (*last < sequence)
         return true;
+    return shiftGroup(broker, gap, projectId, status, sequence);
+}
+
+int64_t BVTask::groupKey(int64_t status)
+{
+    return inMainGroup(status) ? -1 : status;
+}
+
+bool BVTask::shiftGroup(EXBroker& broker, int64_t gap, int64_t projectId, int64_t status,
+                        int64_t sequence)
+{
     const bool main = inMainGroup(status);
     const bool stamp = broker.autoMaintainModified();
     const QDateTime now = EXCalendar::now();
@@ -519,6 +531,24 @@ std::optional<std::pair<int64_t, int64_t>> BVTask::storedSequenceAndStatus(EXBro
             found.emplace(sequence, s.readInteger());
         });
     return ran ? found : std::nullopt;
+}
+
+bool BVTask::PlacementMemo::keepUnlessOthersWrote(EXBroker& broker)
+{
+    // Changes whenever another connection commits; this connection's own commits leave it.
+    std::optional<int64_t> version;
+    if (!run(
+            broker, KeyDataVersion, "PRAGMA data_version", [](EXStatement&) {},
+            [&](EXStatement& s) { version = s.readInteger(); })
+        || !version) {
+        forget();
+        dataVersion_.reset();
+        return false;
+    }
+    if (version != dataVersion_)
+        forget();
+    dataVersion_ = version;
+    return true;
 }
 
 std::optional<bool> BVTask::storedStandsDirectlyBehind(EXBroker& broker, int64_t taskId,

@@ -9,16 +9,64 @@
 #include "values/EXDateFactory.h"
 #include "values/EXLocalizable.h"
 
+#include <tuple>
 #include <unordered_map>
+#include <utility>
 
-QDateTime BVCalendarTasksOverviewModel::firstOfMonth() const
+namespace {
+
+QDateTime firstDayOfMonth(int64_t year, int64_t month)
 {
     EXDateComponents components;
-    components.year = year_;
-    components.month = month_;
+    components.year = year;
+    components.month = month;
     components.day = 1;
     return EXDateFactory::standardizedDateFromComponents(components,
                                                          EXCalendar::currentCalendar());
+}
+
+// The whole weeks that show a month, and the due times their tasks lie between.
+struct MonthGrid {
+    QDateTime start; // the first day shown
+    int64_t daysBeforeFirst = 0;
+    int64_t weeks = 0;
+    QDateTime from; // the day before the first shown
+    QDateTime to;   // the day after the last shown
+};
+
+MonthGrid gridOfMonth(int64_t year, int64_t month)
+{
+    const EXCalendar calendar = EXCalendar::currentCalendar();
+    const QDateTime first = firstDayOfMonth(year, month);
+    MonthGrid grid;
+    grid.daysBeforeFirst = EXDateFactory::daysFromFirstWeekdayToDate(calendar, first);
+    grid.start = EXDateFactory::dateByAddingDays(calendar, -grid.daysBeforeFirst, first);
+    const int64_t days = calendar.numberOfDaysInMonth(first);
+    grid.weeks = (days + grid.daysBeforeFirst + 6) / 7;
+    grid.from = EXDateFactory::dateByAddingDays(calendar, -1, grid.start);
+    grid.to = EXDateFactory::dateByAddingWeeks(calendar, grid.weeks, grid.start);
+    return grid;
+}
+
+// This month's year and month.
+std::pair<int64_t, int64_t> monthOfNow()
+{
+    const EXDateComponents now = EXCalendar::currentCalendar().components(EXCalendar::now());
+    return {now.year.value_or(1970), now.month.value_or(1)};
+}
+
+} // namespace
+
+void BVCalendarTasksOverviewModel::readThisMonthAhead()
+{
+    const auto [year, month] = monthOfNow();
+    const MonthGrid grid = gridOfMonth(year, month);
+    BVObjectManager::listMyDueTasksFromInBackground(grid.from, grid.to);
+}
+
+QDateTime BVCalendarTasksOverviewModel::firstOfMonth() const
+{
+    return firstDayOfMonth(year_, month_);
 }
 
 QDateTime BVCalendarTasksOverviewModel::dayOfSection(int64_t section) const
@@ -44,16 +92,12 @@ bool BVCalendarTasksOverviewModel::reloadTaskLists()
 {
     removeAllObjectLists();
     const EXCalendar calendar = EXCalendar::currentCalendar();
-    if (year_ == 0) {
-        const EXDateComponents now = calendar.components(EXCalendar::now());
-        year_ = now.year.value_or(1970);
-        month_ = now.month.value_or(1);
-    }
-    const QDateTime first = firstOfMonth();
-    firstDayOfMonthOffset_ = EXDateFactory::daysFromFirstWeekdayToDate(calendar, first);
-    startDate_ = EXDateFactory::dateByAddingDays(calendar, -firstDayOfMonthOffset_, first);
-    const int64_t days = calendar.numberOfDaysInMonth(first);
-    weekCount_ = (days + firstDayOfMonthOffset_ + 6) / 7;
+    if (year_ == 0)
+        std::tie(year_, month_) = monthOfNow();
+    const MonthGrid grid = gridOfMonth(year_, month_);
+    firstDayOfMonthOffset_ = grid.daysBeforeFirst;
+    startDate_ = grid.start;
+    weekCount_ = grid.weeks;
 
     const int64_t sections = weekCount_ * 7;
     std::vector<std::shared_ptr<BVTaskList>> lists;
@@ -67,16 +111,19 @@ bool BVCalendarTasksOverviewModel::reloadTaskLists()
         lists.push_back(list);
     }
 
-    const QDateTime from = EXDateFactory::dateByAddingDays(calendar, -1, startDate_);
-    const QDateTime to = EXDateFactory::dateByAddingWeeks(calendar, weekCount_, startDate_);
-    const BVTaskList found = project_ ? BVObjectManager::dueTasksFrom(from, to, project_->oid())
-                                      : BVObjectManager::myDueTasksFrom(from, to);
+    const BVTaskList found = project_
+        ? BVObjectManager::dueTasksFrom(grid.from, grid.to, project_->oid())
+        : BVObjectManager::myDueTasksFrom(grid.from, grid.to);
     // The tasks come ordered by due date: one pass moves a cursor over the days.
     const std::vector<int64_t>& ids = found.taskIds();
     std::unordered_map<int64_t, QDateTime> dues;
     dues.reserve(ids.size());
-    for (const auto& task : BVObjectManager::tasksWithIds(ids))
-        dues.emplace(task->oid(), task->due());
+    std::vector<std::shared_ptr<BVTask>> tasks = BVObjectManager::tasksWithIds(ids);
+    for (const auto& task : tasks)
+        if (task)
+            dues.emplace(task->oid(), task->due());
+    // The day rows show these same tasks: they take them rather than load them again.
+    BVObjectManager::keepTasksForRows(std::move(tasks));
     int64_t section = 0;
     QDateTime limit = EXDateFactory::endOfDate(startDate_, calendar);
     for (int64_t id : ids) {

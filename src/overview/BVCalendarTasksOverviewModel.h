@@ -13,6 +13,9 @@ class BVProject;
 
 class BVCalendarTasksOverviewModel : public BVTasksOverviewModel {
 public:
+    // Reads the tasks this month's grid shows (of every project) on another thread, for the
+    // first look at the Calendar (BVObjectManager::listMyDueTasksFromInBackground).
+    static void readThisMonthAhead();
     // "<month name> <year>" in the user's locale, and " - " with the project's name under a
     // filter.
     QString title() override;

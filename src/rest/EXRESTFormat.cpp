@@ -12,6 +12,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -63,6 +64,41 @@ DateFormatter* dateFormatter(DateForm form)
 // is; any other text, or a value out of its range, takes ICU's way.
 constexpr int kFastFirstYear = 1583;
 constexpr int kFastLastYear = 9999;
+
+// Days from 1970-01-01 to a day of the proleptic Gregorian calendar, and back (Hinnant's
+// civil-calendar algorithms). The fast writer works from the instant alone: no time zone, no
+// formatting library.
+constexpr int64_t daysFromCivil(int64_t year, int month, int day)
+{
+    year -= month <= 2 ? 1 : 0;
+    const int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const int64_t yearOfEra = year - era * 400;
+    const int64_t dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+    const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+struct CivilDay {
+    int64_t year;
+    int month;
+    int day;
+};
+
+constexpr CivilDay civilFromDays(int64_t days)
+{
+    days += 719468;
+    const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const int64_t dayOfEra = days - era * 146097;
+    const int64_t yearOfEra
+        = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const int64_t shiftedMonth = (5 * dayOfYear + 2) / 153;
+    const int day = int(dayOfYear - (153 * shiftedMonth + 2) / 5 + 1);
+    const int month = int(shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9);
+    return {yearOfEra + era * 400 + (month <= 2 ? 1 : 0), month, day};
+}
+
+constexpr int64_t kMillisecondsPerDay = 86400000;
 
 bool isDigit(QChar c)
 {
@@ -219,13 +255,22 @@ QString EXRESTFormat::valueElement(const QString& name, const QString& text)
 
 void EXRESTFormat::appendValueElement(QString& out, const QString& name, const QString& text)
 {
-    out += u'<';
-    out += name;
-    out += u'>';
-    out += text;
-    out += QLatin1String("</");
-    out += name;
-    out += u'>';
+    // Grown once and written in place: an object writes twenty-odd of these.
+    const qsizetype start = out.size();
+    out.resize(start + 2 * name.size() + text.size() + 5);
+    QChar* at = out.data() + start;
+    const auto put = [&at](const QString& part) {
+        memcpy(at, part.constData(), size_t(part.size()) * sizeof(QChar));
+        at += part.size();
+    };
+    *at++ = u'<';
+    put(name);
+    *at++ = u'>';
+    put(text);
+    *at++ = u'<';
+    *at++ = u'/';
+    put(name);
+    *at = u'>';
 }
 
 QString EXRESTFormat::integerText(int64_t value)
@@ -253,15 +298,36 @@ QString EXRESTFormat::dateText(const QDateTime& date)
 {
     if (!date.isValid())
         return QString();
-    const QDateTime utc = date.toUTC();
-    const QDate day = utc.date();
-    if (day.year() >= kFastFirstYear && day.year() <= kFastLastYear) {
-        const QTime time = utc.time();
-        char text[32];
-        std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", day.year(),
-                      day.month(), day.day(), time.hour(), time.minute(), time.second(),
-                      time.msec());
-        return QString::fromLatin1(text);
+    // Every object of a sync batch writes several dates: written from the instant directly.
+    static constexpr int64_t kFirst = daysFromCivil(kFastFirstYear, 1, 1) * kMillisecondsPerDay;
+    static constexpr int64_t kEnd = daysFromCivil(kFastLastYear + 1, 1, 1) * kMillisecondsPerDay;
+    const int64_t instant = date.toMSecsSinceEpoch();
+    if (instant >= kFirst && instant < kEnd) {
+        const int64_t days = (instant >= 0 ? instant : instant - (kMillisecondsPerDay - 1))
+            / kMillisecondsPerDay;
+        int64_t rest = instant - days * kMillisecondsPerDay;
+        const CivilDay day = civilFromDays(days);
+        char16_t text[24];
+        const auto put = [&text](int at, int64_t value, int digits) {
+            for (int i = at + digits - 1; i >= at; --i, value /= 10)
+                text[i] = char16_t(u'0' + value % 10);
+        };
+        put(0, day.year, 4);
+        text[4] = u'-';
+        put(5, day.month, 2);
+        text[7] = u'-';
+        put(8, day.day, 2);
+        text[10] = u'T';
+        put(20, rest % 1000, 3);
+        rest /= 1000;
+        put(17, rest % 60, 2);
+        rest /= 60;
+        put(14, rest % 60, 2);
+        put(11, rest / 60, 2);
+        text[13] = text[16] = u':';
+        text[19] = u'.';
+        text[23] = u'Z';
+        return QString(reinterpret_cast<const QChar*>(text), 24);
     }
     DateFormatter* f = dateFormatter(kMilliseconds);
     if (!f)

@@ -38,6 +38,14 @@ void EXRESTNode::processCharacters(QStringView text)
         content_ += text;
 }
 
+void EXRESTNode::processCharacters(QLatin1String text)
+{
+    if (content_.isNull())
+        content_ = QString(text);
+    else
+        content_ += text;
+}
+
 QString EXRESTNode::stringValueFromContent() const
 {
     if (content_.isNull())

@@ -47,6 +47,7 @@ public:
     void processStartElement(const QString& name, const QMap<QString, QString>& attributes);
     // Appends text (character data or a CDATA block) to the content.
     void processCharacters(QStringView text);
+    void processCharacters(QLatin1String text);
 
     // Typed readers of the node's own text, trimmed at both ends (see EXRESTFormat): no text
     // reads 0, 0, false, invalid and -1; strings read null without text, else the trimmed text.

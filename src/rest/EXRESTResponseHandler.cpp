@@ -114,13 +114,15 @@ bool EXRESTResponseHandler::prescan(const QByteArray& data, QString* reason) con
         p = static_cast<const char*>(memchr(p, '<', size_t(end - p)));
         if (!p)
             break;
-        if (startsWith(p, "<![CDATA[")) {
+        // Most of a reply is plain tags: the byte after "<" tells them from the rest.
+        const char next = p + 1 < end ? p[1] : '\0';
+        if (next == '!' && startsWith(p, "<![CDATA[")) {
             p = skipPast(p + 9, "]]>");
-        } else if (startsWith(p, "<!--")) {
+        } else if (next == '!' && startsWith(p, "<!--")) {
             p = skipPast(p + 4, "-->");
-        } else if (startsWith(p, "<?")) {
+        } else if (next == '?') {
             p = skipPast(p + 2, "?>");
-        } else if (startsWith(p, "<!")) {
+        } else if (next == '!') {
             // Entity declarations are what expansion attacks are built from; replies have none.
             *reason = QStringLiteral("Document type declarations are not accepted.");
             return false;
@@ -153,6 +155,11 @@ bool EXRESTResponseHandler::prescan(const QByteArray& data, QString* reason) con
 }
 
 namespace {
+
+bool sameBytes(QByteArrayView a, QByteArrayView b)
+{
+    return a.size() == b.size() && memcmp(a.data(), b.data(), size_t(a.size())) == 0;
+}
 
 bool isSpace(char c)
 {
@@ -227,10 +234,26 @@ bool EXRESTResponseHandler::parsePlainForm(const QByteArray& data)
         }
     }
     bool rootClosed = false;
-    // Text between markup, decoded into scratch_; true when it may stand where it is.
+    const auto plainAscii = [](char c) {
+        return static_cast<unsigned char>(c) >= 0x20 && c != '<' && c != '&' && c != ']'
+            && static_cast<unsigned char>(c) < 0x7F;
+    };
+    // Text between markup, decoded into scratch_; true when it may stand where it is. Text of
+    // plain ASCII alone inside an element (a value) goes to the element directly.
     const auto text = [&](bool& any) {
         scratch_.resize(0);
         any = false;
+        if (!stack_.empty()) {
+            const char* run = p;
+            while (p < end && plainAscii(*p))
+                ++p;
+            if (p < end && *p == '<') {
+                if (p > run)
+                    stack_.back()->processCharacters(QLatin1String(run, p - run));
+                return true;
+            }
+            p = run;
+        }
         while (p < end && *p != '<') {
             const char* run = p;
             while (p < end && static_cast<unsigned char>(*p) >= 0x20 && *p != '<' && *p != '&'
@@ -281,8 +304,8 @@ bool EXRESTResponseHandler::parsePlainForm(const QByteArray& data)
         any = !scratch_.isEmpty();
         return true;
     };
-    // A name up to its end; false unless it is a plain one.
-    const auto name = [&]() {
+    // A name up to its end, in `found`; false unless it is a plain one.
+    const auto name = [&](QByteArrayView& found) {
         if (p >= end || !isNameStart(*p))
             return false;
         const char* start = p;
@@ -292,12 +315,12 @@ bool EXRESTResponseHandler::parsePlainForm(const QByteArray& data)
         if (p - start >= 3 && (start[0] | 0x20) == 'x' && (start[1] | 0x20) == 'm'
             && (start[2] | 0x20) == 'l')
             return false;
-        scratch_.resize(p - start);
-        QChar* out = scratch_.data();
-        for (const char* c = start; c < p; ++c)
-            *out++ = QLatin1Char(*c);
+        found = QByteArrayView(start, p - start);
         return true;
     };
+    // The names of the open elements as they stand in the bytes.
+    openNames_.clear();
+    QByteArrayView found;
     while (true) {
         bool any = false;
         if (!text(any))
@@ -318,7 +341,7 @@ bool EXRESTResponseHandler::parsePlainForm(const QByteArray& data)
         ++p; // '<'
         if (p < end && *p == '/') {
             ++p;
-            if (stack_.empty() || !name() || scratch_ != stack_.back()->name())
+            if (stack_.empty() || !name(found) || !sameBytes(found, openNames_.back()))
                 return false;
             while (p < end && isSpace(*p))
                 ++p;
@@ -326,6 +349,7 @@ bool EXRESTResponseHandler::parsePlainForm(const QByteArray& data)
                 return false;
             ++p;
             endElement();
+            openNames_.pop_back();
             rootClosed = stack_.empty();
         } else if (p < end && *p == '!') {
             static const char cdata[] = "![CDATA[";
@@ -364,7 +388,7 @@ bool EXRESTResponseHandler::parsePlainForm(const QByteArray& data)
             characters(scratch_);
             p = stop + 3;
         } else {
-            if (rootClosed || !name())
+            if (rootClosed || !name(found))
                 return false;
             while (p < end && isSpace(*p))
                 ++p;
@@ -375,11 +399,13 @@ bool EXRESTResponseHandler::parsePlainForm(const QByteArray& data)
                 return false; // attributes and anything else are the reader's
             ++p;
             static const QMap<QString, QString> none;
-            if (!startElement(scratch_, none))
+            if (!startElement(internedName(found), none))
                 return false; // a limit: the reader reports it with its place
             if (empty) {
                 endElement();
                 rootClosed = stack_.empty();
+            } else {
+                openNames_.push_back(found);
             }
         }
     }
@@ -387,6 +413,12 @@ bool EXRESTResponseHandler::parsePlainForm(const QByteArray& data)
 }
 
 bool EXRESTResponseHandler::startElement(QStringView name, const QMap<QString, QString>& attributes)
+{
+    return startElement(internedName(name), attributes);
+}
+
+bool EXRESTResponseHandler::startElement(const QString& name,
+                                         const QMap<QString, QString>& attributes)
 {
     if (qsizetype(stack_.size()) >= limits_.maximumDepth || nodeCount_ >= limits_.maximumNodes
         || attributes.size() > limits_.maximumTotalAttributes - attributeCount_)
@@ -402,7 +434,7 @@ bool EXRESTResponseHandler::startElement(QStringView name, const QMap<QString, Q
     else
         return false; // a second root; the XML reader refuses it first
     stack_.push_back(added);
-    added->processStartElement(internedName(name), attributes);
+    added->processStartElement(name, attributes);
     return true;
 }
 
@@ -424,6 +456,30 @@ bool EXRESTResponseHandler::fail(const QString& reason)
     stack_.clear();
     platform::log(QStringLiteral("ERROR: Could not parse XML: ") + reason);
     return false;
+}
+
+QString EXRESTResponseHandler::internedName(QByteArrayView latin1)
+{
+    // A small open table by the bytes themselves: a reply repeats a handful of names in turn.
+    // It takes names until it is three quarters full; later ones go the longer way.
+    constexpr size_t kSlots = std::tuple_size_v<decltype(byteNames_)>;
+    uint32_t hash = 2166136261u;
+    for (const char c : latin1)
+        hash = (hash ^ uchar(c)) * 16777619u;
+    for (size_t probe = 0; probe < kSlots; ++probe) {
+        auto& [bytes, name] = byteNames_[(hash + probe) % kSlots];
+        if (bytes.isNull()) {
+            if (byteNameCount_ >= kSlots * 3 / 4)
+                break;
+            ++byteNameCount_;
+            bytes = latin1.toByteArray();
+            name = internedName(QString::fromLatin1(latin1));
+            return name;
+        }
+        if (sameBytes(bytes, latin1))
+            return name;
+    }
+    return internedName(QString::fromLatin1(latin1));
 }
 
 QString EXRESTResponseHandler::internedName(QStringView name)

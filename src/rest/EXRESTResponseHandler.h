@@ -10,7 +10,9 @@
 #include <QString>
 #include <QStringView>
 
+#include <array>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class EXRESTResponseHandler {
@@ -39,6 +41,7 @@ public:
 
     // Parser events. startElement answers false when the element would pass a limit.
     bool startElement(QStringView name, const QMap<QString, QString>& attributes);
+    bool startElement(const QString& name, const QMap<QString, QString>& attributes);
     void endElement();
     // Character data or a CDATA block, appended to the active element's text; dropped outside
     // the root.
@@ -63,6 +66,7 @@ private:
     // One shared string per distinct element name, so a long list does not hold a copy of its
     // item name per element.
     QString internedName(QStringView name);
+    QString internedName(QByteArrayView latin1);
 
     Limits limits_;
     std::unique_ptr<EXRESTNode> root_;
@@ -70,5 +74,10 @@ private:
     qsizetype nodeCount_ = 0;
     qsizetype attributeCount_ = 0;
     QHash<size_t, QString> names_;
-    QString scratch_; // the plain-form reader's text and names, reused
+    QString scratch_; // the plain-form reader's text, reused
+    // The plain-form reader's open element names, as they stand in the document.
+    std::vector<QByteArrayView> openNames_;
+    // Names already read, by their bytes, before the lookup above.
+    std::array<std::pair<QByteArray, QString>, 128> byteNames_;
+    size_t byteNameCount_ = 0;
 };

@@ -177,6 +177,9 @@ bool NXSessionFactory::createAndOpenDatabase()
     // while the process holds none.
     if (NXSession::openConnectionCount() == 0) {
         sqlite3_shutdown();
+        // Nothing here reads SQLite's memory statistics, and keeping them takes a process-wide
+        // lock around every allocation the library makes: a sync run makes millions.
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
         sqlite3_initialize();
     }
     switch (sqlite3_threadsafe()) {

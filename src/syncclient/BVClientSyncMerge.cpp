@@ -92,7 +92,7 @@ struct Traits<BVCategory> {
         }
         return BVCategory::loadCategoryWithName(b, c.name());
     }
-    static bool insertAfter(EXBroker& b, BVCategory& c, int64_t previous)
+    static bool insertAfter(EXBroker& b, BVCategory& c, int64_t previous, BVTask::PlacementMemo&)
     {
         return c.makePersistentAfterCategoryWithMasterId(b, previous);
     }
@@ -160,7 +160,7 @@ struct Traits<BVProject> {
         }
         return BVProject::loadProjectWithName(b, p.name());
     }
-    static bool insertAfter(EXBroker& b, BVProject& p, int64_t previous)
+    static bool insertAfter(EXBroker& b, BVProject& p, int64_t previous, BVTask::PlacementMemo&)
     {
         return p.makePersistentAfterProjectWithMasterId(b, previous);
     }
@@ -227,9 +227,10 @@ struct Traits<BVTask> {
         return descriptor().previousMasterIdForSequence(b, t.sequence(), t.projectRef());
     }
     static std::shared_ptr<BVTask> counterpart(EXBroker&, const BVTask&) { return nullptr; }
-    static bool insertAfter(EXBroker& b, BVTask& t, int64_t previous)
+    static bool insertAfter(EXBroker& b, BVTask& t, int64_t previous,
+                            BVTask::PlacementMemo& placements)
     {
-        return t.makePersistentAfterTaskWithMasterId(b, previous);
+        return t.makePersistentAfterTaskWithMasterId(b, previous, placements);
     }
     static auto clientDeleted() { return &BVClient::syncClientDeletedTasksWithIds; }
     static auto listDeleted() { return &BVClient::listServerDeletedTaskIds; }
@@ -685,6 +686,9 @@ private:
                 return failServer(serverInsertFailure());
             if (!broker_.beginTransaction())
                 return fail(BVClientSyncManager::StatusPersistence);
+            // Within a batch only this run writes; between batches someone else may have.
+            if (isTask)
+                placements_.keepUnlessOthersWrote(broker_);
             size_t pure = 0;
             for (size_t i = 0; i < objects->size(); ++i) {
                 Entity& received = *(*objects)[i];
@@ -698,7 +702,7 @@ private:
                     touch(*counterpart);
                     merged.push_back(std::move(counterpart));
                 } else {
-                    if (!T::insertAfter(broker_, received, previous[i]))
+                    if (!T::insertAfter(broker_, received, previous[i], placements_))
                         return failLocal();
                     touch(received);
                     ++pure;
@@ -872,6 +876,8 @@ private:
     References references_;
     bool changed_ = false;
     std::unordered_set<int64_t> touchedProjects_;
+    // What placing the server's tasks one behind another learnt; used by that phase alone.
+    BVTask::PlacementMemo placements_;
 };
 
 } // namespace

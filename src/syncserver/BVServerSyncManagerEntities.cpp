@@ -10,6 +10,7 @@
 #include "model/BVProject.h"
 #include "model/BVTask.h"
 #include "storage/EXBroker.h"
+#include "storage/EXStatement.h"
 #include "storage/EXSyncedDevice.h"
 
 #include <cmath>
@@ -50,7 +51,7 @@ public:
 
     int64_t category(int64_t id)
     {
-        if (exists(categories_, id, [&] { return bool(BVCategory::loadCategory(broker_, id)); }))
+        if (exists(categories_, id, [&] { return stored(BVCategory::categoryDescriptor(), id); }))
             return id;
         if (toDos_ == 0)
             toDos_ = BVCategory::lookUpToDosIdWithBroker(broker_);
@@ -58,7 +59,7 @@ public:
     }
     int64_t project(int64_t id)
     {
-        if (exists(projects_, id, [&] { return bool(BVProject::loadProject(broker_, id)); }))
+        if (exists(projects_, id, [&] { return stored(BVProject::projectDescriptor(), id); }))
             return id;
         if (miscellaneous_ == 0)
             miscellaneous_ = BVProject::lookUpMiscellaneousIdWithBroker(broker_);
@@ -66,6 +67,26 @@ public:
     }
 
 private:
+    // Whether a row of `descriptor`'s table has the id, read without loading the object (a call
+    // of a first sync asks once for each of its tasks' projects). A failed read counts as none,
+    // as a failed load does.
+    bool stored(const EXPersistentObjectDescriptor& descriptor, int64_t id)
+    {
+        const QString sql = QStringLiteral("SELECT 1 FROM ") + descriptor.tableName()
+            + QStringLiteral(" WHERE bv_oid = ?");
+        auto statement = broker_.statementForDescriptor(descriptor, kKeyExists, sql);
+        if (!statement)
+            return false;
+        statement->bindInteger(id);
+        bool found = false;
+        if (!statement->executeForEachRow([&](EXStatement&) { found = true; }))
+            return false;
+        return found;
+    }
+
+    // Filed beside the insert ledger's statements (1400 and 1401).
+    static constexpr int kKeyExists = 1402;
+
     template<typename Load>
     static bool exists(std::unordered_map<int64_t, bool>& known, int64_t id, Load&& load)
     {

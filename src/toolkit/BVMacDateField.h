@@ -34,6 +34,8 @@ public:
     // EXDateStyleFormat's styles: 2 medium (the default), 4 full (a date even for today).
     int64_t dateStyle() const { return outputFormat_.dateStyle(); }
     void setDateStyle(int64_t style);
+    // Whether the text is other than what the field showed for its value (typed, not read).
+    bool hasUnreadText() const { return stringValue() != shownText_; }
     // Reads text as this field does: its own output first, then dateFromString().
     QDateTime dateValueFromString(const QString& text) const;
 

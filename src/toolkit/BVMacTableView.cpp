@@ -167,12 +167,14 @@ void BVMacTableView::loadSection(int64_t s)
     }
     const int64_t rows = std::max<int64_t>(0, source->numberOfRowsInSection(this, s));
     section.cells.assign(size_t(rows), nullptr);
-    section.heights.assign(size_t(rows), 0.0f);
+    // Without a filter every row has the same estimate; a section may hold tens of thousands.
+    section.heights.assign(size_t(rows), float(rowHeight_));
     section.flags.assign(size_t(rows), 0);
     sections_.insert(sections_.begin() + s, std::move(section));
     Section& loaded = sections_[size_t(s)];
-    for (int64_t r = 0; r < rows; ++r)
-        loaded.heights[size_t(r)] = float(estimatedHeight(BVIndexPath(s, r)));
+    if (filter_)
+        for (int64_t r = 0; r < rows; ++r)
+            loaded.heights[size_t(r)] = float(estimatedHeight(BVIndexPath(s, r)));
     loaded.positions.reset(loaded.heights);
     // The rows themselves are built by the next tiling, when their place is known.
 }
@@ -315,19 +317,27 @@ void BVMacTableView::updateAllRowHeightsWithCellWidth(double cellWidth)
     cellWidth_ = cellWidth;
     for (int64_t s = 0; s < numberOfSections(); ++s) {
         Section& section = sections_[size_t(s)];
+        // Most rows of a long section are not built and keep their estimate: the positions are
+        // summed again only when a height changed.
+        bool changed = false;
         for (size_t r = 0; r < section.cells.size(); ++r) {
-            const BVIndexPath path(s, int64_t(r));
+            float height;
             if (BVMacTableViewCell* cell = section.cells[r]) {
-                cell->setFiltered(isRowFiltered(path));
-                section.heights[r] = float(
-                    cell->sizeForCellWidth(cellWidth, rowHeight_, printing_).height());
+                cell->setFiltered(isRowFiltered(BVIndexPath(s, int64_t(r))));
+                height = float(cell->sizeForCellWidth(cellWidth, rowHeight_, printing_).height());
             } else if (!(section.flags[r] & NoCell)) {
                 // Measured at another width: counts as unmeasured until it is built again.
                 section.flags[r] = 0;
-                section.heights[r] = float(estimatedHeight(path));
+                height = filter_ ? float(estimatedHeight(BVIndexPath(s, int64_t(r))))
+                                 : float(rowHeight_);
+            } else {
+                continue;
             }
+            changed = changed || height != section.heights[r];
+            section.heights[r] = height;
         }
-        section.positions.reset(section.heights);
+        if (changed)
+            section.positions.reset(section.heights);
     }
     platform::log(QStringLiteral("   Row heights updated in %1 seconds.").arg(elapsedText(timer)));
 }

@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QToolBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -119,6 +120,20 @@ protected:
 };
 
 } // namespace
+
+TEST_F(PreferencesWindowTest, EveryPanePictureStandsAsTallAsTheOthers)
+{
+    auto* toolbar = controller->window()->findChild<QToolBar*>(QStringLiteral("preferencesToolbar"));
+    ASSERT_NE(toolbar, nullptr);
+    const QSize size = toolbar->iconSize();
+    for (const char* pane : {"General", "Syncing", "Checklists", "Sourcelist", "RepositoryInfo"}) {
+        auto* action = toolbar->findChild<QAction*>(QLatin1String(pane));
+        ASSERT_NE(action, nullptr) << pane;
+        EXPECT_EQ(action->icon().actualSize(size), size) << pane;
+        // Sharp on a dense screen too.
+        EXPECT_EQ(action->icon().pixmap(size, 2.0).size(), size * 2) << pane;
+    }
+}
 
 TEST_F(PreferencesWindowTest, EachShowDueChoiceIsStoredAndTodayFollowsAtOnce)
 {

@@ -1307,6 +1307,27 @@ TEST_F(ObjectManagerTest, StatusListsReadAheadAreTakenOnceAndOnlyWhileNoChangeCa
                        dueReading(EXDateFactory::startOfTomorrow(calendar),
                                   EXDateFactory::endOfTomorrow(calendar)));
          }},
+        {"the tasks due in the next days (the Calendar's grid)",
+         [&](auto done) {
+             BVObjectManager::listMyDueTasksFromInBackground(
+                 EXDateFactory::today(calendar), EXDateFactory::today(calendar).addDays(7), done);
+         },
+         [&] {
+             return BVObjectManager::myDueTasksFrom(EXDateFactory::today(calendar),
+                                                    EXDateFactory::today(calendar).addDays(7))
+                 .taskIds();
+         },
+         [&] {
+             return dueReading(EXDateFactory::endOfToday(calendar),
+                               EXDateFactory::endOfDate(
+                                   EXDateFactory::today(calendar).addDays(7), calendar));
+         },
+         QStringLiteral("SELECT task.bv_oid FROM bv_task AS task INNER JOIN bv_project AS "
+                        "project ON project.bv_oid = task.bv_project_ref WHERE task.bv_due != 0 "
+                        "AND task.bv_status >= 2 AND task.bv_status < 4 AND task.bv_due >= ? AND "
+                        "task.bv_due <= ? AND project.bv_status = 1 ORDER BY task.bv_due, "
+                        "task.bv_priority, task.bv_oid"),
+         [] {}},
     };
     enum class When { Never, Before, During, AfterKept };
     const struct {
@@ -1348,6 +1369,98 @@ TEST_F(ObjectManagerTest, StatusListsReadAheadAreTakenOnceAndOnlyWhileNoChangeCa
             trace.clear();
             EXPECT_EQ(list.take(), list.reading());
             EXPECT_EQ(trace.countExact(list.statement), 2) << "the manager's reading and the check's";
+        }
+    }
+}
+
+TEST_F(ObjectManagerTest, TasksReadAheadAreHandedOutOnceAndOnlyWhileNoChangeCame)
+{
+    // The tasks of a month read on their own thread (the Calendar's first look), or kept by a
+    // screen for its rows, stand in for loading them on this thread: each once, and none once a
+    // change came, so that no two callers share an object and none gets a task older than the
+    // database.
+    const EXCalendar calendar = EXCalendar::currentCalendar();
+    const int64_t miscellaneous = BVObjectManager::projectMiscellaneousId();
+    const QDateTime today = EXDateFactory::today(calendar);
+    std::vector<int64_t> ids;
+    for (int days : {0, 1, 3})
+        ids.push_back(addTask(QStringLiteral("Due in %1 days").arg(days),
+                              BVTask::StatusActionable, miscellaneous, today.addDays(days))
+                          ->oid());
+    const int64_t undated = addTask(QStringLiteral("Undated"), BVTask::StatusActionable)->oid();
+    const auto renameTheFirst = [&] {
+        auto task = BVObjectManager::taskWithId(ids.front());
+        task->setName(QStringLiteral("Renamed"));
+        ASSERT_TRUE(BVObjectManager::saveTask(*task));
+    };
+    const auto writeAProjectElsewhere = [&] {
+        auto project = BVObjectManager::newProject();
+        project->setName(QStringLiteral("Synced"));
+        ASSERT_TRUE(db.broker->persistObject(*project));
+        BVObjectManager::clearProjectCaches();
+    };
+    const auto readAhead = [&](std::function<void(bool)> done) {
+        BVObjectManager::listMyDueTasksFromInBackground(today.addDays(-1), today.addDays(5),
+                                                        std::move(done));
+    };
+    const auto keptByAScreen = [&](std::function<void(bool)> done) {
+        BVObjectManager::keepTasksForRows(BVObjectManager::tasksWithIds(ids));
+        done(true);
+    };
+    enum class When { Never, During, AfterKept };
+    const struct {
+        const char* name;
+        std::function<void(std::function<void(bool)>)> keep;
+        When when;
+        std::function<void()> change;
+        bool handedOut; // the first asking got the kept tasks, without a statement
+    } cases[] = {
+        {"read ahead, no change", readAhead, When::Never, nullptr, true},
+        {"read ahead, a task renamed while it runs", readAhead, When::During, renameTheFirst,
+         false},
+        {"read ahead, a project written elsewhere while it runs", readAhead, When::During,
+         writeAProjectElsewhere, false},
+        {"read ahead, a task renamed after they were kept", readAhead, When::AfterKept,
+         renameTheFirst, false},
+        {"kept by a screen, no change", keptByAScreen, When::Never, nullptr, true},
+        {"kept by a screen, a task renamed after", keptByAScreen, When::AfterKept,
+         renameTheFirst, false},
+    };
+    const QString load = QStringLiteral("FROM bv_task WHERE bv_oid IN (");
+    const QString loadOne = QStringLiteral("FROM bv_task WHERE bv_oid = ?");
+    const auto names = [](const std::vector<std::shared_ptr<BVTask>>& tasks) {
+        QStringList found;
+        for (const auto& task : tasks)
+            found.append(task ? task->name() : QStringLiteral("(none)"));
+        return found;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BVObjectManager::clearAllCaches();
+        const std::optional<bool> kept
+            = backgroundReadAround(c.keep, c.when == When::During ? c.change : nullptr);
+        ASSERT_TRUE(kept.has_value());
+        if (c.when == When::AfterKept)
+            c.change();
+        // Asked for with a task that was not kept: only that one is loaded, and the order holds.
+        std::vector<int64_t> asked = {ids[2], undated, ids[0]};
+        const QStringList expected = names(BVTask::loadTasks(*db.broker, asked).value());
+        SqlTrace trace(db.broker->session());
+        const auto answered = BVObjectManager::tasksWithIds(asked);
+        const auto single = BVObjectManager::taskWithId(ids[1]);
+        EXPECT_EQ(trace.count(loadOne), c.handedOut ? 0 : 1);
+        EXPECT_EQ(names(answered), expected);
+        ASSERT_TRUE(single);
+        EXPECT_EQ(single->name(), BVObjectManager::taskWithId(ids[1])->name());
+        if (c.handedOut) {
+            EXPECT_EQ(trace.count(load), 1) << "the task that was not kept";
+            // Handed out once: asking again loads them, as new objects.
+            trace.clear();
+            const auto again = BVObjectManager::tasksWithIds(asked);
+            EXPECT_EQ(trace.count(load), 1);
+            EXPECT_EQ(names(again), expected);
+            for (size_t i = 0; i < again.size(); ++i)
+                EXPECT_NE(again[i], answered[i]);
         }
     }
 }

@@ -4,6 +4,8 @@
 #include "LogCapture.h"
 #include "TaskFixture.h"
 
+#include <vector>
+
 TEST(Task, StatusAndProjectChangesKeepOrDropThePosition)
 {
     const struct {
@@ -183,6 +185,79 @@ TEST_F(TaskTest, PlacingBehindAnotherTaskMakesRoomInItsGroup)
 
     ASSERT_TRUE(p4->moveBehindTaskWithId(*broker, p1->oid()));
     EXPECT_EQ(storedSequence(p4), 4);
+}
+
+// A sync receiving tasks places each behind its predecessor's master id, remembering what it
+// placed: the same script of batches, played once without and once with the memo on projects of
+// their own, stores the same positions. The script places at the end of an order, in the middle
+// (rows move), behind a task of another group, dated and first; between two batches another
+// connection adds a task at the end of a project, which a memo kept across would not know.
+TEST_F(TaskTest, PlacingBehindMasterIdsWithAMemoStoresWhatPlacingWithoutOneStores)
+{
+    struct Received {
+        int64_t masterId, project, status;
+        bool dated;
+        int64_t previous; // master id, 0 for first
+    };
+    const std::vector<std::vector<Received>> batches = {
+        {{1, 1, 2, false, 0}, {2, 2, 2, false, 0}, {3, 1, 3, false, 1}, {4, 1, 2, false, 3},
+         {5, 2, 2, false, 2}},
+        {{6, 1, 2, false, 4}, {7, 1, 2, false, 3}, {8, 1, 2, false, 6}, {9, 2, 2, true, 5},
+         {10, 1, 2, false, 90}, {11, 1, 4, false, 90}, {12, 2, 2, false, 5}},
+        {{13, 2, 2, false, 12}, {14, 2, 3, false, 13}, {15, 1, 2, false, 404}},
+    };
+    // One pass on projects base + 1 and base + 2, master ids offset by `base`; answers each
+    // task's project (as 1 or 2), status and position by its master id (less the offset).
+    const auto play = [&](int64_t base, bool memoized) {
+        auto checklist = addTask("checklist", BVTask::StatusChecklistItem, base + 1, QDateTime(), 3);
+        checklist->setMasterId(base + 90);
+        EXPECT_TRUE(broker->saveObject(*checklist));
+        auto other = db.newBroker();
+        BVTask::PlacementMemo memo;
+        for (size_t b = 0; b < batches.size(); ++b) {
+            if (b == 2) {
+                BVTask foreign;
+                foreign.setName("added elsewhere");
+                foreign.setProjectRef(base + 2);
+                foreign.setSequence(4);
+                EXPECT_TRUE(other->persistObject(foreign));
+            }
+            EXPECT_TRUE(broker->beginTransaction());
+            if (memoized)
+                EXPECT_TRUE(memo.keepUnlessOthersWrote(*broker));
+            for (const Received& r : batches[b]) {
+                BVTask task;
+                task.setName(QStringLiteral("m%1").arg(r.masterId));
+                task.setMasterId(base + r.masterId);
+                task.setStatus(r.status);
+                task.setProjectRef(base + r.project);
+                if (r.dated)
+                    task.setDue(QDateTime(QDate(2026, 12, 24), QTime(9, 0), Qt::UTC));
+                const int64_t previous = r.previous > 0 ? base + r.previous : 0;
+                EXPECT_TRUE(memoized ? task.makePersistentAfterTaskWithMasterId(*broker, previous,
+                                                                                memo)
+                                     : task.makePersistentAfterTaskWithMasterId(*broker, previous));
+            }
+            EXPECT_TRUE(broker->commitTransaction());
+        }
+        QStringList rows;
+        auto statement = broker->createStatement();
+        EXPECT_TRUE(statement->prepareAndExecute(
+            QStringLiteral("SELECT bv_name || ' ' || (bv_project_ref - %1) || ' ' || bv_status || "
+                           "' ' || bv_sequence FROM bv_task WHERE bv_project_ref > %1 AND "
+                           "bv_project_ref <= %1 + 2 ORDER BY bv_name")
+                .arg(base)));
+        while (statement->nextResult())
+            rows.append(statement->readString());
+        return rows;
+    };
+    const QStringList plain = play(100, false);
+    const QStringList memoized = play(200, true);
+    EXPECT_EQ(memoized.join(", ").toStdString(), plain.join(", ").toStdString());
+    // The script did what it says: m13 went where the other connection's task stood, which
+    // moved up (and once more for m14).
+    EXPECT_TRUE(plain.contains("m13 2 2 4")) << plain.join(", ").toStdString();
+    EXPECT_TRUE(plain.contains("added elsewhere 2 2 6")) << plain.join(", ").toStdString();
 }
 
 // A gap shifts every row of the project's group at or after its place, whatever the row's date:

@@ -10,6 +10,7 @@
 #include "values/EXDateFactory.h"
 
 #include "PinnedNow.h"
+#include "SqlTrace.h"
 #include "ZoneAndLocale.h"
 
 #include <QTimeZone>
@@ -172,6 +173,49 @@ TEST_F(CalendarToolTest, EachTaskSitsOnItsDayAndOutsideTheGridNowhere)
     EXPECT_EQ(calendar().targetSectionForTask(*completed), -1);
     EXPECT_EQ(calendar().targetSectionForTask(*undated), -1);
     EXPECT_EQ(dayText(calendar().defaultDueForIndexPath({35, 0})), "2026-03-30 08:00");
+}
+
+TEST_F(CalendarToolTest, TheDayRowsShowTheTasksTheMonthLoadedAndNoneOlderThanAChange)
+{
+    // The month loads its tasks to find their days; its day rows take those tasks rather than
+    // load them again, once, and after a change they show the task as it now is.
+    ZoneAndLocale zone("Europe/Berlin", "de_DE");
+    std::vector<std::shared_ptr<BVTask>> added;
+    for (int day : {2, 2, 2, 10, 31})
+        added.push_back(addTask(QStringLiteral("On the %1th, %2").arg(day).arg(added.size()), 2,
+                                0, on(2026, 3, day)));
+    showMonth(2026, 3);
+    const QString load = QStringLiteral("FROM bv_task WHERE bv_oid");
+    const auto rowNames = [&] {
+        QStringList names;
+        for (const auto& task : added) {
+            const auto path = calendar().indexPathForObjectWithId(task->oid());
+            const auto row = path ? calendar().taskAtIndexPath(*path, true) : nullptr;
+            names.append(row ? row->name() : QStringLiteral("(none)"));
+        }
+        return names;
+    };
+    QStringList expected;
+    for (const auto& task : added)
+        expected.append(task->name());
+    {
+        SqlTrace trace(db.broker->session());
+        EXPECT_EQ(rowNames(), expected);
+        EXPECT_EQ(trace.count(load), 0);
+    }
+    {
+        // Each handed out once: asked again, the rows load their tasks.
+        SqlTrace trace(db.broker->session());
+        EXPECT_EQ(rowNames(), expected);
+        EXPECT_GT(trace.count(load), 0);
+    }
+    // Renamed elsewhere (as a sync writes) after the month was loaded: the kept task is stale.
+    showMonth(2026, 3);
+    ASSERT_TRUE(db.exec(QStringLiteral("UPDATE bv_task SET bv_name = 'Renamed' WHERE bv_oid = %1")
+                            .arg(added[3]->oid())));
+    BVObjectManager::clearTaskCaches();
+    expected[3] = QStringLiteral("Renamed");
+    EXPECT_EQ(rowNames(), expected);
 }
 
 TEST_F(CalendarToolTest, TodaysSectionAndWhereAnInsertGoes)

@@ -13,6 +13,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -163,6 +164,36 @@ TEST(RESTValues, DatesAtTheTurnOfTheYearKeepTheirCalendarYear)
     for (const auto& c : cases) {
         EXPECT_EQ(EXRESTFormat::dateText(c.date), QLatin1String(c.text)) << c.text;
         EXPECT_EQ(element(QLatin1String(c.text))->dateValueFromContent(), c.date) << c.text;
+    }
+}
+
+TEST(RESTValues, AWrittenDateIsItsInstantInGregorianUTCWhateverItsZone)
+{
+    // Qt's own Gregorian calendar as the reference: instants a prime number of milliseconds
+    // apart across the years 1583 to 9999 (every field's digits, months and leap days come
+    // round, before and after 1970), every day of years whose leap rule differs, and the edges
+    // of that range. Some are handed over in a fixed offset: the instant is what is written.
+    const auto reference = [](const QDateTime& date) {
+        return date.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'"));
+    };
+    std::vector<QDateTime> dates;
+    const qint64 first = utc(1583, 1, 1).toMSecsSinceEpoch();
+    const qint64 last = utc(9999, 12, 31, 23, 59, 59, 999).toMSecsSinceEpoch();
+    for (qint64 at = first; at <= last; at += 5'200'000'027)
+        dates.push_back(QDateTime::fromMSecsSinceEpoch(at, Qt::UTC));
+    for (const int year : {1600, 1700, 1900, 1969, 1970, 2000, 2024, 2100}) {
+        for (QDate day(year, 1, 1); day.year() == year; day = day.addDays(1))
+            dates.push_back(QDateTime(day, QTime(23, 59, 59, 999), Qt::UTC));
+    }
+    for (const QDateTime& edge : {utc(1583, 1, 1), utc(1969, 12, 31, 23, 59, 59, 999),
+                                  utc(1970, 1, 1), utc(9999, 12, 31, 23, 59, 59, 999)})
+        dates.push_back(edge);
+    for (size_t i = 0; i < dates.size(); ++i) {
+        QDateTime date = dates[i];
+        if (i % 3 == 1)
+            date = date.toOffsetFromUtc(i % 2 ? 5 * 3600 + 1800 : -3 * 3600);
+        ASSERT_EQ(EXRESTFormat::dateText(date).toStdString(), reference(date).toStdString())
+            << date.toMSecsSinceEpoch();
     }
 }
 

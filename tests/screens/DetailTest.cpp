@@ -11,6 +11,7 @@
 #include "platform/RadioMatrix.h"
 #include "screens/BVMacDetailPanel.h"
 #include "screens/BVMacDetailSheet.h"
+#include "detail/BVMacCalendarChoosers.h"
 #include "toolkit/BVMacDateField.h"
 #include "toolkit/BVMacDateOnlyField.h"
 #include "toolkit/BVMacMenuFactory.h"
@@ -543,6 +544,31 @@ TEST(Detail, ATypedDayOrTimeIsReadOnReturnAndWhenThePanelIsLeft)
         hosted.panel->windowDidResignKey();
         EXPECT_EQ(hosted.model->calls, QStringList {"changed 0,0 " + c.reported}) << c.kind;
     }
+}
+
+TEST(Detail, ReturnInADueFieldShowsTheDayItReadAndClosesItsCalendar)
+{
+    BVMacCalendarChoosers::install();
+    Hosted hosted(Hosted::InfoPanel, std::make_shared<RecordingFormModel>(
+                                         QList<QList<FormField>> {{{"Due", QVariant(), BVEditorDate}}}));
+    auto* due = controlOf<BVMacDateField>(*hosted.detail, 0, 0);
+    ASSERT_NE(due, nullptr);
+    ASSERT_TRUE(hosted.window->makeFirstResponder(due));
+    typeText(hosted.window, QStringLiteral("tom"));
+    const bool calendarWasOpen = due->isDateChooserOverlayShown();
+    pressKey(hosted.window, Qt::Key_Return);
+
+    const QDateTime tomorrow = BVMacDateField::dateFromCommand(QStringLiteral("tomorrow"));
+    ASSERT_EQ(hosted.model->calls.size(), 1);
+    EXPECT_TRUE(hosted.model->calls.first().startsWith(QStringLiteral("changed 0,0 ")
+                                                       + tomorrow.toString("yyyy-MM-dd")))
+        << qPrintable(hosted.model->calls.join('\n'));
+    EXPECT_EQ(due->dateValue(), tomorrow);
+    EXPECT_NE(due->stringValue(), QStringLiteral("tom")) << "the typed word stayed";
+    EXPECT_FALSE(due->hasUnreadText());
+    EXPECT_TRUE(calendarWasOpen);
+    EXPECT_FALSE(due->isDateChooserOverlayShown());
+    BVMacCalendarPopovers::setInstance(nullptr);
 }
 
 TEST(Detail, AMomentWhoseDayIsStillBeingTypedIsReportedWhenThePanelIsLeft)
