@@ -302,6 +302,12 @@ std::function<void()>& backgroundReadHook()
     return hook;
 }
 
+std::function<void()>& backgroundStartHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
 // Qt's pool orders this hand-off under locks ThreadSanitizer cannot see (see QtHandOff).
 platform::QtHandOff toPool;
 
@@ -310,6 +316,8 @@ void startOnPool(std::function<void()> work)
     toPool.handOver([&] {
         QThreadPool::globalInstance()->start([work = std::move(work)] {
             toPool.take();
+            if (backgroundStartHook())
+                backgroundStartHook()();
             work();
         });
     });
@@ -954,6 +962,11 @@ bool BVObjectManager::categoriesAndNextTasksAreCached()
 void BVObjectManager::setBackgroundReadHookForTesting(std::function<void()> hook)
 {
     backgroundReadHook() = std::move(hook);
+}
+
+void BVObjectManager::setBackgroundStartHookForTesting(std::function<void()> hook)
+{
+    backgroundStartHook() = std::move(hook);
 }
 
 BVProjectList BVObjectManager::projectsWithStatus(int64_t status)

@@ -36,7 +36,7 @@ struct ListsAhead {
     std::map<Key, BVTask::IdList> lists; // under `mutex`: the lists read so far
 };
 
-// The sidebar's counts of tasks by status, read at start on threads of their own (BVObjectManager::
+// The sidebar's counts of tasks by status, read at start on a thread of its own (BVObjectManager::
 // countSidebarTasksAhead). Each count is answered once; a reading that has not begun when its
 // count is asked for is dropped (the main thread counts itself rather than wait for a thread a
 // busy machine may not run soon), one under way is waited for.

@@ -143,7 +143,13 @@ std::shared_ptr<NXSession> NXSessionFactory::createSession() const
     // folder's, at every commit, and a sync's run commits once per hundred objects. Readers keep
     // reading while a run writes. The mode is stored in the file: an older database converts at
     // its first open, and the last connection to close copies the log back and removes it.
-    if (journalMode(connection, "PRAGMA journal_mode = WAL") == "wal") {
+    // Connections opening together contend for the file while one converts it or recovers its
+    // log: a short wait, not "database is locked" and a fall back to the journal. Statements
+    // keep their own retries, so the wait is only for this.
+    sqlite3_busy_timeout(connection, kOpenBusyTimeoutMs);
+    const QByteArray mode = journalMode(connection, "PRAGMA journal_mode = WAL");
+    sqlite3_busy_timeout(connection, 0);
+    if (mode == "wal") {
         // Every commit is durable once it returns, as with the journal.
         execute(connection, "PRAGMA synchronous = FULL", "keep commits durable");
     } else {

@@ -13,7 +13,6 @@
 
 #include <atomic>
 #include <future>
-#include <latch>
 #include <map>
 #include <set>
 #include <thread>
@@ -1180,17 +1179,11 @@ TEST_F(ObjectManagerTest, SidebarCountsReadAheadAnswerOnlyWhileNoChangeCame)
                 });
         else
             BVObjectManager::setBackgroundReadHookForTesting([&readings] { ++readings; });
-        // Every thread of the pool busy: the reading waits in its queue.
+        // The reading held back before it begins: the counts are asked for first.
         std::promise<void> unblock;
-        const std::shared_future<void> unblocked = unblock.get_future().share();
-        std::latch blocked(c.when == When::AskedBeforeReading ? pool->maxThreadCount() : 0);
         if (c.when == When::AskedBeforeReading)
-            for (int i = 0; i < pool->maxThreadCount(); ++i)
-                pool->start([&blocked, unblocked] {
-                    blocked.count_down();
-                    unblocked.wait();
-                });
-        blocked.wait();
+            BVObjectManager::setBackgroundStartHookForTesting(
+                [unblocked = unblock.get_future().share()] { unblocked.wait(); });
         BVObjectManager::countSidebarTasksAhead();
         if (c.when == When::Never || c.when == When::Before)
             pool->waitForDone(); // read and filed before they are asked for
@@ -1211,6 +1204,7 @@ TEST_F(ObjectManagerTest, SidebarCountsReadAheadAnswerOnlyWhileNoChangeCame)
         pool->waitForDone();
         EXPECT_EQ(readings.load(), c.readings);
         BVObjectManager::setBackgroundReadHookForTesting({});
+        BVObjectManager::setBackgroundStartHookForTesting({});
         // Counted afresh after a change, and in agreement.
         BVObjectManager::clearTaskCaches();
         SqlTrace trace(db.broker->session());
