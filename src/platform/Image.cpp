@@ -5,12 +5,14 @@
 #include "platform/Image.h"
 #include "platform/ImageIdentity.h"
 
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QHash>
 #include <QMutex>
 #include <QPaintDevice>
 #include <QScreen>
+#include <QSet>
 #include <QSvgRenderer>
 #include <QThread>
 #include <QThreadPool>
@@ -111,13 +113,15 @@ Image Image::loadSvg(const QString& path, const QList<double>& now)
 
 namespace {
 
+const QString kImagesFolder = QStringLiteral(":/brivanta/images");
+
 // The resource path of the image `name` without its suffix; null for a name that could reach
 // outside the images.
 QString basePath(const QString& name)
 {
     if (name.isEmpty() || name.contains(QLatin1Char('/')))
         return QString();
-    return QStringLiteral(":/brivanta/images/") + name;
+    return kImagesFolder + QLatin1Char('/') + name;
 }
 
 double deviceScale(const QPainter& painter)
@@ -210,10 +214,15 @@ void Image::preload(const QStringList& names)
 
 bool Image::hasNamed(const QString& name)
 {
-    const QString base = basePath(name);
-    return !base.isNull()
-        && (QFile::exists(base + QStringLiteral(".svg"))
-            || QFile::exists(base + QStringLiteral(".png")));
+    // The files are built into the program: listed once, they are looked up for a fraction of a
+    // look-up in the resource tree each (the start asks about some two hundred).
+    static const QSet<QString> files = [] {
+        const QStringList listed = QDir(kImagesFolder).entryList(QDir::Files);
+        return QSet<QString>(listed.begin(), listed.end());
+    }();
+    return !basePath(name).isNull()
+        && (files.contains(name + QStringLiteral(".svg"))
+            || files.contains(name + QStringLiteral(".png")));
 }
 
 QList<double> Image::scales() const
