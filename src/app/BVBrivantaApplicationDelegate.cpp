@@ -455,10 +455,12 @@ bool BVBrivantaApplicationDelegate::awakeFromNib(QString* error)
                                      version);
         return false;
     }
-    // The sidebar's counts, asked for first (by the sidebar below), and Today's lists and count,
-    // which the start shows, are read meanwhile.
+    // The sidebar's counts, asked for first (by the sidebar below), Today's lists and count,
+    // which the start shows, and the project choice sets its rows name projects from are read
+    // meanwhile.
     BVObjectManager::countSidebarTasksAhead();
     BVObjectManager::readTodayListsAhead();
+    BVObjectManager::readProjectChoiceSetsAhead();
 
     BVApplicationDelegate::setInstance(this);
     persistenceDelegate_ = std::make_shared<PersistenceDelegate>();

@@ -80,7 +80,7 @@ void BVObjectManager::clearTaskCaches()
         s.dueListsReadAhead.clear();
         s.listsAhead.reset();
         s.tasksAhead.clear();
-        dropCountsAhead();
+        dropReadsAhead();
         ++s.cacheEpoch;
     });
 }
@@ -95,6 +95,7 @@ void BVObjectManager::clearProjectCaches()
         s.projectFilterChoiceSet.reset();
         s.allProjectsFilterChoiceList.reset();
         s.projectsAndNextTasks.reset();
+        dropReadsAhead();
         ++s.cacheEpoch;
         s.miscellaneousId = 0;
     });
@@ -106,6 +107,7 @@ void BVObjectManager::clearCategoryCaches()
         State& s = state();
         s.categoryTagPrefixes.reset();
         s.categoriesAndNextTasks.reset();
+        dropReadsAhead();
         ++s.cacheEpoch;
         s.categoryChoiceSet.reset();
         s.waitingForId = s.toDosId = 0;
@@ -122,7 +124,7 @@ void BVObjectManager::clearAllCaches()
 void BVObjectManager::resetForTesting()
 {
     const uint64_t epoch = state().cacheEpoch;
-    dropCountsAhead();
+    dropReadsAhead();
     state() = State();
     state().cacheEpoch = epoch + 1;
 }

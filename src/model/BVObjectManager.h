@@ -70,6 +70,8 @@ public:
     // the caches after this call. Main thread; does nothing without a database file or while a
     // transaction is open on the user broker.
     static void countSidebarTasksAhead();
+    // Reads projectChoiceSet and the sets built with it the same way, for the start's first rows.
+    static void readProjectChoiceSetsAhead();
     static BVTaskList myDueTodayTasks();
     static BVTaskList flaggedDueTodayTasks();
     static BVTaskList myDueTomorrowTasks();
