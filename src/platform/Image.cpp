@@ -5,14 +5,12 @@
 #include "platform/Image.h"
 #include "platform/ImageIdentity.h"
 
-#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QHash>
 #include <QMutex>
 #include <QPaintDevice>
 #include <QScreen>
-#include <QSet>
 #include <QSvgRenderer>
 #include <QThread>
 #include <QThreadPool>
@@ -113,15 +111,13 @@ Image Image::loadSvg(const QString& path, const QList<double>& now)
 
 namespace {
 
-const QString kImagesFolder = QStringLiteral(":/brivanta/images");
-
 // The resource path of the image `name` without its suffix; null for a name that could reach
 // outside the images.
 QString basePath(const QString& name)
 {
     if (name.isEmpty() || name.contains(QLatin1Char('/')))
         return QString();
-    return kImagesFolder + QLatin1Char('/') + name;
+    return QStringLiteral(":/brivanta/images/") + name;
 }
 
 double deviceScale(const QPainter& painter)
@@ -214,15 +210,10 @@ void Image::preload(const QStringList& names)
 
 bool Image::hasNamed(const QString& name)
 {
-    // The files are built into the program: listed once, they are looked up for a fraction of a
-    // look-up in the resource tree each (the start asks about some two hundred).
-    static const QSet<QString> files = [] {
-        const QStringList listed = QDir(kImagesFolder).entryList(QDir::Files);
-        return QSet<QString>(listed.begin(), listed.end());
-    }();
-    return !basePath(name).isNull()
-        && (files.contains(name + QStringLiteral(".svg"))
-            || files.contains(name + QStringLiteral(".png")));
+    const QString base = basePath(name);
+    return !base.isNull()
+        && (QFile::exists(base + QStringLiteral(".svg"))
+            || QFile::exists(base + QStringLiteral(".png")));
 }
 
 QList<double> Image::scales() const
