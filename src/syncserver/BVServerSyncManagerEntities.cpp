@@ -136,7 +136,7 @@ struct Traits<BVCategory> {
     }
     static bool insert(EXBroker& broker, BVCategory& category)
     {
-        return category.makePersistentAfterCategoryWithId(broker, -1);
+        return broker.persistObjectAsOwnMaster(category);
     }
     static std::optional<bool> standsInPlace(EXBroker&, int64_t, int64_t) { return std::nullopt; }
     static bool moveBehind(EXBroker& broker, BVCategory& category, int64_t predecessor)
@@ -180,7 +180,7 @@ struct Traits<BVProject> {
     }
     static bool insert(EXBroker& broker, BVProject& project)
     {
-        return project.makePersistentAfterProjectWithId(broker, -1);
+        return broker.persistObjectAsOwnMaster(project);
     }
     static std::optional<bool> standsInPlace(EXBroker&, int64_t, int64_t) { return std::nullopt; }
     static bool moveBehind(EXBroker& broker, BVProject& project, int64_t predecessor)
@@ -232,7 +232,7 @@ struct Traits<BVTask> {
     }
     static bool insert(EXBroker& broker, BVTask& task)
     {
-        return task.makePersistentAfterTaskWithId(broker, -1);
+        return broker.persistObjectAsOwnMaster(task);
     }
     // Whether the stored task already stands directly behind its predecessor, read from the two
     // rows without loading either (nullopt when that cannot tell: a row missing, a failed read).
@@ -420,18 +420,19 @@ IdList clientInserted(const Objects<Entity>& objects)
                 projectId = references->project(object->projectRef());
             auto target = Traits<Entity>::counterpart(broker, *object, projectId, run.lastSync,
                                                       claimed);
-            if (target)
+            if (target) {
                 claimed.insert(target->oid());
-            if (!target) {
+                // A matched object keeps every value of its own; it only learns its master id.
+                target->setMasterId(target->oid());
+                if (!broker.saveMasterId(*target))
+                    return false;
+            } else {
+                // A new object is its own master: its id is written with the row.
                 Traits<Entity>::mapReferences(*object, *references);
                 if (!Traits<Entity>::insert(broker, *object))
                     return false;
                 target = object;
             }
-            // A matched object keeps every value of its own; it only learns its master id.
-            target->setMasterId(target->oid());
-            if (!broker.saveMasterId(*target))
-                return false;
             if (!print.isNull() && !ledger.remember(print, target->oid()))
                 return false;
             ids[i] = target->oid();

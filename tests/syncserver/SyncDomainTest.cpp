@@ -298,6 +298,52 @@ TEST_F(SyncDomainTest, ClientTasksAreAllInsertedWithValidReferences)
     }
 }
 
+TEST_F(SyncDomainTest, AClientsNewTaskNeverTakesTheIdOfADeletedOne)
+{
+    // The server's newest task reached a peer and was then deleted: its deletion record names
+    // its id. A task a client inserts afterwards must get a new id; given the deleted one's, the
+    // record would delete it on every device, and a device still holding the old task would
+    // take it for the new one.
+    struct Case {
+        const char* name;
+        bool deletedInTheRun; // by this client's own call, else by the server's user before it
+    };
+    const Case cases[] = {{"deleted before the run", false}, {"deleted earlier in the run", true}};
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto kept = task("Kept", miscellaneous, toDos);
+        auto gone = task("Gone", miscellaneous, toDos);
+        for (const auto& made : {kept, gone}) {
+            ASSERT_TRUE(made->makePersistentAfterTaskWithId(*broker, -1));
+            made->setMasterId(made->oid());
+            ASSERT_TRUE(broker->saveMasterId(*made));
+        }
+        const int64_t goneId = gone->oid();
+        if (!c.deletedInTheRun)
+            ASSERT_TRUE(broker->deleteObject(*gone));
+        SyncClient phone;
+        ASSERT_TRUE(beginRun(phone, QStringLiteral("Phone %1").arg(++run)));
+        if (c.deletedInTheRun)
+            ASSERT_EQ(text(call(phone, "syncClientDeletedTasks", idsBody("taskIds", {goneId})),
+                           "result"),
+                      "true");
+        const auto masterIds = ids(call(phone, "syncClientInsertedTasks",
+                                        objectsBody<BVTask>("tasks",
+                                                            {task("New", miscellaneous, toDos)})),
+                                   "masterIds");
+        ASSERT_EQ(masterIds.size(), 1u);
+        EXPECT_GT(masterIds[0], goneId);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT bv_master_id FROM bv_task WHERE bv_oid = %1")
+                             .arg(masterIds[0])),
+                  masterIds[0]);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM bv_task WHERE bv_oid = %1")
+                             .arg(goneId)),
+                  0);
+        ASSERT_EQ(text(call(phone, "commitSyncing"), "result"), "true");
+    }
+}
+
 TEST_F(SyncDomainTest, ServerInsertedBatchStopsAtAMissingObject)
 {
     auto first = category(2, "Garden");
