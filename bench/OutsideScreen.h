@@ -134,6 +134,38 @@ public:
         takeDamage();
     }
 
+    // Writes the screen as it is now to a binary PPM file; false when it could not be read.
+    bool savePicture(const QString& path)
+    {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+        xcb_get_image_reply_t* image = xcb_get_image_reply(
+            connection_,
+            xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, 0, 0,
+                          screen->width_in_pixels, screen->height_in_pixels, ~0u),
+            nullptr);
+        if (!image)
+            return false;
+        const int width = screen->width_in_pixels;
+        const int height = screen->height_in_pixels;
+        const int length = xcb_get_image_data_length(image);
+        const uint8_t* pixels = xcb_get_image_data(image);
+        bool saved = false;
+        // 32 bits a pixel, blue first (the depth-24 visual of Xvfb).
+        if (length >= width * height * 4) {
+            QByteArray out = QStringLiteral("P6\n%1 %2\n255\n").arg(width).arg(height).toLatin1();
+            out.reserve(out.size() + width * height * 3);
+            for (int i = 0; i < width * height; ++i) {
+                out.append(char(pixels[i * 4 + 2]));
+                out.append(char(pixels[i * 4 + 1]));
+                out.append(char(pixels[i * 4]));
+            }
+            QFile file(path);
+            saved = file.open(QIODevice::WriteOnly) && file.write(out) == out.size();
+        }
+        std::free(image);
+        return saved;
+    }
+
     // The CPU time of all the threads of `pid`, in milliseconds (the scheduler's count).
     static double processCpuMs(qint64 pid)
     {

@@ -188,12 +188,58 @@ bool moveTo(const QString& name, qint64 pid)
     return true;
 }
 
+// With BRIVANTA_OUTSIDE_CALLGRIND set, the measured program is expected to run under
+// `valgrind --tool=callgrind --collect-atstart=no` (BRIVANTA_OUTSIDE_APP naming a script that
+// starts it so): each recorded action is counted alone, from its input to its settled screen,
+// and dumped with the action's name as the reason.
+class ActionCount {
+public:
+    ActionCount(qint64 pid, const std::string& label)
+        : pid_(pid)
+        , label_(label)
+    {
+        if (!label_.empty() && enabled())
+            control({QStringLiteral("-z"), QStringLiteral("-i"), QStringLiteral("on")});
+    }
+    ~ActionCount()
+    {
+        if (!label_.empty() && enabled()) {
+            control({QStringLiteral("-i"), QStringLiteral("off")});
+            control({QStringLiteral("--dump=") + QString::fromStdString(label_)});
+        }
+    }
+    ActionCount(const ActionCount&) = delete;
+    ActionCount& operator=(const ActionCount&) = delete;
+
+private:
+    static bool enabled() { return !qEnvironmentVariableIsEmpty("BRIVANTA_OUTSIDE_CALLGRIND"); }
+    void control(QStringList arguments) const
+    {
+        arguments.append(QString::number(pid_));
+        QProcess::execute(QStringLiteral("callgrind_control"), arguments);
+    }
+
+    qint64 pid_;
+    std::string label_;
+};
+
 // One action's time: from its input to its last drawing, -1 when it did not settle.
 using Figures = std::map<std::string, double>;
+
+// With BRIVANTA_OUTSIDE_SHOTS=DIR the screen after each recorded action is written to
+// DIR/<program>-<session>-<action>.ppm (to compare what two builds show).
+QString& shotPrefix()
+{
+    static QString prefix;
+    return prefix;
+}
 
 // An action's wall time and the program's CPU time up to its last drawing ("..._cpu_ms").
 void record(Figures& figures, const std::string& label, double ms)
 {
+    if (const QString shots = qEnvironmentVariable("BRIVANTA_OUTSIDE_SHOTS"); !shots.isEmpty())
+        screen().savePicture(QStringLiteral("%1/%2-%3.ppm")
+                                 .arg(shots, shotPrefix(), QString::fromStdString(label)));
     figures[label] = ms;
     const std::string action = label.substr(0, label.size() - 3);
     figures[action + "_cpu_ms"] = screen().lastCpuMs();
@@ -203,8 +249,12 @@ bool clickAt(const QString& name, qint64 pid, Figures& figures, const std::strin
 {
     if (!moveTo(name, pid))
         return false;
-    screen().drain();
-    const double ms = screen().settle(screen().click(), pid);
+    double ms = -1;
+    {
+        const ActionCount counted(pid, label);
+        screen().drain();
+        ms = screen().settle(screen().click(), pid);
+    }
     if (!label.empty())
         record(figures, label, ms);
     return ms >= 0;
@@ -212,8 +262,12 @@ bool clickAt(const QString& name, qint64 pid, Figures& figures, const std::strin
 
 bool typeKey(uint32_t keysym, qint64 pid, Figures& figures, const std::string& label)
 {
-    screen().drain();
-    const double ms = screen().settle(screen().key(keysym), pid);
+    double ms = -1;
+    {
+        const ActionCount counted(pid, label);
+        screen().drain();
+        ms = screen().settle(screen().key(keysym), pid);
+    }
     record(figures, label, ms);
     return ms >= 0;
 }
@@ -243,8 +297,12 @@ bool searchKeys(qint64 pid, Figures& figures)
 bool dragTo(const QString& name, qint64 pid, Figures& figures, const std::string& label)
 {
     const QPoint to = points().value(name);
-    screen().drain();
-    const double ms = screen().settle(screen().moveTo(to.x(), to.y()), pid);
+    double ms = -1;
+    {
+        const ActionCount counted(pid, label);
+        screen().drain();
+        ms = screen().settle(screen().moveTo(to.x(), to.y()), pid);
+    }
     record(figures, label, ms);
     return ms >= 0;
 }
@@ -362,6 +420,7 @@ void runSessions(benchmark::State& state, const Session& session, const std::str
             const auto& [program, prefix] = programs[(i + iteration) % programs.size()];
             RunningApp app(program, false);
             Figures figures;
+            shotPrefix() = QStringLiteral("%1%2").arg(QString::fromStdString(prefix)).arg(iteration);
             if (!app.settleStart()) {
                 state.SkipWithError("the application did not settle after its start");
                 return;

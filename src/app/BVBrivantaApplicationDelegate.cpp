@@ -71,6 +71,7 @@
 #include "screens/BVMacCalendarOverviewDelegate.h"
 #include "screens/BVMacMoreTasksOverviewDelegate.h"
 #include "screens/BVMacOrganizeOverviewDelegate.h"
+#include "screens/BVMacCalendarTitleBar.h"
 #include "screens/BVMacOrganizeTaskOverviewCell.h"
 #include "screens/BVMacDetail.h"
 #include "screens/BVMacDetailPanel.h"
@@ -690,7 +691,8 @@ void BVBrivantaApplicationDelegate::applicationDidFinishLaunching()
         BVCalendarTasksOverviewModel::readThisMonthAhead();
         // The boards' notes are large: drawn on the main thread, they took the room its heap
         // had kept free, and the first visit to any list then waited for fresh pages.
-        platform::Image::preload(BVMacOrganizeTaskOverviewCell::noteImageNames());
+        platform::Image::preload(BVMacOrganizeTaskOverviewCell::noteImageNames()
+                                 + BVMacCalendarTitleBar::imageNames());
         std::vector<std::function<void()>> draws;
         std::vector<int64_t> indicators;
         const auto categories = BVObjectManager::categoryChoiceSet();

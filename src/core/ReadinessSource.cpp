@@ -105,7 +105,7 @@ private:
         const ReactorTurn turn;
         ++currentCompletion;
         const bool outer = !std::exchange(inCompletion, true);
-        queue->asyncFromPool([weak, aborted, fired] {
+        queue->asyncFromPool([weak = std::move(weak), aborted, fired] {
             if (auto source = weak.lock())
                 fired(source, aborted);
         });

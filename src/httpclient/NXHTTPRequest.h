@@ -105,6 +105,10 @@ public:
     // ---- Running ----
     // Runs the request on the calling thread and returns when it has ended.
     void startSynchronous();
+    // startSynchronous() in two halves, so the caller can work while the run goes on: the first
+    // starts the run, the second (on the same thread, once) returns when it has ended.
+    void beginSynchronous();
+    void waitUntilEnded();
     // Adds the request to the shared queue.
     void startAsynchronous();
     // The operation entry: sets inProgress and performs main() on the request thread.
@@ -817,6 +821,7 @@ private:
     std::atomic<bool> finished_{false};
     std::atomic<bool> inProgress_{false};
     // A synchronous caller waits here for the run to end.
+    bool runBegun_ = false; // the synchronous caller's, between its two halves
     std::mutex runLock_;
     std::condition_variable runEnded_;
 };

@@ -67,16 +67,29 @@ NXHTTPErrorPtr attributesError(const QString& path, int error)
 
 void NXHTTPRequest::startSynchronous()
 {
+    beginSynchronous();
+    waitUntilEnded();
+}
+
+void NXHTTPRequest::beginSynchronous()
+{
     isSynchronous_ = true;
     runLoopMode_ = SynchronousRunLoopMode;
     inProgress_ = true;
     stateDidChange();
-    if (!isCancelled() && !complete()) {
+    runBegun_ = !isCancelled() && !complete();
+    if (runBegun_)
         main();
+}
+
+void NXHTTPRequest::waitUntilEnded()
+{
+    if (runBegun_) {
         // The run goes on elsewhere (the connection's own queue) until it ends; nothing here
         // waits for the main thread, so a synchronous request made there cannot deadlock.
         std::unique_lock guard(runLock_);
         runEnded_.wait(guard, [this] { return finished_.load() || !inProgress_.load(); });
+        runBegun_ = false;
     }
     inProgress_ = false;
     stateDidChange();

@@ -151,10 +151,14 @@ void NXHTTPConnection::startConnection()
 {
     if (!asyncSocket_)
         return;
-    asyncSocket_->synchronouslySetDelegate(weak_from_this(), connectionQueue_);
     // Replies are whole when written; waiting to fill a segment only adds latency. (A socket
-    // accepted by the server has it from the listener already.)
-    asyncSocket_->enableNoDelay();
+    // accepted by the server has it from the listener already.) Both in one turn of the socket
+    // queue: each call would otherwise wait for a turn of its own.
+    NXAsyncSocket& socket = *asyncSocket_;
+    socket.performBlock([this, &socket] {
+        socket.synchronouslySetDelegate(weak_from_this(), connectionQueue_);
+        socket.enableNoDelay();
+    });
     if (isSecureServer()) {
         const QVariantList certificates = sslIdentityAndCertificates();
         if (!certificates.isEmpty()) {
@@ -664,7 +668,7 @@ void NXHTTPConnection::sendResponseHeadersAndBody()
     NXHTTPMessage head = NXHTTPMessage::responseHead(
         rangeCount() > 0 ? 206 : httpResponse_->status(), bodyRoom);
     if (rangeCount() == 1) {
-        head.setHeaderFieldNumber("Content-Length", rare().ranges_[0].length);
+        head.setServerHeaderFieldNumber("Content-Length", rare().ranges_[0].length);
         head.setHeaderField(QStringLiteral("Content-Range"),
                             NXHTTPRanges::contentRange(rare().ranges_[0], contentLength));
     } else if (rangeCount() > 1) {
@@ -673,13 +677,13 @@ void NXHTTPConnection::sendResponseHeadersAndBody()
         rare().rangesHeaders_ = std::move(body.partHeads);
         rare().rangesClosing_ = std::move(body.closing);
         rare().rangeIndex_ = 0;
-        head.setHeaderFieldNumber("Content-Length", body.contentLength);
+        head.setServerHeaderFieldNumber("Content-Length", body.contentLength);
         head.setHeaderField(QStringLiteral("Content-Type"),
                             QStringLiteral("multipart/byteranges; boundary=") + body.boundary);
     } else if (chunked) {
-        head.setHeaderFieldBytes("Transfer-Encoding", "chunked");
+        head.setServerHeaderField("Transfer-Encoding", "chunked");
     } else {
-        head.setHeaderFieldNumber("Content-Length", contentLength);
+        head.setServerHeaderFieldNumber("Content-Length", contentLength);
     }
     markConnectionPersistence(head);
     if (!asyncSocket_)
@@ -948,9 +952,9 @@ void NXHTTPConnection::markConnectionPersistence(NXHTTPMessage& head)
     // The last reply on a connection says so, or a client would take the close for a failure;
     // an HTTP/1.0 client that asked to keep the connection hears that it stays.
     if (shouldDie())
-        head.setHeaderFieldBytes("Connection", "close");
+        head.setServerHeaderField("Connection", "close");
     else if (request_ && request_->version() == NXHTTPMessage::version1_0())
-        head.setHeaderFieldBytes("Connection", "keep-alive");
+        head.setServerHeaderField("Connection", "keep-alive");
 }
 
 void NXHTTPConnection::drainBeforeClosing()
@@ -983,9 +987,9 @@ void NXHTTPConnection::discardedDataArrived(const QByteArray& data)
 void NXHTTPConnection::writeErrorResponse(int status, long tag, bool close)
 {
     NXHTTPMessage head = NXHTTPMessage::responseHead(status);
-    head.setHeaderFieldBytes("Content-Length", "0");
+    head.setServerHeaderField("Content-Length", "0");
     if (close)
-        head.setHeaderFieldBytes("Connection", "close");
+        head.setServerHeaderField("Connection", "close");
     else
         markConnectionPersistence(head);
     if (asyncSocket_)
@@ -1001,7 +1005,7 @@ void NXHTTPConnection::handleVersionNotSupported(const QString& version)
 void NXHTTPConnection::handleAuthenticationFailed()
 {
     NXHTTPMessage head = NXHTTPMessage::responseHead(401);
-    head.setHeaderFieldBytes("Content-Length", "0");
+    head.setServerHeaderField("Content-Length", "0");
     if (useDigestAccessAuthentication())
         head.setHeaderField(QStringLiteral("WWW-Authenticate"),
                              QStringLiteral("Digest realm=\"%1\", qop=\"auth\", nonce=\"%2\"")
@@ -1094,8 +1098,8 @@ void NXHTTPConnection::handleRequestBodyTooLarge()
 
 QByteArray NXHTTPConnection::preprocessResponse(NXHTTPMessage& response)
 {
-    response.setHeaderFieldBytes("Date", currentDateString());
-    response.setHeaderFieldBytes("Accept-Ranges", "bytes");
+    response.setServerHeaderField("Date", currentDateString());
+    response.setServerHeaderField("Accept-Ranges", "bytes");
     if (httpResponse_) {
         const QMap<QString, QString> fields = httpResponse_->httpHeaders();
         for (auto it = fields.begin(); it != fields.end(); ++it) {

@@ -6,6 +6,7 @@
 #include <http_parser.h>
 
 #include <array>
+#include <cassert>
 #include <cstring>
 #include <new>
 #include <type_traits>
@@ -528,15 +529,37 @@ bool NXHTTPMessage::setHeaderField(const QByteArray& name, const QByteArray& val
 
 bool NXHTTPMessage::setHeaderFieldNumber(QByteArrayView name, uint64_t value)
 {
-    char digits[24];
-    const char* first = writeNumber(digits + sizeof digits, value, false);
-    return setHeaderFieldBytes(name, QByteArrayView(first, digits + sizeof digits - first));
+    // Digits need no look; the name does.
+    if (name.isEmpty() || !isHeaderText(name, true))
+        return false;
+    setServerHeaderFieldNumber(name, value);
+    return true;
 }
 
 bool NXHTTPMessage::setHeaderFieldBytes(QByteArrayView name, QByteArrayView value)
 {
     if (name.isEmpty() || !isHeaderText(name, true) || !isHeaderText(value))
         return false;
+    replaceField(name, value);
+    return true;
+}
+
+void NXHTTPMessage::setServerHeaderField(QByteArrayView name, QByteArrayView value)
+{
+    assert(!name.isEmpty() && isHeaderText(name, true) && isHeaderText(value));
+    replaceField(name, value);
+}
+
+void NXHTTPMessage::setServerHeaderFieldNumber(QByteArrayView name, uint64_t value)
+{
+    assert(!name.isEmpty() && isHeaderText(name, true));
+    char digits[24];
+    const char* first = writeNumber(digits + sizeof digits, value, false);
+    replaceField(name, QByteArrayView(first, digits + sizeof digits - first));
+}
+
+void NXHTTPMessage::replaceField(QByteArrayView name, QByteArrayView value)
+{
     if (shared_)
         ownText();
     for (uint32_t i = 0; i < fieldCount_; ++i) {
@@ -556,7 +579,7 @@ bool NXHTTPMessage::setHeaderFieldBytes(QByteArrayView name, QByteArrayView valu
             }
             removeField(later);
         }
-        return true;
+        return;
     }
     // Views of this head's own bytes stay valid while the text grows.
     const auto inText = [this](QByteArrayView bytes) {
@@ -564,12 +587,11 @@ bool NXHTTPMessage::setHeaderFieldBytes(QByteArrayView name, QByteArrayView valu
     };
     if (!inText(name) && !inText(value)) {
         appendFieldText(name, value);
-        return true;
+        return;
     }
     const QByteArray nameCopy = name.toByteArray();
     const QByteArray valueCopy = value.toByteArray();
     appendFieldText(nameCopy, valueCopy);
-    return true;
 }
 
 void NXHTTPMessage::appendFieldText(QByteArrayView name, QByteArrayView value)

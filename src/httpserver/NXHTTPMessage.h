@@ -72,6 +72,10 @@ public:
     bool setHeaderFieldBytes(QByteArrayView name, QByteArrayView value);
     // The decimal digits of a number as the field's value.
     bool setHeaderFieldNumber(QByteArrayView name, uint64_t value);
+    // The same for a field the server writes itself from fixed names and texts it made (a
+    // date, "close"): replaced as above, without looking for forbidden bytes again.
+    void setServerHeaderField(QByteArrayView name, QByteArrayView value);
+    void setServerHeaderFieldNumber(QByteArrayView name, uint64_t value);
 
     // The serialised head (request line or status line, fields, blank line) and body.
     QByteArray messageData() const;
@@ -131,6 +135,8 @@ private:
     Span appendText(QByteArrayView bytes);
     // A built head's field line "name: value" CRLF, or a parsed head's name and value.
     void appendFieldText(QByteArrayView name, QByteArrayView value);
+    // Replaces every field of that name with texts already known to be allowed.
+    void replaceField(QByteArrayView name, QByteArrayView value);
     void setTexts();
     template <typename F>
     void forEachSpan(F&& f);

@@ -13,8 +13,13 @@
 #include <QMetaObject>
 
 #include <algorithm>
+#include <array>
 #include <cassert>
+#include <cstring>
 #include <map>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 namespace {
 
@@ -35,15 +40,40 @@ std::vector<NXHTTPServer*>& liveServers()
 
 } // namespace
 
+namespace {
+
+// A peer's address without its port, as bytes: the family, then the address. An address of no
+// known family counts as one peer (all zeros). Comparing these costs less than making the
+// address's text for every connection; the text is made only for a log line.
+using PeerKey = std::array<unsigned char, 17>;
+
+PeerKey peerKey(const QByteArray& address)
+{
+    PeerKey key {};
+    sockaddr_storage storage {};
+    std::memcpy(&storage, address.constData(),
+                std::min<size_t>(size_t(address.size()), sizeof storage));
+    if (storage.ss_family == AF_INET && address.size() >= qsizetype(sizeof(sockaddr_in))) {
+        key[0] = 4;
+        std::memcpy(&key[1], &reinterpret_cast<const sockaddr_in&>(storage).sin_addr, 4);
+    } else if (storage.ss_family == AF_INET6
+               && address.size() >= qsizetype(sizeof(sockaddr_in6))) {
+        key[0] = 6;
+        std::memcpy(&key[1], &reinterpret_cast<const sockaddr_in6&>(storage).sin6_addr, 16);
+    }
+    return key;
+}
+
+} // namespace
+
 struct NXHTTPServer::PeerTable {
     std::mutex mutex;
-    std::map<QString, size_t> counts;
+    std::map<PeerKey, size_t> counts;
 
     // A place for one more connection from `peer`, or null when it holds `limit` (0: none).
-    static std::shared_ptr<void> take(const std::shared_ptr<PeerTable>& table, const QString& peer,
+    static std::shared_ptr<void> take(const std::shared_ptr<PeerTable>& table, const PeerKey& peer,
                                       size_t limit)
     {
-        QString key;
         {
             std::lock_guard<std::mutex> lock(table->mutex);
             const auto entry = table->counts.try_emplace(peer, 0).first;
@@ -54,11 +84,9 @@ struct NXHTTPServer::PeerTable {
                 return nullptr;
             }
             ++count;
-            // The table's own text: every place of one peer shares it.
-            key = entry->first;
         }
         // Not null, so that a place reads as taken; the table outlives every place.
-        return std::shared_ptr<void>(table.get(), [table, peer = std::move(key)](void*) {
+        return std::shared_ptr<void>(table.get(), [table, peer](void*) {
             std::lock_guard<std::mutex> lock(table->mutex);
             auto found = table->counts.find(peer);
             if (found != table->counts.end() && --found->second == 0)
@@ -382,13 +410,13 @@ std::shared_ptr<platform::Queue> NXHTTPServer::newSocketQueueForConnectionFromAd
     const QByteArray& address, NXAsyncSocket*)
 {
     // Asked on the server queue just before the same socket is handed over.
-    acceptingPeer_ = NXAsyncSocket::hostFromAddress(address);
+    acceptingPeer_ = address;
     return nullptr;
 }
 
 void NXHTTPServer::didAcceptNewSocket(NXAsyncSocket*, std::shared_ptr<NXAsyncSocket> newSocket)
 {
-    const QString peer = std::exchange(acceptingPeer_, QString());
+    const QByteArray peer = std::exchange(acceptingPeer_, QByteArray());
     const size_t webSockets = numberOfWebSocketConnections();
     std::shared_ptr<void> place;
     {
@@ -400,10 +428,11 @@ void NXHTTPServer::didAcceptNewSocket(NXAsyncSocket*, std::shared_ptr<NXAsyncSoc
             newSocket->disconnect();
             return;
         }
-        place = PeerTable::take(peers_, peer, maximumConnectionsPerPeer_);
+        place = PeerTable::take(peers_, peerKey(peer), maximumConnectionsPerPeer_);
         if (!place) {
             NX_LOG_WARN("%@: Refused a connection from %@: %lu connections from there are open",
-                        kThisClass, peer, static_cast<unsigned long>(maximumConnectionsPerPeer_));
+                        kThisClass, NXAsyncSocket::hostFromAddress(peer),
+                        static_cast<unsigned long>(maximumConnectionsPerPeer_));
             newSocket->disconnect();
             return;
         }

@@ -144,8 +144,8 @@ private:
     std::shared_ptr<PeerTable> peers_;
     // The configuration handed to accepted connections (server queue only).
     std::shared_ptr<NXHTTPConfig> acceptConfig_;
-    // The peer of the socket being accepted (server queue only).
-    QString acceptingPeer_;
+    // The address of the socket being accepted (server queue only).
+    QByteArray acceptingPeer_;
     std::unique_ptr<platform::ServicePublisher> netService_;
     bool isRunning_ = false;
 

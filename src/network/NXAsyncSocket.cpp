@@ -1575,21 +1575,27 @@ void NXAsyncSocket::closeSocket(const platform::Error& error, bool notify)
     preBuffer_.release();
     sslErrCode_ = 0;
     closeSSL();
-    Extras noExtras;
-    Extras& x = extras_ ? *extras_ : noExtras;
-    x.sslPreBuffer_.reset();
-    x.sslPreBuffer_.release();
-    if (x.acceptRetryTimer_) {
-        x.acceptRetryTimer_->cancel();
-        x.acceptRetryTimer_.reset();
+    // Most sockets (every accepted one) never made their rarely used parts: nothing to undo there.
+    Extras* const x = extras_.get();
+    if (x) {
+        x->sslPreBuffer_.reset();
+        x->sslPreBuffer_.release();
+        if (x->acceptRetryTimer_) {
+            x->acceptRetryTimer_->cancel();
+            x->acceptRetryTimer_.reset();
+        }
+        x->connectDescriptor_.reset();
+        x->connectSourceOwnsFD_.reset();
     }
-
-    x.connectDescriptor_.reset();
-    x.connectSourceOwnsFD_.reset();
     connectedDescriptor_.reset();
-    x.connectHost_.clear();
-    if (!x.accept4Source_ && !x.accept6Source_ && !readSource_ && !writeSource_
-        && !x.connectSource_) {
+    if (x)
+        x->connectHost_.clear();
+    std::shared_ptr<platform::ReadinessSource>* const sources[] = {
+        x ? &x->accept4Source_ : nullptr, x ? &x->accept6Source_ : nullptr, &readSource_,
+        &writeSource_, x ? &x->connectSource_ : nullptr};
+    const bool anySource = std::any_of(std::begin(sources), std::end(sources),
+                                       [](const auto* source) { return source && *source; });
+    if (!anySource) {
         if (socket4FD_ != -1)
             ::close(socket4FD_);
         if (socket6FD_ != -1)
@@ -1597,9 +1603,8 @@ void NXAsyncSocket::closeSocket(const platform::Error& error, bool notify)
     } else {
         // Cancel handlers, or the connected descriptor once its last source is cancelled, close
         // the descriptors (whether or not a source is suspended).
-        for (auto* source : {&x.accept4Source_, &x.accept6Source_, &readSource_, &writeSource_,
-                             &x.connectSource_}) {
-            if (*source) {
+        for (auto* source : sources) {
+            if (source && *source) {
                 (*source)->cancel();
                 source->reset();
             }
@@ -1613,8 +1618,10 @@ void NXAsyncSocket::closeSocket(const platform::Error& error, bool notify)
     flags_ = 0;
     if (wasStarted && notify) {
         // An orderly close (no error) carries nothing, so its call fits a block in place.
-        auto failure
-            = error == platform::Error() ? nullptr : std::make_shared<const platform::Error>(error);
+        const bool orderly = error.isNull() && error.code() == 0
+            && error.localizedDescription().isEmpty() && error.localizedFailureReason().isEmpty()
+            && error.localizedRecoverySuggestion().isEmpty() && !error.underlyingError();
+        auto failure = orderly ? nullptr : std::make_shared<const platform::Error>(error);
         notifyDelegate([failure = std::move(failure)](NXAsyncSocketDelegate& d, NXAsyncSocket* s) {
             d.socketDidDisconnect(s, failure ? *failure : platform::Error());
         });

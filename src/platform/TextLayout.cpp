@@ -9,6 +9,8 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -69,16 +71,6 @@ QSizeF layOut(QTextLayout& layout, double width, TextLayout::Wrapping wrapping,
     return QSizeF(widest, height);
 }
 
-QSizeF measured(const QString& text, const QFont& font, double width,
-                TextLayout::Wrapping wrapping, TextLayout::Truncation truncation)
-{
-    QTextLayout layout(prepared(text, font, width, wrapping, truncation), font);
-    QSizeF size = layOut(layout, width, wrapping, Qt::AlignLeft);
-    if (wrapping != TextLayout::Wrapping::None || truncation != TextLayout::Truncation::None)
-        size.setWidth(std::min(size.width(), std::max(0.0, width)));
-    return size;
-}
-
 // What a measure depends on.
 struct Measure {
     QString text;
@@ -110,6 +102,111 @@ struct MeasureCache {
     QHash<Measure, QSizeF> sizes;
 };
 
+// A text laid out: what its measure depends on, and its lines' alignment.
+struct Laid {
+    Measure measure;
+    int alignment;
+    bool operator==(const Laid& other) const
+    {
+        return alignment == other.alignment && measure == other.measure;
+    }
+};
+
+size_t qHash(const Laid& laid, size_t seed = 0)
+{
+    return qHashMulti(seed, laid.measure, laid.alignment);
+}
+
+// Its lines and their bounding size.
+struct LaidText {
+    LaidText(const Measure& measure, Qt::Alignment alignment)
+        : layout(prepared(measure.text, measure.font, measure.width, measure.wrapping,
+                          measure.truncation),
+                 measure.font)
+        , size(layOut(layout, measure.width, measure.wrapping, alignment))
+    {
+    }
+    QTextLayout layout;
+    QSizeF size;
+};
+
+// Recent layouts, per thread: a row's labels are laid out when the row is measured and again
+// when it is drawn, in the same frame and at the same width; shaping them once is enough. Two
+// generations, so that the newest layouts survive a full one; forgotten when the application's
+// font changes, as the measures are.
+class LayoutCache {
+public:
+    static constexpr qsizetype Generation = 128;
+
+    std::shared_ptr<const LaidText> find(const Laid& laid)
+    {
+        forgetOnFontChange();
+        if (const auto found = current_.constFind(laid); found != current_.cend())
+            return *found;
+        if (const auto found = previous_.constFind(laid); found != previous_.cend())
+            return *found;
+        return nullptr;
+    }
+    void insert(const Laid& laid, std::shared_ptr<const LaidText> layout)
+    {
+        if (current_.size() >= Generation)
+            previous_ = std::exchange(current_, {});
+        current_.insert(laid, std::move(layout));
+    }
+
+private:
+    void forgetOnFontChange()
+    {
+        const QFont applicationFont = QGuiApplication::font();
+        if (applicationFont == applicationFont_)
+            return;
+        current_.clear();
+        previous_.clear();
+        applicationFont_ = applicationFont;
+    }
+
+    QFont applicationFont_;
+    QHash<Laid, std::shared_ptr<const LaidText>> current_;
+    QHash<Laid, std::shared_ptr<const LaidText>> previous_;
+};
+
+LayoutCache& layouts()
+{
+    thread_local LayoutCache cache;
+    return cache;
+}
+
+// Left, and left in absolute terms, place the lines of a left-to-right text alike in a
+// left-to-right application: a field aligned left then draws the layout its measure made.
+int alignmentKey(const QString& text, Qt::Alignment alignment)
+{
+    if ((alignment & Qt::AlignHorizontal_Mask) == (Qt::AlignLeft | Qt::AlignAbsolute)
+        && !text.isRightToLeft() && QGuiApplication::layoutDirection() == Qt::LeftToRight)
+        alignment &= ~Qt::AlignAbsolute;
+    return int(alignment);
+}
+
+// The text laid out at the measure's width, from the cache or laid out now (and kept).
+std::shared_ptr<const LaidText> laidOut(const Measure& measure, Qt::Alignment alignment)
+{
+    const Laid laid {measure, alignmentKey(measure.text, alignment)};
+    std::shared_ptr<const LaidText> text = layouts().find(laid);
+    if (!text) {
+        text = std::make_shared<const LaidText>(measure, alignment);
+        layouts().insert(laid, text);
+    }
+    return text;
+}
+
+QSizeF measured(const Measure& measure)
+{
+    QSizeF size = laidOut(measure, Qt::AlignLeft)->size;
+    if (measure.wrapping != TextLayout::Wrapping::None
+        || measure.truncation != TextLayout::Truncation::None)
+        size.setWidth(std::min(size.width(), std::max(0.0, measure.width)));
+    return size;
+}
+
 } // namespace
 
 QSizeF TextLayout::boundingSize(const QString& text, const QFont& font, double width,
@@ -126,7 +223,7 @@ QSizeF TextLayout::boundingSize(const QString& text, const QFont& font, double w
     Measure measure {text, font, width, wrapping, truncation};
     if (const auto found = cache.sizes.constFind(measure); found != cache.sizes.cend())
         return *found;
-    const QSizeF size = measured(text, font, width, wrapping, truncation);
+    const QSizeF size = measured(measure);
     if (cache.sizes.size() >= MeasureCache::Capacity)
         cache.sizes.clear();
     cache.sizes.insert(std::move(measure), size);
@@ -139,12 +236,11 @@ void TextLayout::draw(QPainter& painter, const QRectF& rect, const QString& text
 {
     if (text.isEmpty() || !color.isValid())
         return;
-    QTextLayout layout(prepared(text, font, rect.width(), wrapping, truncation), font);
-    layOut(layout, rect.width(), wrapping, alignment);
+    const auto layout = laidOut({text, font, rect.width(), wrapping, truncation}, alignment);
     painter.save();
     painter.setClipRect(rect, Qt::IntersectClip);
     painter.setPen(color);
-    layout.draw(&painter, rect.topLeft());
+    layout->layout.draw(&painter, rect.topLeft());
     painter.restore();
 }
 

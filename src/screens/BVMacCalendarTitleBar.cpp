@@ -28,16 +28,35 @@ QString upperCased(const QString& text, const icu::Locale& locale)
     return QString(reinterpret_cast<const QChar*>(unicode.getBuffer()), unicode.length());
 }
 
+const char* const kButtonSkins[] = {"combo-button-left", "combo-button-center",
+                                     "combo-button-right"};
+const char* const kArrows[] = {"arrow-left", "arrow-right"};
+
+QString pressedSkin(const QString& skin)
+{
+    return skin + QStringLiteral("-pressed");
+}
+
 } // namespace
+
+QStringList BVMacCalendarTitleBar::imageNames()
+{
+    QStringList names;
+    for (const char* skin : kButtonSkins)
+        names << QLatin1String(skin) << pressedSkin(QLatin1String(skin));
+    for (const char* arrow : kArrows)
+        names << QLatin1String(arrow);
+    return names;
+}
 
 BVMacCalendarTitleBar::BVMacCalendarTitleBar(const QRectF& frame)
     : BVMacTitleBar(frame),
-      previousButton_(makeButton("combo-button-left", &BVMacCalendarTitleBar::previousButtonPressed)),
-      todayButton_(makeButton("combo-button-center", &BVMacCalendarTitleBar::todayButtonPressed)),
-      nextButton_(makeButton("combo-button-right", &BVMacCalendarTitleBar::nextButtonPressed))
+      previousButton_(makeButton(kButtonSkins[0], &BVMacCalendarTitleBar::previousButtonPressed)),
+      todayButton_(makeButton(kButtonSkins[1], &BVMacCalendarTitleBar::todayButtonPressed)),
+      nextButton_(makeButton(kButtonSkins[2], &BVMacCalendarTitleBar::nextButtonPressed))
 {
-    previousButton_->setImage(platform::Image::named(QStringLiteral("arrow-left")));
-    nextButton_->setImage(platform::Image::named(QStringLiteral("arrow-right")));
+    previousButton_->setImage(platform::Image::named(QLatin1String(kArrows[0])));
+    nextButton_->setImage(platform::Image::named(QLatin1String(kArrows[1])));
     todayButton_->setTitle(EXLocalizable::localize(QStringLiteral("Today")));
     todayButton_->titleLabel()->setFont(platform::Font::systemFont(13));
     todayButton_->titleLabel()->setTextColor(BVMacColorNamed(QStringLiteral("TintDefault")));
@@ -56,7 +75,7 @@ BVMacCustomButton* BVMacCalendarTitleBar::makeButton(const char* skin,
 {
     auto* button = new BVMacCustomButton();
     button->setCustomImage(platform::Image::named(QLatin1String(skin)));
-    button->setCustomSelectedImage(platform::Image::named(QLatin1String(skin) + "-pressed"));
+    button->setCustomSelectedImage(platform::Image::named(pressedSkin(QLatin1String(skin))));
     button->setTarget(this);
     button->setAction(platform::action(pressed));
     addSubview(button);

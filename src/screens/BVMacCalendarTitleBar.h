@@ -34,6 +34,9 @@ public:
     void applyLayout() override;
     void drawRect(QPainter& painter, const QRectF& dirtyRect) override;
 
+    // The images of the month buttons, to be read ahead of the first bar made.
+    static QStringList imageNames();
+
     // Each tells the delegate, when it is a calendar title bar delegate.
     void previousButtonPressed(QObject* sender);
     void todayButtonPressed(QObject* sender);

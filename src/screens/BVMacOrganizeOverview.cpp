@@ -9,6 +9,15 @@
 
 #include <QPointer>
 
+void BVMacOrganizeOverview::buildWithFrame(const QRectF& frame)
+{
+    BVMacTabularOverview::buildWithFrame(frame);
+    // The board's notes are loaded before the screen is put in the window: placed under its bar
+    // now, while it has no notes, it builds those of the part that shows rather than of the
+    // whole frame.
+    overviewContainer()->setNeedsApplyLayout();
+}
+
 BVMacTitleBar* BVMacOrganizeOverview::createOverviewTitleBar()
 {
     auto* bar = new BVMacOrganizeTitleBar(QRectF());

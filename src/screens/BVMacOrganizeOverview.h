@@ -21,4 +21,6 @@ public:
 
 protected:
     explicit BVMacOrganizeOverview(const QRectF& frame) : BVMacTabularOverview(frame) {}
+    // Then lays the board out under its bar at once.
+    void buildWithFrame(const QRectF& frame) override;
 };

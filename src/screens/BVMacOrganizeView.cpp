@@ -8,7 +8,29 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
+
+namespace {
+
+std::pair<double, double> rulesBand(const QRectF& dirty, double height)
+{
+    if (!dirty.isValid())
+        return {0, height};
+    // Whole pixels around the dirty rectangle, so that nothing it touches is left out.
+    return {std::clamp(std::floor(dirty.top()) - 1, 0.0, height),
+            std::clamp(std::ceil(dirty.bottom()) + 1, 0.0, height)};
+}
+
+double firstRuleFrom(double top)
+{
+    // A rule covers [y, y + 1): the first one reaching below `top`.
+    const double index = std::max(1.0, std::floor((top - 1) / BVMacOrganizeView::kRuleSpacing));
+    return index * BVMacOrganizeView::kRuleSpacing;
+}
+
+} // namespace
 
 BVMacOrganizeView::BVMacOrganizeView(const QRectF& frame) : BVMacTableView(frame)
 {
@@ -66,7 +88,7 @@ void BVMacOrganizeView::applyLayout()
     organizeTitleBar_->applyLayout();
 }
 
-void BVMacOrganizeView::drawRect(QPainter& painter, const QRectF&)
+void BVMacOrganizeView::drawRect(QPainter& painter, const QRectF& dirty)
 {
     const double width = frame().width();
     const double height = frame().height();
@@ -77,12 +99,16 @@ void BVMacOrganizeView::drawRect(QPainter& painter, const QRectF&)
             background = colour->macColor();
     const QColor alternate = BVMacColorNamed(QStringLiteral("TasksCellBackgroundAlternate"));
     const double c = cellWidthForTotalWidth(width);
+    // The board is as tall as its longest column (tens of thousands of notes in the Inbox): only
+    // the band being drawn is filled and ruled.
+    const auto [top, bottom] = rulesBand(dirty, height);
     for (int64_t column = 0; column < kColumns - 1; ++column)
-        painter.fillRect(QRectF(double(column) * c, 0, c, height),
+        painter.fillRect(QRectF(double(column) * c, top, c, bottom - top),
                          column % 2 == 0 ? alternate : background);
-    painter.fillRect(QRectF(4 * c, 0, width - 4 * c, height), alternate);
+    painter.fillRect(QRectF(4 * c, top, width - 4 * c, bottom - top), alternate);
     const QColor rule = BVMacColorNamed(QStringLiteral("TasksRowSeparator"));
-    for (double y = kRuleSpacing; y - kRuleSpacing < height; y += kRuleSpacing)
+    for (double y = firstRuleFrom(top); y <= bottom && y - kRuleSpacing < height;
+         y += kRuleSpacing)
         painter.fillRect(QRectF(0, y, width, 1), rule);
 }
 

@@ -66,10 +66,20 @@ struct BVBrivantaClientCalls {
         const QString method = "syncClientInserted" + many;
         return idsAt(client.exchange(method, request, operation), 0, QStringLiteral("masterIds"));
     }
-    bool clientSequence(const EXResultSet& rows, const char* operation)
+    EXRESTRequest clientSequenceRequest(const EXResultSet& rows) const
     {
         EXRESTRequest request;
         request.appendResultSetElement(one.at(0).toLower() + one.mid(1) + "AndPreviousIds", rows);
+        return request;
+    }
+    void clientSequenceAhead(const EXResultSet& rows)
+    {
+        EXRESTRequest request = clientSequenceRequest(rows);
+        client.sendAhead("syncClientSequenceFor" + one + "Ids", request);
+    }
+    bool clientSequence(const EXResultSet& rows, const char* operation)
+    {
+        EXRESTRequest request = clientSequenceRequest(rows);
         return booleanAt(client.exchange("syncClientSequenceFor" + one + "Ids", request, operation),
                          "result");
     }
@@ -79,11 +89,21 @@ struct BVBrivantaClientCalls {
         return idsAt(client.exchange("listServer" + kind + one + "Ids", request, operation), 0,
                      idsElement());
     }
-    std::optional<Objects>
-    serverInserted(const IdList& ids, IdList& previousIds, const char* operation)
+    EXRESTRequest serverInsertedRequest(const IdList& ids) const
     {
         EXRESTRequest request;
         request.appendArrayElementIntegerValues(idsElement(), ids);
+        return request;
+    }
+    void serverInsertedAhead(const IdList& ids)
+    {
+        EXRESTRequest request = serverInsertedRequest(ids);
+        client.sendAhead("syncServerInserted" + many, request);
+    }
+    std::optional<Objects>
+    serverInserted(const IdList& ids, IdList& previousIds, const char* operation)
+    {
+        EXRESTRequest request = serverInsertedRequest(ids);
         const Node root = client.exchange("syncServerInserted" + many, request, operation);
         auto objects = objectsAt(root, 0);
         const auto previous = idsAt(root, 1, "previous" + one + "Ids");
@@ -147,7 +167,38 @@ BVBrivantaClient::BVBrivantaClient(std::shared_ptr<EXRESTConnection> connection)
 {
 }
 
-BVBrivantaClient::~BVBrivantaClient() = default;
+BVBrivantaClient::~BVBrivantaClient()
+{
+    // A request sent ahead and never asked for: its reply is waited for, then dropped.
+    takeAhead(EXRESTRequest());
+}
+
+void BVBrivantaClient::sendAhead(const QString& method, EXRESTRequest& request)
+{
+    takeAhead(EXRESTRequest());
+    request.setMethodPath(QStringLiteral("sync.") + method);
+    if (!connection())
+        return;
+    auto ahead = std::make_unique<Ahead>();
+    ahead->connection = connection();
+    ahead->methodPath = request.methodPath();
+    ahead->query = request.queryArguments();
+    ahead->body = request.data();
+    ahead->exchange = connection()->beginExchange(request);
+    ahead_ = std::move(ahead);
+}
+
+std::unique_ptr<EXRESTResponse> BVBrivantaClient::takeAhead(const EXRESTRequest& request)
+{
+    if (!ahead_)
+        return nullptr;
+    const std::unique_ptr<Ahead> ahead = std::move(ahead_);
+    auto response = ahead->connection->finishExchange(*ahead->exchange);
+    const bool same = ahead->connection == connection()
+        && ahead->methodPath == request.methodPath() && ahead->query == request.queryArguments()
+        && ahead->body == request.data();
+    return same ? std::move(response) : nullptr;
+}
 
 std::unique_ptr<EXRESTNode> BVBrivantaClient::exchange(const QString& method,
                                                        EXRESTRequest& request,
@@ -157,10 +208,11 @@ std::unique_ptr<EXRESTNode> BVBrivantaClient::exchange(const QString& method,
     platform::log(name);
     request.setMethodPath(QStringLiteral("sync.") + method);
     std::unique_ptr<EXRESTNode> root;
-    if (connection()) {
-        if (const auto response = connection()->waitForResponseToRequest(request))
-            root = response->parseData();
-    }
+    std::unique_ptr<EXRESTResponse> response = takeAhead(request);
+    if (!response && connection())
+        response = connection()->waitForResponseToRequest(request);
+    if (response)
+        root = response->parseData();
     const bool valid = mayBeEmpty ? EXRESTNode::responseNodeIsValid(root.get(), method)
                                   : EXRESTNode::responseNodeIsValidAndNotEmpty(root.get(), method);
     platform::log(QLatin1Char('/') + name);
@@ -371,6 +423,11 @@ bool BVBrivantaClient::syncClientSequenceForTaskIds(const EXResultSet& rows)
     return tasks(*this).clientSequence(rows, "syncClientSequenceForTaskIds:");
 }
 
+void BVBrivantaClient::sendClientSequenceForTaskIdsAhead(const EXResultSet& rows)
+{
+    tasks(*this).clientSequenceAhead(rows);
+}
+
 std::optional<BVClient::IdList> BVBrivantaClient::listServerInsertedTaskIds()
 {
     return tasks(*this).list("Inserted", "listServerInsertedTaskIds");
@@ -380,6 +437,11 @@ std::optional<BVClient::Tasks>
 BVBrivantaClient::syncServerInsertedTasksWithIds(const IdList& ids, IdList& previousIds)
 {
     return tasks(*this).serverInserted(ids, previousIds, "syncServerInsertedTasksWithIds:");
+}
+
+void BVBrivantaClient::sendServerInsertedTasksWithIdsAhead(const IdList& ids)
+{
+    tasks(*this).serverInsertedAhead(ids);
 }
 
 bool BVBrivantaClient::syncClientDeletedTasksWithIds(const IdList& ids)
@@ -410,7 +472,19 @@ std::optional<BVClient::Tasks> BVBrivantaClient::syncServerUpdatedTasksWithIds(c
 std::optional<EXResultSet>
 BVBrivantaClient::syncNormalizedServerTaskSequenceForProjectWithId(int64_t projectId)
 {
+    EXRESTRequest request = normalizedTaskSequenceRequest(projectId);
+    return tasks(*this).normalized(request, "syncNormalizedServerTaskSequenceForProjectWithId:");
+}
+
+void BVBrivantaClient::sendNormalizedServerTaskSequenceForProjectWithIdAhead(int64_t projectId)
+{
+    EXRESTRequest request = normalizedTaskSequenceRequest(projectId);
+    sendAhead(QStringLiteral("syncNormalizedServerTaskSequence"), request);
+}
+
+EXRESTRequest BVBrivantaClient::normalizedTaskSequenceRequest(int64_t projectId)
+{
     EXRESTRequest request;
     request.addArgumentIntegerValue(QStringLiteral("projectId"), projectId);
-    return tasks(*this).normalized(request, "syncNormalizedServerTaskSequenceForProjectWithId:");
+    return request;
 }

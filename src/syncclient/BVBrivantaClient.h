@@ -1,14 +1,18 @@
 // BVBrivantaClient: the sync client of another desktop serving the Wi-Fi sync protocol: each
-// operation is one blocking REST exchange over the client's connection.
+// operation is one blocking REST exchange over the client's connection (the server's new tasks
+// may be asked for ahead of their call, one request at a time).
 #pragma once
 
 #include "syncclient/BVClient.h"
 
+#include <QByteArray>
 #include <QString>
 
 class EXRESTAdaptor;
 class EXRESTNode;
 class EXRESTRequest;
+class EXRESTResponse;
+class NXHTTPRequest;
 
 // Every operation answers its failure value (0, null, nullopt or false) for a failed exchange or
 // a reply that is not "<method>Response" with the expected elements. One thread at a time.
@@ -67,9 +71,11 @@ public:
 
     std::optional<IdList> syncClientInsertedTasks(const Tasks& tasks) override;
     bool syncClientSequenceForTaskIds(const EXResultSet& rows) override;
+    void sendClientSequenceForTaskIdsAhead(const EXResultSet& rows) override;
     std::optional<IdList> listServerInsertedTaskIds() override;
     std::optional<Tasks>
     syncServerInsertedTasksWithIds(const IdList& ids, IdList& previousIds) override;
+    void sendServerInsertedTasksWithIdsAhead(const IdList& ids) override;
     bool syncClientDeletedTasksWithIds(const IdList& ids) override;
     std::optional<IdList> listServerDeletedTaskIds() override;
     std::optional<IdList> listServerUpdatedTaskIds() override;
@@ -77,6 +83,7 @@ public:
     std::optional<Tasks> syncServerUpdatedTasksWithIds(const IdList& ids) override;
     std::optional<EXResultSet>
     syncNormalizedServerTaskSequenceForProjectWithId(int64_t projectId) override;
+    void sendNormalizedServerTaskSequenceForProjectWithIdAhead(int64_t projectId) override;
 
 private:
     template<typename Entity>
@@ -87,6 +94,23 @@ private:
     // else null. `operation` names the call in the log.
     std::unique_ptr<EXRESTNode> exchange(const QString& method, EXRESTRequest& request,
                                          const char* operation, bool mayBeEmpty = false);
+    // Sends "sync.<method>" now for a later exchange() of the same request (method, query and
+    // body), which then takes its reply instead of sending it again.
+    void sendAhead(const QString& method, EXRESTRequest& request);
+    static EXRESTRequest normalizedTaskSequenceRequest(int64_t projectId);
+    // The reply to `request` when it was sent ahead; null (after waiting for and dropping any
+    // other request sent ahead) when it was not.
+    std::unique_ptr<EXRESTResponse> takeAhead(const EXRESTRequest& request);
+
+    // A request sent ahead and the exchange it went out in.
+    struct Ahead {
+        std::shared_ptr<EXRESTConnection> connection;
+        QString methodPath;
+        QString query;
+        QByteArray body;
+        std::shared_ptr<NXHTTPRequest> exchange;
+    };
+    std::unique_ptr<Ahead> ahead_;
 
     std::unique_ptr<EXRESTAdaptor> adaptor_;
     int64_t protocolVersion_ = 0;

@@ -134,6 +134,9 @@ std::optional<BVClient::Tasks> BVClient::syncServerInsertedTasksWithIds(const Id
 {
     return std::nullopt;
 }
+void BVClient::sendServerInsertedTasksWithIdsAhead(const IdList&) { }
+void BVClient::sendClientSequenceForTaskIdsAhead(const EXResultSet&) { }
+void BVClient::sendNormalizedServerTaskSequenceForProjectWithIdAhead(int64_t) { }
 bool BVClient::syncClientDeletedTasksWithIds(const IdList&)
 {
     return false;

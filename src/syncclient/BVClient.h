@@ -74,9 +74,16 @@ public:
 
     virtual std::optional<IdList> syncClientInsertedTasks(const Tasks& tasks);
     virtual bool syncClientSequenceForTaskIds(const EXResultSet& rows);
+    // The same for a coming syncClientSequenceForTaskIds(rows).
+    virtual void sendClientSequenceForTaskIdsAhead(const EXResultSet& rows);
     virtual std::optional<IdList> listServerInsertedTaskIds();
     virtual std::optional<Tasks>
     syncServerInsertedTasksWithIds(const IdList& ids, IdList& previousIds);
+    // May send the request of a coming syncServerInsertedTasksWithIds(ids) now, so that the
+    // server works on it while the caller works on what came before; that call then takes its
+    // reply. Any other call, or another request sent ahead, first waits for it and drops its
+    // reply. Nothing here by default.
+    virtual void sendServerInsertedTasksWithIdsAhead(const IdList& ids);
     virtual bool syncClientDeletedTasksWithIds(const IdList& ids);
     virtual std::optional<IdList> listServerDeletedTaskIds();
     virtual std::optional<IdList> listServerUpdatedTaskIds();
@@ -85,6 +92,8 @@ public:
     // Rows of (master id, sort position) of the tasks of the project with that master id.
     virtual std::optional<EXResultSet>
     syncNormalizedServerTaskSequenceForProjectWithId(int64_t projectId);
+    // The same for a coming syncNormalizedServerTaskSequenceForProjectWithId(projectId).
+    virtual void sendNormalizedServerTaskSequenceForProjectWithIdAhead(int64_t projectId);
 
 private:
     std::shared_ptr<EXRESTConnection> connection_;

@@ -613,6 +613,9 @@ private:
                     sequence.addRow(row);
                 }
             }
+            // The server places the batch while this side commits it.
+            if constexpr (isTask)
+                client_.sendClientSequenceForTaskIdsAhead(sequence);
             if (!commit())
                 return false;
             sent += objects.size();
@@ -658,32 +661,28 @@ private:
             changed_ = true;
         List merged;
         size_t inserted = 0;
-        size_t next = 0;
-        while (next < ids.size()) {
-            // What an earlier, broken-off run already brought stays.
-            IdList batch;
-            while (next < ids.size() && batch.size() < kBatch) {
-                const size_t count = std::min(kBatch - batch.size(), ids.size() - next);
-                const IdList chunk(ids.begin() + qsizetype(next),
-                                   ids.begin() + qsizetype(next + count));
-                const auto stored = T::descriptor().storedMasterIds(broker_, chunk);
-                if (!stored)
-                    return fail(BVClientSyncManager::StatusPersistence);
-                for (const int64_t id : chunk) {
-                    if (!stored->count(id))
-                        batch.push_back(id);
-                }
-                next += count;
-            }
-            if (batch.empty())
-                break;
+        NewIds pending(ids);
+        std::optional<IdList> batch = pending.take(broker_, {});
+        while (batch && !batch->empty()) {
             IdList previous;
-            const auto objects = (client_.*T::serverInserted())(batch, previous);
+            const auto objects = (client_.*T::serverInserted())(*batch, previous);
             if (!objects)
                 return failServer(serverInsertFailure());
             // The server leaves out what it could not hand out: those would never come again.
-            if (objects->size() != batch.size() || previous.size() != batch.size())
+            if (objects->size() != batch->size() || previous.size() != batch->size())
                 return failServer(serverInsertFailure());
+            // The next batch is asked for now, so the server works on it while this one is
+            // stored: it leaves out the master ids this batch is about to store, as it would once
+            // they are. When the look-up fails it is made again after this batch, as before.
+            std::optional<IdList> following;
+            if constexpr (isTask) {
+                IdList arriving;
+                for (const auto& object : *objects)
+                    arriving.push_back(object->masterId());
+                following = pending.take(broker_, arriving);
+                if (following && !following->empty())
+                    client_.sendServerInsertedTasksWithIdsAhead(*following);
+            }
             if (!broker_.beginTransaction())
                 return fail(BVClientSyncManager::StatusPersistence);
             // Within a batch only this run writes; between batches someone else may have.
@@ -713,7 +712,10 @@ private:
             inserted += pure;
             if (!isTask)
                 logCount("Synced %1 pure server-inserted %2.", pure, T::plural);
+            batch = following ? std::move(following) : pending.take(broker_, {});
         }
+        if (!batch)
+            return fail(BVClientSyncManager::StatusPersistence);
         if (isTask) {
             logCount("Synced %1 server-inserted %2.", inserted, T::plural);
             return true;
@@ -734,6 +736,40 @@ private:
         return true;
     }
 
+    // The server's new ids in batches of at most 100 not stored here yet: what an earlier,
+    // broken-off run already brought stays.
+    class NewIds {
+    public:
+        explicit NewIds(const IdList& ids) : ids_(ids) { }
+        // The next batch, leaving out `stored` too; empty at the end; nullopt when the look-up
+        // fails (nothing is taken then).
+        std::optional<IdList> take(EXBroker& broker, const IdList& stored)
+        {
+            const std::unordered_set<int64_t> also(stored.begin(), stored.end());
+            IdList batch;
+            size_t next = next_;
+            while (next < ids_.size() && batch.size() < kBatch) {
+                const size_t count = std::min(kBatch - batch.size(), ids_.size() - next);
+                const IdList chunk(ids_.begin() + qsizetype(next),
+                                   ids_.begin() + qsizetype(next + count));
+                const auto known = T::descriptor().storedMasterIds(broker, chunk);
+                if (!known)
+                    return std::nullopt;
+                for (const int64_t id : chunk) {
+                    if (!known->count(id) && !also.count(id))
+                        batch.push_back(id);
+                }
+                next += count;
+            }
+            next_ = next;
+            return batch;
+        }
+
+    private:
+        const IdList& ids_;
+        size_t next_ = 0;
+    };
+
     QString serverInsertFailure() const
     {
         if (isTask)
@@ -748,15 +784,19 @@ private:
         if constexpr (isTask) {
             if (touchedProjects_.empty())
                 return true;
-            const auto projects = BVProject::listNotArchivedWithBroker(broker_);
-            if (!projects)
+            const auto listed = BVProject::listNotArchivedWithBroker(broker_);
+            if (!listed)
                 return fail(BVClientSyncManager::StatusPersistence);
-            for (const int64_t projectId : *projects) {
+            std::vector<std::shared_ptr<BVProject>> projects;
+            for (const int64_t projectId : *listed) {
                 if (!touchedProjects_.count(projectId))
                     continue;
-                const auto project = BVProject::loadProject(broker_, projectId);
-                if (!project)
-                    continue;
+                if (auto project = BVProject::loadProject(broker_, projectId))
+                    projects.push_back(std::move(project));
+            }
+            for (size_t p = 0; p < projects.size(); ++p) {
+                const auto& project = projects[p];
+                const int64_t projectId = project->oid();
                 platform::log(QStringLiteral("INFO: Syncing order of tasks for project '%1'")
                                   .arg(project->name()));
                 if (cloud_ && a_.primaryDevice) {
@@ -784,6 +824,10 @@ private:
                 if (!rows)
                     return failServer(
                         single("ERROR: Could not get normalized %1 sequence from server."));
+                // The server normalises the next project while this one's order is written.
+                if (p + 1 < projects.size())
+                    client_.sendNormalizedServerTaskSequenceForProjectWithIdAhead(
+                        projects[p + 1]->masterId());
                 const auto local = BVTask::taskDescriptor().mapMasterIdsToMainSequenceWithProjectId(
                     broker_, projectId);
                 if (!local || !apply(*rows, *local))

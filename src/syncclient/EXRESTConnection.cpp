@@ -85,6 +85,13 @@ QString EXRESTConnection::methodURLStringForRequest(const EXRESTRequest& request
 std::unique_ptr<EXRESTResponse>
 EXRESTConnection::waitForResponseToRequest(const EXRESTRequest& request, bool forcePost)
 {
+    const auto http = beginExchange(request, forcePost);
+    return finishExchange(*http);
+}
+
+std::shared_ptr<NXHTTPRequest> EXRESTConnection::beginExchange(const EXRESTRequest& request,
+                                                               bool forcePost)
+{
     const QString url = methodURLStringForRequest(request, forcePost);
     auto http = NXHTTPRequest::requestWithURL(QUrl(url));
     http->setUserAgent(userAgent_);
@@ -112,16 +119,22 @@ EXRESTConnection::waitForResponseToRequest(const EXRESTRequest& request, bool fo
     } else {
         http->setRequestMethod(QStringLiteral("GET"));
     }
-    http->startSynchronous();
-    takeCookies(http->responseCookies());
-    if (const NXHTTPErrorPtr error = http->error()) {
+    http->beginSynchronous();
+    return http;
+}
+
+std::unique_ptr<EXRESTResponse> EXRESTConnection::finishExchange(NXHTTPRequest& http)
+{
+    http.waitUntilEnded();
+    takeCookies(http.responseCookies());
+    if (const NXHTTPErrorPtr error = http.error()) {
         const auto& reason = error->underlyingError();
         platform::log(QStringLiteral("ERROR: ") + error->localizedDescription());
         platform::log(QStringLiteral("REASON: ")
                       + (reason ? reason->localizedDescription() : QStringLiteral("(null)")));
         return nullptr;
     }
-    return std::make_unique<EXRESTResponse>(http->responseData());
+    return std::make_unique<EXRESTResponse>(http.responseData());
 }
 
 void EXRESTConnection::takeCookies(const QList<NXHTTPCookie>& cookies)

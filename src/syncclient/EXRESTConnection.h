@@ -12,6 +12,7 @@
 
 class EXRESTRequest;
 class EXRESTResponse;
+class NXHTTPRequest;
 
 // Used by one thread at a time; nothing is locked. The first connection made sets the HTTP
 // client's process-wide default time-out to 60 s.
@@ -60,6 +61,13 @@ public:
     // the exchange failed (logged as "ERROR: ..." and "REASON: ..."). Redirects are not followed.
     std::unique_ptr<EXRESTResponse>
     waitForResponseToRequest(const EXRESTRequest& request, bool forcePost = false);
+    // The same exchange in two halves, so the caller can work while the server does: the
+    // request goes out now; finishExchange (same thread, once per exchange) waits for its reply
+    // and answers what waitForResponseToRequest would have. Cookies are those held when the
+    // request goes out; the reply's are taken when it is finished.
+    std::shared_ptr<NXHTTPRequest> beginExchange(const EXRESTRequest& request,
+                                                 bool forcePost = false);
+    std::unique_ptr<EXRESTResponse> finishExchange(NXHTTPRequest& http);
 
 private:
     void takeCookies(const QList<NXHTTPCookie>& cookies);

@@ -658,22 +658,56 @@ void BVMacTableView::placeCell(BVMacTableViewCell* cell, const BVIndexPath& path
     cell->setFrame(rect);
 }
 
-QRectF BVMacTableView::tileArea() const
+QRectF BVMacTableView::shownArea() const
 {
-    // A print copy builds and measures every row it prints.
-    if (printing_)
-        return bounds();
     QRectF visible;
     platform::ScrollView* scrollView = enclosingScrollView();
     if (scrollView && scrollView->documentView() == this)
         visible = scrollView->documentVisibleRect();
     else
         visible = superview() ? visibleRect() : bounds();
+    return QRectF(bounds().left(), visible.top(), bounds().width(), visible.height());
+}
+
+QRectF BVMacTableView::tileArea() const
+{
+    // A print copy builds and measures every row it prints.
+    if (printing_)
+        return bounds();
     // Half a screen above and below, so that short scrolls find their rows built; not before
     // the first paint, which shows only the visible rows.
-    const double margin = tilesBeyondVisible() ? visible.height() / 2 : 0;
-    return QRectF(bounds().left(), visible.top() - margin, bounds().width(),
-                  visible.height() + 2 * margin);
+    const QRectF shown = shownArea();
+    const double margin = tilesBeyondVisible() ? shown.height() / 2 : 0;
+    return shown.adjusted(0, -margin, 0, margin);
+}
+
+int64_t BVMacTableView::firstRowInArea(int64_t s, const QRectF& area) const
+{
+    const Section& section = sections_[size_t(s)];
+    const double top = section.origin.y() + headerHeightForSection(s);
+    if (section.cells.empty() || top > area.bottom()
+        || top + section.positions.total() < area.top())
+        return int64_t(section.cells.size());
+    int64_t first = std::max<int64_t>(0, section.positions.rowAtOffset(area.top() - top));
+    // Rows of height 0 right above the area count as in it.
+    while (first > 0 && section.heights[size_t(first - 1)] == 0)
+        --first;
+    return std::min(first, int64_t(section.cells.size()));
+}
+
+bool BVMacTableView::rowsToBuildIn(const QRectF& area) const
+{
+    for (int64_t s = 0; s < numberOfSections(); ++s) {
+        const Section& section = sections_[size_t(s)];
+        const double top = section.origin.y() + headerHeightForSection(s);
+        for (int64_t r = firstRowInArea(s, area); r < int64_t(section.cells.size()); ++r) {
+            if (top + section.positions.offsetOfRow(r) > area.bottom())
+                break;
+            if (!section.cells[size_t(r)] && !(section.flags[size_t(r)] & NoCell))
+                return true;
+        }
+    }
+    return false;
 }
 
 bool BVMacTableView::isProtectedCell(BVMacTableViewCell* cell) const
@@ -688,26 +722,22 @@ void BVMacTableView::tileRows()
     if (tiling_ || layingOut_ || !dataLoaded_ || cellWidth_ < 0)
         return;
     tiling_ = true;
+    // A jump (the thumb dragged, End, a page key) lands on rows not built yet: the next picture
+    // needs only those, so the rows around them are built once it was painted.
+    const bool onlyShown = painted_ && !printing_ && isVisible() && rowsToBuildIn(shownArea());
     // Cells that left the area go to the pool first, so that the rows coming into view reuse
     // them.
     recycleCellsOutside(tileArea());
     // Building rows measures them; when heights change the rows below move, so build until the
     // area holds only built rows (a few passes at most).
     for (int pass = 0; pass < 4; ++pass) {
-        const QRectF area = tileArea();
+        const QRectF area = onlyShown ? shownArea() : tileArea();
         bool built = false;
         for (int64_t s = 0; s < numberOfSections(); ++s) {
             Section& section = sections_[size_t(s)];
             const double top = section.origin.y() + headerHeightForSection(s);
-            if (section.cells.empty() || top > area.bottom()
-                || top + section.positions.total() < area.top())
-                continue;
-            int64_t first = std::max<int64_t>(0, section.positions.rowAtOffset(area.top() - top));
-            // Rows of height 0 right above the area count as in it.
-            while (first > 0 && section.heights[size_t(first - 1)] == 0)
-                --first;
             const int64_t count = int64_t(section.cells.size());
-            for (int64_t r = std::min(first, count); r < count; ++r) {
+            for (int64_t r = firstRowInArea(s, area); r < count; ++r) {
                 if (top + section.positions.offsetOfRow(r) > area.bottom())
                     break;
                 if (!section.cells[size_t(r)] && !(section.flags[size_t(r)] & NoCell)) {
@@ -743,6 +773,8 @@ void BVMacTableView::tileRows()
     tiling_ = false;
     if (!tilesBeyondVisible())
         awaitFirstPaint();
+    else if (onlyShown)
+        awaitPaint();
 }
 
 bool BVMacTableView::tilesBeyondVisible() const
@@ -757,12 +789,12 @@ bool BVMacTableView::tilesBeyondVisible() const
 
 namespace {
 
-// Calls back once after the first paint of a widget or any widget inside it has been handled
+// Calls back once after the next paint of a widget or any widget inside it has been handled
 // (the next turn of the event loop, when the picture is on its way to the screen), or after a
 // while if none comes (a table never shown still gets its rows around the visible ones).
-class FirstPaintWatch : public QObject {
+class PaintWatch : public QObject {
 public:
-    FirstPaintWatch(QWidget* watched, std::function<void()> then)
+    PaintWatch(QWidget* watched, std::function<void()> then)
         : QObject(watched)
         , watched_(watched)
         , then_(std::move(then))
@@ -770,7 +802,7 @@ public:
         // Paint events go to each widget, so they are watched application-wide until one of
         // the watched widget's arrives.
         qApp->installEventFilter(this);
-        QTimer::singleShot(FallbackMs, this, &FirstPaintWatch::finish);
+        QTimer::singleShot(FallbackMs, this, &PaintWatch::finish);
     }
 
 protected:
@@ -779,7 +811,7 @@ protected:
         if (event->type() == QEvent::Paint && object->isWidgetType()
             && (object == watched_ || watched_->isAncestorOf(static_cast<QWidget*>(object)))) {
             qApp->removeEventFilter(this);
-            QTimer::singleShot(0, this, &FirstPaintWatch::finish);
+            QTimer::singleShot(0, this, &PaintWatch::finish);
         }
         return false;
     }
@@ -806,8 +838,20 @@ void BVMacTableView::awaitFirstPaint()
 {
     if (paintWatch_ || painted_)
         return;
-    paintWatch_ = new FirstPaintWatch(this, [this] {
+    paintWatch_ = new PaintWatch(this, [this] {
+        // The watch is deleted later: a jump before that needs a watch of its own.
+        paintWatch_ = nullptr;
         painted_ = true;
+        tileRows();
+    });
+}
+
+void BVMacTableView::awaitPaint()
+{
+    if (paintWatch_)
+        return; // its tiling comes after the next paint as well
+    paintWatch_ = new PaintWatch(this, [this] {
+        paintWatch_ = nullptr;
         tileRows();
     });
 }

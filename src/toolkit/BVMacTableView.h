@@ -427,12 +427,20 @@ private:
     // Section origins from the hooks, at the cell width of the last layout.
     QPointF layOutSectionOrigins();
     void placeCell(BVMacTableViewCell* cell, const BVIndexPath& path);
+    // The part of the table shown in its scroll view (all of it outside one).
+    QRectF shownArea() const;
     // The rows kept built: the visible ones and, once the table was first painted, half a
     // screen above and below.
     QRectF tileArea() const;
+    // The first row of section `s` that lies in the area (its row count when none does).
+    int64_t firstRowInArea(int64_t s, const QRectF& area) const;
+    // Whether a row in the area still wants a cell.
+    bool rowsToBuildIn(const QRectF& area) const;
     // Watches for the table's first paint, after which the rows beyond the visible ones are
     // built (the first picture of a list needs only the rows it shows).
     void awaitFirstPaint();
+    // Tiles again after the next paint: the rows around those a jump built for its picture.
+    void awaitPaint();
     bool tilesBeyondVisible() const;
     // Pools (or, without reuse, deletes) the built cells outside the area, except the cell
     // holding the focus or an edit and the placeholder.

@@ -244,6 +244,54 @@ TEST_F(HostilePeerTest, SlowAndSilentPeersAtTheirCapLeaveRoomForAnotherAddress)
     EXPECT_TRUE(readHead(again).startsWith("HTTP/1.1 200"));
 }
 
+TEST_F(HostilePeerTest, EachAddressOfEitherFamilyHasItsOwnPlaceThatEveryPortOfItShares)
+{
+    // Listening on both loopbacks, one place per address: an IPv6 peer neither takes an IPv4
+    // peer's place nor gets more than one of its own.
+    startServer();
+    server->stop();
+    server->setInterface(QStringLiteral("localhost"));
+    platform::Error error;
+    ASSERT_TRUE(server->start(&error)) << error.localizedDescription().toStdString();
+    port = server->listeningPort();
+    server->setMaximumConnectionsPerPeer(1);
+    const auto connect6 = [this] {
+        const int fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in6 remote {};
+        remote.sin6_family = AF_INET6;
+        remote.sin6_port = htons(port);
+        remote.sin6_addr = in6addr_loopback;
+        if (fd != -1 && ::connect(fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    };
+    Sockets held;
+    const int first4 = held.add(connectFrom("127.0.0.2", port));
+    ASSERT_TRUE(waitForConnections(1));
+    const int first6 = held.add(connect6());
+    if (first6 == -1)
+        GTEST_SKIP() << "no IPv6 loopback here";
+    ASSERT_TRUE(waitForConnections(2));
+    struct Case {
+        const char* peer;
+        bool sixth;
+    };
+    for (const Case& again : {Case{"127.0.0.2", false}, Case{"::1", true}}) {
+        const int extra = held.add(again.sixth ? connect6() : connectFrom(again.peer, port));
+        ASSERT_NE(extra, -1) << again.peer;
+        EXPECT_TRUE(closedWithin(extra, 5)) << again.peer;
+    }
+    EXPECT_EQ(server->numberOfHTTPConnections(), 2u);
+    EXPECT_LT(timedRequestFrom("127.0.0.3"), 1.0);
+    // The first of each is still served.
+    for (const int fd : {first4, first6}) {
+        ASSERT_TRUE(sendAll(fd, "GET /held HTTP/1.1\r\nHost: test\r\n\r\n"));
+        EXPECT_TRUE(readHead(fd).startsWith("HTTP/1.1 200"));
+    }
+}
+
 TEST_F(HostilePeerTest, AReaderThatStopsReadingIsClosedAfterTheSendTimeout)
 {
     TestConnectionSettings::sendTimeout = 0.5;

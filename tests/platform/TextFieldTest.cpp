@@ -3,10 +3,13 @@
 #include "platform/TextLayout.h"
 
 #include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 
 using platform::TextLayout;
 
@@ -88,6 +91,71 @@ TEST(TextLayout, ARememberedMeasureIsNeverAnsweredForAnotherFontOrWidth)
     EXPECT_GT(measure(base, 120).height(), baseSize.height());
     EXPECT_EQ(TextLayout::boundingSize(text, base, 120, TextLayout::Wrapping::None).height(),
               baseSize.height());
+}
+
+// A text is laid out when it is measured and again when it is drawn; a layout kept from one may
+// serve the other only where it is the same. Two drawings of one text that differ in one respect
+// follow each other, and each must look as it does alone (drawn on a thread of its own, which
+// keeps nothing from this one).
+TEST(TextLayout, ADrawingLooksTheSameWhateverWasMeasuredOrDrawnOfItsTextBefore)
+{
+    const QString text = QStringLiteral("The quick brown fox jumps over the lazy dog");
+    const QFont base = platform::Font::systemFont(13);
+    QFont bold = base;
+    bold.setBold(true);
+    using Wrapping = TextLayout::Wrapping;
+    using Truncation = TextLayout::Truncation;
+    struct Drawing {
+        QString text;
+        QFont font;
+        double width;
+        Qt::Alignment alignment;
+        Wrapping wrapping;
+        Truncation truncation;
+    };
+    const auto draw = [](const Drawing& d) {
+        QImage image(400, 120, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        TextLayout::draw(painter, QRectF(10, 10, d.width, 100), d.text, d.font, Qt::black,
+                         d.alignment, d.wrapping, d.truncation);
+        return image;
+    };
+    const Qt::Alignment left = Qt::AlignLeft | Qt::AlignAbsolute;
+    const struct Case {
+        const char* what;
+        Drawing before;
+        Drawing drawing;
+    } cases[] = {
+        {"wider before", {text, base, 300, left, Wrapping::None, Truncation::Tail},
+         {text, base, 120, left, Wrapping::None, Truncation::Tail}},
+        {"truncated elsewhere before", {text, base, 120, left, Wrapping::None, Truncation::Head},
+         {text, base, 120, left, Wrapping::None, Truncation::Tail}},
+        {"wrapped before", {text, base, 120, left, Wrapping::Word, Truncation::None},
+         {text, base, 120, left, Wrapping::None, Truncation::None}},
+        {"bold before", {text, bold, 200, left, Wrapping::Word, Truncation::None},
+         {text, base, 200, left, Wrapping::Word, Truncation::None}},
+        {"right-aligned before", {text, base, 380, Qt::AlignRight, Wrapping::Word, Truncation::None},
+         {text, base, 380, left, Wrapping::Word, Truncation::None}},
+        {"centred before", {text, base, 200, Qt::AlignHCenter, Wrapping::Word, Truncation::None},
+         {text, base, 200, Qt::AlignLeft, Wrapping::Word, Truncation::None}},
+        {"left and natural", {text, base, 200, left, Wrapping::Word, Truncation::None},
+         {text, base, 200, Qt::AlignLeft, Wrapping::Word, Truncation::None}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Each drawing measured first, as a row is, then drawn; the first one drawn again last.
+        const Drawing steps[] = {c.before, c.drawing, c.before};
+        for (const Drawing& step : steps) {
+            QImage alone;
+            std::thread([&] { alone = draw(step); }).join();
+            TextLayout::boundingSize(step.text, step.font, step.width, step.wrapping,
+                                     step.truncation);
+            const QImage drawn = draw(step);
+            EXPECT_TRUE(drawn == alone);
+            EXPECT_TRUE(hasDarkPixels(drawn, drawn.rect()));
+        }
+    }
 }
 
 TEST(TextField, DrawsItsTextInsetInsideItsBackground)

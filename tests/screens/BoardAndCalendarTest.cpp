@@ -1,5 +1,6 @@
 // The Organize board and the Calendar grid: column and week geometry, hit testing, what they
 // paint, the sticky notes' colours and sidebar, the captions and the Calendar title bar.
+#include "RecordingOverviewController.h"
 #include "TaskRowFixture.h"
 
 #include "overview/BVCalendarOverviewController.h"
@@ -8,6 +9,7 @@
 #include "screens/BVMacCalendarOverviewHeaderView.h"
 #include "screens/BVMacCalendarTitleBar.h"
 #include "screens/BVMacCalendarView.h"
+#include "screens/BVMacOrganizeOverview.h"
 #include "screens/BVMacOrganizeOverviewDelegate.h"
 #include "screens/BVMacOrganizeTaskOverviewCell.h"
 #include "screens/BVMacOrganizeTitleBar.h"
@@ -28,6 +30,7 @@
 #include "ZoneAndLocale.h"
 
 #include <QAccessible>
+#include <algorithm>
 #include <QImage>
 #include <QPainter>
 
@@ -177,6 +180,68 @@ TEST_F(BoardTest, EmptyColumnsShowTheirStripesAndRules)
     EXPECT_NE(image.pixelColor(300, 62), rule);
 }
 
+TEST_F(BoardTest, APartOfATallBoardIsPaintedAsTheWholeBoardPaintsItAndNothingElse)
+{
+    // As tall as a long Inbox column: a repaint of one part must not walk every rule.
+    Rows rows({{}, {}, {}, {}, {}});
+    platform::View host;
+    auto& board = show<BVMacOrganizeView>(host, rows, 1003, 6100);
+    board.setBackgroundColor(Qt::white);
+    const QImage whole = render(board);
+    const struct {
+        const char* name;
+        QRectF dirty;
+    } cases[] = {
+        {"the top rows", QRectF(0, 0, 1003, 10)},
+        {"one rule's line", QRectF(0, 61, 1003, 1)},
+        {"ending where a rule starts", QRectF(0, 50, 1003, 11)},
+        {"starting under a rule", QRectF(0, 62, 1003, 30)},
+        {"fractional edges", QRectF(10.5, 121.5, 300.25, 62.25)},
+        {"the middle of the board", QRectF(200, 3050, 400, 122)},
+        {"the last pixels", QRectF(0, 6090, 1003, 10)},
+    };
+    for (const auto& c : cases) {
+        QImage part(whole.size(), QImage::Format_ARGB32);
+        part.fill(Qt::transparent);
+        {
+            QPainter painter(&part);
+            board.drawRect(painter, c.dirty);
+        }
+        const QRect inside = c.dirty.toAlignedRect().intersected(whole.rect());
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+            for (int x = inside.left(); x <= inside.right(); x += 7)
+                ASSERT_EQ(part.pixelColor(x, y), whole.pixelColor(x, y))
+                    << c.name << " at " << x << "," << y;
+        // Far from the part nothing is painted.
+        const int far = inside.top() > 3000 ? 100 : 5000;
+        EXPECT_EQ(part.pixelColor(100, far), QColor(Qt::transparent)) << c.name;
+    }
+}
+
+TEST_F(BoardTest, NotesLoadedBeforeTheScreenShowsAreBuiltOnlyWhereTheyShowUnderTheBar)
+{
+    // The screen is made at its frame and its notes loaded before it is put in the window: the
+    // board must already sit under its bar, or it builds notes for the bar's height too.
+    QStringList calls;
+    auto controller = std::make_shared<RecordingOverviewController>(calls, false);
+    controller->overviewRows = {300, 300, 300, 300, 300};
+    RecordingOverviewDelegate delegate(calls);
+    std::unique_ptr<BVMacOrganizeOverview> view(
+        BVMacOverview::create<BVMacOrganizeOverview>(QRectF(0, 0, 800, 600)));
+    view->setDelegate(&delegate);
+    view->setController(controller);
+    const QRectF board = view->overviewScrollView()->frame();
+    EXPECT_EQ(board.top(), 92);
+    EXPECT_EQ(board.bottom(), 600);
+    BVMacTableView* table = view->overviewTableView();
+    table->reloadData();
+    const QList<BVMacTableViewCell*> built = table->visibleCells();
+    ASSERT_FALSE(built.isEmpty());
+    for (BVMacTableViewCell* cell : built)
+        EXPECT_LT(cell->frame().top(), board.height())
+            << cell->indexPath().section() << "," << cell->indexPath().row();
+}
+
 TEST_F(BoardTest, CaptionsChangeOnlyWithFiveColumns)
 {
     Rows five({{}, {}, {}, {}, {}});
@@ -227,6 +292,27 @@ TEST_F(BoardTest, TheNotesRenderedAheadAreTheOnesTheBoardsDraw)
         EXPECT_EQ(names.count(name), 1);
         EXPECT_TRUE(drawn.contains(name)) << "no note draws it";
     }
+}
+
+TEST_F(BoardTest, TheMonthButtonImagesReadAheadAreTheOnesTheCalendarBarShows)
+{
+    const QStringList names = BVMacCalendarTitleBar::imageNames();
+    BVMacCalendarTitleBar bar;
+    QStringList shown;
+    for (BVMacCustomButton* button : {bar.previousButton(), bar.todayButton(), bar.nextButton()}) {
+        for (const platform::Image* image :
+             {&button->customImage(), &button->customSelectedImage(), &button->image()}) {
+            if (image->isNull())
+                continue;
+            const auto name = std::find_if(names.begin(), names.end(), [&](const QString& n) {
+                return platform::isSameImage(*image, platform::Image::named(n));
+            });
+            ASSERT_NE(name, names.end()) << "an image of the bar is not read ahead";
+            shown.append(*name);
+        }
+    }
+    for (const QString& name : names)
+        EXPECT_TRUE(shown.contains(name)) << name.toStdString() << ": read ahead, never shown";
 }
 
 TEST_F(BoardTest, NotesAreColouredByPriorityAndShowTheSelection)

@@ -48,6 +48,7 @@ public:
     // Batch sizes of the server's new tasks asked for; the one numbered here (from 1) fails.
     std::vector<size_t> fetchedTaskBatches;
     size_t failFetchedTaskBatch = 0;
+    bool listInsertedTaskIdsTwice = false; // the first 200 new task ids listed once more
     int beginFailures = 0; // begins to refuse before asking the server
     bool dropInsertedCategoryIds = false; // the answer to inserted categories comes back empty
     // The reply to this insert call ("syncClientInsertedTasks", ...) is lost once: the server
@@ -118,6 +119,15 @@ public:
         note("syncClientInsertedTasks");
         insertedTaskBatches.push_back(tasks.size());
         return lose("syncClientInsertedTasks", BVBrivantaClient::syncClientInsertedTasks(tasks));
+    }
+    std::optional<IdList> listServerInsertedTaskIds() override
+    {
+        auto ids = BVBrivantaClient::listServerInsertedTaskIds();
+        if (ids && listInsertedTaskIdsTwice) {
+            const IdList once(ids->begin(), ids->begin() + std::min<qsizetype>(200, ids->size()));
+            ids->insert(ids->end(), once.begin(), once.end());
+        }
+        return ids;
     }
     std::optional<Tasks> syncServerInsertedTasksWithIds(const IdList& ids,
                                                         IdList& previousIds) override
@@ -623,6 +633,22 @@ TEST_F(ClientSyncTest, ARunBrokenOffWhileFetchingNewTasksFetchesOnlyTheRestNextT
     auto again = newClient();
     ASSERT_TRUE(sync(again.get())) << Manager::errorStatus();
     EXPECT_EQ(again->fetchedTaskBatches, std::vector<size_t>({50}));
+    expectSame();
+}
+
+// The next batch of the server's new tasks is asked for while the one before is stored: it must
+// leave out what that batch brings, as a batch made after the store would. Here the third batch
+// would otherwise take the second batch's first 50 tasks again.
+TEST_F(ClientSyncTest, NewTaskIdsListedTwiceAreFetchedAndStoredOnce)
+{
+    pair();
+    remote("category\tWork");
+    remote("project\tOffice\tWork");
+    remote("tasks\t250\tBulk\tOffice\tWork");
+    auto client = newClient();
+    client->listInsertedTaskIdsTwice = true;
+    ASSERT_TRUE(sync(client.get())) << Manager::errorStatus();
+    EXPECT_EQ(client->fetchedTaskBatches, std::vector<size_t>({100, 100, 50}));
     expectSame();
 }
 

@@ -9,6 +9,7 @@
 #include "syncclient/BVBrivantaClient.h"
 #include "syncclient/EXRESTConnection.h"
 
+#include <QRegularExpression>
 #include <QTcpServer>
 
 namespace {
@@ -304,4 +305,95 @@ TEST(PeerClientAcceptanceTest, AStoppedServerFailsEveryOperation)
     for (const QString& line : log.lines())
         errors += line.startsWith(QStringLiteral("ERROR: ")) ? 1 : 0;
     EXPECT_EQ(errors, 39);
+}
+
+// A request sent ahead is answered to the call that asks the same (one request, not two); any
+// other call, or a later one sent ahead, waits for it and drops its reply, so no call ever takes
+// a reply that was not made for it.
+TEST(PeerClientAcceptanceTest, ARequestSentAheadAnswersOnlyTheSameCall)
+{
+    using Reply = LoopbackHTTPServer::Reply;
+    // Answers each task method with one task per asked id, named after the method and the id.
+    auto server = LoopbackHTTPServer::start([](const LoopbackHTTPServer::Request& request) {
+        const QByteArray line = request.head.left(request.head.indexOf('\r'));
+        const QByteArray method = line.mid(line.indexOf("/sync.") + 6).split(' ').front();
+        QByteArray tasks;
+        QByteArray previous;
+        const QRegularExpression id(QStringLiteral("<int>(\\d+)</int>"));
+        for (const auto& match : id.globalMatch(QString::fromUtf8(request.body))) {
+            const QByteArray number = match.captured(1).toUtf8();
+            tasks += "<task><created/><modified/><masterId>" + number + "</masterId><name>"
+                + method + " " + number
+                + "</name><sequence>1</sequence><outlineLevel>0</outlineLevel><priority>0"
+                  "</priority><status>2</status><statusChanged/><due/><repeat>0</repeat>"
+                  "<repeatFrequency>0</repeatFrequency><repeatInterval>0</repeatInterval>"
+                  "<repeatOccurrences>0</repeatOccurrences><reminder/><projectRef>0"
+                  "</projectRef><categoryRef>0</categoryRef><assignedToName/><assignedToRef>0"
+                  "</assignedToRef><notes/><flagged>false</flagged></task>";
+            previous += "<int>0</int>";
+        }
+        QByteArray body = "<" + method + "Response><tasks>" + tasks + "</tasks>";
+        if (method == "syncServerInsertedTasks")
+            body += "<previousTaskIds>" + previous + "</previousTaskIds>";
+        body += "</" + method + "Response>";
+        return Reply {LoopbackHTTPServer::reply("200 OK", "", body)};
+    });
+    ASSERT_TRUE(server);
+
+    using Ids = BVClient::IdList;
+    struct Case {
+        const char* what;
+        std::vector<Ids> ahead;   // sent ahead, in order
+        bool updated;             // the call: server-updated tasks, else server-inserted ones
+        Ids asked;
+        const char* answer;       // the name of the one task answered
+        std::vector<const char*> sent; // the requests' methods and ids, in order
+    };
+    const Case cases[] = {
+        {"the same call", {{7}}, false, {7}, "syncServerInsertedTasks 7",
+         {"syncServerInsertedTasks 7"}},
+        {"other ids", {{7}}, false, {8}, "syncServerInsertedTasks 8",
+         {"syncServerInsertedTasks 7", "syncServerInsertedTasks 8"}},
+        {"another method with the same body", {{7}}, true, {7}, "syncServerUpdatedTasks 7",
+         {"syncServerInsertedTasks 7", "syncServerUpdatedTasks 7"}},
+        {"a later one sent ahead", {{7}, {8}}, false, {8}, "syncServerInsertedTasks 8",
+         {"syncServerInsertedTasks 7", "syncServerInsertedTasks 8"}},
+        {"an earlier one sent ahead", {{7}, {8}}, false, {7}, "syncServerInsertedTasks 7",
+         {"syncServerInsertedTasks 7", "syncServerInsertedTasks 8",
+          "syncServerInsertedTasks 7"}},
+        {"nothing sent ahead", {}, false, {7}, "syncServerInsertedTasks 7",
+         {"syncServerInsertedTasks 7"}},
+    };
+    size_t before = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BVBrivantaClient client(std::make_shared<EXRESTConnection>("127.0.0.1", server->port()));
+        for (const Ids& ids : c.ahead)
+            client.sendServerInsertedTasksWithIdsAhead(ids);
+        Ids previous;
+        const auto tasks = c.updated ? client.syncServerUpdatedTasksWithIds(c.asked)
+                                     : client.syncServerInsertedTasksWithIds(c.asked, previous);
+        ASSERT_TRUE(tasks);
+        ASSERT_EQ(tasks->size(), 1u);
+        EXPECT_EQ(tasks->front()->name(), QString::fromLatin1(c.answer));
+        EXPECT_EQ(previous, c.updated ? Ids() : Ids({0}));
+        const auto requests = server->requests();
+        std::vector<std::string> sent;
+        for (size_t i = before; i < requests.size(); ++i) {
+            const QByteArray& head = requests[i].head;
+            const QByteArray method = head.mid(head.indexOf("/sync.") + 6).split(' ').front();
+            const QByteArray id = requests[i].body.mid(requests[i].body.indexOf("<int>") + 5)
+                                      .split('<')
+                                      .front();
+            sent.push_back((method + " " + id).toStdString());
+        }
+        before = requests.size();
+        EXPECT_EQ(sent, std::vector<std::string>(c.sent.begin(), c.sent.end()));
+    }
+    // Sent ahead and never asked for: the client waits for the reply as it goes.
+    {
+        BVBrivantaClient client(std::make_shared<EXRESTConnection>("127.0.0.1", server->port()));
+        client.sendServerInsertedTasksWithIdsAhead({9});
+    }
+    EXPECT_EQ(server->requests().size(), before + 1);
 }

@@ -322,6 +322,76 @@ TEST(TableView, RowsBeyondTheVisibleOnesFollowTheFirstPaint)
     }
 }
 
+// A jump (the thumb dragged, End, a page key) to rows not built yet builds only the rows it
+// shows before its picture; those half a screen above and below follow that picture. A short
+// scroll onto rows built already tiles at once. Either way the rows built in the end, and their
+// places, are those of a table that builds them all at once (one not on screen).
+TEST(TableView, AJumpBuildsTheRowsItShowsFirstAndTheRowsAroundThemAfterItsPicture)
+{
+    const auto built = [](BVMacTableView& table) {
+        QStringList rows;
+        for (BVMacTableViewCell* cell : table.visibleCells())
+            rows.append(at(cell->indexPath())
+                        + QStringLiteral(" at %1").arg(cell->frame().top()));
+        return rows.join(QStringLiteral(", ")).toStdString();
+    };
+    const auto shownRows = [](TableFixture& fixture) {
+        const QRectF shown = fixture.scrollView->documentVisibleRect();
+        QSet<int64_t> rows;
+        for (double y = shown.top(); y < shown.bottom(); y += 1)
+            if (auto path = fixture.table->indexPathForRowAtPoint(QPointF(1, y)))
+                rows.insert(path->row());
+        return rows;
+    };
+    // 2,000 rows of 45 points in a view of 440: a screen is about 10 rows.
+    const struct {
+        const char* name;
+        double to; // where the view's top goes, in rows
+        bool deferred;
+    } cases[] = {
+        {"thumb to the middle", 1000, true},
+        {"to the end", 2000, true},
+        {"a page down", 10, true},
+        {"a short scroll onto built rows", 2, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TableFixture shown({2000});
+        shown.window.show();
+        ASSERT_TRUE(runEventLoopUntil([&] {
+            return shown.window.windowHandle() && shown.window.windowHandle()->isExposed();
+        }));
+        shown.load();
+        TableFixture offScreen({2000});
+        offScreen.load();
+        // The first picture, then the rows around it.
+        ASSERT_TRUE(
+            runEventLoopUntil([&] { return built(*shown.table) == built(*offScreen.table); }));
+        QSet<int64_t> before;
+        for (BVMacTableViewCell* cell : shown.table->visibleCells())
+            before.insert(cell->indexPath().row());
+
+        for (TableFixture* fixture : {&shown, &offScreen})
+            fixture->scrollView->scrollToPoint(QPointF(0, c.to * 45));
+        const QSet<int64_t> wanted = shownRows(shown);
+        ASSERT_FALSE(wanted.isEmpty());
+        QSet<int64_t> now;
+        for (BVMacTableViewCell* cell : shown.table->visibleCells())
+            now.insert(cell->indexPath().row());
+        // What the picture shows is built.
+        EXPECT_TRUE(now.contains(wanted));
+        if (c.deferred) {
+            // Nothing beyond it was built for it.
+            EXPECT_EQ(now - wanted - before, QSet<int64_t>());
+            EXPECT_NE(built(*shown.table), built(*offScreen.table));
+            ASSERT_TRUE(runEventLoopUntil(
+                [&] { return built(*shown.table) == built(*offScreen.table); }));
+        }
+        EXPECT_EQ(built(*shown.table), built(*offScreen.table));
+        EXPECT_EQ(shown.table->frame(), offScreen.table->frame());
+    }
+}
+
 TEST(TableView, RelayoutKeepsTheScrollPositionAndTheTableFillsTheScrollView)
 {
     TableFixture fixture({100});
