@@ -456,8 +456,12 @@ bool BVBrivantaApplicationDelegate::awakeFromNib(QString* error)
                                      version);
         return false;
     }
-    // The start shows Today: its lists and count are read meanwhile.
+    // The sidebar's counts, asked for first (by the sidebar below), Today's lists and count,
+    // which the start shows, and the project choice sets its rows name projects from are read
+    // meanwhile.
+    BVObjectManager::countSidebarTasksAhead();
     BVObjectManager::readTodayListsAhead();
+    BVObjectManager::readProjectChoiceSetsAhead();
 
     BVApplicationDelegate::setInstance(this);
     persistenceDelegate_ = std::make_shared<PersistenceDelegate>();

@@ -48,8 +48,10 @@ void onMainThread(Work&& work)
 
 int64_t cachedCount(int64_t& cache, int64_t status)
 {
-    if (cache < 0)
-        cache = BVTask::countWithStatus(broker(), status);
+    if (cache < 0) {
+        const std::optional<int64_t> ahead = takeCountAhead(status);
+        cache = ahead ? *ahead : BVTask::countWithStatus(broker(), status);
+    }
     return cache;
 }
 
@@ -78,6 +80,7 @@ void BVObjectManager::clearTaskCaches()
         s.dueListsReadAhead.clear();
         s.listsAhead.reset();
         s.tasksAhead.clear();
+        dropReadsAhead();
         ++s.cacheEpoch;
     });
 }
@@ -92,6 +95,7 @@ void BVObjectManager::clearProjectCaches()
         s.projectFilterChoiceSet.reset();
         s.allProjectsFilterChoiceList.reset();
         s.projectsAndNextTasks.reset();
+        dropReadsAhead();
         ++s.cacheEpoch;
         s.miscellaneousId = 0;
     });
@@ -103,6 +107,7 @@ void BVObjectManager::clearCategoryCaches()
         State& s = state();
         s.categoryTagPrefixes.reset();
         s.categoriesAndNextTasks.reset();
+        dropReadsAhead();
         ++s.cacheEpoch;
         s.categoryChoiceSet.reset();
         s.waitingForId = s.toDosId = 0;
@@ -119,6 +124,7 @@ void BVObjectManager::clearAllCaches()
 void BVObjectManager::resetForTesting()
 {
     const uint64_t epoch = state().cacheEpoch;
+    dropReadsAhead();
     state() = State();
     state().cacheEpoch = epoch + 1;
 }

@@ -62,6 +62,16 @@ public:
     // after this call, or for other days (midnight passed). Main thread; does nothing without a
     // database file or while a transaction is open on the user broker.
     static void readTodayListsAhead();
+    // Counts the sidebar's tasks (inboxItemCount, scratchItemCount, somedayItemCount) on a thread
+    // of its own over a database connection of its own, for the start: they are counted while
+    // the window is built. Each of those then answers once from its count: one counted already is
+    // taken, one being counted is waited for, one whose counting has not begun is counted on this
+    // thread (and that counting is dropped). Nothing is answered from them once a change cleared
+    // the caches after this call. Main thread; does nothing without a database file or while a
+    // transaction is open on the user broker.
+    static void countSidebarTasksAhead();
+    // Reads projectChoiceSet and the sets built with it the same way, for the start's first rows.
+    static void readProjectChoiceSetsAhead();
     static BVTaskList myDueTodayTasks();
     static BVTaskList flaggedDueTodayTasks();
     static BVTaskList myDueTomorrowTasks();
@@ -207,6 +217,8 @@ public:
     static bool categoriesAndNextTasksAreCached();
     // Runs on the reading thread after it read and closed its connection (tests).
     static void setBackgroundReadHookForTesting(std::function<void()> hook);
+    // Runs on the reading thread before it begins anything (tests).
+    static void setBackgroundStartHookForTesting(std::function<void()> hook);
     static BVProjectList projectsWithStatus(int64_t status);
     static std::vector<int64_t> projectsByNameWithStatus(int64_t status);
     static std::vector<int64_t> listAllChecklists() { return projectsByNameWithStatus(9); }

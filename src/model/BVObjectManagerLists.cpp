@@ -184,41 +184,42 @@ QDateTime endOfShownDueDays()
     return EXDateFactory::endOfNextDays(BVPreferences::daysForShowDue(), calendar());
 }
 
-// A project of type 0 without a category of its own shows the Miscellaneous icon (31); other
-// projects show their category's indicator, or `missing` when it cannot be loaded.
-int64_t projectIconIndex(const BVProject& project, const BVCategory* category, int64_t missing)
-{
-    if (project.type() == BVProject::TypeMiscellaneous
-        && (!category || category->oid() == BVObjectManager::categoryToDosId()))
-        return 31;
-    return category ? category->indicator() : missing;
-}
-
 // The projects and categories one build of the project choice sets reads, each loaded once: the
 // sets name every project up to four times and each project's category beside it, and every
 // load outside a transaction takes and releases the database's lock on its own.
 class ProjectLoads {
 public:
+    // Over the user broker, on the main thread.
+    ProjectLoads() : ProjectLoads(broker(), [] { return BVObjectManager::categoryToDosId(); }) { }
+    // Over `broker`; `toDosId` answers the To Dos category's id when a project needs it.
+    ProjectLoads(EXBroker& broker, std::function<int64_t()> toDosId)
+        : broker_(broker), toDosId_(std::move(toDosId))
+    {
+    }
+
     // Loads the projects of `ids` not loaded yet, and their categories, a hundred to a
     // statement. What a failed bulk load leaves out is loaded one by one when asked for.
     void preload(const std::vector<int64_t>& ids)
     {
         std::vector<int64_t> categoryIds;
-        for (const auto& object : loadMissing(projects_, BVProject::projectDescriptor(), ids))
+        for (const auto& object :
+             loadMissing(broker_, projects_, BVProject::projectDescriptor(), ids))
             if (const auto* project = dynamic_cast<const BVProject*>(object.get()))
                 if (project->categoryRef() != 0)
                     categoryIds.push_back(project->categoryRef());
-        loadMissing(categories_, BVCategory::categoryDescriptor(), categoryIds);
+        loadMissing(broker_, categories_, BVCategory::categoryDescriptor(), categoryIds);
     }
 
     std::shared_ptr<BVProject> project(int64_t oid)
     {
         auto [it, added] = projects_.try_emplace(oid);
         if (added)
-            it->second = BVObjectManager::projectWithId(oid);
+            it->second = BVProject::loadProject(broker_, oid);
         return it->second;
     }
 
+    // A project of type 0 without a category of its own shows the Miscellaneous icon (31); other
+    // projects show their category's indicator, or `missing` when it cannot be loaded.
     int64_t iconIndex(const BVProject& project, int64_t missing)
     {
         const int64_t categoryId = project.categoryRef();
@@ -226,19 +227,22 @@ public:
         if (categoryId != 0) {
             auto [it, added] = categories_.try_emplace(categoryId);
             if (added)
-                it->second = BVObjectManager::categoryWithId(categoryId);
+                it->second = BVCategory::loadCategory(broker_, categoryId);
             category = it->second;
         }
-        return projectIconIndex(project, category.get(), missing);
+        if (project.type() == BVProject::TypeMiscellaneous
+            && (!category || category->oid() == toDosId()))
+            return 31;
+        return category ? category->indicator() : missing;
     }
 
 private:
     // Bulk-loads the ids of `ids` missing from `loaded` and files them there (null where no row
     // exists, as a single load answers); the objects loaded, in no particular order.
-    template <typename T>
-    static EXObjectList loadMissing(std::map<int64_t, std::shared_ptr<T>>& loaded,
-                                    const EXPersistentObjectDescriptor& descriptor,
-                                    const std::vector<int64_t>& ids)
+    template<typename T>
+    static EXObjectList
+    loadMissing(EXBroker& broker, std::map<int64_t, std::shared_ptr<T>>& loaded,
+                const EXPersistentObjectDescriptor& descriptor, const std::vector<int64_t>& ids)
     {
         std::vector<int64_t> missing;
         std::unordered_set<int64_t> asked;
@@ -247,7 +251,7 @@ private:
                 missing.push_back(oid);
         if (missing.empty())
             return {};
-        auto objects = broker().loadObjectsForDescriptor(descriptor, missing);
+        auto objects = broker.loadObjectsForDescriptor(descriptor, missing);
         if (!objects || objects->size() != missing.size())
             return {};
         EXObjectList found;
@@ -260,6 +264,16 @@ private:
         return found;
     }
 
+    int64_t toDosId()
+    {
+        if (!knownToDosId_)
+            knownToDosId_ = toDosId_();
+        return *knownToDosId_;
+    }
+
+    EXBroker& broker_;
+    std::function<int64_t()> toDosId_;
+    std::optional<int64_t> knownToDosId_;
     std::map<int64_t, std::shared_ptr<BVProject>> projects_;
     std::map<int64_t, std::shared_ptr<BVCategory>> categories_;
 };
@@ -275,6 +289,55 @@ std::shared_ptr<EXChoiceListSection> projectFilterSection(ProjectLoads& loads,
                                       loads.iconIndex(*project, 1),
                                       QVariant::fromValue<qint64>(project->oid()));
     return section;
+}
+
+// The project choice sets as `broker` reads them now; `loads` loads over the same broker.
+// `complete`, when given, tells whether every list of projects could be read.
+ProjectChoiceSets
+readProjectChoiceSets(EXBroker& broker, ProjectLoads& loads, bool* complete = nullptr)
+{
+    auto addProjects = [&loads](EXChoiceList& set, const std::optional<std::vector<int64_t>>& ids) {
+        for (int64_t oid : ids.value_or(std::vector<int64_t>()))
+            if (const auto project = loads.project(oid))
+                set.addItemWithTitle(BVObjectManager::displayTitle(project->name()),
+                                     loads.iconIndex(*project, 0), QString::number(project->oid()));
+    };
+    const auto notArchived = BVProject::listNotArchivedWithBroker(broker);
+    const auto allButChecklists = BVProject::listAllButChecklistsWithBroker(broker);
+    const std::pair<const char*, std::optional<std::vector<int64_t>>> sections[] = {
+        {"NotStarted", BVProject::listBySequenceWithStatus(broker, 0)},
+        {"Active", BVProject::listBySequenceWithStatus(broker, 1)},
+        {"Completed", BVProject::listWithStatus(broker, 2)},
+        {"Cancelled", BVProject::listWithStatus(broker, 3)},
+    };
+    // Every project the sets name, read in a few statements rather than one each.
+    std::vector<int64_t> named = allButChecklists.value_or(std::vector<int64_t>());
+    for (const auto* ids : {&notArchived, &sections[0].second, &sections[1].second,
+                            &sections[2].second, &sections[3].second})
+        if (*ids)
+            named.insert(named.end(), (*ids)->begin(), (*ids)->end());
+    loads.preload(named);
+    if (complete)
+        *complete = notArchived && allButChecklists
+            && std::all_of(std::begin(sections), std::end(sections),
+                           [](const auto& section) { return section.second.has_value(); });
+
+    ProjectChoiceSets sets;
+    sets.projects = std::make_shared<EXChoiceList>();
+    addProjects(*sets.projects, notArchived);
+    sets.filter = std::make_shared<EXChoiceList>();
+    sets.filter->addItemWithTitle(EXLocalizable::localize(QStringLiteral("All")), -1, QVariant());
+    addProjects(*sets.filter, notArchived);
+    sets.all = std::make_shared<EXChoiceList>();
+    addProjects(*sets.all, allButChecklists);
+    sets.allFilter = std::make_shared<EXChoiceList>();
+    sets.allFilter->addSectionWithTitle(QString(""))
+        ->addItemWithTitle(EXLocalizable::localize(QStringLiteral("All")), -1, QVariant());
+    for (const auto& [key, ids] : sections)
+        sets.allFilter->addSection(projectFilterSection(loads,
+                                                        EXLocalizable::localize(QLatin1String(key)),
+                                                        ids.value_or(std::vector<int64_t>())));
+    return sets;
 }
 
 // Lower-cased, "#" and "@" removed, blanks as "_".
@@ -302,6 +365,12 @@ std::function<void()>& backgroundReadHook()
     return hook;
 }
 
+std::function<void()>& backgroundStartHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
 // Qt's pool orders this hand-off under locks ThreadSanitizer cannot see (see QtHandOff).
 platform::QtHandOff toPool;
 
@@ -310,6 +379,8 @@ void startOnPool(std::function<void()> work)
     toPool.handOver([&] {
         QThreadPool::globalInstance()->start([work = std::move(work)] {
             toPool.take();
+            if (backgroundStartHook())
+                backgroundStartHook()();
             work();
         });
     });
@@ -341,6 +412,103 @@ void readOverOwnConnection(const QString& path, const std::function<void(EXBroke
     }
     if (backgroundReadHook())
         backgroundReadHook()();
+}
+
+// Drops what `slot` holds: the readings not yet begun do not run.
+template<typename Value>
+void dropAhead(std::shared_ptr<ReadAhead<Value>>& slot)
+{
+    if (!slot)
+        return;
+    {
+        const std::lock_guard<std::mutex> lock(slot->mutex);
+        for (auto& [key, entry] : slot->entries)
+            if (entry.step == ReadAhead<Value>::Step::Queued)
+                entry.step = ReadAhead<Value>::Step::Done;
+    }
+    slot.reset();
+}
+
+// Starts reading the values of `keys`, in that order, on a pool thread over a connection of its
+// own, into a ReadAhead kept in `slot` (see ReadAhead). Main thread; nothing is read when
+// backgroundReadPath gives none.
+template<typename Value>
+void readAhead(std::shared_ptr<ReadAhead<Value>>& slot, const std::vector<int64_t>& keys,
+               std::function<std::optional<Value>(EXBroker&, int64_t)> read)
+{
+    using Step = typename ReadAhead<Value>::Step;
+    const std::optional<QString> path = backgroundReadPath();
+    if (!path)
+        return;
+    dropAhead(slot);
+    auto ahead = std::make_shared<ReadAhead<Value>>();
+    ahead->epoch = state().cacheEpoch;
+    for (const int64_t key : keys)
+        ahead->entries[key];
+    slot = ahead;
+    startOnPool([path = *path, keys, ahead, read = std::move(read)] {
+        {
+            // All read on the main thread meanwhile, or dropped: no connection is opened.
+            const std::lock_guard<std::mutex> lock(ahead->mutex);
+            if (std::none_of(ahead->entries.begin(), ahead->entries.end(),
+                             [](const auto& each) { return each.second.step == Step::Queued; }))
+                return;
+        }
+        readOverOwnConnection(path, [&](EXBroker& broker) {
+            for (const int64_t key : keys) {
+                typename ReadAhead<Value>::Entry* entry = nullptr;
+                {
+                    const std::lock_guard<std::mutex> lock(ahead->mutex);
+                    entry = &ahead->entries.at(key);
+                    if (entry->step != Step::Queued)
+                        continue; // read on the main thread meanwhile, or dropped
+                    entry->step = Step::Reading;
+                }
+                std::optional<Value> value = read(broker, key);
+                {
+                    const std::lock_guard<std::mutex> lock(ahead->mutex);
+                    entry->step = value ? Step::Read : Step::Failed;
+                    if (value)
+                        entry->value = std::move(*value);
+                }
+                ahead->stepped.notify_all();
+            }
+        });
+    });
+}
+
+// The value of `key` read ahead into `slot`, taken; none when there is none to take. Waits while
+// its reading is under way. Main thread.
+template<typename Value>
+std::optional<Value> takeAhead(std::shared_ptr<ReadAhead<Value>>& slot, int64_t key)
+{
+    using Step = typename ReadAhead<Value>::Step;
+    const std::shared_ptr<ReadAhead<Value>> ahead = slot;
+    if (!ahead)
+        return std::nullopt;
+    if (ahead->epoch != state().cacheEpoch) {
+        dropAhead(slot);
+        return std::nullopt;
+    }
+    std::optional<Value> taken;
+    bool allDone = true;
+    {
+        std::unique_lock<std::mutex> lock(ahead->mutex);
+        const auto it = ahead->entries.find(key);
+        if (it == ahead->entries.end())
+            return std::nullopt;
+        auto& entry = it->second;
+        // Begun: its thread runs, and this one would only read the same rows again.
+        ahead->stepped.wait(lock, [&entry] { return entry.step != Step::Reading; });
+        if (entry.step == Step::Read)
+            taken = std::move(entry.value);
+        entry.step = Step::Done;
+        for (const auto& [other, each] : ahead->entries)
+            allDone = allDone && each.step == Step::Done;
+    }
+    if (allDone)
+        slot.reset();
+    return taken;
 }
 
 // Runs `read` on a pool thread over a database connection of its own, then `deliver` on the main
@@ -442,6 +610,28 @@ void BVObjectManager::readTodayListsAhead()
             }
         });
     });
+}
+
+void BVObjectManager::countSidebarTasksAhead()
+{
+    // In the order the sidebar asks for them.
+    readAhead<int64_t>(state().countsAhead,
+                       {BVTask::StatusInbox, BVTask::StatusScratchboard, BVTask::StatusSomeday},
+                       [](EXBroker& broker, int64_t status) {
+                           return BVTask::countWithStatusIfRead(broker, status);
+                       });
+}
+
+void BVObjectManager::readProjectChoiceSetsAhead()
+{
+    readAhead<ProjectChoiceSets>(
+        state().projectChoiceSetsAhead, {0}, [](EXBroker& broker, int64_t) {
+            ProjectLoads loads(broker,
+                               [&broker] { return BVCategory::lookUpToDosIdWithBroker(broker); });
+            bool complete = false;
+            ProjectChoiceSets sets = readProjectChoiceSets(broker, loads, &complete);
+            return complete ? std::optional<ProjectChoiceSets>(std::move(sets)) : std::nullopt;
+        });
 }
 
 // ---- Task lists --------------------------------------------------------------------------------
@@ -910,6 +1100,11 @@ void BVObjectManager::setBackgroundReadHookForTesting(std::function<void()> hook
     backgroundReadHook() = std::move(hook);
 }
 
+void BVObjectManager::setBackgroundStartHookForTesting(std::function<void()> hook)
+{
+    backgroundStartHook() = std::move(hook);
+}
+
 BVProjectList BVObjectManager::projectsWithStatus(int64_t status)
 {
     return BVProjectList(BVProject::listWithStatusAndNextTask(broker(), status)
@@ -946,53 +1141,18 @@ std::shared_ptr<EXChoiceList> BVObjectManager::categoryChoiceSet()
 
 bool BVObjectManager::cacheProjectChoiceSet()
 {
-    ProjectLoads loads;
-    auto addProjects = [&loads](EXChoiceList& set,
-                                const std::optional<std::vector<int64_t>>& ids) {
-        for (int64_t oid : ids.value_or(std::vector<int64_t>()))
-            if (const auto project = loads.project(oid))
-                set.addItemWithTitle(displayTitle(project->name()), loads.iconIndex(*project, 0),
-                                     QString::number(project->oid()));
-    };
-    const auto notArchived = BVProject::listNotArchivedWithBroker(broker());
-    const auto allButChecklists = BVProject::listAllButChecklistsWithBroker(broker());
-    const std::pair<const char*, std::optional<std::vector<int64_t>>> sections[] = {
-        {"NotStarted", BVProject::listBySequenceWithStatus(broker(), 0)},
-        {"Active", BVProject::listBySequenceWithStatus(broker(), 1)},
-        {"Completed", BVProject::listWithStatus(broker(), 2)},
-        {"Cancelled", BVProject::listWithStatus(broker(), 3)},
-    };
-    // Every project the sets name, read in a few statements rather than one each.
-    std::vector<int64_t> named = allButChecklists.value_or(std::vector<int64_t>());
-    for (const auto* ids : {&notArchived, &sections[0].second, &sections[1].second,
-                            &sections[2].second, &sections[3].second})
-        if (*ids)
-            named.insert(named.end(), (*ids)->begin(), (*ids)->end());
-    loads.preload(named);
-
-    auto projects = std::make_shared<EXChoiceList>();
-    addProjects(*projects, notArchived);
-    auto filter = std::make_shared<EXChoiceList>();
-    filter->addItemWithTitle(EXLocalizable::localize(QStringLiteral("All")), -1, QVariant());
-    addProjects(*filter, notArchived);
-    auto all = std::make_shared<EXChoiceList>();
-    addProjects(*all, allButChecklists);
+    std::optional<ProjectChoiceSets> sets = takeProjectChoiceSetsAhead();
+    if (!sets) {
+        ProjectLoads loads;
+        sets = readProjectChoiceSets(broker(), loads);
+    }
     platform::logf("INFO: Cached %d not archived project IDs; %d all project IDs.",
-                   int(projects->itemCount()), int(all->itemCount()));
-
-    auto allFilter = std::make_shared<EXChoiceList>();
-    allFilter->addSectionWithTitle(QString(""))->addItemWithTitle(
-        EXLocalizable::localize(QStringLiteral("All")), -1, QVariant());
-    for (const auto& [key, ids] : sections)
-        allFilter->addSection(projectFilterSection(loads,
-                                                   EXLocalizable::localize(QLatin1String(key)),
-                                                   ids.value_or(std::vector<int64_t>())));
-
+                   int(sets->projects->itemCount()), int(sets->all->itemCount()));
     State& s = state();
-    s.projectChoiceSet = projects;
-    s.projectFilterChoiceSet = filter;
-    s.allProjectsChoiceSet = all;
-    s.allProjectsFilterChoiceList = allFilter;
+    s.projectChoiceSet = sets->projects;
+    s.projectFilterChoiceSet = sets->filter;
+    s.allProjectsChoiceSet = sets->all;
+    s.allProjectsFilterChoiceList = sets->allFilter;
     return true;
 }
 
@@ -1061,3 +1221,23 @@ const BVObjectManager::TagPrefixes& BVObjectManager::projectTagPrefixesByLength(
     }
     return *cached;
 }
+
+namespace BVObjectManagerState {
+
+std::optional<int64_t> takeCountAhead(int64_t status)
+{
+    return takeAhead(state().countsAhead, status);
+}
+
+std::optional<ProjectChoiceSets> takeProjectChoiceSetsAhead()
+{
+    return takeAhead(state().projectChoiceSetsAhead, 0);
+}
+
+void dropReadsAhead()
+{
+    dropAhead(state().countsAhead);
+    dropAhead(state().projectChoiceSetsAhead);
+}
+
+} // namespace BVObjectManagerState

@@ -6,6 +6,7 @@
 #include "model/BVProjectList.h"
 #include "values/EXChoiceList.h"
 
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -33,6 +34,32 @@ struct ListsAhead {
     uint64_t epoch = 0; // the cacheEpoch when the reading began
     std::mutex mutex;
     std::map<Key, BVTask::IdList> lists; // under `mutex`: the lists read so far
+};
+
+// Values read at start on a thread of their own, by key (the sidebar's counts by status:
+// BVObjectManager::countSidebarTasksAhead; the project choice sets: readProjectChoiceSetsAhead).
+// Each is answered once; a reading that has not begun when its value is asked for is dropped (the
+// main thread reads itself rather than wait for a thread a busy machine may not run soon), one
+// under way is waited for.
+template<typename Value>
+struct ReadAhead {
+    enum class Step { Queued, Reading, Read, Failed, Done };
+    struct Entry {
+        Step step = Step::Queued;
+        Value value {};
+    };
+    uint64_t epoch = 0; // the cacheEpoch when the readings began
+    std::mutex mutex;
+    std::condition_variable stepped;
+    std::map<int64_t, Entry> entries; // by key, under `mutex`; set before the readings start
+};
+
+// projectChoiceSet and the three sets built with it.
+struct ProjectChoiceSets {
+    std::shared_ptr<EXChoiceList> projects;
+    std::shared_ptr<EXChoiceList> filter;
+    std::shared_ptr<EXChoiceList> all;
+    std::shared_ptr<EXChoiceList> allFilter;
 };
 
 struct State {
@@ -68,6 +95,9 @@ struct State {
     uint64_t statusListsReadAheadEpoch = 0;
     // Today's first lists read at start; of no use once cacheEpoch moved past its epoch.
     std::shared_ptr<ListsAhead> listsAhead;
+    // The sidebar's counts and the project choice sets read at start.
+    std::shared_ptr<ReadAhead<int64_t>> countsAhead;
+    std::shared_ptr<ReadAhead<ProjectChoiceSets>> projectChoiceSetsAhead;
     // The same for the categories of a category list.
     std::unordered_map<int64_t, std::shared_ptr<BVCategory>> categoriesLoadedAhead;
     uint64_t categoriesLoadedAheadEpoch = 0;
@@ -86,6 +116,13 @@ struct State {
 };
 
 State& state();
+// The count of tasks with `status` read ahead (see ReadAhead), taken; none when there is none
+// to take (the caller reads the database). Waits while its reading is under way.
+std::optional<int64_t> takeCountAhead(int64_t status);
+// The same for the project choice sets.
+std::optional<ProjectChoiceSets> takeProjectChoiceSetsAhead();
+// Drops the values read ahead: the readings not yet begun do not run.
+void dropReadsAhead();
 // The user broker; once none is installed (the database closed), one without a connection.
 EXBroker& broker();
 

@@ -210,6 +210,8 @@ public:
                                                                    int64_t status,
                                                                    int64_t projectId);
     static int64_t countWithStatus(EXBroker& broker, int64_t status);
+    // The same count, or none when it could not be read (countWithStatus then answers 0).
+    static std::optional<int64_t> countWithStatusIfRead(EXBroker& broker, int64_t status);
     static int64_t countWithStatusInProject(EXBroker& broker, int64_t status, int64_t projectId);
     static std::optional<IdList> listRepeatingWithStatus(EXBroker& broker, int64_t status);
     static std::optional<IdList> listWithCategory(EXBroker& broker, int64_t categoryId);

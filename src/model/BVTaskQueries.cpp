@@ -201,12 +201,19 @@ std::optional<BVTask::IdList> ids(EXBroker& broker, int key, const char* sql,
     return statement->executeAndReadIntegers();
 }
 
-int64_t count(EXBroker& broker, int key, const char* sql, const Bind& bind = [](EXStatement&) {})
+// The count, or none when the statement failed.
+std::optional<int64_t> countIfRan(EXBroker& broker, int key, const char* sql,
+                                  const Bind& bind = [](EXStatement&) {})
 {
     int64_t value = 0;
     if (!run(broker, key, sql, bind, [&](EXStatement& s) { value = s.readInteger(); }))
-        return 0;
+        return std::nullopt;
     return value;
+}
+
+int64_t count(EXBroker& broker, int key, const char* sql, const Bind& bind = [](EXStatement&) {})
+{
+    return countIfRan(broker, key, sql, bind).value_or(0);
 }
 
 std::optional<std::vector<BVOidRecord>> records(EXBroker& broker, int key, const char* sql,
@@ -977,9 +984,14 @@ std::optional<BVTask::IdList> BVTask::listBySequenceWithStatusInProject(EXBroker
 
 int64_t BVTask::countWithStatus(EXBroker& broker, int64_t status)
 {
-    return count(broker, KeyCountWithStatus,
-                 "SELECT count(bv_oid) FROM bv_task WHERE bv_status = ?",
-                 [&](EXStatement& s) { s.bindInteger(status); });
+    return countWithStatusIfRead(broker, status).value_or(0);
+}
+
+std::optional<int64_t> BVTask::countWithStatusIfRead(EXBroker& broker, int64_t status)
+{
+    return countIfRan(broker, KeyCountWithStatus,
+                      "SELECT count(bv_oid) FROM bv_task WHERE bv_status = ?",
+                      [&](EXStatement& s) { s.bindInteger(status); });
 }
 
 int64_t BVTask::countWithStatusInProject(EXBroker& broker, int64_t status, int64_t projectId)

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -167,6 +168,13 @@ public:
     // The section an inline insert opens in when none is given; -1 leaves the choice to the
     // table.
     virtual void setOverviewDefaultInsertionSection(int64_t) {}
+    // Runs `work` once, after the view's next picture is on its way to the screen (work a
+    // person does not wait for must not hold that picture back), and only while the view lives.
+    // Here, for views that draw nothing: at once.
+    virtual void performAfterNextPaint(std::function<void()> work) { work(); }
+    // Makes ready, while nothing else is to be done, the rows a first reload of an empty list
+    // shows, so that it does not build them while a person waits. Here: nothing.
+    virtual void prepareOverviewRowsAhead() {}
 
     // The controller the view shows; it stores itself in the controller (setOverview).
     virtual BVOverviewController* controller() const = 0;

@@ -9,7 +9,6 @@
 #include "model/BVObjectManager.h"
 #include "values/EXLocalizable.h"
 
-#include <QTimer>
 
 std::shared_ptr<BVOverviewModel> BVSearchTasksOverviewController::createOverviewModel()
 {
@@ -31,10 +30,16 @@ void BVSearchTasksOverviewController::overviewDidLoad()
 void BVSearchTasksOverviewController::overviewDidAppear()
 {
     BVBaseTasksOverviewController::overviewDidAppear();
-    if (overview())
-        overview()->showOverviewSearchBar();
-    // Once the screen is drawn, before a person types: the first key then only searches.
-    QTimer::singleShot(0, [] { BVObjectManager::prepareSearch(); });
+    BVOverview* view = overview();
+    if (!view)
+        return;
+    view->showOverviewSearchBar();
+    // Once the screen is drawn, before a person types: the first key then only searches, and
+    // shows its rows in cells built meanwhile.
+    view->performAfterNextPaint([view] {
+        BVObjectManager::prepareSearch();
+        view->prepareOverviewRowsAhead();
+    });
 }
 
 void BVSearchTasksOverviewController::overviewWillDisappear()

@@ -4,6 +4,7 @@
 #include "overview/BVOverviewCell.h"
 #include "screens/BVMacProgressSheet.h"
 #include "toolkit/BVMacImage.h"
+#include "toolkit/BVMacPaintWatch.h"
 #include "values/EXChoiceList.h"
 
 namespace {
@@ -434,6 +435,11 @@ void BVMacOverview::setOverviewNeedsRelayout()
 void BVMacOverview::setOverviewNeedsDisplay()
 {
     overviewContainer_->setNeedsDisplay(true);
+}
+
+void BVMacOverview::performAfterNextPaint(std::function<void()> work)
+{
+    BVMacPaintWatch::afterNextPaint(this, std::move(work));
 }
 
 // The navigation table's data source.

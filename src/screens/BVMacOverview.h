@@ -121,6 +121,8 @@ public:
     void hideOverviewSearchBar() override;
     void setOverviewNeedsRelayout() override;
     void setOverviewNeedsDisplay() override;
+    // After this view's next paint (or a second later when it is not painted by then).
+    void performAfterNextPaint(std::function<void()> work) override;
 
     // BVOverview: the task side, empty here (a subclass has the task list).
     void setOverviewReverseInsertionDirection(bool) override {}

@@ -1,7 +1,9 @@
 #include "screens/BVMacSearchBar.h"
 
 #include "platform/Font.h"
+#include "platform/KeyComposing.h"
 #include "screens/StripArt.h"
+#include "toolkit/BVMacPaintWatch.h"
 #include "values/EXLocalizable.h"
 
 #include <QAction>
@@ -97,6 +99,8 @@ void BVMacSearchBar::didAppear()
 {
     searchField_->focusEntry();
     searchFieldActionTriggered();
+    // The first key typed then finds the keyboard's compose table read.
+    BVMacPaintWatch::afterNextPaint(this, [] { platform::readyKeyComposing(); });
 }
 
 void BVMacSearchBar::didDisappear()

@@ -306,6 +306,15 @@ QSet<BVIndexPath> BVMacTabularOverview::indexPathsOfFilteredOverviewRows() const
     return overviewTableView_->indexPathsOfFilteredRows();
 }
 
+void BVMacTabularOverview::prepareOverviewRowsAhead()
+{
+    if (!overviewTableView_ || !delegate())
+        return;
+    overviewTableView_->prepareReusableCells([this]() -> BVMacTableViewCell* {
+        return delegate() ? delegate()->overviewCellForIndexPath(BVIndexPath(0, 0)) : nullptr;
+    });
+}
+
 // The overview table's data source.
 
 BVMacTableViewCell* BVMacTabularOverview::cellForRowAtIndexPath(BVMacTableView* table,

@@ -63,6 +63,8 @@ public:
     void selectOverviewRowAtIndexPath(const BVIndexPath& path) override;
     void filterOverviewRowsWithIndexPaths(const std::optional<QSet<BVIndexPath>>& paths) override;
     QSet<BVIndexPath> indexPathsOfFilteredOverviewRows() const override;
+    // A screenful of the delegate's cells in the table's pool.
+    void prepareOverviewRowsAhead() override;
 
     // The overview table's callbacks; any other table gets BVMacOverview's answers.
     BVMacTableViewCell* cellForRowAtIndexPath(BVMacTableView* table, const BVIndexPath& path,

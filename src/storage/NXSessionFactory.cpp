@@ -4,9 +4,11 @@
 #include "core/PrivateFiles.h"
 #include "storage/NXLogWriteBuffer.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <atomic>
 
@@ -52,15 +54,25 @@ bool execute(sqlite3* connection, const QByteArray& sql, const char* what)
 
 // Sets the journal mode with `sql` and answers the mode the database is in after it, lower
 // case ("wal", "persist", ...); empty when the statement fails (a file that is no database).
-QByteArray journalMode(sqlite3* connection, const char* sql)
+// While another connection converts the file, the statement is tried again for up to
+// `busyMs`: SQLite answers "database is locked" at once, without waiting, to a connection that
+// holds a read lock where waiting could deadlock.
+QByteArray journalMode(sqlite3* connection, const char* sql, int busyMs = 0)
 {
-    sqlite3_stmt* statement = nullptr;
     QByteArray mode;
-    if (sqlite3_prepare_v2(connection, sql, -1, &statement, nullptr) == SQLITE_OK
-        && sqlite3_step(statement) == SQLITE_ROW)
-        mode = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)))
-                   .toLower();
-    sqlite3_finalize(statement);
+    const QDeadlineTimer deadline(busyMs);
+    for (;;) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(connection, sql, -1, &statement, nullptr) == SQLITE_OK
+            && sqlite3_step(statement) == SQLITE_ROW)
+            mode = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)))
+                       .toLower();
+        sqlite3_finalize(statement);
+        if (!mode.isEmpty() || (sqlite3_errcode(connection) & 0xff) != SQLITE_BUSY
+            || deadline.hasExpired())
+            break;
+        QThread::yieldCurrentThread();
+    }
     if (mode.isEmpty())
         platform::logf("WARNING: Could not set the database journal: %s",
                        sqlite3_errmsg(connection));
@@ -143,7 +155,14 @@ std::shared_ptr<NXSession> NXSessionFactory::createSession() const
     // folder's, at every commit, and a sync's run commits once per hundred objects. Readers keep
     // reading while a run writes. The mode is stored in the file: an older database converts at
     // its first open, and the last connection to close copies the log back and removes it.
-    if (journalMode(connection, "PRAGMA journal_mode = WAL") == "wal") {
+    // Connections opening together contend for the file while one converts it or recovers its
+    // log: a short wait, not "database is locked" and a fall back to the journal. Statements
+    // keep their own retries, so the wait is only for this.
+    sqlite3_busy_timeout(connection, kOpenBusyTimeoutMs);
+    const QByteArray mode
+        = journalMode(connection, "PRAGMA journal_mode = WAL", kOpenBusyTimeoutMs);
+    sqlite3_busy_timeout(connection, 0);
+    if (mode == "wal") {
         // Every commit is durable once it returns, as with the journal.
         execute(connection, "PRAGMA synchronous = FULL", "keep commits durable");
     } else {

@@ -32,6 +32,9 @@ public:
     // share the log's index); the log or journal is cut back to kJournalSizeLimit bytes.
     std::shared_ptr<NXSession> createSession() const;
     static constexpr int64_t kJournalSizeLimit = 16 * 1024 * 1024;
+    // How long createSession waits for connections opening at the same time to let it set the
+    // journal mode.
+    static constexpr int kOpenBusyTimeoutMs = 5000;
     // createSession for a sync run's writes: its page cache may hold up to kBulkCacheKiB, so
     // that a batch's changed pages stay in memory until its commit. SQLite's default (2 MB) is
     // less than one batch changes in a database of some 100,000 tasks (each index's leaves

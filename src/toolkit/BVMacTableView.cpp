@@ -10,10 +10,10 @@
 #include "platform/Window.h"
 #include "toolkit/BVMacColor.h"
 #include "toolkit/BVMacImage.h"
+#include "toolkit/BVMacPaintWatch.h"
 #include "toolkit/BVMacTableViewAccessible.h"
 
 #include <QAccessible>
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QPainter>
 
@@ -777,6 +777,26 @@ void BVMacTableView::tileRows()
         awaitPaint();
 }
 
+void BVMacTableView::prepareReusableCells(const std::function<BVMacTableViewCell*()>& make)
+{
+    if (!autoReuseCells_ || rowHeight_ <= 0)
+        return;
+    // The part kept built once the table was painted: the visible one and half a screen
+    // above and below.
+    const double height = tilesBeyondVisible() ? tileArea().height() : 2 * tileArea().height();
+    const int64_t wanted = std::min<int64_t>(MaximumPooledCells,
+                                             int64_t(std::ceil(height / double(rowHeight_))));
+    for (int64_t have = int64_t(visibleCells().size()) + pool_.size(); have < wanted; ++have) {
+        BVMacTableViewCell* cell = make();
+        if (!cell)
+            return;
+        cell->setDelegate(this);
+        cell->setHidden(true);
+        addSubview(cell);
+        poolCell(cell);
+    }
+}
+
 bool BVMacTableView::tilesBeyondVisible() const
 {
     if (painted_)
@@ -787,58 +807,12 @@ bool BVMacTableView::tilesBeyondVisible() const
     return qobject_cast<const platform::Window*>(top) && !top->isVisible();
 }
 
-namespace {
-
-// Calls back once after the next paint of a widget or any widget inside it has been handled
-// (the next turn of the event loop, when the picture is on its way to the screen), or after a
-// while if none comes (a table never shown still gets its rows around the visible ones).
-class PaintWatch : public QObject {
-public:
-    PaintWatch(QWidget* watched, std::function<void()> then)
-        : QObject(watched)
-        , watched_(watched)
-        , then_(std::move(then))
-    {
-        // Paint events go to each widget, so they are watched application-wide until one of
-        // the watched widget's arrives.
-        qApp->installEventFilter(this);
-        QTimer::singleShot(FallbackMs, this, &PaintWatch::finish);
-    }
-
-protected:
-    bool eventFilter(QObject* object, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint && object->isWidgetType()
-            && (object == watched_ || watched_->isAncestorOf(static_cast<QWidget*>(object)))) {
-            qApp->removeEventFilter(this);
-            QTimer::singleShot(0, this, &PaintWatch::finish);
-        }
-        return false;
-    }
-
-private:
-    static constexpr int FallbackMs = 1000;
-
-    void finish()
-    {
-        qApp->removeEventFilter(this);
-        const std::function<void()> then = std::exchange(then_, nullptr);
-        deleteLater();
-        if (then)
-            then();
-    }
-
-    QWidget* watched_;
-    std::function<void()> then_;
-};
-
-} // namespace
-
 void BVMacTableView::awaitFirstPaint()
 {
     if (paintWatch_ || painted_)
         return;
-    paintWatch_ = new PaintWatch(this, [this] {
+    // A table never shown still gets its rows around the visible ones after a while.
+    paintWatch_ = BVMacPaintWatch::afterNextPaint(this, [this] {
         // The watch is deleted later: a jump before that needs a watch of its own.
         paintWatch_ = nullptr;
         painted_ = true;
@@ -850,7 +824,7 @@ void BVMacTableView::awaitPaint()
 {
     if (paintWatch_)
         return; // its tiling comes after the next paint as well
-    paintWatch_ = new PaintWatch(this, [this] {
+    paintWatch_ = BVMacPaintWatch::afterNextPaint(this, [this] {
         paintWatch_ = nullptr;
         tileRows();
     });

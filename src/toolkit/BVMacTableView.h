@@ -277,6 +277,10 @@ public:
 
     // Builds cells for the rows in or near the visible part, places them and pools the others.
     void tileRows();
+    // Fills the pool, through `make`, with as many cells as rows of the row height fill the part
+    // kept built (built cells count), so that the next reload reuses them instead of building
+    // its rows while a person waits. The data source fills a pooled cell as any other.
+    void prepareReusableCells(const std::function<BVMacTableViewCell*()>& make);
 
     // Row and section updates, as the model changed (the animation codes are ignored). The
     // selection follows its rows: inserts, deletes and moves shift the selected paths, and a

@@ -10,6 +10,7 @@
 #include "app/BVMacStatusBar.h"
 #include "app/BVMainWindow.h"
 #include "model/BVObjectManager.h"
+#include "model/BVCategory.h"
 #include "model/BVPlainTextTaskImporter.h"
 #include "model/BVPreferences.h"
 #include "model/BVProject.h"
@@ -17,6 +18,10 @@
 #include "model/BVTask.h"
 #include "overview/BVBaseTasksOverviewController.h"
 #include "overview/BVToolGroup.h"
+#include "detail/BVMacImageChoiceView.h"
+#include "screens/BVMacTaskOverviewCell.h"
+#include "overview/BVTasksOverviewModel.h"
+#include "values/EXChoiceList.h"
 #include "platform/ImageView.h"
 #include "platform/TextField.h"
 #include "storage/EXSyncedDevice.h"
@@ -282,6 +287,54 @@ TEST_F(ApplicationFixture, BadgesCountAndAnUpdateKeepsTheSidebarsSelectionAndHid
     EXPECT_EQ(delegate->sourceList()->indexPathForSelectedRow(), BVIndexPath(1, 1));
     EXPECT_EQ(delegate->sourceList()->indexPathsOfFilteredRows(),
               QSet<BVIndexPath>({BVIndexPath(0, 0), BVIndexPath(1, 0), BVIndexPath(1, 1)}));
+}
+
+TEST_F(ApplicationFixture, TheFirstSearchShowsItsRowsInCellsMadeAheadWithWhatChangedMeanwhile)
+{
+    ASSERT_TRUE(awake());
+    std::vector<std::shared_ptr<BVTask>> tasks = BVPlainTextTaskImporter::importTasksFromStrings(
+        {"pack tent", "pack stove", "pack boots", "buy milk"});
+    for (const auto& task : tasks)
+        ASSERT_TRUE(BVObjectManager::addTask(*task));
+    delegate->switchToTool(T::searchTasksIdentifier());
+    const auto tool = BVToolManager::toolWithIdentifier(T::searchTasksIdentifier());
+    auto* screen = dynamic_cast<BVMacTabularOverview*>(tool->overview());
+    ASSERT_NE(screen, nullptr);
+    BVMacTableView& table = *screen->overviewTableView();
+    // Made while idle once the screen is drawn.
+    ASSERT_TRUE(runEventLoopUntil([&] { return table.numberOfCellViews() > 0; }));
+    const int64_t ahead = table.numberOfCellViews();
+    EXPECT_TRUE(table.visibleCells().isEmpty());
+
+    // Changes that come in before the first key: a task renamed, a category added.
+    tasks[1]->setName(QStringLiteral("pack gas stove"));
+    ASSERT_TRUE(BVObjectManager::saveTask(*tasks[1]));
+    auto calls = BVObjectManager::newCategory();
+    calls->setName(QStringLiteral("Calls"));
+    ASSERT_TRUE(BVObjectManager::addCategory(*calls));
+
+    auto* controller = dynamic_cast<BVBaseTasksOverviewController*>(
+        tool->overviewController().get());
+    ASSERT_NE(controller, nullptr);
+    controller->overviewDidSearchForString(QStringLiteral("pack"));
+    auto* model = dynamic_cast<BVTasksOverviewModel*>(controller->overviewModel().get());
+    ASSERT_NE(model, nullptr);
+    QStringList shown, wanted;
+    for (BVMacTableViewCell* cell : table.visibleCells()) {
+        auto* row = dynamic_cast<BVMacTaskOverviewCell*>(cell);
+        ASSERT_NE(row, nullptr);
+        shown << row->titleView()->stringValue();
+        wanted << model->taskAtIndexPath(row->indexPath())->name();
+        const auto categories = row->categoryIndicatorView()->choiceSet();
+        ASSERT_TRUE(categories);
+        EXPECT_GE(categories->indexForItemWithValue(QString::number(calls->oid())), 0)
+            << "a category added meanwhile is offered";
+    }
+    shown.sort();
+    wanted.sort();
+    EXPECT_EQ(shown, (QStringList {"pack boots", "pack gas stove", "pack tent"}));
+    EXPECT_EQ(shown, wanted);
+    EXPECT_EQ(table.numberOfCellViews(), ahead) << "the rows took the cells made ahead";
 }
 
 TEST_F(ApplicationFixture, NewTaskIsEnabledOnlyInAnEditableTaskList)

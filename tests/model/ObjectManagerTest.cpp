@@ -11,6 +11,7 @@
 
 #include <QThreadPool>
 
+#include <atomic>
 #include <future>
 #include <map>
 #include <set>
@@ -762,52 +763,62 @@ TEST_F(ObjectManagerTest, ProjectChoiceSetsShowEachProjectsIconAndLoadEachObject
     const Made builtIn = {"Miscellaneous", 0, 0, 1, 31, 31};
     byId[miscellaneousId] = &builtIn;
 
-    SqlTrace trace(db.broker->session());
-    ASSERT_TRUE(BVObjectManager::cacheProjectChoiceSet());
-    struct Shown {
-        const char* set;
-        std::vector<std::shared_ptr<EXChoiceListItem>> items;
-        std::set<int64_t> statuses; // of the projects it must hold
-        bool filter;
-    };
-    auto itemsOf = [](const std::shared_ptr<EXChoiceList>& list) {
-        std::vector<std::shared_ptr<EXChoiceListItem>> items;
-        for (const auto& section : list->sections())
-            for (const auto& item : section->items())
-                if (item->value().isValid())
-                    items.push_back(item);
-        return items;
-    };
-    const Shown shown[] = {
-        {"projects", itemsOf(BVObjectManager::projectChoiceSet()), {0, 1}, false},
-        {"filter", itemsOf(BVObjectManager::projectFilterChoiceSet()), {0, 1}, false},
-        {"all", itemsOf(BVObjectManager::allProjectsChoiceSet()), {0, 1, 2, 3}, false},
-        {"all filter", itemsOf(BVObjectManager::allProjectsFilterChoiceList()), {0, 1, 2, 3},
-         true},
-    };
-    for (const Shown& set : shown) {
-        std::set<int64_t> seen;
-        for (const auto& item : set.items) {
-            const int64_t oid = item->value().toLongLong();
-            ASSERT_TRUE(byId.count(oid)) << set.set << " " << oid;
-            const Made& m = *byId[oid];
-            seen.insert(oid);
-            EXPECT_EQ(item->iconIndex(), set.filter ? m.filterIcon : m.icon)
-                << set.set << " " << m.name;
+    // Read here, and read ahead on a thread of its own over a connection of its own.
+    for (const bool ahead : {false, true}) {
+        SCOPED_TRACE(ahead ? "read ahead" : "read here");
+        if (ahead) {
+            BVObjectManager::readProjectChoiceSetsAhead();
+            QThreadPool::globalInstance()->waitForDone();
         }
-        for (const auto& [oid, m] : byId)
-            EXPECT_EQ(seen.count(oid), size_t(set.statuses.count(m->status))) << set.set << " "
-                                                                               << m->name;
+        SqlTrace trace(db.broker->session());
+        ASSERT_TRUE(BVObjectManager::cacheProjectChoiceSet());
+        struct Shown {
+            const char* set;
+            std::vector<std::shared_ptr<EXChoiceListItem>> items;
+            std::set<int64_t> statuses; // of the projects it must hold
+            bool filter;
+        };
+        auto itemsOf = [](const std::shared_ptr<EXChoiceList>& list) {
+            std::vector<std::shared_ptr<EXChoiceListItem>> items;
+            for (const auto& section : list->sections())
+                for (const auto& item : section->items())
+                    if (item->value().isValid())
+                        items.push_back(item);
+            return items;
+        };
+        const Shown shown[] = {
+            {"projects", itemsOf(BVObjectManager::projectChoiceSet()), {0, 1}, false},
+            {"filter", itemsOf(BVObjectManager::projectFilterChoiceSet()), {0, 1}, false},
+            {"all", itemsOf(BVObjectManager::allProjectsChoiceSet()), {0, 1, 2, 3}, false},
+            {"all filter",
+             itemsOf(BVObjectManager::allProjectsFilterChoiceList()),
+             {0, 1, 2, 3},
+             true},
+        };
+        for (const Shown& set : shown) {
+            std::set<int64_t> seen;
+            for (const auto& item : set.items) {
+                const int64_t oid = item->value().toLongLong();
+                ASSERT_TRUE(byId.count(oid)) << set.set << " " << oid;
+                const Made& m = *byId[oid];
+                seen.insert(oid);
+                EXPECT_EQ(item->iconIndex(), set.filter ? m.filterIcon : m.icon)
+                    << set.set << " " << m.name;
+            }
+            for (const auto& [oid, m] : byId)
+                EXPECT_EQ(seen.count(oid), size_t(set.statuses.count(m->status)))
+                    << set.set << " " << m->name;
+        }
+        // The projects of all four sets are read in one statement, their categories in another,
+        // not one statement each; none here when they were read ahead.
+        EXPECT_EQ(trace.count(" FROM bv_project WHERE bv_oid IN ("), ahead ? 0 : 1);
+        EXPECT_EQ(trace.count(" FROM bv_project WHERE bv_oid = ?"), 0);
+        EXPECT_EQ(trace.count(" FROM bv_category WHERE bv_oid IN ("), ahead ? 0 : 1);
+        EXPECT_EQ(trace.count(" FROM bv_category WHERE bv_oid = ?"), 0);
     }
-    // The projects of all four sets are read in one statement, their categories in another,
-    // not one statement each.
-    EXPECT_EQ(trace.count(" FROM bv_project WHERE bv_oid IN ("), 1);
-    EXPECT_EQ(trace.count(" FROM bv_project WHERE bv_oid = ?"), 0);
-    EXPECT_EQ(trace.count(" FROM bv_category WHERE bv_oid IN ("), 1);
-    EXPECT_EQ(trace.count(" FROM bv_category WHERE bv_oid = ?"), 0);
 
     // The category set, read in bulk too, keeps the categories' order.
-    trace.clear();
+    SqlTrace trace(db.broker->session());
     ASSERT_TRUE(BVObjectManager::cacheCategoryChoiceSet());
     const auto categorySet = BVObjectManager::categoryChoiceSet();
     const auto categoryIds = BVCategory::listAllIdsWithBroker(*db.broker);
@@ -1129,6 +1140,106 @@ TEST_F(ObjectManagerTest, TodayListsReadAheadAnswerOnceAndOnlyWhileNoChangeCame)
         EXPECT_EQ(trace.count(nextSql), 1);
         EXPECT_EQ(count, dueUpToToday);
         BVObjectManager::setBackgroundReadHookForTesting({});
+    }
+}
+
+TEST_F(ObjectManagerTest, SidebarCountsAndProjectSetsReadAheadAnswerOnlyWhileNoChangeCame)
+{
+    // The Inbox, Scratchboard and Someday counts and the project choice sets, read on threads of
+    // their own at start, stand in for the first counts and sets on this thread, and only when no
+    // change came after the reading began: every answer agrees with a reading on this thread at
+    // that moment. What is asked for before its reading began is read here, and that reading
+    // never runs.
+    addTask(QStringLiteral("Idea"), BVTask::StatusInbox, 0);
+    addTask(QStringLiteral("Call"), BVTask::StatusInbox, 0);
+    addTask(QStringLiteral("Travel"), BVTask::StatusSomeday, 0);
+    addTask(QStringLiteral("Scribble"), BVTask::StatusScratchboard, 0);
+    int64_t inbox = 2;
+    std::set<QString> plans;
+    // A task put in the Inbox and a project added.
+    const auto change = [&] {
+        addTask(QStringLiteral("Thought %1").arg(inbox), BVTask::StatusInbox, 0);
+        ++inbox;
+        const QString plan = QStringLiteral("Plan %1").arg(plans.size());
+        addProject(plan);
+        plans.insert(plan);
+    };
+    const auto plansIn = [](const std::shared_ptr<EXChoiceList>& set) {
+        std::set<QString> found;
+        for (int64_t i = 0; i < set->itemCount(); ++i)
+            if (set->titleForItemAtIndex(i).startsWith(QStringLiteral("Plan ")))
+                found.insert(set->titleForItemAtIndex(i));
+        return found;
+    };
+    enum class When { Never, Before, WhileReading, AskedBeforeReading };
+    const struct {
+        const char* name;
+        When when;
+        bool taken; // the answers came from the reading ahead, without a statement here
+        int readings; // the readings that ran
+    } cases[] = {
+        {"no change", When::Never, true, 2},
+        {"a change before the reading", When::Before, true, 2},
+        {"a change while it runs", When::WhileReading, false, 2},
+        {"asked before the reading began", When::AskedBeforeReading, false, 0},
+    };
+    const QString countSql = QStringLiteral("SELECT count(bv_oid) FROM bv_task WHERE bv_status");
+    const QString projectSql = QStringLiteral(" FROM bv_project ");
+    QThreadPool* pool = QThreadPool::globalInstance();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BVObjectManager::clearAllCaches();
+        if (c.when == When::Before)
+            change();
+        // The readings, once done, hold their threads until released.
+        std::atomic<int> readings {0};
+        std::promise<void> reached, released;
+        if (c.when == When::WhileReading)
+            BVObjectManager::setBackgroundReadHookForTesting(
+                [&readings, &reached, future = released.get_future().share()] {
+                    if (++readings == 2)
+                        reached.set_value();
+                    future.wait();
+                });
+        else
+            BVObjectManager::setBackgroundReadHookForTesting([&readings] { ++readings; });
+        // The readings held back before they begin: the answers are asked for first.
+        std::promise<void> unblock;
+        if (c.when == When::AskedBeforeReading)
+            BVObjectManager::setBackgroundStartHookForTesting(
+                [unblocked = unblock.get_future().share()] { unblocked.wait(); });
+        BVObjectManager::countSidebarTasksAhead();
+        BVObjectManager::readProjectChoiceSetsAhead();
+        if (c.when == When::Never || c.when == When::Before)
+            pool->waitForDone(); // read and filed before they are asked for
+        if (c.when == When::WhileReading) {
+            reached.get_future().wait();
+            change();
+            released.set_value();
+        }
+        {
+            SqlTrace trace(db.broker->session());
+            EXPECT_EQ(BVObjectManager::inboxItemCount(), inbox);
+            EXPECT_EQ(BVObjectManager::somedayItemCount(), 1);
+            EXPECT_EQ(BVObjectManager::scratchItemCount(), 1);
+            EXPECT_EQ(trace.count(countSql), c.taken ? 0 : 3);
+            EXPECT_EQ(plansIn(BVObjectManager::projectChoiceSet()), plans);
+            EXPECT_EQ(plansIn(BVObjectManager::allProjectsChoiceSet()), plans);
+            EXPECT_EQ(trace.count(projectSql) == 0, c.taken);
+        }
+        if (c.when == When::AskedBeforeReading)
+            unblock.set_value();
+        pool->waitForDone();
+        EXPECT_EQ(readings.load(), c.readings);
+        BVObjectManager::setBackgroundReadHookForTesting({});
+        BVObjectManager::setBackgroundStartHookForTesting({});
+        // Read afresh after a change, and in agreement.
+        BVObjectManager::clearAllCaches();
+        SqlTrace trace(db.broker->session());
+        EXPECT_EQ(BVObjectManager::inboxItemCount(), inbox);
+        EXPECT_EQ(trace.count(countSql), 1);
+        EXPECT_EQ(plansIn(BVObjectManager::projectChoiceSet()), plans);
+        EXPECT_GT(trace.count(projectSql), 0);
     }
 }
 

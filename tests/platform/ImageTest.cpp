@@ -35,6 +35,20 @@ TEST(Image, NamedDrawingsAreSharpAtBothDensities)
         EXPECT_TRUE(platform::Image::named(QLatin1String(name)).isNull()) << name;
 }
 
+TEST(Image, HasNamedKnowsTheBuiltInDrawingsAndNothingElse)
+{
+    const struct {
+        const char* name;
+        bool has;
+    } cases[] = {
+        {"star", true},        {"agenda-s", true},  {"arrow-left", true},      {"nothing", false},
+        {"", false},           {"star.svg", false}, {"../images/star", false}, {"images", false},
+        {"../text/en", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::Image::hasNamed(QLatin1String(c.name)), c.has) << c.name;
+}
+
 // Images rendered ahead on a pool thread while other threads ask for them: whoever asks first
 // renders an image, once; every asker gets that same image, with the screens' densities rendered
 // (here 1x) and a dense bitmap still to be had.

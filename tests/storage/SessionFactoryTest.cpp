@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <latch>
+#include <thread>
+#include <vector>
+
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -217,6 +221,53 @@ TEST(SessionFactory, AJournaledDatabaseConvertsToTheLogAndTheFileHoldsAllOnceClo
               SQLITE_OK);
     EXPECT_EQ(text(copy, "SELECT count(*) FROM t"), "2");
     sqlite3_close(copy);
+}
+
+// Connections opening at once (the start's readers beside the main one) wait for the one that
+// converts the file to the log or recovers its log, rather than take "database is locked" and
+// fall back to a kept journal.
+TEST(SessionFactory, ConnectionsOpeningAtOnceAllKeepTheLog)
+{
+    const struct {
+        const char* name;
+        const char* setup; // how the file was left before the connections open
+    } cases[] = {
+        {"a journaled database", "PRAGMA journal_mode = PERSIST; CREATE TABLE t (x INTEGER)"},
+        {"a database in the log, all closed",
+         "PRAGMA journal_mode = WAL; CREATE TABLE t (x INTEGER)"},
+    };
+    constexpr int kConnections = 8;
+    constexpr int kRounds = 20;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int round = 0; round < kRounds; ++round) {
+            const QString name = QStringLiteral("together-%1-%2.sql").arg(&c - cases).arg(round);
+            const QString path = QDir::homePath() + "/" + name;
+            sqlite3* setup = nullptr;
+            ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &setup), SQLITE_OK);
+            const bool made = exec(setup, c.setup);
+            sqlite3_close(setup);
+            ASSERT_TRUE(made);
+            LogCapture log;
+            const NXSessionFactory factory(name, 1);
+            std::vector<std::shared_ptr<NXSession>> sessions(kConnections);
+            std::latch start(kConnections);
+            std::vector<std::thread> threads;
+            for (int i = 0; i < kConnections; ++i)
+                threads.emplace_back([&, i] {
+                    start.arrive_and_wait();
+                    sessions[size_t(i)] = factory.createSession();
+                });
+            for (std::thread& thread : threads)
+                thread.join();
+            for (const auto& session : sessions) {
+                ASSERT_TRUE(session);
+                EXPECT_EQ(text(session->connection(), "PRAGMA journal_mode"), "wal");
+            }
+            ASSERT_EQ(log.lines().filter("WARNING").size(), 0)
+                << "round " << round << ":\n" << qPrintable(log.lines().join('\n'));
+        }
+    }
 }
 
 // The log and its index hold the same rows as the database: the user's alone, made so when

@@ -155,6 +155,66 @@ TEST(TableView, ReloadHandsPooledCellsBackReAddressedAndReset)
     }
 }
 
+TEST(TableView, CellsMadeAheadForAnEmptyTableServeItsFirstRowsEachShowingItsOwnRow)
+{
+    for (const bool shown : {true, false}) {
+        SCOPED_TRACE(shown ? "shown" : "not on screen");
+        TableFixture fixture({0});
+        if (shown) {
+            fixture.window.show();
+            ASSERT_TRUE(runEventLoopUntil([&] {
+                return fixture.window.windowHandle() && fixture.window.windowHandle()->isExposed();
+            }));
+        }
+        fixture.load();
+        BVMacTableView& table = *fixture.table;
+        int64_t made = 0;
+        const auto make = [&] {
+            ++made;
+            return new LabelCell(BVIndexPath(0, 0), &fixture.source);
+        };
+        table.prepareReusableCells(make);
+        // Two screens of 440 points at the row height of 44.
+        EXPECT_EQ(made, 20);
+        EXPECT_EQ(table.numberOfCellViews(), 20);
+        EXPECT_TRUE(table.visibleCells().isEmpty());
+        // The pool is full: a second call makes none.
+        table.prepareReusableCells(make);
+        EXPECT_EQ(made, 20);
+
+        // Rows come in: every row built takes a cell made ahead, re-addressed and filled.
+        fixture.source.rows = {100};
+        table.reloadData();
+        ASSERT_TRUE(runEventLoopUntil([&] {
+            return table.visibleCells().size() >= 15;
+        }));
+        EXPECT_EQ(fixture.source.created, 0);
+        EXPECT_FALSE(fixture.source.log.contains(QStringLiteral("cell (0,0) none")));
+        for (BVMacTableViewCell* cell : table.visibleCells()) {
+            auto* row = dynamic_cast<LabelCell*>(cell);
+            ASSERT_NE(row, nullptr);
+            EXPECT_FALSE(row->isHidden());
+            EXPECT_EQ(row->label->stringValue(),
+                      QStringLiteral("Row ") + RecordingSource::at(row->indexPath()));
+            EXPECT_EQ(row->frame(), table.rectForRowAtIndexPath(row->indexPath()));
+        }
+        EXPECT_LE(table.numberOfCellViews(), 20);
+    }
+}
+
+TEST(TableView, WithoutReuseNoCellsAreMadeAhead)
+{
+    TableFixture fixture({0});
+    fixture.table->setAutoReuseCells(false);
+    fixture.load();
+    int64_t made = 0;
+    fixture.table->prepareReusableCells([&] {
+        ++made;
+        return new LabelCell(BVIndexPath(0, 0), &fixture.source);
+    });
+    EXPECT_EQ(made, 0);
+}
+
 TEST(TableView, SettingTheSameDataSourceAgainForcesAReloadAndZeroSectionsLeaveTheTableEmpty)
 {
     TableFixture fixture({2});

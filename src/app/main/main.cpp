@@ -36,6 +36,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -125,6 +126,9 @@ int main(int argc, char** argv)
     platform::Image::preload(BVStartupImages::firstPicture());
     // Ready by the time the sidebar counts today's tasks and the Today list writes its date.
     const std::jthread localeData = EXICU::loadLocaleDataInBackground();
+    // The text table, read meanwhile: the schema's descriptors, built as the window is, are its
+    // first readers.
+    const std::jthread texts([] { EXLocalizable::localize(QString()); });
     platform::openSystemLog();
     QString desktopError;
     if (BVDesktopEntry::install(QCoreApplication::applicationFilePath(), &desktopError)
