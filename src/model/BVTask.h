@@ -26,6 +26,15 @@ class BVProject;
 class EXCalendar;
 
 class BVTask : public BVBrivantaObject, public EXRESTSerializable {
+    // What decides whether a task stands directly behind another, from an object or a row.
+    struct Place {
+        int64_t oid = 0;
+        int64_t project = 0;
+        int64_t status = 0;
+        int64_t sequence = 0;
+        bool dated = false;
+    };
+
 public:
     enum Status : int64_t {
         StatusScratchboard = -1,
@@ -116,6 +125,19 @@ public:
     // row is missing or the read fails (the caller then loads them and asks as above).
     static std::optional<bool> storedStandsDirectlyBehind(EXBroker& broker, int64_t taskId,
                                                           int64_t predecessorId);
+    // The same asked of many rows: their places read once, one statement per 100 ids, each
+    // with whether another task shares its position. What was read holds only until a task
+    // moves (a move shifts other rows) or another connection writes.
+    class StoredPlaces {
+    public:
+        // Reads the rows of `oids` (missing ones are left out); false when the read fails.
+        bool read(EXBroker& broker, const IdList& oids);
+        // As storedStandsDirectlyBehind: nullopt when either row was not read.
+        std::optional<bool> standsDirectlyBehind(int64_t taskId, int64_t predecessorId) const;
+
+    private:
+        std::unordered_map<int64_t, std::pair<Place, bool>> places_; // with "shared"
+    };
 
     static std::shared_ptr<BVTask> loadTask(EXBroker& broker, int64_t oid);
     static std::optional<std::vector<std::shared_ptr<BVTask>>> loadTasks(EXBroker& broker,
@@ -288,17 +310,11 @@ protected:
     void adoptMergedValuesFromObject(const BVBrivantaObject& other) override;
 
 private:
-    // What decides whether a task stands directly behind another, from an object or a row.
-    struct Place {
-        int64_t oid = 0;
-        int64_t project = 0;
-        int64_t status = 0;
-        int64_t sequence = 0;
-        bool dated = false;
-    };
     Place place() const;
     static bool standsDirectlyBehind(EXBroker& broker, const Place& task,
                                      const Place& predecessor);
+    // The part of that decision the two places make alone (no other task asked about).
+    static bool placedDirectlyBehind(const Place& task, const Place& predecessor);
 
     void copyTaskFields(const BVTask& other);
     // Places the task behind the stored task `predecessorId` (0 or a missing row: first in its

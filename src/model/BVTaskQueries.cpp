@@ -180,6 +180,17 @@ bool run(EXBroker& broker, int key, const char* sql, const Bind& bind, const Row
     return statement->executeForEachRow(row);
 }
 
+// A task's place from the next columns of a row: oid, project, status, sequence, due.
+template <typename Place>
+void readPlace(EXStatement& row, Place& place)
+{
+    place.oid = row.readInteger();
+    place.project = row.readInteger();
+    place.status = row.readInteger();
+    place.sequence = row.readInteger();
+    place.dated = row.readTimestamp().isValid();
+}
+
 std::optional<BVTask::IdList> ids(EXBroker& broker, int key, const char* sql,
                                   const Bind& bind = [](EXStatement&) {})
 {
@@ -490,12 +501,17 @@ BVTask::Place BVTask::place() const
     return {oid(), projectRef_, status_, sequence(), due_.isValid()};
 }
 
+bool BVTask::placedDirectlyBehind(const Place& task, const Place& predecessor)
+{
+    return !task.dated && task.status >= 2 && task.status <= 5 && !predecessor.dated
+        && predecessor.project == task.project
+        && statusGroup(predecessor.status) == statusGroup(task.status)
+        && task.sequence == predecessor.sequence + 1 && predecessor.sequence >= 1;
+}
+
 bool BVTask::standsDirectlyBehind(EXBroker& broker, const Place& task, const Place& predecessor)
 {
-    if (task.dated || task.status < 2 || task.status > 5 || predecessor.dated
-        || predecessor.project != task.project
-        || statusGroup(predecessor.status) != statusGroup(task.status)
-        || task.sequence != predecessor.sequence + 1 || predecessor.sequence < 1)
+    if (!placedDirectlyBehind(task, predecessor))
         return false;
     // Dated tasks stand in no order (their position is 0); the undated ones of the main order
     // are found through the project's index of due date, status and position, one seek per
@@ -570,17 +586,71 @@ std::optional<bool> BVTask::storedStandsDirectlyBehind(EXBroker& broker, int64_t
         [&](EXStatement& s) {
             const int64_t which = s.readInteger();
             Place place;
-            place.oid = s.readInteger();
-            place.project = s.readInteger();
-            place.status = s.readInteger();
-            place.sequence = s.readInteger();
-            place.dated = s.readTimestamp().isValid();
+            readPlace(s, place);
             if (which == 0 || which == 1)
                 places[which] = place;
         });
     if (!ran || !places[0] || !places[1])
         return std::nullopt;
     return standsDirectlyBehind(broker, *places[0], *places[1]);
+}
+
+bool BVTask::StoredPlaces::read(EXBroker& broker, const IdList& oids)
+{
+    // Whether another task shares a row's position is asked only of undated rows of the main
+    // order, through the project's index one status at a time, as a single look-up does.
+    static const QString shared = [] {
+        QStringList arms;
+        for (int status = 2; status <= 5; ++status)
+            arms << QStringLiteral("SELECT 1 FROM bv_task AS other WHERE other.bv_project_ref = "
+                                   "task.bv_project_ref AND other.bv_due = 0 AND other.bv_status "
+                                   "= %1 AND other.bv_sequence = task.bv_sequence AND "
+                                   "other.bv_oid != task.bv_oid")
+                        .arg(status);
+        return QStringLiteral("CASE WHEN task.bv_due = 0 AND task.bv_status >= 2 AND "
+                              "task.bv_status <= 5 THEN EXISTS (%1) ELSE 0 END")
+            .arg(arms.join(QStringLiteral(" UNION ALL ")));
+    }();
+    constexpr size_t kChunk = 100;
+    constexpr int kKeyPlacesOfMany = 1500; // plus the number of ids, 1 to 100
+    places_.clear();
+    for (size_t start = 0; start < oids.size(); start += kChunk) {
+        const size_t count = std::min(kChunk, oids.size() - start);
+        QString marks = QStringLiteral("?, ").repeated(qsizetype(count));
+        marks.chop(2);
+        auto statement = broker.statementForDescriptor(
+            d(), kKeyPlacesOfMany + int(count),
+            QStringLiteral("SELECT task.bv_oid, task.bv_project_ref, task.bv_status, "
+                           "task.bv_sequence, task.bv_due, ")
+                + shared + QStringLiteral(" FROM bv_task AS task WHERE task.bv_oid IN (")
+                + marks + QLatin1Char(')'));
+        if (!statement)
+            return false;
+        for (size_t i = 0; i < count; ++i)
+            statement->bindInteger(oids[start + i]);
+        const bool ran = statement->executeForEachRow([&](EXStatement& s) {
+            Place place;
+            readPlace(s, place);
+            const bool others = s.readInteger() != 0;
+            places_[place.oid] = {place, others};
+        });
+        if (!ran) {
+            places_.clear();
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<bool> BVTask::StoredPlaces::standsDirectlyBehind(int64_t taskId,
+                                                               int64_t predecessorId) const
+{
+    const auto task = places_.find(taskId);
+    const auto predecessor = places_.find(predecessorId);
+    if (taskId < 1 || predecessorId < 1 || task == places_.end() || predecessor == places_.end())
+        return std::nullopt;
+    return placedDirectlyBehind(task->second.first, predecessor->second.first)
+        && !task->second.second;
 }
 
 int64_t BVTask::maxSequenceWithProject(EXBroker& broker, int64_t projectId, int64_t status)

@@ -52,6 +52,7 @@ bool EXBroker::beginTransaction()
         return true;
     }
     clearTransactionLogs();
+    ++transactionNumber_;
     if (!EXPersistenceManager::beginTransactionForBroker(*this)) {
         transactionCount_ = 0;
         explainFailure(true);
@@ -96,8 +97,18 @@ void EXBroker::rollbackTransaction()
 
 bool EXBroker::persistObject(EXPersistentObject& object)
 {
+    return persist(object, false);
+}
+
+bool EXBroker::persistObjectAsOwnMaster(EXPersistentObject& object)
+{
+    return persist(object, true);
+}
+
+bool EXBroker::persist(EXPersistentObject& object, bool asOwnMaster)
+{
     clearLastError();
-    if (!EXPersistenceManager::persistObject(*this, object)) {
+    if (!EXPersistenceManager::persistObject(*this, object, asOwnMaster)) {
         explainFailure(true);
         return false;
     }
@@ -250,4 +261,19 @@ void EXBroker::clearTransactionLogs()
     inserted_.clear();
     updated_.clear();
     deleted_.clear();
+    nextOids_.clear();
+}
+
+int64_t EXBroker::nextOidInTransaction(const EXPersistentObjectDescriptor& descriptor) const
+{
+    if (transactionCount_ < 1 || descriptor.tag() < 1)
+        return 0;
+    const auto found = nextOids_.find(descriptor.tag());
+    return found == nextOids_.end() ? 0 : found->second;
+}
+
+void EXBroker::noteInsertedOid(const EXPersistentObjectDescriptor& descriptor, int64_t oid)
+{
+    if (transactionCount_ >= 1 && descriptor.tag() >= 1 && oid >= 1)
+        nextOids_[descriptor.tag()] = oid + 1;
 }

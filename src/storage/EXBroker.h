@@ -38,9 +38,15 @@ public:
     bool commitTransaction();
     void rollbackTransaction();
     int64_t transactionCount() const { return transactionCount_; }
+    // Numbers this broker's outermost transactions: what was read in one holds (nobody else
+    // writes) while a transaction is open and the number is the same.
+    uint64_t transactionNumber() const { return transactionNumber_; }
 
     // Object operations (see EXPersistenceManager); true on success.
     bool persistObject(EXPersistentObject& object);
+    // Persists a synced object as its own master (the server's side of a sync): its master id
+    // is its new id, written with the insert (see EXPersistenceManager::rawPersistObject).
+    bool persistObjectAsOwnMaster(EXPersistentObject& object);
     bool saveObject(EXPersistentObject& object);
     // A save of a synced object that only gained its master id since it was persisted or
     // loaded: writes the master id and change times alone (see
@@ -114,7 +120,14 @@ public:
     };
     std::vector<StagedChange>& stagedChanges() { return stagedChanges_; }
 
+    // The id the next row of `descriptor`'s table gets, known from this broker's last insert
+    // into it in the open transaction (nobody else writes until it ends); 0 when unknown.
+    int64_t nextOidInTransaction(const EXPersistentObjectDescriptor& descriptor) const;
+    // A row of `descriptor`'s table was inserted with `oid`, the table's highest id now.
+    void noteInsertedOid(const EXPersistentObjectDescriptor& descriptor, int64_t oid);
+
 private:
+    bool persist(EXPersistentObject& object, bool asOwnMaster);
     void clearTransactionLogs();
     // A failure that left no reason gets the general one of its kind.
     void explainFailure(bool writing);
@@ -125,10 +138,12 @@ private:
     bool autoMaintainModified_ = true;
     bool maintainTransactionLog_ = false;
     int64_t transactionCount_ = 0;
+    uint64_t transactionNumber_ = 0;
     std::unordered_map<uint64_t, std::shared_ptr<EXStatement>> cachedStatements_;
     EXObjectList inserted_;
     EXObjectList updated_;
     EXObjectList deleted_;
     std::vector<StagedChange> stagedChanges_;
+    std::unordered_map<int64_t, int64_t> nextOids_; // by descriptor tag, this transaction only
     platform::Error lastError_;
 };

@@ -46,6 +46,8 @@ public:
         KeyDeletedMasterIds = 18,
         // Above the keys entity code files under the same tags.
         KeySaveMasterId = 900,
+        KeyInsertOwnMaster = 901,
+        KeyNextOid = 902,
     };
 
     // ---- Schema ----------------------------------------------------------------------------
@@ -191,7 +193,8 @@ public:
     static void clearCache();
 
     // The brokers' object operations, with the sync bookkeeping of the syncing machinery.
-    static bool persistObject(EXBroker& broker, EXPersistentObject& object);
+    static bool persistObject(EXBroker& broker, EXPersistentObject& object,
+                              bool asOwnMaster = false);
     static bool saveObject(EXBroker& broker, EXPersistentObject& object);
     // saveMasterIdOfObject (below) with the bookkeeping of a save.
     static bool saveMasterId(EXBroker& broker, EXPersistentObject& object);
@@ -212,7 +215,11 @@ public:
 
     // The same operations without sync bookkeeping (recording and scheduling): persist answers
     // the new oid or 0.
-    static int64_t rawPersistObject(EXBroker& broker, EXPersistentObject& object);
+    // With `asOwnMaster` a synced object is inserted as its own master: its row gets the id
+    // the table would give it (never a deleted row's) and that id as its master id, in one
+    // write; refused for an object that is not synced.
+    static int64_t rawPersistObject(EXBroker& broker, EXPersistentObject& object,
+                                    bool asOwnMaster = false);
     static bool rawSaveObject(EXBroker& broker, EXPersistentObject& object);
     static bool rawDeleteObject(EXBroker& broker, EXPersistentObject& object,
                                 bool supportSyncing);

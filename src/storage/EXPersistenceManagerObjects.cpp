@@ -83,8 +83,39 @@ void EXPersistenceManager::clearCache()
 
 // ---- Writes ------------------------------------------------------------------------------------
 
-int64_t EXPersistenceManager::rawPersistObject(EXBroker& broker, EXPersistentObject& object)
+namespace {
+
+// The id SQLite would give the next row of `descriptor`'s table: past every id the table has
+// held (its sequence, kept by AUTOINCREMENT even for deleted rows) and every id it holds (a row
+// inserted with an explicit id may lie past the sequence). 0 when it cannot be read.
+int64_t nextFreeOid(EXBroker& broker, const EXPersistentObjectDescriptor& descriptor)
 {
+    auto statement = EXPersistenceManager::cachedStatement(
+        broker, descriptor, EXPersistenceManager::KeyNextOid, [&] {
+            return QStringLiteral("SELECT max(ifnull((SELECT seq FROM sqlite_sequence WHERE name "
+                                  "= '")
+                + descriptor.tableName() + QStringLiteral("'), 0), ifnull((SELECT max(")
+                + oidColumn() + QStringLiteral(") FROM ") + descriptor.tableName()
+                + QStringLiteral("), 0)) + 1");
+        });
+    if (!statement)
+        return 0;
+    int64_t next = 0;
+    if (!statement->executeForEachRow([&](EXStatement& row) { next = row.readInteger(); }))
+        broker.failedWith(*statement);
+    return next;
+}
+
+} // namespace
+
+int64_t EXPersistenceManager::rawPersistObject(EXBroker& broker, EXPersistentObject& object,
+                                               bool asOwnMaster)
+{
+    auto* ownMaster = asOwnMaster ? object.asSyncedObject() : nullptr;
+    if (asOwnMaster && !ownMaster) {
+        broker.setLastError(EXStorageError::make(EXStorageError::Refused, QString()));
+        return 0;
+    }
     if (!object.willBeMadePersistentWithBroker(broker)) {
         platform::log(QStringLiteral("ERROR: Object refused persistence in willBeMadePersistent"));
         broker.setLastError(EXStorageError::make(EXStorageError::Refused, QString()));
@@ -100,19 +131,51 @@ int64_t EXPersistenceManager::rawPersistObject(EXBroker& broker, EXPersistentObj
         synced->setModifiedLocally(now);
     }
     const auto& descriptor = object.descriptor();
-    auto statement = cachedStatement(broker, descriptor, KeyInsert, [&] {
-        return QStringLiteral("INSERT INTO ") + descriptor.tableName()
-            + sqlInsertIntoFieldsOfDescriptor(descriptor, false);
-    });
+    // An object that is its own master gets its id chosen first, so that its row is written
+    // once, master id included, instead of inserted and then updated.
+    int64_t chosen = ownMaster ? broker.nextOidInTransaction(descriptor) : 0;
+    if (ownMaster && chosen < 1)
+        chosen = nextFreeOid(broker, descriptor);
+    if (ownMaster && chosen < 1)
+        return 0;
+    auto statement = ownMaster
+        ? cachedStatement(broker, descriptor, KeyInsertOwnMaster,
+                          [&] {
+                              // The id goes last, after the values the object binds.
+                              QString sql = QStringLiteral("INSERT INTO ") + descriptor.tableName()
+                                  + sqlInsertIntoFieldsOfDescriptor(descriptor, false);
+                              sql.insert(sql.indexOf(QStringLiteral(" ) VALUES")),
+                                         QStringLiteral(", ") + oidColumn());
+                              sql.insert(sql.size() - 2, QStringLiteral(", ?"));
+                              return sql;
+                          })
+        : cachedStatement(broker, descriptor, KeyInsert, [&] {
+              return QStringLiteral("INSERT INTO ") + descriptor.tableName()
+                  + sqlInsertIntoFieldsOfDescriptor(descriptor, false);
+          });
     if (!statement)
         return 0;
+    const int64_t givenMasterId = ownMaster ? ownMaster->masterId() : 0;
+    if (ownMaster)
+        ownMaster->setMasterId(chosen);
     object.bindValuesToStatement(*statement);
+    if (ownMaster)
+        statement->bindInteger(chosen);
     const bool executed = statement->executeInsert();
     if (!executed)
         broker.failedWith(*statement);
     const bool inserted = executed && object.loadIdFromInsertRow(*statement);
     statement->reset();
     int64_t oid = inserted ? object.oid() : 0;
+    // Both kinds of insert leave the new row the table's highest: the next id follows it.
+    if (inserted)
+        broker.noteInsertedOid(descriptor, oid);
+    if (ownMaster && oid != chosen) {
+        if (oid > 0)
+            platform::logf("ERROR: Inserted id %ld is not the chosen %ld", long(oid), long(chosen));
+        ownMaster->setMasterId(givenMasterId);
+        oid = 0;
+    }
     if (oid < 1) {
         platform::logf("ERROR: Zero or negative ID after execute insert %ld", long(oid));
         return 0;

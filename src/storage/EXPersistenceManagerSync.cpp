@@ -167,9 +167,10 @@ bool EXPersistenceManager::persistDeletedForSyncedObject(EXBroker& broker,
 
 // ---- Public object operations with sync bookkeeping ----------------------------------------
 
-bool EXPersistenceManager::persistObject(EXBroker& broker, EXPersistentObject& object)
+bool EXPersistenceManager::persistObject(EXBroker& broker, EXPersistentObject& object,
+                                         bool asOwnMaster)
 {
-    if (rawPersistObject(broker, object) <= 0)
+    if (rawPersistObject(broker, object, asOwnMaster) <= 0)
         return false;
     recordChange(broker, object, ChangeInserted);
     return true;

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <type_traits>
 #include <unordered_map>
 
 namespace {
@@ -136,7 +137,7 @@ struct Traits<BVCategory> {
     }
     static bool insert(EXBroker& broker, BVCategory& category)
     {
-        return category.makePersistentAfterCategoryWithId(broker, -1);
+        return broker.persistObjectAsOwnMaster(category);
     }
     static std::optional<bool> standsInPlace(EXBroker&, int64_t, int64_t) { return std::nullopt; }
     static bool moveBehind(EXBroker& broker, BVCategory& category, int64_t predecessor)
@@ -180,7 +181,7 @@ struct Traits<BVProject> {
     }
     static bool insert(EXBroker& broker, BVProject& project)
     {
-        return project.makePersistentAfterProjectWithId(broker, -1);
+        return broker.persistObjectAsOwnMaster(project);
     }
     static std::optional<bool> standsInPlace(EXBroker&, int64_t, int64_t) { return std::nullopt; }
     static bool moveBehind(EXBroker& broker, BVProject& project, int64_t predecessor)
@@ -232,7 +233,7 @@ struct Traits<BVTask> {
     }
     static bool insert(EXBroker& broker, BVTask& task)
     {
-        return task.makePersistentAfterTaskWithId(broker, -1);
+        return broker.persistObjectAsOwnMaster(task);
     }
     // Whether the stored task already stands directly behind its predecessor, read from the two
     // rows without loading either (nullopt when that cannot tell: a row missing, a failed read).
@@ -335,10 +336,17 @@ bool releaseReferences(EXBroker&, const BVTask&)
 template<typename Write, typename Reset>
 bool writeBatch(EXBroker& broker, size_t count, bool stopAtFailure, Write&& write, Reset&& reset)
 {
+    // A writer that takes a second argument learns whether it runs in the batch's transaction.
+    const auto apply = [&](size_t i, bool batched) {
+        if constexpr (std::is_invocable_v<Write&, size_t, bool>)
+            return write(i, batched);
+        else
+            return write(i);
+    };
     if (count > 1 && broker.beginTransaction()) {
         bool applied = true;
         for (size_t i = 0; applied && i < count; ++i)
-            applied = write(i);
+            applied = apply(i, true);
         if (applied)
             applied = broker.commitTransaction(); // a failed commit is rolled back
         else
@@ -349,7 +357,7 @@ bool writeBatch(EXBroker& broker, size_t count, bool stopAtFailure, Write&& writ
     }
     bool all = true;
     for (size_t i = 0; i < count; ++i) {
-        if (!inTransaction(broker, [&] { return write(i); })) {
+        if (!inTransaction(broker, [&] { return apply(i, false); })) {
             all = false;
             if (stopAtFailure)
                 break;
@@ -420,18 +428,19 @@ IdList clientInserted(const Objects<Entity>& objects)
                 projectId = references->project(object->projectRef());
             auto target = Traits<Entity>::counterpart(broker, *object, projectId, run.lastSync,
                                                       claimed);
-            if (target)
+            if (target) {
                 claimed.insert(target->oid());
-            if (!target) {
+                // A matched object keeps every value of its own; it only learns its master id.
+                target->setMasterId(target->oid());
+                if (!broker.saveMasterId(*target))
+                    return false;
+            } else {
+                // A new object is its own master: its id is written with the row.
                 Traits<Entity>::mapReferences(*object, *references);
                 if (!Traits<Entity>::insert(broker, *object))
                     return false;
                 target = object;
             }
-            // A matched object keeps every value of its own; it only learns its master id.
-            target->setMasterId(target->oid());
-            if (!broker.saveMasterId(*target))
-                return false;
             if (!print.isNull() && !ledger.remember(print, target->oid()))
                 return false;
             ids[i] = target->oid();
@@ -441,6 +450,42 @@ IdList clientInserted(const Objects<Entity>& objects)
     return ids;
 }
 
+// What an order call's batch knows of its tasks' places: the rows it has still to place (and
+// their predecessors) read in one go, and used until a row moves, which shifts others. A first
+// sync sends its tasks in their order, and nothing moves.
+class CallPlaces {
+public:
+    explicit CallPlaces(const EXResultSet& rows) : rows_(rows) { }
+
+    // Whether row `i` already stands in place, as Traits<BVTask>::standsInPlace answers.
+    std::optional<bool> standsInPlace(EXBroker& broker, size_t i, int64_t id, int64_t predecessor)
+    {
+        if (id < 1 || predecessor < 1)
+            return std::nullopt;
+        if (!readIn_ || broker.transactionCount() < 1 || *readIn_ != broker.transactionNumber()) {
+            std::vector<int64_t> ids;
+            std::set<int64_t> seen;
+            for (size_t row = i; row < size_t(rows_.countRows()); ++row) {
+                for (int column = 0; column < 2; ++column) {
+                    const int64_t oid = rows_.rows()[row].objectForColumn(column).toLongLong();
+                    if (oid >= 1 && seen.insert(oid).second)
+                        ids.push_back(oid);
+                }
+            }
+            if (!places_.read(broker, ids))
+                return Traits<BVTask>::standsInPlace(broker, id, predecessor);
+            readIn_ = broker.transactionNumber();
+        }
+        return places_.standsDirectlyBehind(id, predecessor);
+    }
+    void forget() { readIn_.reset(); }
+
+private:
+    const EXResultSet& rows_;
+    BVTask::StoredPlaces places_;
+    std::optional<uint64_t> readIn_; // the transaction that read them
+};
+
 template<typename Entity>
 bool clientSequence(const EXResultSet& rows)
 {
@@ -448,23 +493,30 @@ bool clientSequence(const EXResultSet& rows)
     if (!run.broker)
         return rows.countRows() == 0;
     EXBroker& broker = *run.broker;
+    CallPlaces places(rows);
     return writeBatch(
         broker, size_t(rows.countRows()), true,
-        [&](size_t i) {
+        [&](size_t i, bool batched) {
             const EXResultRow& row = rows.rows()[i];
             const int64_t id = row.objectForColumn(0).toLongLong();
             const int64_t predecessor = row.objectForColumn(1).toLongLong();
-            const auto inPlace = Traits<Entity>::standsInPlace(broker, id, predecessor);
+            std::optional<bool> inPlace;
+            if constexpr (std::is_same_v<Entity, BVTask>)
+                inPlace = batched ? places.standsInPlace(broker, i, id, predecessor)
+                                  : Traits<Entity>::standsInPlace(broker, id, predecessor);
+            else
+                inPlace = Traits<Entity>::standsInPlace(broker, id, predecessor);
             if (inPlace && *inPlace)
                 return true;
             auto object = Traits<Entity>::load(broker, id);
             if (!object)
                 return false;
+            places.forget();
             // Known to stand elsewhere: moved without asking again.
             return inPlace ? Traits<Entity>::moveBehindNow(broker, *object, predecessor)
                            : Traits<Entity>::moveBehind(broker, *object, predecessor);
         },
-        [] {});
+        [&] { places.forget(); });
 }
 
 template<typename Entity>

@@ -256,3 +256,128 @@ TEST_F(StorageTest, TransactionLogRecordsEachWriteOnce)
     ASSERT_TRUE(broker->commitTransaction());
     EXPECT_TRUE(broker->deletedObjectsDuringTransaction().empty());
 }
+
+TEST_F(StorageTest, AnObjectPersistedAsItsOwnMasterTakesTheIdSQLiteWouldGiveIt)
+{
+    // Each case leaves the table in a state, then one object goes in as its own master. Its id
+    // must be the one a plain insert would have got: never a deleted row's (a peer may still
+    // hold that id, or a deletion record name it), and past any row stored with an explicit id.
+    using Step = std::function<void()>;
+    struct Case {
+        const char* name;
+        Step before;
+        int64_t expected;
+    };
+    const auto items = [this](int n) -> Step {
+        return [this, n] {
+            for (int i = 0; i < n; ++i)
+                persistItem(QStringLiteral("item %1").arg(i));
+        };
+    };
+    const auto sql = [](const char* statement) -> Step {
+        return [statement] {
+            ASSERT_TRUE(EXPersistenceManager::executeSchemaStatement(statement));
+        };
+    };
+    const auto both = [](Step a, Step b) -> Step {
+        return [a, b] {
+            a();
+            b();
+        };
+    };
+    const Case cases[] = {
+        {"an empty table", [] {}, 1},
+        {"three rows", items(3), 4},
+        {"three rows, the last deleted", both(items(3), sql("DELETE FROM bv_item WHERE bv_oid = 3")),
+         4},
+        {"three rows, all deleted", both(items(3), sql("DELETE FROM bv_item")), 4},
+        {"a row stored with an id past the others",
+         both(items(2), sql("INSERT INTO bv_item (bv_oid, bv_name) VALUES (9, 'explicit')")), 10},
+        {"rows kept while the table's sequence was reset",
+         both(items(3), sql("DELETE FROM sqlite_sequence WHERE name = 'bv_item'")), 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(EXPersistenceManager::executeSchemaStatement("DELETE FROM bv_item"));
+        ASSERT_TRUE(EXPersistenceManager::executeSchemaStatement("DELETE FROM bv_item_fts"));
+        ASSERT_TRUE(EXPersistenceManager::executeSchemaStatement(
+            "DELETE FROM sqlite_sequence WHERE name = 'bv_item'"));
+        c.before();
+        broker->setMaintainTransactionLog(true);
+        ASSERT_TRUE(broker->beginTransaction());
+        TestItem item;
+        item.name = QString::fromUtf8("Café");
+        ASSERT_TRUE(broker->persistObjectAsOwnMaster(item));
+        EXPECT_EQ(broker->insertedObjectsDuringTransaction().size(), 1u);
+        EXPECT_TRUE(broker->updatedObjectsDuringTransaction().empty()) << "written once";
+        ASSERT_TRUE(broker->commitTransaction());
+        broker->setMaintainTransactionLog(false);
+        EXPECT_EQ(item.oid(), c.expected);
+        EXPECT_EQ(item.masterId(), c.expected);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT bv_master_id FROM bv_item WHERE bv_oid = %1")
+                             .arg(c.expected)),
+                  c.expected);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT docid FROM bv_item_fts WHERE bv_item_fts MATCH "
+                                        "'cafe'")),
+                  c.expected);
+        // SQLite's own choice goes on from there.
+        EXPECT_EQ(persistItem("next")->oid(), c.expected + 1);
+    }
+}
+
+TEST_F(StorageTest, AFailedInsertAsItsOwnMasterLeavesTheObjectAsItWas)
+{
+    // The chosen id is taken (a trigger stores a row under it first): the insert fails, and the
+    // object keeps no id and its former master id.
+    ASSERT_TRUE(EXPersistenceManager::executeSchemaStatement(
+        "CREATE TRIGGER squat BEFORE INSERT ON bv_item WHEN NEW.bv_name = 'taken' BEGIN "
+        "INSERT INTO bv_item (bv_oid, bv_name) VALUES (NEW.bv_oid, 'squatter'); END"));
+    TestItem item;
+    item.name = "taken";
+    item.setMasterId(77);
+    EXPECT_FALSE(broker->persistObjectAsOwnMaster(item));
+    EXPECT_EQ(item.oid(), 0);
+    EXPECT_EQ(item.masterId(), 77);
+    EXPECT_EQ(scalar("SELECT count(*) FROM bv_item WHERE bv_name = 'taken'"), 0);
+}
+
+TEST_F(StorageTest, InsertsAsTheirOwnMastersFollowEveryInsertOfTheTransactionAndNoneAfterIt)
+{
+    // Within a transaction the broker knows the table's next id from its own last insert; after
+    // the transaction another connection may have inserted and deleted rows, and what the broker
+    // knew then would hand out a deleted row's id.
+    auto other = newBroker();
+    const auto ownMaster = [](EXBroker& b) {
+        TestItem item;
+        item.name = "own";
+        return b.persistObjectAsOwnMaster(item) ? item.oid() : 0;
+    };
+    const auto plain = [](EXBroker& b) {
+        TestItem item;
+        item.name = "plain";
+        return b.persistObject(item) ? item.oid() : 0;
+    };
+    ASSERT_TRUE(broker->beginTransaction());
+    EXPECT_EQ(ownMaster(*broker), 1);
+    EXPECT_EQ(plain(*broker), 2);
+    EXPECT_EQ(ownMaster(*broker), 3) << "after a plain insert";
+    EXPECT_EQ(ownMaster(*broker), 4);
+    ASSERT_TRUE(broker->commitTransaction());
+
+    ASSERT_TRUE(other->beginTransaction());
+    const int64_t gone = plain(*other);
+    ASSERT_EQ(gone, 5);
+    ASSERT_TRUE(other->createStatement()->prepareAndExecute("DELETE FROM bv_item WHERE bv_oid = 5"));
+    ASSERT_TRUE(other->commitTransaction());
+
+    ASSERT_TRUE(broker->beginTransaction());
+    EXPECT_EQ(ownMaster(*broker), 6) << "not the other connection's deleted row";
+    ASSERT_TRUE(broker->commitTransaction());
+    // A rolled-back transaction's ids were never given: SQLite gives them again, and so do we.
+    ASSERT_TRUE(broker->beginTransaction());
+    EXPECT_EQ(ownMaster(*broker), 7);
+    broker->rollbackTransaction();
+    EXPECT_EQ(ownMaster(*broker), 7);
+    EXPECT_EQ(scalar("SELECT count(*) FROM bv_item WHERE bv_master_id = bv_oid AND bv_name = 'own'"),
+              5);
+}

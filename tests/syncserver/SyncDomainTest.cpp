@@ -298,6 +298,115 @@ TEST_F(SyncDomainTest, ClientTasksAreAllInsertedWithValidReferences)
     }
 }
 
+TEST_F(SyncDomainTest, AClientsNewTaskNeverTakesTheIdOfADeletedOne)
+{
+    // The server's newest task reached a peer and was then deleted: its deletion record names
+    // its id. A task a client inserts afterwards must get a new id; given the deleted one's, the
+    // record would delete it on every device, and a device still holding the old task would
+    // take it for the new one.
+    struct Case {
+        const char* name;
+        bool deletedInTheRun; // by this client's own call, else by the server's user before it
+    };
+    const Case cases[] = {{"deleted before the run", false}, {"deleted earlier in the run", true}};
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto kept = task("Kept", miscellaneous, toDos);
+        auto gone = task("Gone", miscellaneous, toDos);
+        for (const auto& made : {kept, gone}) {
+            ASSERT_TRUE(made->makePersistentAfterTaskWithId(*broker, -1));
+            made->setMasterId(made->oid());
+            ASSERT_TRUE(broker->saveMasterId(*made));
+        }
+        const int64_t goneId = gone->oid();
+        if (!c.deletedInTheRun)
+            ASSERT_TRUE(broker->deleteObject(*gone));
+        SyncClient phone;
+        ASSERT_TRUE(beginRun(phone, QStringLiteral("Phone %1").arg(++run)));
+        if (c.deletedInTheRun)
+            ASSERT_EQ(text(call(phone, "syncClientDeletedTasks", idsBody("taskIds", {goneId})),
+                           "result"),
+                      "true");
+        const auto masterIds = ids(call(phone, "syncClientInsertedTasks",
+                                        objectsBody<BVTask>("tasks",
+                                                            {task("New", miscellaneous, toDos)})),
+                                   "masterIds");
+        ASSERT_EQ(masterIds.size(), 1u);
+        EXPECT_GT(masterIds[0], goneId);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT bv_master_id FROM bv_task WHERE bv_oid = %1")
+                             .arg(masterIds[0])),
+                  masterIds[0]);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM bv_task WHERE bv_oid = %1")
+                             .arg(goneId)),
+                  0);
+        ASSERT_EQ(text(call(phone, "commitSyncing"), "result"), "true");
+    }
+}
+
+TEST_F(SyncDomainTest, AnOrderCallLeavesTheOrderItsRowsGiveWhateverMovesBeforeARow)
+{
+    // The call's places are read once for its rows; a move shifts the rows behind it, so a row
+    // that stood behind its predecessor when they were read may no longer do so.
+    struct Case {
+        const char* name;
+        QList<std::pair<const char*, int64_t>> stored; // name and position in one project
+        QList<std::pair<const char*, const char*>> rows; // task behind predecessor ("" first)
+        QStringList order;
+    };
+    const QList<Case> cases = {
+        {"every row already in place", {{"A", 1}, {"B", 2}, {"C", 3}}, {{"B", "A"}, {"C", "B"}},
+         {"A", "B", "C"}},
+        {"a row read in place, no longer so after a move",
+         {{"A", 1}, {"B", 2}, {"C", 3}, {"D", 4}},
+         {{"D", "A"}, {"B", "A"}},
+         {"A", "B", "D", "C"}},
+        {"a row read out of place, in place after a move",
+         {{"A", 1}, {"C", 2}, {"B", 3}, {"D", 4}},
+         {{"B", "A"}, {"C", "B"}, {"D", "C"}},
+         {"A", "B", "C", "D"}},
+        {"two tasks sharing a position", {{"A", 1}, {"B", 2}, {"C", 2}}, {{"B", "A"}, {"C", "B"}},
+         {"A", "B", "C"}},
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto project = std::make_shared<BVProject>();
+        project->setName(QStringLiteral("Order %1").arg(run));
+        ASSERT_TRUE(project->makePersistentAfterProjectWithId(*broker, 0));
+        std::map<QString, int64_t> idOf;
+        for (const auto& [name, position] : c.stored) {
+            auto made = task(name, project->oid(), toDos);
+            made->setSequence(position);
+            ASSERT_TRUE(made->makePersistentAfterTaskWithId(*broker, -1));
+            idOf[name] = made->oid();
+        }
+        QByteArray body = "<rows>";
+        for (const auto& [name, predecessor] : c.rows)
+            body += QStringLiteral("<row><int>%1</int><int>%2</int></row>")
+                        .arg(idOf[name])
+                        .arg(*predecessor ? idOf[predecessor] : 0)
+                        .toUtf8();
+        body += "</rows>";
+        SyncClient phone;
+        ASSERT_TRUE(beginRun(phone, QStringLiteral("Phone %1").arg(++run)));
+        EXPECT_EQ(text(call(phone, "syncClientSequenceForTaskIds", body), "result"), "true");
+        ASSERT_EQ(text(call(phone, "commitSyncing"), "result"), "true");
+        QStringList order;
+        EXStatement read(broker->connection());
+        ASSERT_TRUE(read.prepareSQL(
+            "SELECT bv_name FROM bv_task WHERE bv_project_ref = ? ORDER BY bv_sequence"));
+        read.bindInteger(project->oid());
+        ASSERT_TRUE(read.executeForEachRow([&](EXStatement& row) { order << row.readString(); }));
+        EXPECT_EQ(order, c.order);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT count(DISTINCT bv_sequence) FROM bv_task WHERE "
+                                        "bv_project_ref = %1")
+                             .arg(project->oid())),
+                  c.order.size())
+            << "each at a position of its own";
+    }
+}
+
 TEST_F(SyncDomainTest, ServerInsertedBatchStopsAtAMissingObject)
 {
     auto first = category(2, "Garden");
