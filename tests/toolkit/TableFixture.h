@@ -3,6 +3,7 @@
 // back ("cell (0,3) pooled"), and the delegate's calls logged too.
 #pragma once
 
+#include "EventLoop.h"
 #include "LogCapture.h"
 #include "core/Log.h"
 #include "platform/ScrollView.h"
@@ -14,6 +15,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QWindow>
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -310,6 +312,13 @@ struct TableFixture {
         table->setDelegate(&source);
     }
     void load() { table->reloadData(); }
+    // Shows the window and waits until it is on screen; false when it never got there.
+    bool showOnScreen()
+    {
+        window.show();
+        return runEventLoopUntil(
+            [&] { return window.windowHandle() && window.windowHandle()->isExposed(); });
+    }
     // Clicks the row's cell (building it when needed).
     void click(const BVIndexPath& path, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {

@@ -160,12 +160,8 @@ TEST(TableView, CellsMadeAheadForAnEmptyTableServeItsFirstRowsEachShowingItsOwnR
     for (const bool shown : {true, false}) {
         SCOPED_TRACE(shown ? "shown" : "not on screen");
         TableFixture fixture({0});
-        if (shown) {
-            fixture.window.show();
-            ASSERT_TRUE(runEventLoopUntil([&] {
-                return fixture.window.windowHandle() && fixture.window.windowHandle()->isExposed();
-            }));
-        }
+        if (shown)
+            ASSERT_TRUE(fixture.showOnScreen());
         fixture.load();
         BVMacTableView& table = *fixture.table;
         int64_t made = 0;
@@ -360,12 +356,8 @@ TEST(TableView, RowsBeyondTheVisibleOnesFollowTheFirstPaint)
     for (const bool shown : {true, false}) {
         SCOPED_TRACE(shown ? "shown" : "not on screen");
         TableFixture fixture({100});
-        if (shown) {
-            fixture.window.show();
-            ASSERT_TRUE(runEventLoopUntil([&] {
-                return fixture.window.windowHandle() && fixture.window.windowHandle()->isExposed();
-            }));
-        }
+        if (shown)
+            ASSERT_TRUE(fixture.showOnScreen());
         fixture.load();
         BVMacTableView& table = *fixture.table;
         const double visibleBottom = fixture.scrollView->documentVisibleRect().bottom();
@@ -417,10 +409,7 @@ TEST(TableView, AJumpBuildsTheRowsItShowsFirstAndTheRowsAroundThemAfterItsPictur
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TableFixture shown({2000});
-        shown.window.show();
-        ASSERT_TRUE(runEventLoopUntil([&] {
-            return shown.window.windowHandle() && shown.window.windowHandle()->isExposed();
-        }));
+        ASSERT_TRUE(shown.showOnScreen());
         shown.load();
         TableFixture offScreen({2000});
         offScreen.load();
