@@ -70,16 +70,19 @@ std::optional<uint32_t> cardinalProperty(xcb_connection_t* connection, xcb_windo
 }
 
 // The time of the last input the window manager knows of for the window, as Qt wrote it: the
-// press is stamped with it, so that taking it changes nothing the window manager reads (a time
-// of 0 would tell it never to activate the window).
-xcb_timestamp_t lastUserTime(xcb_connection_t* connection, xcb_window_t window)
+// press is stamped with it, so that taking it changes nothing the window manager reads. None
+// before Qt wrote one: a press stamped 0 would be written back as the window's time, which tells
+// the window manager never to activate the window.
+std::optional<xcb_timestamp_t> lastUserTime(xcb_connection_t* connection, xcb_window_t window)
 {
     const xcb_atom_t timeWindowAtom = atomNamed(connection, "_NET_WM_USER_TIME_WINDOW");
     const xcb_window_t timeWindow
         = cardinalProperty(connection, window, timeWindowAtom, XCB_ATOM_WINDOW).value_or(window);
-    return cardinalProperty(connection, timeWindow, atomNamed(connection, "_NET_WM_USER_TIME"),
-                            XCB_ATOM_CARDINAL)
-        .value_or(XCB_CURRENT_TIME);
+    const std::optional<uint32_t> time = cardinalProperty(
+        connection, timeWindow, atomNamed(connection, "_NET_WM_USER_TIME"), XCB_ATOM_CARDINAL);
+    if (!time || *time == XCB_CURRENT_TIME)
+        return std::nullopt;
+    return xcb_timestamp_t(*time);
 }
 
 // Drops the press of the key code (and the shortcut check Qt makes for it) before anything sees
@@ -127,12 +130,17 @@ void readyKeyComposing()
     const std::optional<xcb_keycode_t> code = keyCodeOfNoKey(connection);
     if (!code)
         return;
-    sent = true;
     const auto target = xcb_window_t(window->winId());
+    // Without a user time yet there is nothing to stamp the press with; the next search asks
+    // again.
+    const std::optional<xcb_timestamp_t> time = lastUserTime(connection, target);
+    if (!time)
+        return;
+    sent = true;
     xcb_key_press_event_t press {};
     press.response_type = XCB_KEY_PRESS;
     press.detail = *code;
-    press.time = lastUserTime(connection, target);
+    press.time = *time;
     press.root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
     press.event = target;
     press.child = XCB_NONE;

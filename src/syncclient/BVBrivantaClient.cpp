@@ -188,8 +188,11 @@ void BVBrivantaClient::sendAhead(const QString& method, EXRESTRequest& request)
     ahead_ = std::move(ahead);
 }
 
-std::unique_ptr<EXRESTResponse> BVBrivantaClient::takeAhead(const EXRESTRequest& request)
+std::unique_ptr<EXRESTResponse> BVBrivantaClient::takeAhead(const EXRESTRequest& request,
+                                                            bool* sent)
 {
+    if (sent)
+        *sent = false;
     if (!ahead_)
         return nullptr;
     const std::unique_ptr<Ahead> ahead = std::move(ahead_);
@@ -197,6 +200,8 @@ std::unique_ptr<EXRESTResponse> BVBrivantaClient::takeAhead(const EXRESTRequest&
     const bool same = ahead->connection == connection()
         && ahead->methodPath == request.methodPath() && ahead->query == request.queryArguments()
         && ahead->body == request.data();
+    if (sent)
+        *sent = same;
     return same ? std::move(response) : nullptr;
 }
 
@@ -208,8 +213,11 @@ std::unique_ptr<EXRESTNode> BVBrivantaClient::exchange(const QString& method,
     platform::log(name);
     request.setMethodPath(QStringLiteral("sync.") + method);
     std::unique_ptr<EXRESTNode> root;
-    std::unique_ptr<EXRESTResponse> response = takeAhead(request);
-    if (!response && connection())
+    // A request sent ahead that failed is not sent again: the peer just failed it, and a
+    // second try would make the person wait out a second timeout before the run reports it.
+    bool sentAhead = false;
+    std::unique_ptr<EXRESTResponse> response = takeAhead(request, &sentAhead);
+    if (!sentAhead && connection())
         response = connection()->waitForResponseToRequest(request);
     if (response)
         root = response->parseData();

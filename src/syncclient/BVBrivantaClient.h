@@ -98,9 +98,10 @@ private:
     // body), which then takes its reply instead of sending it again.
     void sendAhead(const QString& method, EXRESTRequest& request);
     static EXRESTRequest normalizedTaskSequenceRequest(int64_t projectId);
-    // The reply to `request` when it was sent ahead; null (after waiting for and dropping any
-    // other request sent ahead) when it was not.
-    std::unique_ptr<EXRESTResponse> takeAhead(const EXRESTRequest& request);
+    // The reply to `request` when it was sent ahead (null when that exchange failed); null
+    // (after waiting for and dropping any other request sent ahead) when it was not. `sent`
+    // (optional) tells which: true when `request` was the one sent ahead.
+    std::unique_ptr<EXRESTResponse> takeAhead(const EXRESTRequest& request, bool* sent = nullptr);
 
     // A request sent ahead and the exchange it went out in.
     struct Ahead {

@@ -397,3 +397,26 @@ TEST(PeerClientAcceptanceTest, ARequestSentAheadAnswersOnlyTheSameCall)
     }
     EXPECT_EQ(server->requests().size(), before + 1);
 }
+
+// A peer that drops the request sent ahead: the call fails as a call made without sending
+// ahead does, without asking the peer once more.
+TEST(PeerClientAcceptanceTest, ARequestSentAheadThatFailedIsNotSentAgain)
+{
+    auto server = LoopbackHTTPServer::start(
+        [](const LoopbackHTTPServer::Request&) { return LoopbackHTTPServer::Reply {{}, false, true}; });
+    ASSERT_TRUE(server);
+    BVClient::IdList previous;
+    {
+        BVBrivantaClient client(std::make_shared<EXRESTConnection>("127.0.0.1", server->port()));
+        EXPECT_FALSE(client.syncServerInsertedTasksWithIds({7}, previous));
+    }
+    // Whatever the HTTP layer tries on a dropped connection, one call puts this many on the wire.
+    const size_t once = server->requests().size();
+    ASSERT_GT(once, 0u);
+    {
+        BVBrivantaClient client(std::make_shared<EXRESTConnection>("127.0.0.1", server->port()));
+        client.sendServerInsertedTasksWithIdsAhead({7});
+        EXPECT_FALSE(client.syncServerInsertedTasksWithIds({7}, previous));
+    }
+    EXPECT_EQ(server->requests().size(), 2 * once);
+}
