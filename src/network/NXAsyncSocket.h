@@ -359,6 +359,7 @@ private:
     // How much such a read asks for (the pre-buffer's first size).
     static constexpr uint64_t kUnmeasuredReadLength = 4096;
     void doReadData();
+    NXAsyncReadPacket* currentReadPacket() const; // null when the current read is none or TLS
     void doReadEOF();
     void completeCurrentRead();
     void endCurrentRead();
