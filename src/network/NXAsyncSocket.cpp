@@ -45,6 +45,12 @@ NXAsyncReadPacket* NXAsyncSocket::currentReadPacket() const
     return current ? current->get() : nullptr;
 }
 
+NXAsyncWritePacket* NXAsyncSocket::currentWritePacket() const
+{
+    auto* current = std::get_if<std::shared_ptr<NXAsyncWritePacket>>(&currentWrite_);
+    return current ? current->get() : nullptr;
+}
+
 std::shared_ptr<NXAsyncSocket> NXAsyncSocket::create(std::weak_ptr<NXAsyncSocketDelegate> delegate,
                                                      std::shared_ptr<platform::Queue> delegateQueue,
                                                      std::shared_ptr<platform::Queue> socketQueue)
@@ -1331,7 +1337,9 @@ void NXAsyncSocket::startWrite(Packet packet)
 
 void NXAsyncSocket::doWriteData()
 {
-    auto packet = packetAs<NXAsyncWritePacket>(currentWrite_);
+    // Not an owner: the packet is the current write's until completeCurrentWrite ends it, and
+    // nothing below looks at it after that.
+    NXAsyncWritePacket* const packet = currentWritePacket();
     if ((!packet && !(flags_ & kStartingWriteTLS)) || (flags_ & kWritesPaused)) {
         if (flags_ & kSocketCanAcceptBytes)
             suspendWriteSource();

@@ -371,6 +371,7 @@ private:
 
     void maybeDequeueWrite();
     void doWriteData();
+    NXAsyncWritePacket* currentWritePacket() const; // null when the current write is none or TLS
     void completeCurrentWrite();
     void endCurrentWrite();
     void setupWriteTimerWithTimeout(double timeout);
