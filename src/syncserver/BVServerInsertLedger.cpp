@@ -7,20 +7,38 @@
 #include "storage/EXBroker.h"
 #include "storage/EXStatement.h"
 
+#include <algorithm>
 #include <set>
 
 namespace {
 
-// The look-up and the insert are filed with the statements of their kind's descriptor, so a
-// connection prepares them once instead of at every call.
-enum { KeyLookUp = 1400, KeyInsert = 1401 };
+// The look-ups and inserts are filed with the statements of their kind's descriptor, so a
+// connection prepares them once instead of at every call: one of each per number of rows, up to
+// a batch's (a call sends at most a batch of objects).
+constexpr int kKeyLookUp = 1800;  // plus the number of fingerprints, 1 to kChunk
+constexpr int kKeyInsert = 1900;  // plus the number of rows, 1 to kChunk
+constexpr size_t kChunk = 100;
 
-const QString kLookUp = QStringLiteral(
-    "SELECT bv_server_id FROM bv_sync_inserted WHERE bv_device = ? AND bv_kind = ? AND "
-    "bv_fingerprint = ? ORDER BY rowid");
-const QString kInsert = QStringLiteral(
-    "INSERT INTO bv_sync_inserted (bv_device, bv_kind, bv_fingerprint, bv_server_id) VALUES (?, "
-    "?, ?, ?)");
+// Each fingerprint is sought in the index of device, kind and fingerprint (a list of bound
+// values is; a list unpacked from one value was walked through the device's rows instead).
+QString lookUp(size_t count)
+{
+    QString marks = QStringLiteral("?, ").repeated(qsizetype(count));
+    marks.chop(2);
+    return QStringLiteral("SELECT bv_fingerprint, bv_server_id FROM bv_sync_inserted WHERE "
+                          "bv_device = ? AND bv_kind = ? AND bv_fingerprint IN (%1) ORDER BY "
+                          "rowid")
+        .arg(marks);
+}
+
+QString insert(size_t count)
+{
+    QString rows = QStringLiteral("(?, ?, ?, ?), ").repeated(qsizetype(count));
+    rows.chop(2);
+    return QStringLiteral("INSERT INTO bv_sync_inserted (bv_device, bv_kind, bv_fingerprint, "
+                          "bv_server_id) VALUES ")
+        + rows;
+}
 
 const QString kCreate = QStringLiteral(
     "CREATE TABLE IF NOT EXISTS bv_sync_inserted (bv_device INTEGER NOT NULL, bv_kind INTEGER "
@@ -100,23 +118,26 @@ std::optional<std::map<QString, std::vector<int64_t>>>
 BVServerInsertLedger::remembered(const std::vector<QString>& fingerprints)
 {
     std::map<QString, std::vector<int64_t>> found;
+    const std::set<QString> distinct(fingerprints.begin(), fingerprints.end());
+    std::vector<QString> sought;
+    for (const QString& print : distinct)
+        if (!print.isNull())
+            sought.push_back(print);
     const bool read = transaction(broker_, false, [&] {
-        const auto query = statement(broker_, kind_, KeyLookUp, kLookUp);
-        if (!query)
-            return false;
-        const std::set<QString> distinct(fingerprints.begin(), fingerprints.end());
-        for (const QString& print : distinct) {
-            if (print.isNull())
-                continue;
+        for (size_t start = 0; start < sought.size(); start += kChunk) {
+            const size_t count = std::min(kChunk, sought.size() - start);
+            const auto query = statement(broker_, kind_, kKeyLookUp + int(count), lookUp(count));
+            if (!query)
+                return false;
             query->bindInteger(deviceId_);
             query->bindInteger(kind_);
-            query->bindString(print);
-            std::vector<int64_t> ids;
-            if (!query->executeForEachRow(
-                    [&](EXStatement& row) { ids.push_back(row.readInteger()); }))
+            for (size_t i = start; i < start + count; ++i)
+                query->bindString(sought[i]);
+            if (!query->executeForEachRow([&](EXStatement& row) {
+                    const QString print = row.readString();
+                    found[print].push_back(row.readInteger());
+                }))
                 return false;
-            if (!ids.empty())
-                found.emplace(print, std::move(ids));
         }
         return true;
     });
@@ -125,18 +146,31 @@ BVServerInsertLedger::remembered(const std::vector<QString>& fingerprints)
     return found;
 }
 
-bool BVServerInsertLedger::remember(const QString& fingerprint, int64_t serverId)
+void BVServerInsertLedger::remember(const QString& fingerprint, int64_t serverId)
 {
-    const auto insert = statement(broker_, kind_, KeyInsert, kInsert);
-    if (!insert)
-        return false;
-    insert->bindInteger(deviceId_);
-    insert->bindInteger(kind_);
-    insert->bindString(fingerprint);
-    insert->bindInteger(serverId);
-    const bool stored = insert->execute() && insert->rowsEnded();
-    insert->reset();
-    return stored;
+    held_.emplace_back(fingerprint, serverId);
+}
+
+bool BVServerInsertLedger::write()
+{
+    for (size_t start = 0; start < held_.size(); start += kChunk) {
+        const size_t count = std::min(kChunk, held_.size() - start);
+        const auto rows = statement(broker_, kind_, kKeyInsert + int(count), insert(count));
+        if (!rows)
+            return false;
+        for (size_t i = start; i < start + count; ++i) {
+            rows->bindInteger(deviceId_);
+            rows->bindInteger(kind_);
+            rows->bindString(held_[i].first);
+            rows->bindInteger(held_[i].second);
+        }
+        const bool stored = rows->execute() && rows->rowsEnded();
+        rows->reset();
+        if (!stored)
+            return false;
+    }
+    held_.clear();
+    return true;
 }
 
 bool BVServerInsertLedger::forget(EXBroker& broker, int64_t deviceId)

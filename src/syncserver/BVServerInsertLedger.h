@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class EXBroker;
@@ -37,8 +38,12 @@ public:
     // remembered.
     std::optional<std::map<QString, std::vector<int64_t>>>
     remembered(const std::vector<QString>& fingerprints);
-    // Remembers one inserted object; inside the caller's transaction.
-    bool remember(const QString& fingerprint, int64_t serverId);
+    // Remembers one inserted object: held until write() stores what is held, inside the
+    // transaction that inserted the objects; discard() drops it when that transaction is rolled
+    // back.
+    void remember(const QString& fingerprint, int64_t serverId);
+    bool write();
+    void discard() { held_.clear(); }
 
     // Forgets the device's objects (its run committed: it holds every id now); every device's
     // with `deviceId` 0 (the repository was cleared). In a transaction of its own unless one is
@@ -49,4 +54,5 @@ private:
     EXBroker& broker_;
     int64_t deviceId_;
     Kind kind_;
+    std::vector<std::pair<QString, int64_t>> held_;
 };

@@ -85,7 +85,7 @@ private:
         return found;
     }
 
-    // Filed beside the insert ledger's statements (1400 and 1401).
+    // Filed apart from the insert ledger's statements (1801 to 2000).
     static constexpr int kKeyExists = 1402;
 
     template<typename Load>
@@ -378,8 +378,7 @@ IdList clientInserted(const Objects<Entity>& objects)
     for (const auto& object : objects) {
         fingerprints.push_back(
             object ? BVServerInsertLedger::fingerprint(
-                         object->created().addMSecs(-std::llround(run.offset * 1000.0)),
-                         object->name())
+                object->created().addMSecs(-std::llround(run.offset * 1000.0)), object->name())
                    : QString());
     }
     // Objects this device sent before in a run it did not complete: they keep the ids they got
@@ -403,48 +402,57 @@ IdList clientInserted(const Objects<Entity>& objects)
         claimed.clear();
     };
     reset();
-    writeBatch(
-        broker, objects.size(), false,
-        [&](size_t i) {
-            const auto& object = working[i];
-            if (!object)
-                return true;
-            const QString& print = fingerprints[i];
-            if (!print.isNull()) {
-                const auto found = remembered->find(print);
-                size_t& next = used[print];
-                if (found != remembered->end() && next < found->second.size()) {
-                    const int64_t id = found->second[next++];
-                    // Only while the object is still here: one deleted meanwhile (or wiped with
-                    // the repository) is inserted anew rather than lost.
-                    if (Traits<Entity>::load(broker, id)) {
-                        ids[i] = id;
-                        return true;
-                    }
+    const auto write = [&](size_t i) {
+        const auto& object = working[i];
+        if (!object)
+            return true;
+        const QString& print = fingerprints[i];
+        if (!print.isNull()) {
+            const auto found = remembered->find(print);
+            size_t& next = used[print];
+            if (found != remembered->end() && next < found->second.size()) {
+                const int64_t id = found->second[next++];
+                // Only while the object is still here: one deleted meanwhile (or wiped with
+                // the repository) is inserted anew rather than lost.
+                if (Traits<Entity>::load(broker, id)) {
+                    ids[i] = id;
+                    return true;
                 }
             }
-            int64_t projectId = 0;
-            if constexpr (std::is_same_v<Entity, BVTask>)
-                projectId = references->project(object->projectRef());
-            auto target = Traits<Entity>::counterpart(broker, *object, projectId, run.lastSync,
-                                                      claimed);
-            if (target) {
-                claimed.insert(target->oid());
-                // A matched object keeps every value of its own; it only learns its master id.
-                target->setMasterId(target->oid());
-                if (!broker.saveMasterId(*target))
-                    return false;
-            } else {
-                // A new object is its own master: its id is written with the row.
-                Traits<Entity>::mapReferences(*object, *references);
-                if (!Traits<Entity>::insert(broker, *object))
-                    return false;
-                target = object;
-            }
-            if (!print.isNull() && !ledger.remember(print, target->oid()))
+        }
+        int64_t projectId = 0;
+        if constexpr (std::is_same_v<Entity, BVTask>)
+            projectId = references->project(object->projectRef());
+        auto target
+            = Traits<Entity>::counterpart(broker, *object, projectId, run.lastSync, claimed);
+        if (target) {
+            claimed.insert(target->oid());
+            // A matched object keeps every value of its own; it only learns its master id.
+            target->setMasterId(target->oid());
+            if (!broker.saveMasterId(*target))
                 return false;
-            ids[i] = target->oid();
-            return true;
+        } else {
+            // A new object is its own master: its id is written with the row.
+            Traits<Entity>::mapReferences(*object, *references);
+            if (!Traits<Entity>::insert(broker, *object))
+                return false;
+            target = object;
+        }
+        if (!print.isNull())
+            ledger.remember(print, target->oid());
+        ids[i] = target->oid();
+        return true;
+    };
+    // The ledger's rows of a transaction are written together just before it commits.
+    writeBatch(
+        broker, objects.size(), false,
+        [&](size_t i, bool batched) {
+            bool written = write(i);
+            if (written && (!batched || i + 1 == objects.size()))
+                written = ledger.write();
+            if (!written)
+                ledger.discard();
+            return written;
         },
         reset);
     return ids;

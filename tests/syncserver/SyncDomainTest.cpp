@@ -542,6 +542,8 @@ TEST_F(SyncDomainTest, ABatchSentAgainGetsTheIdsOfItsFirstSending)
     SyncClient phone;
     ASSERT_TRUE(beginRun(phone));
     const auto first = ids(call(phone, "syncClientInsertedTasks", batch), "masterIds");
+    // One ledger row for each task stored, none left from the rolled-back batch.
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM bv_sync_inserted"), 3);
     ASSERT_EQ(first.size(), 4u);
     EXPECT_GT(first[0], 0);
     EXPECT_GT(first[1], 0);
