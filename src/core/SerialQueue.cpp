@@ -1,5 +1,5 @@
-// A serial queue is a list of blocks and a running flag: whoever sets the flag owns the queue
-// until it finds the list empty. A pool thread drains it; a synchronous caller takes ownership in
+// A serial queue is a list of blocks and an owner flag kept in one word with the list's length:
+// whoever sets the flag owns the queue until it finds the list empty. A pool thread drains it; a synchronous caller takes ownership in
 // its turn and runs its block itself, so no pool thread ever waits for another queue.
 #include "core/SerialQueue.h"
 
@@ -128,8 +128,32 @@ bool SerialQueue::waitUntilAllIdle(std::chrono::milliseconds timeout)
 
 bool SerialQueue::takeIfIdle()
 {
-    bool idle = false;
-    return running_.compare_exchange_strong(idle, true, std::memory_order_acquire);
+    uint64_t idle = 0;
+    return state_.compare_exchange_strong(idle, kOwned, std::memory_order_acquire);
+}
+
+bool SerialQueue::countListedAndTake()
+{
+    uint64_t state = state_.load(std::memory_order_relaxed);
+    while (!state_.compare_exchange_weak(state, (state + kListed) | kOwned,
+                                         std::memory_order_acq_rel, std::memory_order_relaxed)) {
+    }
+    return !(state & kOwned);
+}
+
+SerialQueue::Item SerialQueue::takeFront()
+{
+    Item item = std::move(items_.front());
+    items_.pop_front();
+    state_.fetch_sub(kListed, std::memory_order_relaxed);
+    return item;
+}
+
+bool SerialQueue::releaseIfEmpty()
+{
+    uint64_t ownedAndEmpty = kOwned;
+    return state_.compare_exchange_strong(ownedAndEmpty, 0, std::memory_order_release,
+                                          std::memory_order_relaxed);
 }
 
 bool SerialQueue::enqueue(Block block)
@@ -137,7 +161,7 @@ bool SerialQueue::enqueue(Block block)
     std::lock_guard<std::mutex> lock(mutex_);
     items_.push_back(Item{std::move(block), nullptr});
     ++pendingBlocks;
-    return takeIfIdle();
+    return countListedAndTake();
 }
 
 void SerialQueue::async(Block block)
@@ -247,16 +271,20 @@ void SerialQueue::sync(const Block& block)
         return;
     }
     Waiter waiter;
-    bool mustWait = false;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (!takeIfIdle()) {
+    if (!takeIfIdle()) {
+        bool mustWait = true;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
             items_.push_back(Item{Block(), &waiter});
-            mustWait = true;
+            if (countListedAndTake()) {
+                // The owner gave the queue up meanwhile: the caller's own item is all it lists.
+                takeFront();
+                mustWait = false;
+            }
         }
+        if (mustWait)
+            waiter.wait();
     }
-    if (mustWait)
-        waiter.wait();
     runInline(block);
     finishTurn();
 }
@@ -301,24 +329,18 @@ void SerialQueue::drain(Block* first)
         *first = nullptr;
         ++done;
         if (deferredDrainPending) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (items_.empty()) {
-                running_.store(false, std::memory_order_release);
+            if (releaseIfEmpty())
                 return;
-            }
             done = kBlocksPerTurn; // the continuation goes first: schedule the rest
         }
     }
     for (; done < kBlocksPerTurn; ++done) {
+        if (releaseIfEmpty())
+            return;
         Item item;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            if (items_.empty()) {
-                running_.store(false, std::memory_order_release);
-                return;
-            }
-            item = std::move(items_.front());
-            items_.pop_front();
+            item = takeFront();
         }
         if (item.waiter) {
             // The synchronous caller owns the queue now and hands it on when done.
@@ -332,11 +354,8 @@ void SerialQueue::drain(Block* first)
         if (deferredDrainPending) {
             // This turn ends so that the deferred queue runs; a drain is posted only when
             // something is left.
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (items_.empty()) {
-                running_.store(false, std::memory_order_release);
+            if (releaseIfEmpty())
                 return;
-            }
             break;
         }
     }
@@ -345,19 +364,15 @@ void SerialQueue::drain(Block* first)
 
 void SerialQueue::finishTurn()
 {
+    if (releaseIfEmpty())
+        return;
     Waiter* next = nullptr;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (items_.empty()) {
-            running_.store(false, std::memory_order_release);
-            return;
-        }
         // A synchronous caller next in line gets the queue straight from this thread: handing it
         // over through the pool could wait for ever when every pool thread waits on a hop.
-        if (items_.front().waiter) {
-            next = items_.front().waiter;
-            items_.pop_front();
-        }
+        if (items_.front().waiter)
+            next = takeFront().waiter;
     }
     if (next)
         next->grant();

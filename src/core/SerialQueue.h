@@ -70,6 +70,12 @@ private:
 
     // Queues the block; true when the queue was idle and the caller must now start its drain.
     bool enqueue(Block block);
+    // With the lock held: counts an item just listed and takes the queue if it was idle (true).
+    bool countListedAndTake();
+    // With the lock held: takes the front item off the list.
+    Item takeFront();
+    // The owner gives the queue up when nothing is listed (true); otherwise it keeps it.
+    bool releaseIfEmpty();
     void schedule();
     // Runs `first` (when given: a block that found the queue idle and was never queued), then
     // the queued blocks.
@@ -84,12 +90,16 @@ private:
     bool takeIfIdle();
 
     std::shared_ptr<Queue> target_;
-    std::mutex mutex_;
+    std::mutex mutex_; // guards items_
     Items items_;
-    // Set while someone owns the queue (runs its blocks, or is about to). Blocks are listed only
-    // while it is set, so a queue without it is idle; it is cleared under the lock once the list
-    // is found empty, and set by whoever takes the queue over.
-    std::atomic<bool> running_{false};
+    // kOwned while someone owns the queue (runs its blocks, or is about to), plus kListed for
+    // each listed item. Items are listed only while the queue is owned, so a zero state is an
+    // idle queue. Listing counts in the same step that takes an idle queue over, so the owner
+    // gives it up without the lock exactly when the count is zero: a block listed at that moment
+    // finds the queue idle and its caller starts the drain.
+    static constexpr uint64_t kOwned = 1;
+    static constexpr uint64_t kListed = 2;
+    std::atomic<uint64_t> state_{0};
 };
 
 } // namespace platform

@@ -9,11 +9,87 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace platform {
 namespace {
+
+// What the font's metrics said of recent lines, per thread: a label is measured at the width it
+// may take, then laid out and drawn at the narrower width its text took, and eliding it again at
+// each width shaped the text each time. Forgotten all at once when full, and when the
+// application's font changes.
+class LineElision {
+public:
+    static constexpr qsizetype Capacity = 2048;
+
+    // What the metrics' elision makes of line at width. Eliding keeps a line whose advance is
+    // at most the width and shortens it otherwise, so a line kept whole at one width is kept at
+    // any wider one and a line shortened at one width is shortened at any narrower one.
+    QString elided(const QString& line, const QFont& font, Qt::TextElideMode mode, double width)
+    {
+        const QFontMetricsF metrics(font);
+        // A line holding length variants is elided by choosing among them.
+        if (line.contains(QChar(0x9c)))
+            return metrics.elidedText(line, mode, width);
+        Known& known = knownOf(line, font);
+        if (width >= known.wholeFrom)
+            return line;
+        if (width > known.shortenedUpTo && known.wholeFrom < Unknown && !known.advance)
+            known.advance = metrics.horizontalAdvance(line);
+        // Both counted in 64ths of a point; within a hair of the width the metrics decide.
+        if (known.advance && *known.advance <= width - 1.0 / 32) {
+            known.wholeFrom = width;
+            return line;
+        }
+        QString result = metrics.elidedText(line, mode, width);
+        if (result == line)
+            known.wholeFrom = std::min(known.wholeFrom, width);
+        else
+            known.shortenedUpTo = std::max(known.shortenedUpTo, width);
+        return result;
+    }
+
+private:
+    static constexpr double Unknown = std::numeric_limits<double>::infinity();
+    struct Line {
+        QString text;
+        QFont font;
+        bool operator==(const Line& other) const
+        {
+            return text == other.text && font == other.font;
+        }
+    };
+    friend size_t qHash(const Line& line, size_t seed = 0)
+    {
+        return qHashMulti(seed, line.text, line.font.pointSizeF(), line.font.pixelSize());
+    }
+    struct Known {
+        double wholeFrom = Unknown;  // kept whole at this width
+        double shortenedUpTo = -1;   // shortened at this width
+        std::optional<qreal> advance; // measured once kept whole and then asked narrower
+    };
+
+    Known& knownOf(const QString& line, const QFont& font)
+    {
+        const QFont applicationFont = QGuiApplication::font();
+        if (!(applicationFont == applicationFont_)) {
+            lines_.clear();
+            applicationFont_ = applicationFont;
+        }
+        Line key {line, font};
+        if (const auto found = lines_.find(key); found != lines_.end())
+            return *found;
+        if (lines_.size() >= Capacity)
+            lines_.clear();
+        return *lines_.insert(std::move(key), Known {});
+    }
+
+    QFont applicationFont_;
+    QHash<Line, Known> lines_;
+};
 
 QString prepared(const QString& text, const QFont& font, double width,
                  TextLayout::Wrapping wrapping, TextLayout::Truncation truncation)
@@ -29,10 +105,10 @@ QString prepared(const QString& text, const QFont& font, double width,
         mode = Qt::ElideLeft;
     else if (truncation == TextLayout::Truncation::Middle)
         mode = Qt::ElideMiddle;
-    const QFontMetricsF metrics(font);
+    thread_local LineElision elision;
     QStringList lines = result.split(QChar::LineSeparator);
     for (QString& line : lines)
-        line = metrics.elidedText(line, mode, std::max(0.0, width));
+        line = elision.elided(line, font, mode, std::max(0.0, width));
     return lines.join(QChar::LineSeparator);
 }
 
@@ -119,10 +195,8 @@ size_t qHash(const Laid& laid, size_t seed = 0)
 
 // Its lines and their bounding size.
 struct LaidText {
-    LaidText(const Measure& measure, Qt::Alignment alignment)
-        : layout(prepared(measure.text, measure.font, measure.width, measure.wrapping,
-                          measure.truncation),
-                 measure.font)
+    LaidText(const QString& prepared, const Measure& measure, Qt::Alignment alignment)
+        : layout(prepared, measure.font)
         , size(layOut(layout, measure.width, measure.wrapping, alignment))
     {
     }
@@ -134,24 +208,25 @@ struct LaidText {
 // when it is drawn, in the same frame and at the same width; shaping them once is enough. Two
 // generations, so that the newest layouts survive a full one; forgotten when the application's
 // font changes, as the measures are.
+template <typename Key>
 class LayoutCache {
 public:
     static constexpr qsizetype Generation = 128;
 
-    std::shared_ptr<const LaidText> find(const Laid& laid)
+    std::shared_ptr<const LaidText> find(const Key& key)
     {
         forgetOnFontChange();
-        if (const auto found = current_.constFind(laid); found != current_.cend())
+        if (const auto found = current_.constFind(key); found != current_.cend())
             return *found;
-        if (const auto found = previous_.constFind(laid); found != previous_.cend())
+        if (const auto found = previous_.constFind(key); found != previous_.cend())
             return *found;
         return nullptr;
     }
-    void insert(const Laid& laid, std::shared_ptr<const LaidText> layout)
+    void insert(const Key& key, std::shared_ptr<const LaidText> layout)
     {
         if (current_.size() >= Generation)
             previous_ = std::exchange(current_, {});
-        current_.insert(laid, std::move(layout));
+        current_.insert(key, std::move(layout));
     }
 
 private:
@@ -166,13 +241,37 @@ private:
     }
 
     QFont applicationFont_;
-    QHash<Laid, std::shared_ptr<const LaidText>> current_;
-    QHash<Laid, std::shared_ptr<const LaidText>> previous_;
+    QHash<Key, std::shared_ptr<const LaidText>> current_;
+    QHash<Key, std::shared_ptr<const LaidText>> previous_;
 };
 
-LayoutCache& layouts()
+// A left-to-right line that does not wrap, placed at the left, is laid out alike at every width it is given:
+// the width only decides what eliding leaves of it. Such layouts are kept by what is left.
+struct Unwrapped {
+    QString prepared;
+    QFont font;
+    int alignment;
+    bool operator==(const Unwrapped& other) const
+    {
+        return alignment == other.alignment && prepared == other.prepared && font == other.font;
+    }
+};
+
+size_t qHash(const Unwrapped& unwrapped, size_t seed = 0)
 {
-    thread_local LayoutCache cache;
+    return qHashMulti(seed, unwrapped.prepared, unwrapped.alignment, unwrapped.font.pointSizeF(),
+                      unwrapped.font.pixelSize());
+}
+
+LayoutCache<Laid>& layouts()
+{
+    thread_local LayoutCache<Laid> cache;
+    return cache;
+}
+
+LayoutCache<Unwrapped>& unwrappedLayouts()
+{
+    thread_local LayoutCache<Unwrapped> cache;
     return cache;
 }
 
@@ -186,15 +285,27 @@ int alignmentKey(const QString& text, Qt::Alignment alignment)
     return int(alignment);
 }
 
-// The text laid out at the measure's width, from the cache or laid out now (and kept).
+// The text laid out at the measure's width, from the caches or laid out now (and kept).
 std::shared_ptr<const LaidText> laidOut(const Measure& measure, Qt::Alignment alignment)
 {
     const Laid laid {measure, alignmentKey(measure.text, alignment)};
     std::shared_ptr<const LaidText> text = layouts().find(laid);
+    if (text)
+        return text;
+    const QString lines = prepared(measure.text, measure.font, measure.width, measure.wrapping,
+                                   measure.truncation);
+    const bool anyWidth = measure.wrapping == TextLayout::Wrapping::None
+        && (Qt::Alignment(laid.alignment) & Qt::AlignHorizontal_Mask) == Qt::AlignLeft
+        && !lines.isRightToLeft() && QGuiApplication::layoutDirection() == Qt::LeftToRight;
+    const Unwrapped unwrapped {anyWidth ? lines : QString(), measure.font, laid.alignment};
+    if (anyWidth)
+        text = unwrappedLayouts().find(unwrapped);
     if (!text) {
-        text = std::make_shared<const LaidText>(measure, alignment);
-        layouts().insert(laid, text);
+        text = std::make_shared<const LaidText>(lines, measure, alignment);
+        if (anyWidth)
+            unwrappedLayouts().insert(unwrapped, text);
     }
+    layouts().insert(laid, text);
     return text;
 }
 

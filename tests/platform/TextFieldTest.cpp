@@ -141,6 +141,14 @@ TEST(TextLayout, ADrawingLooksTheSameWhateverWasMeasuredOrDrawnOfItsTextBefore)
          {text, base, 200, Qt::AlignLeft, Wrapping::Word, Truncation::None}},
         {"left and natural", {text, base, 200, left, Wrapping::Word, Truncation::None},
          {text, base, 200, Qt::AlignLeft, Wrapping::Word, Truncation::None}},
+        {"narrower before", {text, base, 120, left, Wrapping::None, Truncation::Tail},
+         {text, base, 380, left, Wrapping::None, Truncation::Tail}},
+        {"whole at another width before", {text, base, 390, left, Wrapping::None, Truncation::Tail},
+         {text, base, 380, left, Wrapping::None, Truncation::Tail}},
+        {"right-aligned whole before", {text, base, 390, Qt::AlignRight, Wrapping::None, Truncation::Tail},
+         {text, base, 380, Qt::AlignRight, Wrapping::None, Truncation::Tail}},
+        {"centred whole before", {text, base, 390, Qt::AlignHCenter, Wrapping::None, Truncation::None},
+         {text, base, 380, left, Wrapping::None, Truncation::None}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -154,6 +162,56 @@ TEST(TextLayout, ADrawingLooksTheSameWhateverWasMeasuredOrDrawnOfItsTextBefore)
             const QImage drawn = draw(step);
             EXPECT_TRUE(drawn == alone);
             EXPECT_TRUE(hasDarkPixels(drawn, drawn.rect()));
+        }
+    }
+}
+
+// A line is shortened exactly where the font's metrics shorten it, also when it was measured at
+// other widths before (as a label is measured wide and then laid out at the width it took).
+TEST(TextLayout, ALineIsElidedAsTheFontMetricsElideItAtEveryWidth)
+{
+    const QFont base = platform::Font::systemFont(13);
+    QFont small = platform::Font::systemFont(11);
+    using Truncation = TextLayout::Truncation;
+    const struct Case {
+        const char* what;
+        QString text;
+        QFont font;
+        Truncation truncation;
+        Qt::TextElideMode mode;
+    } cases[] = {
+        {"a sentence, tail", QStringLiteral("The quick brown fox jumps over the lazy dog"), base,
+         Truncation::Tail, Qt::ElideRight},
+        {"a sentence, head", QStringLiteral("The quick brown fox jumps over the lazy dog"), base,
+         Truncation::Head, Qt::ElideLeft},
+        {"a date, middle", QStringLiteral("Wednesday, 14 December"), small, Truncation::Middle,
+         Qt::ElideMiddle},
+        {"a short word", QStringLiteral("Tomorrow"), small, Truncation::Tail, Qt::ElideRight},
+        {"the longer of two lines", QStringLiteral("Short\nThe second line is longer"), base,
+         Truncation::Tail, Qt::ElideRight},
+    };
+    const double offsets[] = {-1, -1.0 / 32, -1.0 / 64, -1.0 / 128, 0, 1.0 / 128, 1.0 / 64,
+                              1.0 / 32, 3.0 / 64, 1};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QFontMetricsF metrics(c.font);
+        const QStringList lines = c.text.split(QLatin1Char('\n'));
+        double advance = 0;
+        for (const QString& line : lines)
+            advance = std::max(advance, metrics.horizontalAdvance(line));
+        for (const double offset : offsets) {
+            const double width = advance + offset;
+            SCOPED_TRACE(width);
+            TextLayout::boundingSize(c.text, c.font, 10000, TextLayout::Wrapping::None,
+                                     c.truncation);
+            QStringList elided;
+            for (const QString& line : lines)
+                elided << metrics.elidedText(line, c.mode, width);
+            const QSizeF expected = TextLayout::boundingSize(
+                elided.join(QLatin1Char('\n')), c.font, 1e7, TextLayout::Wrapping::None);
+            const QSizeF measured = TextLayout::boundingSize(
+                c.text, c.font, width, TextLayout::Wrapping::None, c.truncation);
+            EXPECT_EQ(measured, QSizeF(std::min(expected.width(), width), expected.height()));
         }
     }
 }
