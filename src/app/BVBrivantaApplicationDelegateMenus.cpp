@@ -647,12 +647,14 @@ void BVBrivantaApplicationDelegate::menuItemMigrateRepositorySelected(QObject*)
         if (backup.backupToFileAtPath(path, &error)) {
             platform::log(QStringLiteral("INFO: Backup written to ") + path);
             // The command shows nothing else: say where the file went.
+            const QString shown = QDir::toNativeSeparators(path);
             auto* written = new platform::Alert(
                 EXLocalizable::localize(QStringLiteral("BackupWrittenTitle")),
-                EXLocalizable::localize(QStringLiteral("BackupWritten"))
-                    .arg(QDir::toNativeSeparators(path)),
-                EXLocalizable::localize(QStringLiteral("OK")));
+                EXLocalizable::localize(QStringLiteral("BackupWritten")).arg(shown),
+                EXLocalizable::localize(QStringLiteral("OK")), QString(),
+                platform::Alert::Style::Informational);
             written->setObjectName(QStringLiteral("backupWritten"));
+            written->keepOnOneLine(shown);
             written->beginSheetModalForWindow(window_);
             return;
         }

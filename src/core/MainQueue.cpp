@@ -1,6 +1,7 @@
 // Main-thread hops through queued invocations on the application object.
 #include "core/MainQueue.h"
 
+#include "core/QtHandOff.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -29,13 +30,10 @@ void MainQueue::async(Block block)
     QCoreApplication* app = QCoreApplication::instance();
     if (!app)
         return;
-    QMetaObject::invokeMethod(
-        app,
-        [this, block = std::move(block)] {
-            CurrentScope scope(this);
-            block();
-        },
-        Qt::QueuedConnection);
+    postThroughQt(app, [this, block = std::move(block)] {
+        CurrentScope scope(this);
+        block();
+    });
 }
 
 void MainQueue::sync(const Block& block)
@@ -48,13 +46,24 @@ void MainQueue::sync(const Block& block)
         block();
         return;
     }
-    QMetaObject::invokeMethod(
-        app,
-        [this, &block] {
-            CurrentScope scope(this);
-            block();
-        },
-        Qt::BlockingQueuedConnection);
+    // Qt's wait for the blocked caller is as invisible to ThreadSanitizer as its queue: both
+    // directions are told.
+    static QtHandOff there;
+    static QtHandOff back;
+    there.handOver([&] {
+        QMetaObject::invokeMethod(
+            app,
+            [this, &block] {
+                there.take();
+                {
+                    CurrentScope scope(this);
+                    block();
+                }
+                back.handOver([] {});
+            },
+            Qt::BlockingQueuedConnection);
+    });
+    back.take();
 }
 
 } // namespace platform

@@ -18,10 +18,18 @@ public:
     static constexpr int DefaultReturn = 1;
     static constexpr int AlternateReturn = 0;
 
-    // A warning-style alert with the message as its main text and the informative text below;
-    // a null or empty alternate title means one button.
+    // Warning: something went wrong or needs a decision. Informational: news of something done
+    // (shown with the application's icon, not a warning sign).
+    enum class Style { Warning, Informational };
+
+    // An alert with the message as its main text and the informative text below; a null or
+    // empty alternate title means one button.
     Alert(const QString& message, const QString& informative, const QString& defaultTitle,
-          const QString& alternateTitle = QString());
+          const QString& alternateTitle = QString(), Style style = Style::Warning);
+
+    // Widens the informative text so that `text` (a path, say) fits on one line instead of
+    // being broken at its slashes; capped at two thirds of the screen.
+    void keepOnOneLine(const QString& text);
 
     // Shows the alert over `parent`'s window (application-modal without one) and returns at
     // once; `done` (may be empty) gets the return code once, after the alert closed. The alert

@@ -97,9 +97,10 @@ TEST_F(EntryPointsTest, LinksAddAnInboxTaskAndShowTheInbox)
         EXPECT_EQ(BVToolManager::activeTool()->identifier(),
                   c.added ? T::inboxIdentifier() : T::todayIdentifier())
             << c.url;
-        if (c.added)
+        if (c.added) {
             EXPECT_EQ(delegate->sourceList()->indexPathForSelectedRow(), BVIndexPath(0, 0))
                 << "the sidebar shows the Inbox as the tool on screen";
+        }
     }
 }
 

@@ -93,8 +93,9 @@ TEST(KeyboardCycle, TabGoesFromTheListIntoThePanelAndFromItsLastFieldToTheSideba
         QApplication::sendEvent(start, &key);
         EXPECT_EQ(c.to->window()->firstResponder(), c.to);
         // Leaving a window ends the edit of the field left behind.
-        if (c.to->window() != start)
+        if (c.to->window() != start) {
             EXPECT_EQ(start->firstResponder(), nullptr);
+        }
     }
 
     // A hidden first field is passed over, in both directions.

@@ -22,6 +22,7 @@
 #include <QAccessible>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
@@ -280,12 +281,14 @@ TEST_F(MenuTest, EachCommandReachesTheToolOnScreen)
         const auto item = delegate->menuItem(QLatin1String(c.item));
         ASSERT_TRUE(item);
         ASSERT_TRUE(item->performAction());
-        if (*c.log)
+        if (*c.log) {
             EXPECT_EQ(log.lines().value(0), QLatin1String(c.log));
-        if (*c.call)
+        }
+        if (*c.call) {
             EXPECT_TRUE(std::any_of(view.calls.begin(), view.calls.end(), [&](const QString& call) {
                 return call.startsWith(QLatin1String(c.call));
             })) << qPrintable(view.calls.join('\n'));
+        }
     }
     EXPECT_EQ(mailed.size(), 1);
     EXPECT_EQ(preferences, 1);
@@ -429,14 +432,22 @@ TEST_F(MenuTest, TheBackupSaysWhereItWentOrWhyItFailedAndKeepsAnEarlierBackup)
             auto* written
                 = delegate->window()->findChild<platform::Alert*>(QStringLiteral("backupWritten"));
             ASSERT_NE(written, nullptr);
-            EXPECT_TRUE(written->informativeText().contains(QDir::toNativeSeparators(backupPath())))
+            const QString shown = QDir::toNativeSeparators(backupPath());
+            EXPECT_TRUE(written->informativeText().contains(shown))
                 << qPrintable(written->informativeText());
+            // News of success, not a warning; and the path is not broken at its slashes.
+            EXPECT_NE(written->icon(), QMessageBox::Warning);
+            EXPECT_FALSE(written->iconPixmap().isNull());
+            auto* label = written->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+            ASSERT_NE(label, nullptr);
+            EXPECT_GE(label->minimumWidth(), label->fontMetrics().horizontalAdvance(shown));
             delete written;
         } else {
             EXPECT_EQ(delegate->window()->findChild<platform::Alert*>(
                           QStringLiteral("backupWritten")),
                       nullptr);
             ASSERT_NE(alert, nullptr);
+            EXPECT_EQ(alert->icon(), QMessageBox::Warning);
             EXPECT_TRUE(alert->informativeText().contains(QString::fromUtf8(c.reason)))
                 << qPrintable(alert->informativeText());
             EXPECT_EQ(contents(backupPath()), earlier);

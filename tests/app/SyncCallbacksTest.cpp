@@ -292,8 +292,9 @@ TEST_P(QuitAfterFinalSync, EndsTheQuit)
         [&] { return log.contains("DEBUG: Application will terminate"); }, 10000));
     EXPECT_FALSE(delegate->terminateAfterSynchronization());
     EXPECT_FALSE(BVClientSyncManager::backgroundHandler().hasUnreportedRun());
-    if (c.startsRun)
+    if (c.startsRun) {
         EXPECT_EQ(progress->stops, QList<bool>{false}) << "the sheet hears the end";
+    }
     started = false;
 }
 

@@ -332,8 +332,9 @@ TEST_F(TimersTest, WithoutANotificationServerAReminderShowsInAWindowOfItsOwn)
         EXPECT_EQ(window->text(), QStringLiteral("Call <b>the</b> dentist"));
         EXPECT_EQ(window->informativeText(), QStringLiteral("Bring the card & <i>form</i>"));
         for (auto* label : window->findChildren<QLabel*>())
-            if (!label->text().isEmpty())
+            if (!label->text().isEmpty()) {
                 EXPECT_EQ(label->textFormat(), Qt::PlainText) << qPrintable(label->text());
+            }
         EXPECT_EQ(window->windowModality(), Qt::NonModal);
         // (The offscreen platform activates every window it shows, so only the ask is seen.)
         EXPECT_TRUE(window->testAttribute(Qt::WA_ShowWithoutActivating));

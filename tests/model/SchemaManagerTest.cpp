@@ -138,7 +138,7 @@ TEST_F(SchemaManagerTest, ANewDatabaseHoldsTheRepositoryAndTheBuiltInObjects)
 
 TEST_F(SchemaManagerTest, ReopeningRestoresBuiltInObjectsAndAddsNothingElse)
 {
-    BVSchemaManager::setSyncHooks({[this](std::shared_ptr<EXBroker> b) { deviceBroker = b; }, {}});
+    BVSchemaManager::setSyncHooks({[this](std::shared_ptr<EXBroker> b) { deviceBroker = b; }, {}, {}});
     ASSERT_TRUE(open());
     EXPECT_NE(deviceBroker, nullptr);
     auto misc = BVProject::loadProject(broker(), BVProject::lookUpMiscellaneousIdWithBroker(broker()));
@@ -333,7 +333,7 @@ TEST_F(SchemaManagerTest, AWipeLeavesWhatANewDatabaseHolds)
     auto task = BVObjectManager::newTask();
     task->setName("water the plants");
     ASSERT_TRUE(BVObjectManager::addTask(*task));
-    BVSchemaManager::setSyncHooks({{}, [] { return true; }});
+    BVSchemaManager::setSyncHooks({{}, [] { return true; }, {}});
     ASSERT_TRUE(BVSchemaManager::clearRepositoryDataAndCreateDefaultCategories(true));
     EXPECT_EQ(categoryKeys(), fresh);
     EXPECT_EQ(scalar("SELECT count(*) FROM bv_project"), 1);

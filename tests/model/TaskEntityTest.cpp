@@ -223,8 +223,9 @@ TEST_F(TaskTest, PlacingBehindMasterIdsWithAMemoStoresWhatPlacingWithoutOneStore
                 EXPECT_TRUE(other->persistObject(foreign));
             }
             EXPECT_TRUE(broker->beginTransaction());
-            if (memoized)
+            if (memoized) {
                 EXPECT_TRUE(memo.keepUnlessOthersWrote(*broker));
+            }
             for (const Received& r : batches[b]) {
                 BVTask task;
                 task.setName(QStringLiteral("m%1").arg(r.masterId));

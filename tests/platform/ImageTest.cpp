@@ -106,8 +106,9 @@ TEST(Image, PreloadedImagesAreRenderedOnceWhoeverAsksFirst)
             const platform::Image image = platform::Image::named(name);
             ASSERT_FALSE(image.isNull());
             EXPECT_TRUE(platform::isSameImage(image, mine.at(i)));
-            if (c.secondThread)
+            if (c.secondThread) {
                 EXPECT_TRUE(platform::isSameImage(image, other.at(c.images.indexOf(name))));
+            }
             EXPECT_EQ(image.representationForScale(1).devicePixelRatio(), 1.0);
             EXPECT_EQ(image.representationForScale(2).size(),
                       image.representationForScale(1).size() * 2);

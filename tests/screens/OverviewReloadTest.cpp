@@ -178,8 +178,9 @@ TEST(OverviewReload, AReloadThatDroppedTheInsertRowLeavesTheTasksRowsAlone)
         TypingScreen s(2);
         s.view->startInlineEditingOverviewRowAtIndexPath(std::nullopt);
         ASSERT_NE(s.table()->placeholderCell(), nullptr);
-        if (!focused)
+        if (!focused) {
             ASSERT_TRUE(s.window.makeFirstResponder(s.table()));
+        }
         s.screen.controller->overviewRows = {2};
         s.screen.controller->keepsPlaceholder = false;
         s.placeholderRow = -1;

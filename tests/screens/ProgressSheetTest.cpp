@@ -120,8 +120,9 @@ TEST(ProgressSheet, TheViewLaysItsTextOutBesideTheIconOrFromTheLeftEdge)
             progress.setIcon(BVMacImage::imageNamed("sync"));
         progress.setController(std::make_shared<BVProgressController>());
         EXPECT_EQ(progress.iconView()->isHidden(), !c.icon);
-        if (c.icon)
+        if (c.icon) {
             EXPECT_EQ(frameOf(progress.iconView()), QRectF(24, 20, 64, 64));
+        }
         EXPECT_EQ(frameOf(progress.messageLabel()), c.message);
         EXPECT_EQ(frameOf(progress.descriptionLabel()), c.description);
         EXPECT_EQ(frameOf(progress.progressIndicator()), QRectF(24, 104, 432, 20));

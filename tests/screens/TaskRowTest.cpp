@@ -256,8 +256,9 @@ TEST_F(TaskRowTest, NarrowRowsKeepTheTitleReadableAndTheDateWhole)
                  {static_cast<platform::View*>(cell->assignedToNameView()),
                   static_cast<platform::View*>(cell->flagView()),
                   static_cast<platform::View*>(cell->repeatIndicatorView())}) {
-                if (!control->isHidden())
+                if (!control->isHidden()) {
                     EXPECT_LE(title.right(), control->frame().left());
+                }
             }
             // The height rule measured the title at no more than the width it was given.
             EXPECT_LE(double(cell->titleWidthForContentWidth(

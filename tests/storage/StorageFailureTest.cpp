@@ -33,7 +33,7 @@ TEST_F(StorageFailureTest, EachFailureCarriesItsReason)
          },
          EXStorageError::NotFound, nullptr},
         {"save of an object deleted meanwhile",
-         [](EXBroker& b, EXBroker& other) {
+         [](EXBroker& b, EXBroker&) {
              TestItem item;
              item.name = "gone";
              if (!b.persistObject(item))

@@ -320,14 +320,16 @@ TEST_F(SyncDomainTest, AClientsNewTaskNeverTakesTheIdOfADeletedOne)
             ASSERT_TRUE(broker->saveMasterId(*made));
         }
         const int64_t goneId = gone->oid();
-        if (!c.deletedInTheRun)
+        if (!c.deletedInTheRun) {
             ASSERT_TRUE(broker->deleteObject(*gone));
+        }
         SyncClient phone;
         ASSERT_TRUE(beginRun(phone, QStringLiteral("Phone %1").arg(++run)));
-        if (c.deletedInTheRun)
+        if (c.deletedInTheRun) {
             ASSERT_EQ(text(call(phone, "syncClientDeletedTasks", idsBody("taskIds", {goneId})),
                            "result"),
                       "true");
+        }
         const auto masterIds = ids(call(phone, "syncClientInsertedTasks",
                                         objectsBody<BVTask>("tasks",
                                                             {task("New", miscellaneous, toDos)})),

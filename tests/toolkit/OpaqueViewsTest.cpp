@@ -44,7 +44,8 @@ public:
     QImage tile;
     uint32_t implementedDelegateOperations() const override
     {
-        return (colour.isValid() ? BackgroundColor : 0) | (tile.isNull() ? 0 : BackgroundTile);
+        return (colour.isValid() ? uint32_t(BackgroundColor) : 0u)
+               | (tile.isNull() ? 0u : uint32_t(BackgroundTile));
     }
     std::shared_ptr<BVColor> backgroundColorForTableView(BVMacTableView*) override
     {

@@ -69,8 +69,9 @@ TEST(TablePrint, AThreeSectionListBreaksPagesOnlyBetweenRows)
     EXPECT_EQ(pages.last().bottom(), container->frame().height());
     for (qsizetype i = 0; i < pages.size(); ++i) {
         EXPECT_LE(pages[i].height(), 400);
-        if (i > 0)
+        if (i > 0) {
             EXPECT_EQ(pages[i].top(), pages[i - 1].bottom()) << "page " << i;
+        }
     }
     // No row is cut, and no header ends a page without its first row.
     for (qsizetype i = 0; i + 1 < pages.size(); ++i) {

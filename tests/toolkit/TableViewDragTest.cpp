@@ -32,11 +32,6 @@ constexpr uint32_t kDrops = BVMacTableViewDelegate::AllowsStartDrag
                             | BVMacTableViewDelegate::WillDropURL
                             | BVMacTableViewDelegate::DidDropURL;
 
-QString at(const BVIndexPath& path)
-{
-    return RecordingSource::at(path);
-}
-
 // The labels of a section's rows, top to bottom.
 QStringList labels(BVMacTableView& table, int64_t section)
 {

@@ -160,8 +160,9 @@ TEST(TableView, CellsMadeAheadForAnEmptyTableServeItsFirstRowsEachShowingItsOwnR
     for (const bool shown : {true, false}) {
         SCOPED_TRACE(shown ? "shown" : "not on screen");
         TableFixture fixture({0});
-        if (shown)
+        if (shown) {
             ASSERT_TRUE(fixture.showOnScreen());
+        }
         fixture.load();
         BVMacTableView& table = *fixture.table;
         int64_t made = 0;
@@ -356,8 +357,9 @@ TEST(TableView, RowsBeyondTheVisibleOnesFollowTheFirstPaint)
     for (const bool shown : {true, false}) {
         SCOPED_TRACE(shown ? "shown" : "not on screen");
         TableFixture fixture({100});
-        if (shown)
+        if (shown) {
             ASSERT_TRUE(fixture.showOnScreen());
+        }
         fixture.load();
         BVMacTableView& table = *fixture.table;
         const double visibleBottom = fixture.scrollView->documentVisibleRect().bottom();
