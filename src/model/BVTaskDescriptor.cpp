@@ -6,6 +6,8 @@
 #include "storage/EXPersistenceManager.h"
 #include "storage/EXStatement.h"
 
+#include <algorithm>
+
 namespace {
 
 enum Key {
@@ -14,6 +16,8 @@ enum Key {
     KeyIdsInMainSequence = 61,
     KeyMasterIdsInMainSequence = 62,
     KeyMasterIdsToMainSequence = 63,
+    KeyDataVersion = 134,
+    KeyMainOrderRows = 135,
 };
 
 constexpr int64_t kMainSequenceLow = 2;
@@ -240,6 +244,111 @@ int64_t BVTaskDescriptor::previousMasterIdForSequence(EXBroker& broker, int64_t 
 {
     return previousInMainSequence(broker, KeyPreviousMasterIdInMainSequence, "master_id",
                                   sequence, projectId);
+}
+
+int64_t BVTaskDescriptor::previousMasterIdForSequence(EXBroker& broker, int64_t sequence,
+                                                      int64_t projectId,
+                                                      MainOrderMemo& memo) const
+{
+    if (sequence <= 0)
+        return 0;
+    auto found = memo.orders_.find(projectId);
+    if (found == memo.orders_.end()) {
+        if (!readMainOrder(broker, projectId, memo))
+            return previousMasterIdForSequence(broker, sequence, projectId);
+        found = memo.orders_.find(projectId);
+    }
+    const MainOrderMemo::Order& order = found->second;
+    if (!order.kept)
+        return previousMasterIdForSequence(broker, sequence, projectId);
+    // The highest position below the place; between equal positions the lower status.
+    auto row = std::lower_bound(
+        order.rows.begin(), order.rows.end(), sequence,
+        [](const MainOrderMemo::Row& r, int64_t place) { return r.sequence < place; });
+    if (row == order.rows.begin())
+        return 0;
+    --row;
+    while (row != order.rows.begin() && std::prev(row)->sequence == row->sequence)
+        --row;
+    const auto masterId = memo.masterIdOfOid_.find(row->oid);
+    return masterId == memo.masterIdOfOid_.end() ? 0 : masterId->second;
+}
+
+bool BVTaskDescriptor::readMainOrder(EXBroker& broker, int64_t projectId,
+                                     MainOrderMemo& memo) const
+{
+    // The rows the look-up's seeks would find: undated, of a main status, placed.
+    QStringList statuses;
+    for (int64_t status = kMainSequenceLow; status <= kMainSequenceHigh; ++status)
+        statuses << QString::number(status);
+    auto statement = broker.statementForDescriptor(
+        *this, KeyMainOrderRows,
+        QStringLiteral("SELECT bv_sequence, bv_status, bv_oid, bv_master_id, "
+                       "typeof(bv_sequence) = 'integer' FROM bv_task WHERE bv_project_ref = ? "
+                       "AND bv_due = 0 AND bv_status IN (%1) AND bv_sequence > 0")
+            .arg(statuses.join(QStringLiteral(", "))));
+    if (!statement)
+        return false;
+    statement->bindInteger(projectId);
+    MainOrderMemo::Order order;
+    std::vector<std::pair<int64_t, int64_t>> masterIds;
+    bool whole = true;
+    const bool complete = statement->executeForEachRow([&](EXStatement& s) {
+        MainOrderMemo::Row row {};
+        row.sequence = s.readInteger();
+        row.status = s.readInteger();
+        row.oid = s.readInteger();
+        masterIds.emplace_back(row.oid, s.readInteger());
+        whole = whole && s.readInteger() == 1;
+        order.rows.push_back(row);
+    });
+    if (!complete)
+        return false;
+    const auto place = [](const MainOrderMemo::Row& r) { return std::pair(r.sequence, r.status); };
+    std::sort(order.rows.begin(), order.rows.end(),
+              [&](const auto& a, const auto& b) { return place(a) < place(b); });
+    order.kept = whole
+        && std::adjacent_find(order.rows.begin(), order.rows.end(),
+                              [&](const auto& a, const auto& b) { return place(a) == place(b); })
+            == order.rows.end();
+    for (const auto& [oid, masterId] : masterIds)
+        memo.masterIdOfOid_[oid] = masterId;
+    memo.orders_[projectId] = std::move(order);
+    return true;
+}
+
+std::optional<int64_t> BVTaskDescriptor::dataVersion(EXBroker& broker) const
+{
+    auto statement = broker.statementForDescriptor(*this, KeyDataVersion,
+                                                   QStringLiteral("PRAGMA data_version"));
+    if (!statement)
+        return std::nullopt;
+    std::optional<int64_t> version;
+    if (!statement->executeForEachRow([&](EXStatement& s) { version = s.readInteger(); }))
+        return std::nullopt;
+    return version;
+}
+
+bool BVTaskDescriptor::MainOrderMemo::keepUnlessOthersWrote(EXBroker& broker)
+{
+    const auto version = BVTask::taskDescriptor().dataVersion(broker);
+    if (!version || version != dataVersion_)
+        forget();
+    dataVersion_ = version;
+    return version.has_value();
+}
+
+void BVTaskDescriptor::MainOrderMemo::masterIdStored(int64_t oid, int64_t masterId)
+{
+    const auto known = masterIdOfOid_.find(oid);
+    if (known != masterIdOfOid_.end())
+        known->second = masterId;
+}
+
+void BVTaskDescriptor::MainOrderMemo::forget()
+{
+    orders_.clear();
+    masterIdOfOid_.clear();
 }
 
 std::optional<EXResultSet> BVTaskDescriptor::listMainSequence(EXBroker& broker, int key,

@@ -24,6 +24,37 @@ public:
     int64_t previousIdForSequence(EXBroker& broker, int64_t sequence, int64_t projectId) const;
     int64_t previousMasterIdForSequence(EXBroker& broker, int64_t sequence,
                                         int64_t projectId) const;
+    // The same answers for a run asking before many places (a sync sending new tasks): each
+    // project's main order is read once and kept, with the master ids the run stores meanwhile
+    // (masterIdStored), instead of one look-up per place. It holds only while nothing else
+    // writes tasks: keepUnlessOthersWrote, at the start of each transaction, forgets it when
+    // another connection has committed since.
+    class MainOrderMemo {
+    public:
+        bool keepUnlessOthersWrote(EXBroker& broker);
+        void masterIdStored(int64_t oid, int64_t masterId);
+        void forget();
+
+    private:
+        friend class BVTaskDescriptor;
+        struct Row {
+            int64_t sequence, status, oid;
+        };
+        struct Order {
+            std::vector<Row> rows; // by position, then status
+            // False when two rows of one status share a position (which of them the look-up
+            // finds is the index's choice) or a position is not a whole number: such a project
+            // is looked up as without the memo.
+            bool kept = true;
+        };
+        std::optional<int64_t> dataVersion_;
+        std::unordered_map<int64_t, Order> orders_;
+        std::unordered_map<int64_t, int64_t> masterIdOfOid_;
+    };
+    int64_t previousMasterIdForSequence(EXBroker& broker, int64_t sequence, int64_t projectId,
+                                        MainOrderMemo& memo) const;
+    // Changes whenever another connection commits; this connection's own commits leave it.
+    std::optional<int64_t> dataVersion(EXBroker& broker) const;
     // Rows (id or master id, sequence) by position then creation.
     std::optional<EXResultSet> listAllIdsInMainSequenceWithProjectId(EXBroker& broker,
                                                                      int64_t projectId) const;
@@ -41,4 +72,5 @@ private:
                                    int64_t sequence, int64_t projectId) const;
     std::optional<EXResultSet> listMainSequence(EXBroker& broker, int key, const char* column,
                                                 int64_t projectId) const;
+    bool readMainOrder(EXBroker& broker, int64_t projectId, MainOrderMemo& memo) const;
 };

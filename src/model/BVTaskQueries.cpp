@@ -79,7 +79,6 @@ enum Key {
     KeyFillSearchWindow = 126,
     KeyPruneSearchWindow = 127,
     KeyMatchesInWindow = 130, // plus the search category, 0 to 3
-    KeyDataVersion = 134,
 };
 
 // A project's positions live in its index of due date, status and position. The undated tasks of
@@ -551,12 +550,8 @@ std::optional<std::pair<int64_t, int64_t>> BVTask::storedSequenceAndStatus(EXBro
 
 bool BVTask::PlacementMemo::keepUnlessOthersWrote(EXBroker& broker)
 {
-    // Changes whenever another connection commits; this connection's own commits leave it.
-    std::optional<int64_t> version;
-    if (!run(
-            broker, KeyDataVersion, "PRAGMA data_version", [](EXStatement&) {},
-            [&](EXStatement& s) { version = s.readInteger(); })
-        || !version) {
+    const std::optional<int64_t> version = d().dataVersion(broker);
+    if (!version) {
         forget();
         dataVersion_.reset();
         return false;

@@ -36,6 +36,34 @@ std::optional<BVClient::IdList> idsAt(const Node& root, qsizetype index, const Q
     return node ? std::optional<BVClient::IdList>(node->integerArrayFromSubNodes()) : std::nullopt;
 }
 
+// The key of a call sent ahead: the integers its request is written from, in order.
+void appendKey(QByteArray& key, int64_t value)
+{
+    key.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+QByteArray keyOf(const BVClient::IdList& ids)
+{
+    QByteArray key;
+    key.reserve(qsizetype((ids.size() + 1) * sizeof(int64_t)));
+    appendKey(key, int64_t(ids.size()));
+    for (const int64_t id : ids)
+        appendKey(key, id);
+    return key;
+}
+
+// Each row as its number of columns, then each column as the integer written for it.
+QByteArray keyOf(const EXResultSet& rows)
+{
+    QByteArray key;
+    for (const EXResultRow& row : rows.rows()) {
+        appendKey(key, row.columns());
+        for (int c = 0; c < row.columns(); ++c)
+            appendKey(key, row.objectForColumn(c).toLongLong());
+    }
+    return key;
+}
+
 } // namespace
 
 // The ten entity methods of one kind, written once.
@@ -66,21 +94,22 @@ struct BVBrivantaClientCalls {
         const QString method = "syncClientInserted" + many;
         return idsAt(client.exchange(method, request, operation), 0, QStringLiteral("masterIds"));
     }
-    EXRESTRequest clientSequenceRequest(const EXResultSet& rows) const
+    BVBrivantaClient::Fill clientSequenceRequest(const EXResultSet& rows) const
     {
-        EXRESTRequest request;
-        request.appendResultSetElement(one.at(0).toLower() + one.mid(1) + "AndPreviousIds", rows);
-        return request;
+        return [this, &rows](EXRESTRequest& request) {
+            request.appendResultSetElement(one.at(0).toLower() + one.mid(1) + "AndPreviousIds",
+                                           rows);
+        };
     }
     void clientSequenceAhead(const EXResultSet& rows)
     {
-        EXRESTRequest request = clientSequenceRequest(rows);
-        client.sendAhead("syncClientSequenceFor" + one + "Ids", request);
+        client.sendAhead("syncClientSequenceFor" + one + "Ids", keyOf(rows),
+                         clientSequenceRequest(rows));
     }
     bool clientSequence(const EXResultSet& rows, const char* operation)
     {
-        EXRESTRequest request = clientSequenceRequest(rows);
-        return booleanAt(client.exchange("syncClientSequenceFor" + one + "Ids", request, operation),
+        return booleanAt(client.exchange("syncClientSequenceFor" + one + "Ids", keyOf(rows),
+                                         clientSequenceRequest(rows), operation),
                          "result");
     }
     std::optional<IdList> list(const QString& kind, const char* operation)
@@ -89,22 +118,21 @@ struct BVBrivantaClientCalls {
         return idsAt(client.exchange("listServer" + kind + one + "Ids", request, operation), 0,
                      idsElement());
     }
-    EXRESTRequest serverInsertedRequest(const IdList& ids) const
+    BVBrivantaClient::Fill serverInsertedRequest(const IdList& ids) const
     {
-        EXRESTRequest request;
-        request.appendArrayElementIntegerValues(idsElement(), ids);
-        return request;
+        return [this, &ids](EXRESTRequest& request) {
+            request.appendArrayElementIntegerValues(idsElement(), ids);
+        };
     }
     void serverInsertedAhead(const IdList& ids)
     {
-        EXRESTRequest request = serverInsertedRequest(ids);
-        client.sendAhead("syncServerInserted" + many, request);
+        client.sendAhead("syncServerInserted" + many, keyOf(ids), serverInsertedRequest(ids));
     }
     std::optional<Objects>
     serverInserted(const IdList& ids, IdList& previousIds, const char* operation)
     {
-        EXRESTRequest request = serverInsertedRequest(ids);
-        const Node root = client.exchange("syncServerInserted" + many, request, operation);
+        const Node root = client.exchange("syncServerInserted" + many, keyOf(ids),
+                                          serverInsertedRequest(ids), operation);
         auto objects = objectsAt(root, 0);
         const auto previous = idsAt(root, 1, "previous" + one + "Ids");
         if (!objects || !previous)
@@ -132,8 +160,11 @@ struct BVBrivantaClientCalls {
     }
     std::optional<EXResultSet> normalized(EXRESTRequest& request, const char* operation)
     {
-        const Node root
-            = client.exchange("syncNormalizedServer" + one + "Sequence", request, operation);
+        return normalizedSequenceAt(
+            client.exchange("syncNormalizedServer" + one + "Sequence", request, operation));
+    }
+    static std::optional<EXResultSet> normalizedSequenceAt(const Node& root)
+    {
         const EXRESTNode* node
             = EXRESTNode::validSubNode(root.get(), 0, QStringLiteral("serverSequenceSet"));
         return node ? std::optional<EXResultSet>(node->integerResultSetFromSubNodes())
@@ -170,26 +201,27 @@ BVBrivantaClient::BVBrivantaClient(std::shared_ptr<EXRESTConnection> connection)
 BVBrivantaClient::~BVBrivantaClient()
 {
     // A request sent ahead and never asked for: its reply is waited for, then dropped.
-    takeAhead(EXRESTRequest());
+    takeAhead(QString(), nullptr);
 }
 
-void BVBrivantaClient::sendAhead(const QString& method, EXRESTRequest& request)
+void BVBrivantaClient::sendAhead(const QString& method, const QByteArray& key, const Fill& fill)
 {
-    takeAhead(EXRESTRequest());
-    request.setMethodPath(QStringLiteral("sync.") + method);
+    takeAhead(QString(), nullptr);
     if (!connection())
         return;
+    EXRESTRequest request;
+    fill(request);
+    request.setMethodPath(QStringLiteral("sync.") + method);
     auto ahead = std::make_unique<Ahead>();
     ahead->connection = connection();
     ahead->methodPath = request.methodPath();
-    ahead->query = request.queryArguments();
-    ahead->body = request.data();
+    ahead->key = key;
     ahead->exchange = connection()->beginExchange(request);
     ahead_ = std::move(ahead);
 }
 
-std::unique_ptr<EXRESTResponse> BVBrivantaClient::takeAhead(const EXRESTRequest& request,
-                                                            bool* sent)
+std::unique_ptr<EXRESTResponse> BVBrivantaClient::takeAhead(const QString& methodPath,
+                                                            const QByteArray* key, bool* sent)
 {
     if (sent)
         *sent = false;
@@ -197,9 +229,8 @@ std::unique_ptr<EXRESTResponse> BVBrivantaClient::takeAhead(const EXRESTRequest&
         return nullptr;
     const std::unique_ptr<Ahead> ahead = std::move(ahead_);
     auto response = ahead->connection->finishExchange(*ahead->exchange);
-    const bool same = ahead->connection == connection()
-        && ahead->methodPath == request.methodPath() && ahead->query == request.queryArguments()
-        && ahead->body == request.data();
+    const bool same = key && ahead->connection == connection()
+        && ahead->methodPath == methodPath && ahead->key == *key;
     if (sent)
         *sent = same;
     return same ? std::move(response) : nullptr;
@@ -212,13 +243,38 @@ std::unique_ptr<EXRESTNode> BVBrivantaClient::exchange(const QString& method,
     const QString name = QStringLiteral("[BVBrivantaClient %1]").arg(QLatin1String(operation));
     platform::log(name);
     request.setMethodPath(QStringLiteral("sync.") + method);
-    std::unique_ptr<EXRESTNode> root;
+    takeAhead(QString(), nullptr);
+    std::unique_ptr<EXRESTResponse> response;
+    if (connection())
+        response = connection()->waitForResponseToRequest(request);
+    return finish(std::move(response), method, name, mayBeEmpty);
+}
+
+std::unique_ptr<EXRESTNode> BVBrivantaClient::exchange(const QString& method,
+                                                       const QByteArray& key, const Fill& fill,
+                                                       const char* operation)
+{
+    const QString name = QStringLiteral("[BVBrivantaClient %1]").arg(QLatin1String(operation));
+    platform::log(name);
+    const QString methodPath = QStringLiteral("sync.") + method;
     // A request sent ahead that failed is not sent again: the peer just failed it, and a
     // second try would make the person wait out a second timeout before the run reports it.
     bool sentAhead = false;
-    std::unique_ptr<EXRESTResponse> response = takeAhead(request, &sentAhead);
-    if (!sentAhead && connection())
+    std::unique_ptr<EXRESTResponse> response = takeAhead(methodPath, &key, &sentAhead);
+    if (!sentAhead && connection()) {
+        EXRESTRequest request;
+        fill(request);
+        request.setMethodPath(methodPath);
         response = connection()->waitForResponseToRequest(request);
+    }
+    return finish(std::move(response), method, name, false);
+}
+
+std::unique_ptr<EXRESTNode> BVBrivantaClient::finish(std::unique_ptr<EXRESTResponse> response,
+                                                     const QString& method, const QString& name,
+                                                     bool mayBeEmpty)
+{
+    std::unique_ptr<EXRESTNode> root;
     if (response)
         root = response->parseData();
     const bool valid = mayBeEmpty ? EXRESTNode::responseNodeIsValid(root.get(), method)
@@ -480,19 +536,25 @@ std::optional<BVClient::Tasks> BVBrivantaClient::syncServerUpdatedTasksWithIds(c
 std::optional<EXResultSet>
 BVBrivantaClient::syncNormalizedServerTaskSequenceForProjectWithId(int64_t projectId)
 {
-    EXRESTRequest request = normalizedTaskSequenceRequest(projectId);
-    return tasks(*this).normalized(request, "syncNormalizedServerTaskSequenceForProjectWithId:");
+    const Node root = exchange(
+        QStringLiteral("syncNormalizedServerTaskSequence"), keyOf(IdList {projectId}),
+        [projectId](EXRESTRequest& request) {
+            fillNormalizedTaskSequenceRequest(request, projectId);
+        },
+        "syncNormalizedServerTaskSequenceForProjectWithId:");
+    return tasks(*this).normalizedSequenceAt(root);
 }
 
 void BVBrivantaClient::sendNormalizedServerTaskSequenceForProjectWithIdAhead(int64_t projectId)
 {
-    EXRESTRequest request = normalizedTaskSequenceRequest(projectId);
-    sendAhead(QStringLiteral("syncNormalizedServerTaskSequence"), request);
+    sendAhead(QStringLiteral("syncNormalizedServerTaskSequence"), keyOf(IdList {projectId}),
+              [projectId](EXRESTRequest& request) {
+                  fillNormalizedTaskSequenceRequest(request, projectId);
+              });
 }
 
-EXRESTRequest BVBrivantaClient::normalizedTaskSequenceRequest(int64_t projectId)
+void BVBrivantaClient::fillNormalizedTaskSequenceRequest(EXRESTRequest& request,
+                                                         int64_t projectId)
 {
-    EXRESTRequest request;
     request.addArgumentIntegerValue(QStringLiteral("projectId"), projectId);
-    return request;
 }

@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 class EXRESTAdaptor;
 class EXRESTNode;
 class EXRESTRequest;
@@ -94,21 +96,32 @@ private:
     // else null. `operation` names the call in the log.
     std::unique_ptr<EXRESTNode> exchange(const QString& method, EXRESTRequest& request,
                                          const char* operation, bool mayBeEmpty = false);
-    // Sends "sync.<method>" now for a later exchange() of the same request (method, query and
-    // body), which then takes its reply instead of sending it again.
-    void sendAhead(const QString& method, EXRESTRequest& request);
-    static EXRESTRequest normalizedTaskSequenceRequest(int64_t projectId);
-    // The reply to `request` when it was sent ahead (null when that exchange failed); null
-    // (after waiting for and dropping any other request sent ahead) when it was not. `sent`
-    // (optional) tells which: true when `request` was the one sent ahead.
-    std::unique_ptr<EXRESTResponse> takeAhead(const EXRESTRequest& request, bool* sent = nullptr);
+    // The same for a call that may have been sent ahead, known by `key`: the call's arguments
+    // in a form that decides its request (see keyOf). `fill` writes the request only when it was
+    // not sent ahead: the reply sent ahead is taken without writing the request again.
+    using Fill = std::function<void(EXRESTRequest&)>;
+    std::unique_ptr<EXRESTNode> exchange(const QString& method, const QByteArray& key,
+                                         const Fill& fill, const char* operation);
+    // Sends "sync.<method>" now for a later exchange() of the same call (method and key), which
+    // then takes its reply instead of sending it again.
+    void sendAhead(const QString& method, const QByteArray& key, const Fill& fill);
+    static void fillNormalizedTaskSequenceRequest(EXRESTRequest& request, int64_t projectId);
+    // The reply to the call of `methodPath` and `key` when it was sent ahead (null when that
+    // exchange failed); null (after waiting for and dropping any other request sent ahead) when
+    // it was not, or when `key` is null. `sent` (optional) tells which: true when the call was
+    // the one sent ahead.
+    std::unique_ptr<EXRESTResponse> takeAhead(const QString& methodPath, const QByteArray* key,
+                                              bool* sent = nullptr);
+    // The parsed reply of `method` (see exchange) and the log line closing `name`.
+    std::unique_ptr<EXRESTNode> finish(std::unique_ptr<EXRESTResponse> response,
+                                       const QString& method, const QString& name,
+                                       bool mayBeEmpty);
 
     // A request sent ahead and the exchange it went out in.
     struct Ahead {
         std::shared_ptr<EXRESTConnection> connection;
         QString methodPath;
-        QString query;
-        QByteArray body;
+        QByteArray key;
         std::shared_ptr<NXHTTPRequest> exchange;
     };
     std::unique_ptr<Ahead> ahead_;

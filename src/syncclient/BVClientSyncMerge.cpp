@@ -25,6 +25,7 @@ using IdList = BVClientSyncManager::IdList;
 using IdMap = std::unordered_map<int64_t, int64_t>;
 using Arguments = BVClientSyncManager::MergeArguments;
 constexpr size_t kBatch = BVClientSyncManager::kBatchSize;
+using MainOrders = BVTaskDescriptor::MainOrderMemo;
 
 // Translation of references between local ids and master ids, built once per merge.
 struct References {
@@ -75,7 +76,7 @@ struct Traits<BVCategory> {
     static void outgoing(BVCategory&, const References&) { }
     static int64_t projectOf(const BVCategory&) { return 0; }
     static bool sequenceRow(const BVCategory& c) { return c.sequence() > 0; }
-    static int64_t previousMasterId(EXBroker& b, const BVCategory& c)
+    static int64_t previousMasterId(EXBroker& b, const BVCategory& c, MainOrders&)
     {
         return descriptor().previousMasterIdForSequence(b, c.sequence());
     }
@@ -148,7 +149,7 @@ struct Traits<BVProject> {
     }
     static int64_t projectOf(const BVProject&) { return 0; }
     static bool sequenceRow(const BVProject& p) { return p.sequence() > 0; }
-    static int64_t previousMasterId(EXBroker& b, const BVProject& p)
+    static int64_t previousMasterId(EXBroker& b, const BVProject& p, MainOrders&)
     {
         return descriptor().previousMasterIdForSequence(b, p.sequence());
     }
@@ -222,9 +223,9 @@ struct Traits<BVTask> {
     }
     static int64_t projectOf(const BVTask& t) { return t.projectRef(); }
     static bool sequenceRow(const BVTask&) { return true; }
-    static int64_t previousMasterId(EXBroker& b, const BVTask& t)
+    static int64_t previousMasterId(EXBroker& b, const BVTask& t, MainOrders& orders)
     {
-        return descriptor().previousMasterIdForSequence(b, t.sequence(), t.projectRef());
+        return descriptor().previousMasterIdForSequence(b, t.sequence(), t.projectRef(), orders);
     }
     static std::shared_ptr<BVTask> counterpart(EXBroker&, const BVTask&) { return nullptr; }
     static bool insertAfter(EXBroker& b, BVTask& t, int64_t previous,
@@ -568,6 +569,7 @@ private:
         if (!ids->empty())
             changed_ = true;
         size_t sent = 0;
+        MainOrders orders;
         for (size_t start = 0; start < ids->size(); start += kBatch) {
             IdList batch;
             BVClientSyncManager::fillBulkArray(batch, *ids, start);
@@ -600,16 +602,20 @@ private:
             EXResultSet sequence;
             if (!broker_.beginTransaction())
                 return fail(BVClientSyncManager::StatusPersistence);
+            // Within a batch only this run writes; between batches someone else may have.
+            if (isTask)
+                orders.keepUnlessOthersWrote(broker_);
             for (size_t i = 0; i < objects.size(); ++i) {
                 Entity& object = *objects[i];
                 object.setMasterId((*masterIds)[i]);
                 if (!broker_.saveMasterId(object))
                     return failLocal();
+                orders.masterIdStored(object.oid(), object.masterId());
                 touch(object);
                 if (T::sequenceRow(object)) {
                     EXResultRow row(2);
                     row.setObject(qint64(object.masterId()), 0);
-                    row.setObject(qint64(T::previousMasterId(broker_, object)), 1);
+                    row.setObject(qint64(T::previousMasterId(broker_, object, orders)), 1);
                     sequence.addRow(row);
                 }
             }

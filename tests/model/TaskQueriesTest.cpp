@@ -72,6 +72,34 @@ protected:
         names[task.oid()] = QString::fromLatin1(name);
         oids[QString::fromLatin1(name)] = task.oid();
     }
+    struct PlacedRow {
+        const char* name;
+        int64_t status, project, sequence;
+        bool dated;
+    };
+    // Project 9: P1 at 1; P5 (cancelled) and P3 (in progress) tie at 3; P6 at 8 after tasks
+    // outside the main order (a checklist-like status 1, status 6, a dated task with a
+    // position); project 8 holds a task at 2.
+    static constexpr PlacedRow kPlacedRows[] = {
+        {"P1", 2, 9, 1, false}, {"P5", 5, 9, 3, false}, {"P3", 3, 9, 3, false},
+        {"S1", 1, 9, 5, false}, {"S6", 6, 9, 6, false}, {"PD", 4, 9, 7, true},
+        {"P6", 4, 9, 8, false}, {"O2", 2, 8, 2, false},
+    };
+    // Adds the rows at their positions; each master id is its id plus `masterIdOffset`, or 0.
+    template <typename Rows>
+    void place(const Rows& rows, int64_t masterIdOffset)
+    {
+        for (const PlacedRow& r : rows) {
+            add(r.name, r.status, r.project, r.dated ? from : QDateTime(), 0, false, 0, 2, "");
+            const int64_t oid = oids[QString::fromLatin1(r.name)];
+            exec(QStringLiteral("UPDATE bv_task SET bv_sequence = %1, bv_master_id = %2 WHERE "
+                                "bv_oid = %3")
+                     .arg(r.sequence)
+                     .arg(masterIdOffset ? oid + masterIdOffset : 0)
+                     .arg(oid));
+        }
+    }
+
     QStringList named(const std::optional<BVTask::IdList>& ids)
     {
         QStringList result;
@@ -307,26 +335,7 @@ TEST_F(TaskQueriesTest, MainSequenceQueriesOfAProject)
 
 TEST_F(TaskQueriesTest, TheTaskBeforeAPlaceIsTheHighestOfTheMainOrderAndTheLowerStatusOnATie)
 {
-    // Project 9: P1 at 1; P5 (cancelled) and P3 (in progress) tie at 3; P6 at 8 after tasks
-    // outside the main order (a checklist-like status 1, status 6, a dated task with a
-    // position); project 8 holds a task at 2.
-    const struct {
-        const char* name;
-        int64_t status, project, sequence;
-        bool dated;
-    } rows[] = {
-        {"P1", 2, 9, 1, false}, {"P5", 5, 9, 3, false}, {"P3", 3, 9, 3, false},
-        {"S1", 1, 9, 5, false}, {"S6", 6, 9, 6, false}, {"PD", 4, 9, 7, true},
-        {"P6", 4, 9, 8, false}, {"O2", 2, 8, 2, false},
-    };
-    for (const auto& r : rows) {
-        add(r.name, r.status, r.project, r.dated ? from : QDateTime(), 0, false, 0, 2, "");
-        exec(QStringLiteral("UPDATE bv_task SET bv_sequence = %1, bv_master_id = %2 WHERE bv_oid "
-                            "= %3")
-                 .arg(r.sequence)
-                 .arg(oids[r.name] + 1000)
-                 .arg(oids[r.name]));
-    }
+    place(kPlacedRows, 1000);
     const auto& d = BVTask::taskDescriptor();
     const struct {
         int64_t project, sequence;
@@ -343,6 +352,61 @@ TEST_F(TaskQueriesTest, TheTaskBeforeAPlaceIsTheHighestOfTheMainOrderAndTheLower
                   expected ? expected + 1000 : 0)
             << c.project << " " << c.sequence;
     }
+}
+
+// A sync sending new tasks asks for the task before each one's place while it stores their master
+// ids. With the memo of the main orders it gets the answers of one look-up per place: after each
+// master id stored, on a tie of two statuses, in a project where two tasks of one status share a
+// position, and after another connection moved a task and changed a master id between two
+// transactions (which a memo kept across them would not know).
+TEST_F(TaskQueriesTest, TheTaskBeforeAPlaceFromTheMemoOfMainOrdersIsTheOneLookedUp)
+{
+    // Projects 8 and 9 as in the test above, none synced yet; project 7: T1 and T2 (same
+    // status) share position 2.
+    place(kPlacedRows, 0);
+    place(std::vector<PlacedRow> {{"T1", 2, 7, 2, false}, {"T2", 2, 7, 2, false},
+                                  {"T3", 3, 7, 4, false}},
+          0);
+    const auto& d = BVTask::taskDescriptor();
+    BVTaskDescriptor::MainOrderMemo memo;
+    const auto answers = [&](bool memoized) {
+        QStringList list;
+        for (const int64_t project : {6, 7, 8, 9})
+            for (const int64_t sequence : {0, 1, 2, 3, 4, 5, 8, 9, 10, 100})
+                list << QString::number(
+                    memoized ? d.previousMasterIdForSequence(*broker, sequence, project, memo)
+                             : d.previousMasterIdForSequence(*broker, sequence, project));
+        return list.join(' ').toStdString();
+    };
+
+    ASSERT_TRUE(broker->beginTransaction());
+    ASSERT_TRUE(memo.keepUnlessOthersWrote(*broker));
+    EXPECT_EQ(answers(true), answers(false));
+    std::map<std::string, int64_t> masterIds;
+    for (const char* name : {"P1", "P3", "P5", "T2", "T1", "T3", "O2", "P6"}) {
+        auto task = BVTask::loadTask(*broker, oids[name]);
+        ASSERT_TRUE(task);
+        task->setMasterId(501 + int64_t(masterIds.size()));
+        ASSERT_TRUE(broker->saveMasterId(*task));
+        memo.masterIdStored(task->oid(), task->masterId());
+        masterIds[name] = task->masterId();
+        EXPECT_EQ(answers(true), answers(false)) << "after " << name;
+    }
+    EXPECT_EQ(d.previousMasterIdForSequence(*broker, 4, 9, memo), masterIds["P3"]);
+    ASSERT_TRUE(broker->commitTransaction());
+
+    auto other = db.newBroker();
+    ASSERT_TRUE(other->createStatement()->prepareAndExecute(
+        QStringLiteral("UPDATE bv_task SET bv_sequence = 9 WHERE bv_oid = %1").arg(oids["P5"])));
+    ASSERT_TRUE(other->createStatement()->prepareAndExecute(
+        QStringLiteral("UPDATE bv_task SET bv_master_id = 4242 WHERE bv_oid = %1")
+            .arg(oids["O2"])));
+    ASSERT_TRUE(broker->beginTransaction());
+    ASSERT_TRUE(memo.keepUnlessOthersWrote(*broker));
+    EXPECT_EQ(answers(true), answers(false));
+    EXPECT_EQ(d.previousMasterIdForSequence(*broker, 100, 9, memo), masterIds["P5"]);
+    EXPECT_EQ(d.previousMasterIdForSequence(*broker, 3, 8, memo), 4242);
+    ASSERT_TRUE(broker->commitTransaction());
 }
 
 TEST_F(TaskQueriesTest, SearchFindsWordsAsTextInEveryColumnSet)

@@ -333,6 +333,8 @@ TEST(PeerClientAcceptanceTest, ARequestSentAheadAnswersOnlyTheSameCall)
             previous += "<int>0</int>";
         }
         QByteArray body = "<" + method + "Response><tasks>" + tasks + "</tasks>";
+        if (method == "syncClientSequenceForTaskIds")
+            body = "<" + method + "Response><result>true</result>";
         if (method == "syncServerInsertedTasks")
             body += "<previousTaskIds>" + previous + "</previousTaskIds>";
         body += "</" + method + "Response>";
@@ -396,6 +398,48 @@ TEST(PeerClientAcceptanceTest, ARequestSentAheadAnswersOnlyTheSameCall)
         client.sendServerInsertedTasksWithIdsAhead({9});
     }
     EXPECT_EQ(server->requests().size(), before + 1);
+    before = server->requests().size();
+
+    // A batch's order (task, previous task) sent ahead answers only the same rows.
+    using Rows = std::vector<Ids>;
+    const auto resultSet = [](const Rows& rows) {
+        EXResultSet set;
+        for (const Ids& values : rows) {
+            EXResultRow row(int(values.size()));
+            for (size_t c = 0; c < values.size(); ++c)
+                row.setObject(qint64(values[c]), int(c));
+            set.addRow(row);
+        }
+        return set;
+    };
+    const struct {
+        const char* what;
+        Rows ahead, asked;
+        size_t requests;
+    } orders[] = {
+        {"the same rows", {{5, 0}, {6, 5}}, {{5, 0}, {6, 5}}, 1},
+        {"another previous task", {{5, 0}, {6, 5}}, {{5, 0}, {6, 4}}, 2},
+        {"a row more", {{5, 0}}, {{5, 0}, {6, 5}}, 2},
+        {"a column more", {{5, 0}}, {{5, 0, 0}}, 2},
+    };
+    for (const auto& c : orders) {
+        SCOPED_TRACE(c.what);
+        BVBrivantaClient client(std::make_shared<EXRESTConnection>("127.0.0.1", server->port()));
+        client.sendClientSequenceForTaskIdsAhead(resultSet(c.ahead));
+        EXPECT_TRUE(client.syncClientSequenceForTaskIds(resultSet(c.asked)));
+        const auto requests = server->requests();
+        ASSERT_EQ(requests.size(), before + c.requests);
+        before = requests.size();
+        // The request the answer came from holds the asked rows.
+        QByteArray written;
+        for (const Ids& row : c.asked) {
+            written += "<row>";
+            for (const int64_t value : row)
+                written += "<int>" + QByteArray::number(qint64(value)) + "</int>";
+            written += "</row>";
+        }
+        EXPECT_TRUE(requests.back().body.contains(written)) << requests.back().body.constData();
+    }
 }
 
 // A peer that drops the request sent ahead: the call fails as a call made without sending
