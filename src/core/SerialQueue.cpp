@@ -79,11 +79,11 @@ SerialQueue::SerialQueue(Key, const QString& label, std::shared_ptr<Queue> targe
 
 thread_local std::vector<SerialQueue::Item> SerialQueue::Items::spare_;
 
-void SerialQueue::Items::push_back(Item item)
+void SerialQueue::Items::push_back(Block&& block, Waiter* waiter)
 {
     if (items_.capacity() == 0 && spare_.capacity() != 0)
         items_.swap(spare_);
-    items_.push_back(std::move(item));
+    items_.emplace_back(std::move(block), waiter);
 }
 
 void SerialQueue::Items::pop_front()
@@ -156,10 +156,10 @@ bool SerialQueue::releaseIfEmpty()
                                           std::memory_order_relaxed);
 }
 
-bool SerialQueue::enqueue(Block block)
+bool SerialQueue::enqueue(Block&& block)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    items_.push_back(Item{std::move(block), nullptr});
+    items_.push_back(std::move(block), nullptr);
     ++pendingBlocks;
     return countListedAndTake();
 }
@@ -222,16 +222,16 @@ void SerialQueue::asyncContinuation(Block block)
     if (continuesHere && takeIfIdle()) {
         // Idle: the block waits in this thread's list rather than the queue's.
         ++pendingBlocks;
-        continuations->entries.push_back(
-            {std::static_pointer_cast<SerialQueue>(shared_from_this()), std::move(block)});
+        continuations->entries.emplace_back(
+            std::static_pointer_cast<SerialQueue>(shared_from_this()), std::move(block));
         deferredDrainPending = true;
         return;
     }
     if (!enqueue(std::move(block)))
         return;
     if (continuesHere) {
-        continuations->entries.push_back(
-            {std::static_pointer_cast<SerialQueue>(shared_from_this()), Block()});
+        continuations->entries.emplace_back(
+            std::static_pointer_cast<SerialQueue>(shared_from_this()), Block());
         deferredDrainPending = true;
     } else if (!target_ && idleRunsOnThisThread == 0
                && ioContext().get_executor().running_in_this_thread()) {
@@ -275,7 +275,7 @@ void SerialQueue::sync(const Block& block)
         bool mustWait = true;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            items_.push_back(Item{Block(), &waiter});
+            items_.push_back(Block(), &waiter);
             if (countListedAndTake()) {
                 // The owner gave the queue up meanwhile: the caller's own item is all it lists.
                 takeFront();
@@ -337,11 +337,9 @@ void SerialQueue::drain(Block* first)
     for (; done < kBlocksPerTurn; ++done) {
         if (releaseIfEmpty())
             return;
-        Item item;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            item = takeFront();
-        }
+        std::unique_lock<std::mutex> lock(mutex_);
+        Item item = takeFront();
+        lock.unlock();
         if (item.waiter) {
             // The synchronous caller owns the queue now and hands it on when done.
             item.waiter->grant();

@@ -50,7 +50,8 @@ private:
     public:
         bool empty() const { return head_ == items_.size(); }
         size_t size() const { return items_.size() - head_; }
-        void push_back(Item item);
+        // Built in place: a block moves once on its way into the list.
+        void push_back(Block&& block, Waiter* waiter);
         Item& front() { return items_[head_]; }
         void pop_front();
         template<class Visit>
@@ -69,7 +70,7 @@ private:
     };
 
     // Queues the block; true when the queue was idle and the caller must now start its drain.
-    bool enqueue(Block block);
+    bool enqueue(Block&& block);
     // With the lock held: counts an item just listed and takes the queue if it was idle (true).
     bool countListedAndTake();
     // With the lock held: takes the front item off the list.

@@ -39,6 +39,18 @@ std::shared_ptr<T> packetAs(const std::variant<std::shared_ptr<NXAsyncReadPacket
 
 } // namespace
 
+NXAsyncReadPacket* NXAsyncSocket::currentReadPacket() const
+{
+    auto* current = std::get_if<std::shared_ptr<NXAsyncReadPacket>>(&currentRead_);
+    return current ? current->get() : nullptr;
+}
+
+NXAsyncWritePacket* NXAsyncSocket::currentWritePacket() const
+{
+    auto* current = std::get_if<std::shared_ptr<NXAsyncWritePacket>>(&currentWrite_);
+    return current ? current->get() : nullptr;
+}
+
 std::shared_ptr<NXAsyncSocket> NXAsyncSocket::create(std::weak_ptr<NXAsyncSocketDelegate> delegate,
                                                      std::shared_ptr<platform::Queue> delegateQueue,
                                                      std::shared_ptr<platform::Queue> socketQueue)
@@ -649,7 +661,9 @@ bool NXAsyncSocket::readsWithoutMeasuring() const
 
 void NXAsyncSocket::doReadData()
 {
-    auto packet = packetAs<NXAsyncReadPacket>(currentRead_);
+    // Not an owner: the packet is the current read's until completeCurrentRead ends it, and
+    // nothing below looks at it after that.
+    NXAsyncReadPacket* const packet = currentReadPacket();
     // While TLS starts, the current read is the start marker.
     if ((!packet && !(flags_ & kStartingReadTLS)) || (flags_ & kReadsPaused)) {
         if (flags_ & kSocketSecure)
@@ -906,13 +920,15 @@ void NXAsyncSocket::doReadEOF()
 
 void NXAsyncSocket::completeCurrentRead()
 {
-    auto packet = packetAs<NXAsyncReadPacket>(currentRead_);
-    Q_ASSERT_X(packet, "NXAsyncSocket",
+    auto* current = std::get_if<std::shared_ptr<NXAsyncReadPacket>>(&currentRead_);
+    Q_ASSERT_X(current && *current, "NXAsyncSocket",
                "Trying to complete current read when there is no current read.");
+    NXAsyncReadPacket* packet = current->get();
     QByteArray result;
     if (packet->bufferOwner) {
+        // The packet's own storage goes to the delegate: the packet is done with it.
         packet->buffer->resize(qsizetype(packet->bytesDone));
-        result = *packet->buffer;
+        result = std::move(*packet->buffer);
     } else {
         const uint64_t length = uint64_t(packet->buffer->size());
         const uint64_t needed = packet->startOffset + packet->bytesDone;
@@ -924,11 +940,11 @@ void NXAsyncSocket::completeCurrentRead()
     }
     const long tag = packet->tag;
     auto keepBuffer = packet->bufferOwner ? nullptr : packet->buffer;
-    notifyDelegate([result, tag, keepBuffer](NXAsyncSocketDelegate& d, NXAsyncSocket* s) {
+    notifyDelegate([result = std::move(result), tag, keepBuffer = std::move(keepBuffer)](
+                       NXAsyncSocketDelegate& d, NXAsyncSocket* s) {
         d.didReadData(s, result, tag);
     });
-    packet.reset();
-    auto done = std::move(std::get<std::shared_ptr<NXAsyncReadPacket>>(currentRead_));
+    auto done = std::move(*current);
     endCurrentRead();
     NXAsyncReadPacket::recycle(std::move(done));
 }
@@ -1321,7 +1337,9 @@ void NXAsyncSocket::startWrite(Packet packet)
 
 void NXAsyncSocket::doWriteData()
 {
-    auto packet = packetAs<NXAsyncWritePacket>(currentWrite_);
+    // Not an owner: the packet is the current write's until completeCurrentWrite ends it, and
+    // nothing below looks at it after that.
+    NXAsyncWritePacket* const packet = currentWritePacket();
     if ((!packet && !(flags_ & kStartingWriteTLS)) || (flags_ & kWritesPaused)) {
         if (flags_ & kSocketCanAcceptBytes)
             suspendWriteSource();
@@ -1394,14 +1412,13 @@ void NXAsyncSocket::doWriteData()
 
 void NXAsyncSocket::completeCurrentWrite()
 {
-    auto packet = packetAs<NXAsyncWritePacket>(currentWrite_);
-    Q_ASSERT_X(packet, "NXAsyncSocket",
+    auto* current = std::get_if<std::shared_ptr<NXAsyncWritePacket>>(&currentWrite_);
+    Q_ASSERT_X(current && *current, "NXAsyncSocket",
                "Trying to complete current write when there is no current write.");
-    const long tag = packet->tag;
+    const long tag = (*current)->tag;
     notifyDelegate(
         [tag](NXAsyncSocketDelegate& d, NXAsyncSocket* s) { d.didWriteDataWithTag(s, tag); });
-    packet.reset();
-    auto done = std::move(std::get<std::shared_ptr<NXAsyncWritePacket>>(currentWrite_));
+    auto done = std::move(*current);
     endCurrentWrite();
     NXAsyncWritePacket::recycle(std::move(done));
 }

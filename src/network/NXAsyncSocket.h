@@ -359,6 +359,7 @@ private:
     // How much such a read asks for (the pre-buffer's first size).
     static constexpr uint64_t kUnmeasuredReadLength = 4096;
     void doReadData();
+    NXAsyncReadPacket* currentReadPacket() const; // null when the current read is none or TLS
     void doReadEOF();
     void completeCurrentRead();
     void endCurrentRead();
@@ -370,6 +371,7 @@ private:
 
     void maybeDequeueWrite();
     void doWriteData();
+    NXAsyncWritePacket* currentWritePacket() const; // null when the current write is none or TLS
     void completeCurrentWrite();
     void endCurrentWrite();
     void setupWriteTimerWithTimeout(double timeout);

@@ -262,6 +262,19 @@ BVMacTextField* BVMacTaskOverviewCell::descriptionView() const
                             : const_cast<BVMacTaskOverviewCell*>(this)->buildDescriptionView();
 }
 
+void BVMacTaskOverviewCell::prepareAhead()
+{
+    // Each status's image is read once, on its first showing: lists before these rows may not
+    // have shown them all.
+    for (const std::shared_ptr<BVImage>& image : rowImages().statusImages)
+        if (const auto mac = std::dynamic_pointer_cast<BVMacImage>(image))
+            mac->macImage();
+    buildRepeatIndicatorView();
+    buildReminderIndicatorView();
+    if (!hideProjectChoiceView_)
+        buildProjectChoiceView();
+}
+
 BVMacIndicatorChoiceView* BVMacTaskOverviewCell::buildRepeatIndicatorView()
 {
     if (repeatIndicatorView_)

@@ -54,6 +54,9 @@ public:
     // Copies each control that differs into `task`; a choice showing no item (its object is not
     // in the control's list) leaves that field alone. True when a field was set.
     bool inlineEditTask(BVTask& task) override;
+    // The status images, and the due indicators and (where this kind shows it) the project
+    // line, hidden.
+    void prepareAhead() override;
     bool canInlineInsert() const override;
     // Shows the status-change date, not editable, in place of the due date.
     void setShowStatusChanged(bool show) override { showStatusChanged_ = show; }

@@ -793,8 +793,32 @@ void BVMacTableView::prepareReusableCells(const std::function<BVMacTableViewCell
         cell->setDelegate(this);
         cell->setHidden(true);
         addSubview(cell);
+        cell->prepareAhead();
+        showOnceOutOfSight(cell, QSizeF(currentCellWidth(), double(rowHeight_)));
         poolCell(cell);
     }
+}
+
+void BVMacTableView::showOnceOutOfSight(BVMacTableViewCell* cell, const QSizeF& size)
+{
+    // Laid out at a row's size and shown once above the table, where nothing of it is drawn,
+    // with every view it holds: the row that takes it first then only moves and fills it,
+    // without first layouts and first shows (polish, pending geometry, accessibility).
+    cell->setFrame(QRectF(QPointF(0, -2 * size.height()), size));
+    QList<platform::View*> hidden;
+    QList<platform::View*> walk = cell->subviews();
+    while (!walk.isEmpty()) {
+        platform::View* view = walk.takeLast();
+        if (view->isHidden())
+            hidden.append(view);
+        walk.append(view->subviews());
+    }
+    for (platform::View* view : hidden)
+        view->setHidden(false);
+    cell->setHidden(false);
+    cell->setHidden(true);
+    for (platform::View* view : hidden)
+        view->setHidden(true);
 }
 
 bool BVMacTableView::tilesBeyondVisible() const

@@ -279,7 +279,8 @@ public:
     void tileRows();
     // Fills the pool, through `make`, with as many cells as rows of the row height fill the part
     // kept built (built cells count), so that the next reload reuses them instead of building
-    // its rows while a person waits. The data source fills a pooled cell as any other.
+    // its rows while a person waits. The data source fills a pooled cell as any other. Each
+    // cell made builds its views ahead (prepareAhead) and is laid out and shown once out of sight.
     void prepareReusableCells(const std::function<BVMacTableViewCell*()>& make);
 
     // Row and section updates, as the model changed (the animation codes are ignored). The
@@ -427,6 +428,7 @@ private:
     void poolCell(BVMacTableViewCell* cell);
     // A cell that must stay built: it holds the focus or an edit.
     bool isProtectedCell(BVMacTableViewCell* cell) const;
+    void showOnceOutOfSight(BVMacTableViewCell* cell, const QSizeF& size);
     double currentCellWidth() const;
     // Section origins from the hooks, at the cell width of the last layout.
     QPointF layOutSectionOrigins();

@@ -93,6 +93,9 @@ public:
     // Back to unselected, no placeholder, not filtered, not dragging, no click; colours, views
     // and fields stay.
     virtual void prepareForReuse();
+    // A cell made before any row needs it builds here the views its rows are expected to show
+    // that it would otherwise build on their first need. Nothing by default.
+    virtual void prepareAhead() {}
 
     // The keyboard chain: its ends (weak) and the text fields a double click makes editable.
     platform::View* firstKeyView() const { return firstKeyView_; }

@@ -30,6 +30,7 @@
 #include "toolkit/BVMacBadgeLabel.h"
 #include "toolkit/BVMacImage.h"
 #include "toolkit/BVMacTableView.h"
+#include "toolkit/BVMacTextChoiceField.h"
 #include "toolkit/BVMacTextField.h"
 #include "values/EXCalendar.h"
 #include "values/EXDateFactory.h"
@@ -312,6 +313,12 @@ TEST_F(ApplicationFixture, TheFirstSearchShowsItsRowsInCellsMadeAheadWithWhatCha
     auto calls = BVObjectManager::newCategory();
     calls->setName(QStringLiteral("Calls"));
     ASSERT_TRUE(BVObjectManager::addCategory(*calls));
+    // And a project made meanwhile for one task: its row's project line, built ahead, names it.
+    auto trip = BVObjectManager::newProject();
+    trip->setName(QStringLiteral("Trip"));
+    ASSERT_TRUE(BVObjectManager::addProject(*trip));
+    tasks[0]->setProjectRef(trip->oid());
+    ASSERT_TRUE(BVObjectManager::saveTask(*tasks[0]));
 
     auto* controller = dynamic_cast<BVBaseTasksOverviewController*>(
         tool->overviewController().get());
@@ -329,6 +336,10 @@ TEST_F(ApplicationFixture, TheFirstSearchShowsItsRowsInCellsMadeAheadWithWhatCha
         ASSERT_TRUE(categories);
         EXPECT_GE(categories->indexForItemWithValue(QString::number(calls->oid())), 0)
             << "a category added meanwhile is offered";
+        if (row->titleView()->stringValue() == QStringLiteral("pack tent")) {
+            EXPECT_FALSE(row->projectChoiceView()->isHidden());
+            EXPECT_EQ(row->projectChoiceView()->stringValue(), QStringLiteral("Trip"));
+        }
     }
     shown.sort();
     wanted.sort();

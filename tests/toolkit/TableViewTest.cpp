@@ -12,6 +12,8 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QWindow>
 
 #include <cmath>
@@ -196,6 +198,79 @@ TEST(TableView, CellsMadeAheadForAnEmptyTableServeItsFirstRowsEachShowingItsOwnR
             EXPECT_EQ(row->frame(), table.rectForRowAtIndexPath(row->indexPath()));
         }
         EXPECT_LE(table.numberOfCellViews(), 20);
+    }
+}
+
+// A row cell that builds a badge of its own ahead, hidden until a row asks for it.
+class BadgedCell : public LabelCell {
+public:
+    using LabelCell::LabelCell;
+    void prepareAhead() override
+    {
+        badge = createLabelView();
+        badge->setHidden(true);
+        contentView()->addSubview(badge);
+    }
+    BVMacTextField* badge = nullptr;
+};
+
+// The regions the table was painted over.
+class PaintedRegion : public QObject {
+public:
+    QRegion painted;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+};
+
+TEST(TableView, CellsMadeAheadAreShownOnceWhereNothingOfThemIsDrawnAndKeepWhatTheyHide)
+{
+    TableFixture fixture({0});
+    ASSERT_TRUE(fixture.showOnScreen());
+    fixture.load();
+    BVMacTableView& table = *fixture.table;
+    PaintedRegion paints;
+    table.installEventFilter(&paints);
+    table.update();
+    ASSERT_TRUE(runEventLoopUntil([&] { return !paints.painted.isEmpty(); }));
+    paints.painted = QRegion();
+    QList<BadgedCell*> made;
+    table.prepareReusableCells([&] {
+        made.append(new BadgedCell(BVIndexPath(0, 0), &fixture.source));
+        return made.last();
+    });
+    ASSERT_EQ(made.size(), 20);
+    // One known spot of the table is redrawn: the making ahead must have added nothing to it.
+    const QRect spot(0, 0, 1, 1);
+    table.update(spot);
+    ASSERT_TRUE(runEventLoopUntil([&] { return !paints.painted.isEmpty(); }));
+    EXPECT_EQ(paints.painted, QRegion(spot));
+    for (BadgedCell* cell : made) {
+        EXPECT_TRUE(cell->isHidden());
+        // Laid out at a row's size and shown once: no first show left for a row to pay.
+        EXPECT_EQ(cell->frame().size(), QSizeF(table.frame().width(), double(table.rowHeight())));
+        EXPECT_EQ(cell->label->frame().width(), table.frame().width() - 8);
+        for (QWidget* widget : {static_cast<QWidget*>(cell), static_cast<QWidget*>(cell->label),
+                                static_cast<QWidget*>(cell->badge)})
+            EXPECT_FALSE(widget->testAttribute(Qt::WA_PendingResizeEvent));
+        EXPECT_TRUE(cell->badge->isHidden());
+        EXPECT_FALSE(cell->label->isHidden());
+    }
+
+    fixture.source.rows = {100};
+    table.reloadData();
+    ASSERT_TRUE(runEventLoopUntil([&] { return table.visibleCells().size() >= 10; }));
+    EXPECT_EQ(fixture.source.created, 0);
+    for (BVMacTableViewCell* cell : table.visibleCells()) {
+        auto* row = dynamic_cast<BadgedCell*>(cell);
+        ASSERT_NE(row, nullptr);
+        EXPECT_TRUE(row->isVisible());
+        EXPECT_TRUE(row->label->isVisible());
+        EXPECT_FALSE(row->badge->isVisible());
+        EXPECT_EQ(row->frame(), table.rectForRowAtIndexPath(row->indexPath()));
     }
 }
 
