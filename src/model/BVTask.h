@@ -136,8 +136,20 @@ public:
         std::optional<bool> standsDirectlyBehind(int64_t taskId, int64_t predecessorId) const;
 
     private:
+        friend class BVTask;
         std::unordered_map<int64_t, std::pair<Place, bool>> places_; // with "shared"
     };
+    // Moves each task of `moves` (task id, predecessor id) behind its predecessor in turn,
+    // skipping a task that already stands directly behind it, as moveBehindTaskWithId after
+    // standsDirectlyBehind would, on a broker that leaves modification dates to the caller:
+    // each touched project's positions are worked out once and only the rows whose position
+    // ends up changed are written (position and local modification time). Runs inside the
+    // caller's transaction. True when applied; false when a read or write failed (the caller
+    // rolls back); nullopt when the moves hold what this does not work out (a missing task, an
+    // undated task outside the main order, a predecessor outside it, a broker stamping
+    // modification dates): nothing was written and the caller moves them one by one.
+    static std::optional<bool>
+    moveAllBehind(EXBroker& broker, const std::vector<std::pair<int64_t, int64_t>>& moves);
 
     static std::shared_ptr<BVTask> loadTask(EXBroker& broker, int64_t oid);
     static std::optional<std::vector<std::shared_ptr<BVTask>>> loadTasks(EXBroker& broker,

@@ -450,42 +450,6 @@ IdList clientInserted(const Objects<Entity>& objects)
     return ids;
 }
 
-// What an order call's batch knows of its tasks' places: the rows it has still to place (and
-// their predecessors) read in one go, and used until a row moves, which shifts others. A first
-// sync sends its tasks in their order, and nothing moves.
-class CallPlaces {
-public:
-    explicit CallPlaces(const EXResultSet& rows) : rows_(rows) { }
-
-    // Whether row `i` already stands in place, as Traits<BVTask>::standsInPlace answers.
-    std::optional<bool> standsInPlace(EXBroker& broker, size_t i, int64_t id, int64_t predecessor)
-    {
-        if (id < 1 || predecessor < 1)
-            return std::nullopt;
-        if (!readIn_ || broker.transactionCount() < 1 || *readIn_ != broker.transactionNumber()) {
-            std::vector<int64_t> ids;
-            std::set<int64_t> seen;
-            for (size_t row = i; row < size_t(rows_.countRows()); ++row) {
-                for (int column = 0; column < 2; ++column) {
-                    const int64_t oid = rows_.rows()[row].objectForColumn(column).toLongLong();
-                    if (oid >= 1 && seen.insert(oid).second)
-                        ids.push_back(oid);
-                }
-            }
-            if (!places_.read(broker, ids))
-                return Traits<BVTask>::standsInPlace(broker, id, predecessor);
-            readIn_ = broker.transactionNumber();
-        }
-        return places_.standsDirectlyBehind(id, predecessor);
-    }
-    void forget() { readIn_.reset(); }
-
-private:
-    const EXResultSet& rows_;
-    BVTask::StoredPlaces places_;
-    std::optional<uint64_t> readIn_; // the transaction that read them
-};
-
 template<typename Entity>
 bool clientSequence(const EXResultSet& rows)
 {
@@ -493,30 +457,35 @@ bool clientSequence(const EXResultSet& rows)
     if (!run.broker)
         return rows.countRows() == 0;
     EXBroker& broker = *run.broker;
-    CallPlaces places(rows);
+    if constexpr (std::is_same_v<Entity, BVTask>) {
+        // Worked out for the whole call at once, each project's rows read and written once;
+        // what that does not cover (a missing task fails the call at its row) goes row by row.
+        std::vector<std::pair<int64_t, int64_t>> moves;
+        moves.reserve(size_t(rows.countRows()));
+        for (const EXResultRow& row : rows.rows())
+            moves.emplace_back(row.objectForColumn(0).toLongLong(),
+                               row.objectForColumn(1).toLongLong());
+        if (inTransaction(broker, [&] { return BVTask::moveAllBehind(broker, moves) == true; }))
+            return true;
+    }
     return writeBatch(
         broker, size_t(rows.countRows()), true,
-        [&](size_t i, bool batched) {
+        [&](size_t i) {
             const EXResultRow& row = rows.rows()[i];
             const int64_t id = row.objectForColumn(0).toLongLong();
             const int64_t predecessor = row.objectForColumn(1).toLongLong();
-            std::optional<bool> inPlace;
-            if constexpr (std::is_same_v<Entity, BVTask>)
-                inPlace = batched ? places.standsInPlace(broker, i, id, predecessor)
-                                  : Traits<Entity>::standsInPlace(broker, id, predecessor);
-            else
-                inPlace = Traits<Entity>::standsInPlace(broker, id, predecessor);
+            const std::optional<bool> inPlace
+                = Traits<Entity>::standsInPlace(broker, id, predecessor);
             if (inPlace && *inPlace)
                 return true;
             auto object = Traits<Entity>::load(broker, id);
             if (!object)
                 return false;
-            places.forget();
             // Known to stand elsewhere: moved without asking again.
             return inPlace ? Traits<Entity>::moveBehindNow(broker, *object, predecessor)
                            : Traits<Entity>::moveBehind(broker, *object, predecessor);
         },
-        [&] { places.forget(); });
+        [] {});
 }
 
 template<typename Entity>

@@ -1,0 +1,189 @@
+// Moving many tasks at once against moving them one by one, on a broker that leaves modification
+// dates to the caller (as a sync run's does): the same positions for every task, and no row
+// written whose position ends where it stood.
+#include "TaskFixture.h"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace {
+
+class TaskOrderPlanTest : public TaskTest {
+protected:
+    using Moves = std::vector<std::pair<int64_t, int64_t>>;
+    using Rows = std::map<int64_t, std::pair<int64_t, double>>; // oid: position, modified locally
+
+    Rows rows(int64_t firstProject)
+    {
+        Rows result;
+        EXStatement read(broker->connection());
+        EXPECT_TRUE(read.prepareSQL("SELECT bv_oid, bv_sequence, bv_modified_locally FROM bv_task "
+                                    "WHERE bv_project_ref IN (?, ?)"));
+        read.bindInteger(firstProject);
+        read.bindInteger(firstProject + 1);
+        EXPECT_TRUE(read.executeForEachRow([&](EXStatement& row) {
+            const int64_t oid = row.readInteger();
+            const int64_t position = row.readInteger();
+            result[oid] = {position, row.readDouble()};
+        }));
+        return result;
+    }
+
+    // As an order call moved its rows before: each task loaded and moved unless it already
+    // stands directly behind its predecessor.
+    bool moveOneByOne(const Moves& moves)
+    {
+        for (const auto& [id, predecessorId] : moves) {
+            auto task = BVTask::loadTask(*broker, id);
+            if (!task)
+                return false;
+            auto predecessor
+                = predecessorId >= 1 ? BVTask::loadTask(*broker, predecessorId) : nullptr;
+            if (predecessor && task->standsDirectlyBehind(*broker, *predecessor))
+                continue;
+            if (!task->moveBehindTaskWithId(*broker, predecessorId))
+                return false;
+        }
+        return true;
+    }
+};
+
+TEST_F(TaskOrderPlanTest, MovingAllAtOnceLeavesThePositionsMovingOneByOneLeaves)
+{
+    // Tasks of two projects, P and Q: name, project, status, position, dated. The names of a
+    // case's moves: task behind predecessor; "" is none, "?" a task that does not exist.
+    struct Task {
+        const char* name;
+        char project;
+        int64_t status;
+        int64_t sequence;
+        bool dated = false;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Task> tasks;
+        std::vector<std::pair<const char*, const char*>> moves;
+        bool worked = true; // false: left to the moves one by one, nothing written
+    };
+    const std::vector<Task> twoProjects = {{"a1", 'P', 2, 1}, {"a2", 'P', 2, 2}, {"a3", 'P', 3, 3},
+                                           {"n1", 'P', 2, 4}, {"n2", 'P', 2, 5}, {"b1", 'Q', 2, 1},
+                                           {"b2", 'Q', 2, 2}, {"m1", 'Q', 2, 3}, {"m2", 'Q', 2, 4}};
+    const std::vector<Case> cases = {
+        {"every row in place", twoProjects, {{"a2", "a1"}, {"a3", "a2"}, {"b2", "b1"}}},
+        {"new tasks first, as a peer's first sync sends them",
+         twoProjects,
+         {{"n1", ""},
+          {"m1", ""},
+          {"n2", "n1"},
+          {"m2", "m1"},
+          {"a1", "n2"},
+          {"b1", "m2"},
+          {"a2", "a1"}}},
+        {"interleaved with the tasks already there",
+         twoProjects,
+         {{"n1", "a1"}, {"m1", "b1"}, {"n2", "a2"}, {"m2", "b2"}}},
+        {"moves to the end", twoProjects, {{"a1", "n2"}, {"a2", "a1"}, {"b1", "m2"}}},
+        {"behind a task that does not exist", twoProjects, {{"n2", "?"}, {"m1", "?"}}},
+        {"the same row twice, and a task behind itself",
+         twoProjects,
+         {{"n1", "a1"}, {"n1", "a1"}, {"a3", "a1"}, {"a3", "a3"}, {"a3", "n1"}}},
+        {"behind a task of another project", twoProjects, {{"a1", "b2"}, {"m1", "a3"}}},
+        {"a gap shifting dated tasks and tasks of every open and closed status",
+         {{"a", 'P', 2, 1},
+          {"b", 'P', 4, 2},
+          {"c", 'P', 5, 3},
+          {"d", 'P', 3, 5, true},
+          {"e", 'P', 2, 0, true},
+          {"f", 'P', 2, 4}},
+         {{"f", "a"}, {"e", "b"}, {"c", "e"}, {"d", "c"}}},
+        {"two tasks sharing a position",
+         {{"a", 'P', 2, 1}, {"b", 'P', 2, 2}, {"c", 'P', 2, 2}, {"d", 'P', 2, 3}},
+         {{"c", "b"}, {"b", "a"}, {"d", "c"}}},
+        {"a task sharing its position is moved",
+         {{"a", 'P', 2, 1}, {"b", 'P', 2, 2}, {"c", 'P', 2, 2}},
+         {{"b", "a"}}},
+        {"a task sharing its position once its project was read",
+         {{"a", 'P', 2, 1}, {"b", 'P', 2, 2}, {"c", 'P', 2, 2}},
+         {{"a", ""}, {"b", "a"}}},
+        {"a dated task at the same position shares none",
+         {{"a", 'P', 2, 1}, {"b", 'P', 2, 2}, {"d", 'P', 2, 2, true}},
+         {{"a", ""}, {"b", "a"}}},
+        {"a dated task outside the main order",
+         {{"a", 'P', 2, 1}, {"s", 'P', 1, 4, true}},
+         {{"s", "a"}}},
+        {"a task that does not exist", twoProjects, {{"n1", "a1"}, {"?", "a1"}}, false},
+        {"an undated task outside the main order",
+         {{"a", 'P', 2, 1}, {"s", 'P', 1, 1}},
+         {{"a", ""}, {"s", "a"}},
+         false},
+        {"behind a task outside the main order",
+         {{"a", 'P', 2, 1}, {"s", 'P', 9, 1}},
+         {{"a", "s"}},
+         false},
+    };
+    broker->setAutoMaintainModified(false);
+    int64_t firstProject = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        firstProject += 2;
+        std::map<QString, int64_t> idOf = {{QString(), 0}, {QStringLiteral("?"), 999999}};
+        for (const Task& t : c.tasks) {
+            auto task
+                = addTask(t.name, t.status, firstProject + (t.project == 'Q'),
+                          t.dated ? QDateTime::currentDateTimeUtc() : QDateTime(), t.sequence);
+            idOf[t.name] = task->oid();
+            // Written as found in old files: a dated task may keep a position.
+            exec(QStringLiteral("UPDATE bv_task SET bv_sequence = %1, bv_modified_locally = 7 "
+                                "WHERE bv_oid = %2")
+                     .arg(t.sequence)
+                     .arg(task->oid()));
+        }
+        Moves moves;
+        for (const auto& [task, predecessor] : c.moves)
+            moves.emplace_back(idOf.at(task), idOf.at(predecessor));
+        const Rows before = rows(firstProject);
+
+        ASSERT_TRUE(broker->beginTransaction());
+        const bool movedOneByOne = moveOneByOne(moves);
+        const Rows expected = rows(firstProject);
+        broker->rollbackTransaction();
+        ASSERT_EQ(rows(firstProject), before);
+
+        ASSERT_TRUE(broker->beginTransaction());
+        const std::optional<bool> moved = BVTask::moveAllBehind(*broker, moves);
+        const Rows after = rows(firstProject);
+        broker->rollbackTransaction();
+        if (!c.worked) {
+            EXPECT_FALSE(moved.has_value());
+            EXPECT_EQ(after, before) << "nothing written";
+            continue;
+        }
+        ASSERT_TRUE(movedOneByOne);
+        ASSERT_EQ(moved, std::optional<bool>(true));
+        for (const auto& [oid, stored] : before) {
+            const auto& [name, id] = *std::find_if(idOf.begin(), idOf.end(),
+                                                   [&](const auto& n) { return n.second == oid; });
+            SCOPED_TRACE(name.toStdString());
+            EXPECT_EQ(after.at(oid).first, expected.at(oid).first) << "position";
+            if (after.at(oid).first == stored.first)
+                EXPECT_EQ(after.at(oid).second, stored.second) << "a row left as it stood";
+            else
+                EXPECT_NE(after.at(oid).second, stored.second) << "a moved row is modified";
+        }
+    }
+}
+
+TEST_F(TaskOrderPlanTest, ABrokerStampingModificationDatesIsLeftToTheMovesOneByOne)
+{
+    addProject(1, 1, 1);
+    auto a = addTask("a", 2, 1, QDateTime(), 1);
+    auto b = addTask("b", 2, 1, QDateTime(), 2);
+    ASSERT_TRUE(broker->autoMaintainModified());
+    EXPECT_FALSE(BVTask::moveAllBehind(*broker, {{a->oid(), b->oid()}}).has_value());
+    EXPECT_EQ(storedSequence(a), 1);
+}
+
+} // namespace
