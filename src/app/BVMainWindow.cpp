@@ -1,9 +1,11 @@
 #include "app/BVMainWindow.h"
 
+#include "app/BVAfterFirstPaint.h"
 #include "platform/Event.h"
 #include "platform/KeyMap.h"
 #include "platform/Menu.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -80,6 +82,7 @@ void BVMainWindow::setMainMenu(std::shared_ptr<platform::Menu> menu)
 void BVMainWindow::rebuildMenuBar()
 {
     menuBar_->clear();
+    unfilledMenus_.clear();
     if (mainMenu_) {
         QSet<QChar> mnemonics;
         for (const auto& item : mainMenu_->items()) {
@@ -91,11 +94,35 @@ void BVMainWindow::rebuildMenuBar()
             connect(menu, &QMenu::aboutToShow, this, [this, menu, submenu] {
                 submenu->update();
                 fillMenu(menu, submenu);
+                // Not filled again under the person's pointer once the first paint passed.
+                std::erase_if(unfilledMenus_, [menu](const auto& unfilled) {
+                    return unfilled.first == menu;
+                });
             });
-            fillMenu(menu, submenu);
+            unfilledMenus_.emplace_back(menu, submenu);
         }
     }
     layoutViews();
+    // Only the titles show in the first picture, and a menu is filled again as it opens: the
+    // items' actions are made after the first paint. A screen reader may walk the closed
+    // menus, so with one listening they are made at once.
+    if (pastFirstPaint_ || QAccessible::isActive()) {
+        fillMenusMadeBeforeTheFirstPaint();
+    } else if (!fillAfterFirstPaintScheduled_) {
+        fillAfterFirstPaintScheduled_ = true;
+        BVAfterFirstPaint::schedule(this, [this] {
+            pastFirstPaint_ = true;
+            fillMenusMadeBeforeTheFirstPaint();
+        });
+    }
+}
+
+void BVMainWindow::fillMenusMadeBeforeTheFirstPaint()
+{
+    const auto menus = std::exchange(unfilledMenus_, {});
+    for (const auto& [menu, items] : menus)
+        if (menu)
+            fillMenu(menu, items);
 }
 
 void BVMainWindow::fillMenu(QMenu* menu, const std::shared_ptr<platform::Menu>& items)

@@ -10,6 +10,8 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QMenu;
 class QMenuBar;
@@ -57,10 +59,16 @@ protected:
 
 private:
     void fillMenu(QMenu* menu, const std::shared_ptr<platform::Menu>& items);
+    void fillMenusMadeBeforeTheFirstPaint();
     void layoutViews();
 
     QMenuBar* menuBar_ = nullptr;
     QPointer<QWidget> toolbar_;
     std::shared_ptr<platform::Menu> mainMenu_;
+    // The menu bar's menus made before the window's first paint, filled after it (or when one
+    // opens first).
+    std::vector<std::pair<QPointer<QMenu>, std::shared_ptr<platform::Menu>>> unfilledMenus_;
+    bool fillAfterFirstPaintScheduled_ = false;
+    bool pastFirstPaint_ = false;
     std::function<void()> closeHandler_;
 };

@@ -5,7 +5,6 @@
 #include "platform/Image.h"
 #include "platform/ImageIdentity.h"
 
-#include <QFile>
 #include <QGuiApplication>
 #include <QHash>
 #include <QMutex>
@@ -18,7 +17,9 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <map>
+#include <string_view>
 
 namespace platform {
 
@@ -120,6 +121,22 @@ QString basePath(const QString& name)
     return QStringLiteral(":/brivanta/images/") + name;
 }
 
+// The built-in drawings' file names ("star.svg"), sorted: known without asking the resource tree.
+constexpr std::u16string_view kBuiltInFiles[] = {
+#include "BuiltInImageFiles.inc"
+};
+static_assert(std::is_sorted(std::begin(kBuiltInFiles), std::end(kBuiltInFiles)));
+
+// Whether the built-in drawing `name` (no folder) has a file with the extension `suffix`.
+bool builtInFileExists(const QString& name, QStringView suffix)
+{
+    QString file = name;
+    file.append(suffix);
+    const std::u16string_view wanted(reinterpret_cast<const char16_t*>(file.utf16()),
+                                     size_t(file.size()));
+    return std::binary_search(std::begin(kBuiltInFiles), std::end(kBuiltInFiles), wanted);
+}
+
 double deviceScale(const QPainter& painter)
 {
     const QPaintDevice* device = painter.device();
@@ -154,7 +171,7 @@ Image Image::load(const QString& name, const QList<double>& scales)
     const QString base = basePath(name);
     if (base.isNull())
         return Image();
-    if (QFile::exists(base + QStringLiteral(".svg")))
+    if (builtInFileExists(name, u".svg"))
         return loadSvg(base + QStringLiteral(".svg"), scales);
     QImage bitmap(base + QStringLiteral(".png"));
     return bitmap.isNull() ? Image() : Image(bitmap);
@@ -212,8 +229,7 @@ bool Image::hasNamed(const QString& name)
 {
     const QString base = basePath(name);
     return !base.isNull()
-        && (QFile::exists(base + QStringLiteral(".svg"))
-            || QFile::exists(base + QStringLiteral(".png")));
+        && (builtInFileExists(name, u".svg") || builtInFileExists(name, u".png"));
 }
 
 QList<double> Image::scales() const

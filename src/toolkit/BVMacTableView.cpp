@@ -753,7 +753,7 @@ void BVMacTableView::tileRows()
         if (platform::ScrollView* scrollView = enclosingScrollView())
             height = std::max(height, maximumContentSizeForScrollView(scrollView).height());
         if (height != frame().height())
-            adjustFrameSizeWhileApplyingLayout(QSizeF(frame().width(), height));
+            adjustHeightWhileTiling(height);
     }
     recycleCellsOutside(tileArea());
     for (int64_t s = 0; s < numberOfSections(); ++s) {
@@ -840,7 +840,7 @@ void BVMacTableView::awaitFirstPaint()
         // The watch is deleted later: a jump before that needs a watch of its own.
         paintWatch_ = nullptr;
         painted_ = true;
-        tileRows();
+        tileRowsAfterPaint();
     });
 }
 
@@ -850,8 +850,60 @@ void BVMacTableView::awaitPaint()
         return; // its tiling comes after the next paint as well
     paintWatch_ = BVMacPaintWatch::afterNextPaint(this, [this] {
         paintWatch_ = nullptr;
-        tileRows();
+        tileRowsAfterPaint();
     });
+}
+
+void BVMacTableView::tileRowsAfterPaint()
+{
+    if (tiling_ || printing_ || !isVisible()) {
+        tileRows();
+        return;
+    }
+    paintedLayout_ = shownLayout(shownArea());
+    tileRows();
+    paintedLayout_.reset();
+}
+
+std::vector<double> BVMacTableView::shownLayout(const QRectF& shown) const
+{
+    std::vector<double> layout {shown.top(), shown.bottom(), frame().width()};
+    const double bottom = shown.bottom() + 1;
+    for (int64_t s = 0; s < numberOfSections(); ++s) {
+        const Section& section = sections_[size_t(s)];
+        if (section.origin.y() > bottom)
+            continue;
+        const double top = section.origin.y() + headerHeightForSection(s);
+        layout.insert(layout.end(), {double(s), section.origin.x(), section.origin.y(),
+                                     std::min(top + section.positions.total(), bottom)});
+        const int64_t count = int64_t(section.cells.size());
+        for (int64_t r = firstRowInArea(s, shown); r < count; ++r) {
+            const double rowTop = top + section.positions.offsetOfRow(r);
+            if (rowTop > bottom)
+                break;
+            layout.insert(layout.end(),
+                          {double(r), rowTop,
+                           std::min(rowTop + double(section.heights[size_t(r)]), bottom)});
+        }
+    }
+    return layout;
+}
+
+void BVMacTableView::adjustHeightWhileTiling(double height)
+{
+    const QSizeF size(frame().width(), height);
+    // Both heights reach past the part that shows (and its last rule): what shows of the table
+    // itself is unchanged when its rows lie where they were painted. Only the newly exposed
+    // part, none, is then repainted.
+    const QRectF shown = shownArea();
+    const bool keepPicture = paintedLayout_ && !testAttribute(Qt::WA_StaticContents)
+        && std::min(frame().height(), height) >= shown.bottom() + 2
+        && shownLayout(shown) == *paintedLayout_;
+    if (keepPicture)
+        setAttribute(Qt::WA_StaticContents, true);
+    adjustFrameSizeWhileApplyingLayout(size);
+    if (keepPicture)
+        setAttribute(Qt::WA_StaticContents, false);
 }
 
 void BVMacTableView::recycleCellsOutside(const QRectF& area)

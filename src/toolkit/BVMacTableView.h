@@ -447,6 +447,16 @@ private:
     void awaitFirstPaint();
     // Tiles again after the next paint: the rows around those a jump built for its picture.
     void awaitPaint();
+    // Tiles right after a paint: rows built below the picture change the table's height only
+    // there, and a resize repaints all of a widget, so the picture is kept when the part that
+    // shows is laid out as it was painted.
+    void tileRowsAfterPaint();
+    // Where the sections and rows that show lie (what the table itself draws there follows
+    // them), from the top of the shown part to its bottom.
+    std::vector<double> shownLayout(const QRectF& shown) const;
+    // Gives the table its new height while tiling; after a paint, without repainting the part
+    // that shows when it stays as painted.
+    void adjustHeightWhileTiling(double height);
     bool tilesBeyondVisible() const;
     // Pools (or, without reuse, deletes) the built cells outside the area, except the cell
     // holding the focus or an edit and the placeholder.
@@ -505,6 +515,7 @@ private:
     bool layingOut_ = false;
     bool painted_ = false; // the table or a row was painted: tile the rows beyond the visible
     QPointer<QObject> paintWatch_;
+    std::optional<std::vector<double>> paintedLayout_; // while tiling after a paint
     QPointer<platform::ScrollView> followedScrollView_;
     QList<QMetaObject::Connection> scrollViewConnections_;
     QPointer<BVMacTableViewCell> placeholderCell_;

@@ -1,6 +1,7 @@
 // The main menu headless: which items are enabled in which state, what each command reaches,
 // the checklist submenu after changes and wipes, and the backup command's failures.
 #include "ApplicationFixture.h"
+#include "EventLoop.h"
 #include "LogCapture.h"
 #include "RecordingOverview.h"
 
@@ -80,6 +81,20 @@ protected:
             titles << item->title();
         return titles;
     }
+    // The menus of the menu bar, in order.
+    QList<QMenu*> barMenus() const
+    {
+        QList<QMenu*> menus;
+        for (QAction* action : delegate->window()->menuBar()->actions())
+            menus << action->menu();
+        return menus;
+    }
+    bool everyMenuFilled() const
+    {
+        const QList<QMenu*> menus = barMenus();
+        return std::all_of(menus.begin(), menus.end(),
+                           [](QMenu* menu) { return menu && !menu->actions().isEmpty(); });
+    }
     // The task names of the active list, in row order.
     QStringList listed()
     {
@@ -94,6 +109,28 @@ protected:
 };
 
 } // namespace
+
+TEST_F(MenuTest, TheMenusItemsAreMadeAfterTheFirstPaintOrAsAMenuOpensBeforeIt)
+{
+    // Only the titles are in the first picture: the items wait for it.
+    const QList<QMenu*> menus = barMenus();
+    ASSERT_EQ(menus.size(), 5);
+    for (QMenu* menu : menus)
+        EXPECT_TRUE(menu->actions().isEmpty()) << qPrintable(menu->title());
+    // A menu opened before that shows its items, and keeps them (the same actions) when the
+    // others are filled after the paint.
+    QMenu* edit = menus.at(1);
+    emit edit->aboutToShow();
+    const QList<QAction*> editItems = edit->actions();
+    ASSERT_FALSE(editItems.isEmpty());
+    EXPECT_TRUE(menus.at(0)->actions().isEmpty());
+    delegate->window()->show();
+    ASSERT_TRUE(runEventLoopUntil([&] { return everyMenuFilled(); }, 10000));
+    EXPECT_EQ(edit->actions(), editItems);
+    // Menus made again once the window was painted are filled at once.
+    delegate->window()->rebuildMenuBar();
+    EXPECT_TRUE(everyMenuFilled());
+}
 
 TEST_F(MenuTest, ItemsAreEnabledOnlyWhereTheirCommandsCanAct)
 {
@@ -421,6 +458,8 @@ TEST_F(MenuTest, TheBackupSaysWhereItWentOrWhyItFailedAndKeepsAnEarlierBackup)
 
 TEST_F(MenuTest, MenusFollowLinuxHabitsWithMnemonicsAndShortcutsShown)
 {
+    // The items are made once the window was painted (never shown here: a while later).
+    ASSERT_TRUE(runEventLoopUntil([&] { return everyMenuFilled(); }, 10000));
     QStringList titles;
     for (QAction* action : delegate->window()->menuBar()->actions())
         titles << action->text();

@@ -9,6 +9,9 @@
 #include "platform/View.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QMouseEvent>
 #include <QThreadPool>
 
@@ -47,6 +50,19 @@ TEST(Image, HasNamedKnowsTheBuiltInDrawingsAndNothingElse)
     };
     for (const auto& c : cases)
         EXPECT_EQ(platform::Image::hasNamed(QLatin1String(c.name)), c.has) << c.name;
+    // Every drawing built into the program is known by its name, and can be drawn.
+    int drawings = 0;
+    for (QDirIterator it(QStringLiteral(":/brivanta/images"), QDir::Files); it.hasNext();) {
+        const QFileInfo file(it.next());
+        if (file.suffix() != QLatin1String("svg") && file.suffix() != QLatin1String("png"))
+            continue;
+        ++drawings;
+        EXPECT_TRUE(platform::Image::hasNamed(file.completeBaseName()))
+            << qPrintable(file.fileName());
+        EXPECT_FALSE(platform::Image::named(file.completeBaseName()).isNull())
+            << qPrintable(file.fileName());
+    }
+    EXPECT_GT(drawings, 100);
 }
 
 // Images rendered ahead on a pool thread while other threads ask for them: whoever asks first

@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QPaintEvent>
 #include <QRegion>
+#include <QScreen>
 #include <QWindow>
 
 #include <cmath>
@@ -516,6 +517,46 @@ TEST(TableView, AJumpBuildsTheRowsItShowsFirstAndTheRowsAroundThemAfterItsPictur
         EXPECT_EQ(built(*shown.table), built(*offScreen.table));
         EXPECT_EQ(shown.table->frame(), offScreen.table->frame());
     }
+}
+
+// Counts the paints a widget gets.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// After the first picture the rows below it are built; measured, they make the table taller,
+// but only below the part that shows. That part is not painted again, and the screen still
+// holds what the window draws afresh.
+TEST(TableView, RowsBuiltBelowThePictureAfterItLeaveItAsPainted)
+{
+    TableFixture fixture({200});
+    // Rows measure taller than the table's estimate for rows not built yet.
+    fixture.source.heightForWidth = [](double) { return 50.0; };
+    ASSERT_TRUE(fixture.showOnScreen());
+    fixture.load();
+    const double before = fixture.table->frame().height();
+    BVMacTableViewCell* first = fixture.table->visibleCells().value(0);
+    ASSERT_NE(first, nullptr);
+    PaintCounter counter;
+    first->installEventFilter(&counter);
+    ASSERT_TRUE(runEventLoopUntil([&] { return fixture.table->frame().height() != before; }));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counter.paints, 1);
+    const QImage onScreen = fixture.window.screen()->grabWindow(fixture.window.winId()).toImage();
+    const QImage fresh = fixture.window.grab().toImage();
+    ASSERT_FALSE(onScreen.isNull());
+    EXPECT_TRUE(onScreen.convertToFormat(QImage::Format_RGB32)
+                == fresh.convertToFormat(QImage::Format_RGB32));
 }
 
 TEST(TableView, RelayoutKeepsTheScrollPositionAndTheTableFillsTheScrollView)
