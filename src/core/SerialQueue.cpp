@@ -1,6 +1,7 @@
 // A serial queue is a list of blocks and an owner flag kept in one word with the list's length:
-// whoever sets the flag owns the queue until it finds the list empty. A pool thread drains it; a synchronous caller takes ownership in
-// its turn and runs its block itself, so no pool thread ever waits for another queue.
+// whoever sets the flag owns the queue until it finds the list empty. A pool thread drains it;
+// a synchronous caller takes ownership in its turn and runs its block itself, so no pool thread
+// ever waits for another queue.
 #include "core/SerialQueue.h"
 
 #include <asio/io_context.hpp>
@@ -35,6 +36,11 @@ thread_local int idleRunsOnThisThread = 0;
 // asio may put behind its own reactor turn and hand to another thread.
 struct Continuations {
     struct Entry {
+        Entry(std::shared_ptr<SerialQueue> q, Block b)
+            : queue(std::move(q))
+            , first(std::move(b))
+        {
+        }
         std::shared_ptr<SerialQueue> queue;
         Block first; // a block that found the queue idle, run before what the queue lists
     };

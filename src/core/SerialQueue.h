@@ -41,6 +41,14 @@ public:
 private:
     struct Waiter;
     struct Item {
+        Item() = default;
+        // Spelled out so that compilers without parenthesised aggregate building (clang before
+        // 16, which builds the fuzz targets) can place an item in the list.
+        Item(Block&& b, Waiter* w)
+            : block(std::move(b))
+            , waiter(w)
+        {
+        }
         Block block;
         Waiter* waiter = nullptr; // a synchronous caller waiting for its turn
     };

@@ -245,8 +245,9 @@ private:
     QHash<Key, std::shared_ptr<const LaidText>> previous_;
 };
 
-// A left-to-right line that does not wrap, placed at the left, is laid out alike at every width it is given:
-// the width only decides what eliding leaves of it. Such layouts are kept by what is left.
+// A left-to-right line that does not wrap, placed at the left, is laid out alike at every width
+// it is given: the width only decides what eliding leaves of it. Such layouts are kept by what
+// is left.
 struct Unwrapped {
     QString prepared;
     QFont font;
