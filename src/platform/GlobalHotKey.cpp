@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "platform/KeyMap.h"
 #include "platform/PortalGlobalShortcut.h"
+#include "platform/X11Connection.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -42,15 +43,6 @@ const QHash<uint16_t, uint32_t>& keysymTable()
         {125, 0xff54}, {126, 0xff52},
     };
     return table;
-}
-
-xcb_connection_t* x11Connection()
-{
-    auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    if (!application)
-        return nullptr;
-    auto* x11 = application->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
 }
 
 QList<xcb_window_t> roots(xcb_connection_t* connection)
@@ -194,7 +186,7 @@ bool GlobalHotKey::registerHotKey()
 {
     if (registered_)
         return true;
-    if (!x11Connection()) {
+    if (!x11::connection()) {
         // Wayland lets no application grab keys; there the portal may bind it for us.
         if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
             return askPortal();
@@ -252,7 +244,7 @@ void GlobalHotKey::unregisterHotKey()
 
 bool GlobalHotKey::grab()
 {
-    xcb_connection_t* connection = x11Connection();
+    xcb_connection_t* connection = x11::connection();
     const uint32_t sym = keysym(keyCode_);
     const QList<uint8_t> codes = sym ? keyCodesOf(connection, sym) : QList<uint8_t>();
     const QString name = describe(keyCode_, modifierFlags_);
@@ -293,7 +285,7 @@ bool GlobalHotKey::grab()
 
 void GlobalHotKey::ungrab()
 {
-    xcb_connection_t* connection = x11Connection();
+    xcb_connection_t* connection = x11::connection();
     if (!connection || grabbedKeyCodes_.isEmpty())
         return;
     for (xcb_window_t root : roots(connection))

@@ -1,5 +1,7 @@
 #include "platform/KeyComposing.h"
 
+#include "platform/X11Connection.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPointer>
@@ -9,17 +11,10 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 
 namespace platform {
 namespace {
-
-xcb_connection_t* x11Connection()
-{
-    auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
 
 // A key code of the keyboard's range that no key symbol is mapped to.
 std::optional<xcb_keycode_t> keyCodeOfNoKey(xcb_connection_t* connection)
@@ -45,15 +40,6 @@ std::optional<xcb_keycode_t> keyCodeOfNoKey(xcb_connection_t* connection)
     return found;
 }
 
-xcb_atom_t atomNamed(xcb_connection_t* connection, const char* name)
-{
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 1, uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return atom;
-}
-
 std::optional<uint32_t> cardinalProperty(xcb_connection_t* connection, xcb_window_t window,
                                          xcb_atom_t property, xcb_atom_t type)
 {
@@ -75,11 +61,11 @@ std::optional<uint32_t> cardinalProperty(xcb_connection_t* connection, xcb_windo
 // the window manager never to activate the window.
 std::optional<xcb_timestamp_t> lastUserTime(xcb_connection_t* connection, xcb_window_t window)
 {
-    const xcb_atom_t timeWindowAtom = atomNamed(connection, "_NET_WM_USER_TIME_WINDOW");
+    const xcb_atom_t timeWindowAtom = x11::atom(connection, "_NET_WM_USER_TIME_WINDOW", true);
     const xcb_window_t timeWindow
         = cardinalProperty(connection, window, timeWindowAtom, XCB_ATOM_WINDOW).value_or(window);
     const std::optional<uint32_t> time = cardinalProperty(
-        connection, timeWindow, atomNamed(connection, "_NET_WM_USER_TIME"), XCB_ATOM_CARDINAL);
+        connection, timeWindow, x11::atom(connection, "_NET_WM_USER_TIME", true), XCB_ATOM_CARDINAL);
     if (!time || *time == XCB_CURRENT_TIME)
         return std::nullopt;
     return xcb_timestamp_t(*time);
@@ -123,7 +109,7 @@ void readyKeyComposing()
     QWidget* field = QApplication::focusWidget();
     if (sent || !field || !field->testAttribute(Qt::WA_InputMethodEnabled))
         return;
-    xcb_connection_t* connection = x11Connection();
+    xcb_connection_t* connection = x11::connection();
     QWidget* window = field->window();
     if (!connection || !window || !window->windowHandle())
         return;

@@ -1,5 +1,7 @@
 #include "platform/StartupNotification.h"
 
+#include "platform/X11Connection.h"
+
 #include <QGuiApplication>
 #include <QStringDecoder>
 #include <QWidget>
@@ -26,21 +28,6 @@ bool isValidToken(const QByteArray& token)
     return !utf8.hasError();
 }
 
-xcb_atom_t atom(xcb_connection_t* connection, const char* name)
-{
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return value;
-}
-
-xcb_connection_t* x11Connection()
-{
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
 // The message travels in pieces of 20 bytes, its closing NUL included: the first as
 // _NET_STARTUP_INFO_BEGIN, the rest as _NET_STARTUP_INFO, to every client listening for property
 // changes on the root window.
@@ -52,8 +39,8 @@ void sendToRoot(xcb_connection_t* connection, xcb_window_t window, const QByteAr
         return;
     const xcb_window_t root = tree->root;
     std::free(tree);
-    const xcb_atom_t begin = atom(connection, "_NET_STARTUP_INFO_BEGIN");
-    const xcb_atom_t more = atom(connection, "_NET_STARTUP_INFO");
+    const xcb_atom_t begin = platform::x11::atom(connection, "_NET_STARTUP_INFO_BEGIN");
+    const xcb_atom_t more = platform::x11::atom(connection, "_NET_STARTUP_INFO");
     const QByteArray bytes = message + '\0';
     for (qsizetype sent = 0; sent < bytes.size(); sent += 20) {
         xcb_client_message_event_t event;
@@ -101,7 +88,7 @@ void platform::completeLaunch(QWidget* window, const QByteArray& token,
 {
     const QString platformName = QGuiApplication::platformName();
     if (platformName == QLatin1String("xcb")) {
-        xcb_connection_t* connection = x11Connection();
+        xcb_connection_t* connection = platform::x11::connection();
         const QByteArray remove = startupRemoveMessage(token);
         if (!connection || !window || remove.isEmpty()) {
             bringForward();
@@ -110,8 +97,9 @@ void platform::completeLaunch(QWidget* window, const QByteArray& token,
         const xcb_window_t id = xcb_window_t(window->winId());
         // Window managers that prevent focus stealing read the launch's time from this id.
         xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id,
-                            atom(connection, "_NET_STARTUP_ID"), atom(connection, "UTF8_STRING"),
-                            8, uint32_t(token.size()), token.constData());
+                            platform::x11::atom(connection, "_NET_STARTUP_ID"),
+                            platform::x11::atom(connection, "UTF8_STRING"), 8,
+                            uint32_t(token.size()), token.constData());
         bringForward();
         sendToRoot(connection, id, remove);
         return;
