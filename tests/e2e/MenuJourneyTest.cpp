@@ -167,8 +167,9 @@ TEST(MenuJourney, SaveAsChecklistAsksForANameInASheetThatFitsIt)
     ASSERT_TRUE(display.clickAt(waitForPoint(app, QStringLiteral("row Pack the tent"))));
 
     ASSERT_TRUE(display.key({"alt+f"}));
-    ASSERT_TRUE(app.waitForOccurrence(QStringLiteral("probe menu shown"), 1, 30000));
-    const QPoint item = waitForPoint(app, QStringLiteral("menu Save as Checklist…"));
+    // The menu's points come outside a report, so a report printed after the menu opened must
+    // not hide them.
+    const QPoint item = waitForMenuItem(app, QStringLiteral("Save as Checklist…"));
     ASSERT_NE(item, QPoint(-1, -1)) << qPrintable(app.lines().join('\n'));
     ASSERT_TRUE(display.clickAt(item));
     ASSERT_TRUE(waitForReportLines(app, {"sheet-title Save as Checklist"})) << qPrintable(report());
