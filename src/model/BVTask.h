@@ -135,13 +135,10 @@ public:
         // the tasks asked about, and taken as not shared for the others, which are only ever
         // predecessors. False when the read fails.
         bool read(EXBroker& broker, const IdList& moved, const IdList& others);
-        // As storedStandsDirectlyBehind: nullopt when either row was not read (or `taskId` was
-        // read as one of the others).
-        std::optional<bool> standsDirectlyBehind(int64_t taskId, int64_t predecessorId) const;
 
     private:
         friend class BVTask;
-        std::unordered_map<int64_t, std::pair<Place, std::optional<bool>>> places_; // with "shared"
+        std::unordered_map<int64_t, std::pair<Place, bool>> places_; // with "shared"
     };
     // Moves each task of `moves` (task id, predecessor id) behind its predecessor in turn,
     // skipping a task that already stands directly behind it, as moveBehindTaskWithId after

@@ -52,7 +52,7 @@ BVTask::moveAllBehind(EXBroker& broker, const std::vector<std::pair<int64_t, int
     };
     std::unordered_map<int64_t, Row> rows;
     for (const auto& [oid, entry] : stored.places_)
-        rows[oid] = {entry.first, entry.first.sequence, entry.second.value_or(false), false};
+        rows[oid] = {entry.first, entry.first.sequence, entry.second, false};
     // The projects read whole: the ids of their main order's rows, dated ones included (a gap
     // shifts them too). Only their rows change, so what was read of any other row still holds.
     std::unordered_map<int64_t, std::vector<int64_t>> projects;

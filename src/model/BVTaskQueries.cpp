@@ -631,8 +631,7 @@ bool BVTask::StoredPlaces::read(EXBroker& broker, const IdList& moved, const IdL
                 Place place;
                 readPlace(s, place);
                 const bool others = s.readInteger() != 0;
-                places_.try_emplace(place.oid, place,
-                                    withShared ? std::optional<bool>(others) : std::nullopt);
+                places_.try_emplace(place.oid, place, withShared && others);
             });
             if (!ran)
                 return false;
@@ -644,18 +643,6 @@ bool BVTask::StoredPlaces::read(EXBroker& broker, const IdList& moved, const IdL
         return true;
     places_.clear();
     return false;
-}
-
-std::optional<bool> BVTask::StoredPlaces::standsDirectlyBehind(int64_t taskId,
-                                                               int64_t predecessorId) const
-{
-    const auto task = places_.find(taskId);
-    const auto predecessor = places_.find(predecessorId);
-    if (taskId < 1 || predecessorId < 1 || task == places_.end() || predecessor == places_.end()
-        || !task->second.second)
-        return std::nullopt;
-    return placedDirectlyBehind(task->second.first, predecessor->second.first)
-        && !task->second.second;
 }
 
 int64_t BVTask::maxSequenceWithProject(EXBroker& broker, int64_t projectId, int64_t status)
