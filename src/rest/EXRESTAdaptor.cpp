@@ -1,6 +1,7 @@
 #include "rest/EXRESTAdaptor.h"
 
 #include "rest/EXRESTContent.h"
+#include "rest/EXRESTElement.h"
 #include "rest/EXRESTFormat.h"
 #include "rest/EXRESTNode.h"
 #include "rest/EXRESTSerializable.h"
@@ -34,9 +35,14 @@ void EXRESTAdaptor::writeObject(const EXRESTSerializable& object, EXRESTContent&
 
 bool EXRESTAdaptor::readObject(EXRESTSerializable& object, const EXRESTNode* node)
 {
-    if (!node)
+    return readObject(object, EXRESTElement(node));
+}
+
+bool EXRESTAdaptor::readObject(EXRESTSerializable& object, const EXRESTElement& element)
+{
+    if (element.isNull())
         return false;
-    CurrentScope<const EXRESTNode> scope(node_, node);
+    CurrentScope<const EXRESTElement> scope(element_, &element);
     return object.readWithAdaptor(*this);
 }
 
@@ -85,75 +91,73 @@ void EXRESTAdaptor::endObjectWithName(const QString& name)
 
 bool EXRESTAdaptor::objectValidForName(const QString& name) const
 {
-    return node_ && node_->name() == name;
+    return element_ && element_->name() == name;
 }
 
 bool EXRESTAdaptor::objectValidForNameGetId(const QString& name, int64_t* id) const
 {
     if (id)
-        *id = node_
-            ? EXRESTFormat::integerFromArgumentText(node_->attributes().value(QStringLiteral("id")))
-            : 0;
+        *id = element_ ? element_->idAttribute() : 0;
     return objectValidForName(name);
 }
 
 int64_t EXRESTAdaptor::integerValid(bool& valid, const QString& key) const
 {
-    const EXRESTNode* child = subNodeForKey(key, ValueKind::Integer);
-    valid = child != nullptr;
-    return child ? child->integerValueFromContent() : 0;
+    const EXRESTElement child = subNodeForKey(key, ValueKind::Integer);
+    valid = !child.isNull();
+    return valid ? child.integerValueFromContent() : 0;
 }
 
 int64_t EXRESTAdaptor::bitmaskValid(bool& valid, const QString& key) const
 {
-    const EXRESTNode* child = subNodeForKey(key, ValueKind::Integer);
-    valid = child != nullptr;
-    return child ? child->bitPatternValueFromContent() : 0;
+    const EXRESTElement child = subNodeForKey(key, ValueKind::Integer);
+    valid = !child.isNull();
+    return valid ? child.bitPatternValueFromContent() : 0;
 }
 
 double EXRESTAdaptor::doubleValid(bool& valid, const QString& key) const
 {
-    const EXRESTNode* child = subNodeForKey(key, ValueKind::Double);
-    valid = child != nullptr;
-    return child ? child->doubleValueFromContent() : 0.0;
+    const EXRESTElement child = subNodeForKey(key, ValueKind::Double);
+    valid = !child.isNull();
+    return valid ? child.doubleValueFromContent() : 0.0;
 }
 
 QString EXRESTAdaptor::stringValid(bool& valid, const QString& key) const
 {
-    const EXRESTNode* child = subNodeForKey(key, ValueKind::String);
-    valid = child != nullptr;
-    return child ? child->stringValueFromContent() : QString();
+    const EXRESTElement child = subNodeForKey(key, ValueKind::String);
+    valid = !child.isNull();
+    return valid ? child.stringValueFromContent() : QString();
 }
 
 int64_t EXRESTAdaptor::rgbColorValid(bool& valid, const QString& key) const
 {
-    const EXRESTNode* child = subNodeForKey(key, ValueKind::RGBColor);
-    valid = child != nullptr;
-    return child ? child->rgbColorValueFromContent() : 0;
+    const EXRESTElement child = subNodeForKey(key, ValueKind::RGBColor);
+    valid = !child.isNull();
+    return valid ? child.rgbColorValueFromContent() : 0;
 }
 
 QDateTime EXRESTAdaptor::dateValid(bool& valid, const QString& key) const
 {
-    const EXRESTNode* child = subNodeForKey(key, ValueKind::Date);
-    valid = child != nullptr;
-    if (!child)
+    const EXRESTElement child = subNodeForKey(key, ValueKind::Date);
+    valid = !child.isNull();
+    if (!valid)
         return QDateTime();
-    const QDateTime date = child->dateValueFromContent();
+    const QDateTime date = child.dateValueFromContent();
     return date.isValid() ? dateFromPeer(date) : date;
 }
 
 bool EXRESTAdaptor::booleanValid(bool& valid, const QString& key) const
 {
-    const EXRESTNode* child = subNodeForKey(key, ValueKind::Boolean);
-    valid = child != nullptr;
-    return child && child->booleanValueFromContent();
+    const EXRESTElement child = subNodeForKey(key, ValueKind::Boolean);
+    valid = !child.isNull();
+    return valid && child.booleanValueFromContent();
 }
 
 int64_t EXRESTAdaptor::idRefValid(bool& valid, const QString& key) const
 {
-    const EXRESTNode* child = subNodeForKey(key, ValueKind::IdRef);
-    valid = child != nullptr;
-    return child ? child->integerValueFromContent() : 0;
+    const EXRESTElement child = subNodeForKey(key, ValueKind::IdRef);
+    valid = !child.isNull();
+    return valid ? child.integerValueFromContent() : 0;
 }
 
 QString EXRESTAdaptor::elementNameForKey(const QString& key, ValueKind) const
@@ -178,7 +182,7 @@ void EXRESTAdaptor::appendField(const QString& key, ValueKind kind, const QStrin
     content_->appendValueElement(elementNameForKey(key, kind), text);
 }
 
-const EXRESTNode* EXRESTAdaptor::subNodeForKey(const QString& key, ValueKind kind) const
+EXRESTElement EXRESTAdaptor::subNodeForKey(const QString& key, ValueKind kind) const
 {
-    return EXRESTNode::validSubNode(node_, elementNameForKey(key, kind));
+    return element_ ? element_->subNodeNamed(elementNameForKey(key, kind)) : EXRESTElement();
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 class EXRESTContent;
+class EXRESTElement;
 class EXRESTNode;
 class EXRESTSerializable;
 
@@ -31,6 +32,8 @@ public:
     void writeObject(const EXRESTSerializable& object, EXRESTContent& content);
     // Makes `node` current and answers the object's own read; false for a null node.
     bool readObject(EXRESTSerializable& object, const EXRESTNode* node);
+    // The same for an element of a tree or a table; false for the null element.
+    bool readObject(EXRESTSerializable& object, const EXRESTElement& element);
 
     // Writing: value first, key second; each field becomes "<key>value</key>".
     virtual void beginObjectWithName(const QString& name); // "<name>"
@@ -66,8 +69,8 @@ public:
 protected:
     // The content being written, or null outside writeObject.
     EXRESTContent* content() const { return content_; }
-    // The node being read, or null outside readObject.
-    const EXRESTNode* node() const { return node_; }
+    // The element being read, or null outside readObject.
+    const EXRESTElement* element() const { return element_; }
 
     // The element name under which the field `key` of that kind travels; the key itself here.
     virtual QString elementNameForKey(const QString& key, ValueKind kind) const;
@@ -77,10 +80,10 @@ protected:
 
     // Writes "<element>" text "</element>" into the current content, element named by the key.
     void appendField(const QString& key, ValueKind kind, const QString& text);
-    // The first child of the current node named for the key, or null.
-    const EXRESTNode* subNodeForKey(const QString& key, ValueKind kind) const;
+    // The first child of the current element named for the key, or the null element.
+    EXRESTElement subNodeForKey(const QString& key, ValueKind kind) const;
 
 private:
     EXRESTContent* content_ = nullptr;
-    const EXRESTNode* node_ = nullptr;
+    const EXRESTElement* element_ = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "rest/EXRESTNode.h"
 
+#include "rest/EXRESTElement.h"
 #include "rest/EXRESTFormat.h"
 
 EXRESTNode::~EXRESTNode() = default;
@@ -88,43 +89,27 @@ int64_t EXRESTNode::rgbColorValueFromContent() const
 
 std::vector<int64_t> EXRESTNode::integerArrayFromSubNodes() const
 {
-    std::vector<int64_t> values;
-    values.reserve(subNodes_.size());
-    for (const auto& child : subNodes_)
-        values.push_back(child->integerValueFromContent());
-    return values;
+    return EXRESTElement(this).integerArrayFromSubNodes();
 }
 
 QStringList EXRESTNode::stringArrayFromSubNodes() const
 {
-    QStringList values;
-    values.reserve(qsizetype(subNodes_.size()));
-    for (const auto& child : subNodes_)
-        values.append(child->stringValueFromContent());
-    return values;
+    return EXRESTElement(this).stringArrayFromSubNodes();
 }
 
 EXResultSet EXRESTNode::integerResultSetFromSubNodes() const
 {
-    EXResultSet rows;
-    for (const auto& child : subNodes_) {
-        const auto& cells = child->subNodes();
-        EXResultRow row(int(cells.size()));
-        for (size_t c = 0; c < cells.size(); ++c)
-            row.setObject(QVariant::fromValue<qint64>(cells[c]->integerValueFromContent()), int(c));
-        rows.addRow(row);
-    }
-    return rows;
+    return EXRESTElement(this).integerResultSetFromSubNodes();
 }
 
 bool EXRESTNode::responseNodeIsValid(const EXRESTNode* node, const QString& methodName)
 {
-    return node && node->name() == methodName + QLatin1String("Response");
+    return EXRESTElement(node).isResponse(methodName);
 }
 
 bool EXRESTNode::responseNodeIsValidAndNotEmpty(const EXRESTNode* node, const QString& methodName)
 {
-    return responseNodeIsValid(node, methodName) && !node->subNodes().empty();
+    return EXRESTElement(node).isResponseAndNotEmpty(methodName);
 }
 
 const EXRESTNode* EXRESTNode::validSubNode(const EXRESTNode* node, const QString& name)

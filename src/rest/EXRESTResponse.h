@@ -1,7 +1,8 @@
 // EXRESTResponse: one REST message as UTF-8 XML bytes: built with the shared writer operations,
-// or received, and parsed into a tree of EXRESTNode.
+// or received, and parsed into a tree of EXRESTNode or read into a flat table.
 #pragma once
 
+#include "rest/EXRESTBody.h"
 #include "rest/EXRESTNode.h"
 #include "rest/EXRESTWriter.h"
 
@@ -33,6 +34,10 @@ public:
     // a document type declaration or passes a limit above; a failure is logged, and never gives
     // part of a tree.
     std::unique_ptr<EXRESTNode> parseData() const;
+    // The same acceptance and the same elements, texts and values, read into a flat table when
+    // the data is in the plain form (no object per element) and into the tree otherwise; the
+    // same limits hold for both, and a refusal is logged as parseData logs it.
+    EXRESTBody readBody() const;
 
 protected:
     void appendText(const QString& text) override { data_ += text.toUtf8(); }

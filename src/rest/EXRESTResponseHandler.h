@@ -3,6 +3,7 @@
 #pragma once
 
 #include "rest/EXRESTNode.h"
+#include "rest/EXRESTPlainForm.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -10,12 +11,10 @@
 #include <QString>
 #include <QStringView>
 
-#include <array>
 #include <memory>
-#include <utility>
 #include <vector>
 
-class EXRESTResponseHandler {
+class EXRESTResponseHandler : private EXRESTPlainForm::Sink {
 public:
     struct Limits {
         qsizetype maximumDataSize; // bytes of the document
@@ -42,7 +41,7 @@ public:
     // Parser events. startElement answers false when the element would pass a limit.
     bool startElement(QStringView name, const QMap<QString, QString>& attributes);
     bool startElement(const QString& name, const QMap<QString, QString>& attributes);
-    void endElement();
+    void endElement() override;
     // Character data or a CDATA block, appended to the active element's text; dropped outside
     // the root.
     void characters(QStringView text);
@@ -55,18 +54,19 @@ private:
     // the reason.
     bool prescan(const QByteArray& data, QString* reason) const;
     bool parse(const QByteArray& data, bool direct);
-    // Reads the plain form the sync replies take (elements without attributes, text, CDATA
-    // blocks, the predefined entities, UTF-8) straight from the bytes. It answers true only for a
-    // document the XML reader would accept with the same tree; anything else, malformed or
-    // merely unusual (a comment, a character reference, a carriage return, a limit reached),
-    // answers false and leaves the document to the reader.
+    // Reads the plain form the sync replies take (see EXRESTPlainForm) straight from the bytes.
+    // It answers true only for a document the XML reader would accept with the same tree;
+    // anything else, malformed or merely unusual, or a limit reached, answers false and leaves
+    // the document to the reader.
     bool parsePlainForm(const QByteArray& data);
+    bool startElement(uint32_t id, const QString& name) override;
+    void literalText(qsizetype offset, qsizetype length) override;
+    void decodedText(QStringView text) override;
     void clear();
     bool fail(const QString& reason);
     // One shared string per distinct element name, so a long list does not hold a copy of its
     // item name per element.
     QString internedName(QStringView name);
-    QString internedName(QByteArrayView latin1);
 
     Limits limits_;
     std::unique_ptr<EXRESTNode> root_;
@@ -74,10 +74,6 @@ private:
     qsizetype nodeCount_ = 0;
     qsizetype attributeCount_ = 0;
     QHash<size_t, QString> names_;
-    QString scratch_; // the plain-form reader's text, reused
-    // The plain-form reader's open element names, as they stand in the document.
-    std::vector<QByteArrayView> openNames_;
-    // Names already read, by their bytes, before the lookup above.
-    std::array<std::pair<QByteArray, QString>, 128> byteNames_;
-    size_t byteNameCount_ = 0;
+    EXRESTPlainForm plainForm_;
+    const QByteArray* plainData_ = nullptr; // the bytes the plain-form reader is reading
 };

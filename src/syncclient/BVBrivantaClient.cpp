@@ -6,7 +6,7 @@
 #include "model/BVProject.h"
 #include "model/BVTask.h"
 #include "rest/EXRESTAdaptor.h"
-#include "rest/EXRESTNode.h"
+#include "rest/EXRESTBody.h"
 #include "rest/EXRESTRequest.h"
 #include "syncclient/EXRESTConnection.h"
 #include "values/EXCalendar.h"
@@ -15,25 +15,25 @@
 
 namespace {
 
-using Node = std::unique_ptr<EXRESTNode>;
+using Node = EXRESTBody;
 
 // The integer of the reply's first element when it is named `element`.
 std::optional<int64_t> integerAt(const Node& root, const char* element)
 {
-    const EXRESTNode* node = EXRESTNode::validSubNode(root.get(), 0, QLatin1String(element));
-    return node ? std::optional<int64_t>(node->integerValueFromContent()) : std::nullopt;
+    const EXRESTElement node = root.root().subNodeAt(0, QLatin1String(element));
+    return node.isNull() ? std::nullopt : std::optional<int64_t>(node.integerValueFromContent());
 }
 
 bool booleanAt(const Node& root, const char* element)
 {
-    const EXRESTNode* node = EXRESTNode::validSubNode(root.get(), 0, QLatin1String(element));
-    return node && node->booleanValueFromContent();
+    return root.root().subNodeAt(0, QLatin1String(element)).booleanValueFromContent();
 }
 
 std::optional<BVClient::IdList> idsAt(const Node& root, qsizetype index, const QString& element)
 {
-    const EXRESTNode* node = EXRESTNode::validSubNode(root.get(), index, element);
-    return node ? std::optional<BVClient::IdList>(node->integerArrayFromSubNodes()) : std::nullopt;
+    const EXRESTElement node = root.root().subNodeAt(index, element);
+    return node.isNull() ? std::nullopt
+                         : std::optional<BVClient::IdList>(node.integerArrayFromSubNodes());
 }
 
 // The key of a call sent ahead: the integers its request is written from, in order.
@@ -81,10 +81,10 @@ struct BVBrivantaClientCalls {
 
     std::optional<Objects> objectsAt(const Node& root, qsizetype index) const
     {
-        const EXRESTNode* node = EXRESTNode::validSubNode(root.get(), index, element);
-        if (!node)
+        const EXRESTElement node = root.root().subNodeAt(index, element);
+        if (node.isNull())
             return std::nullopt;
-        return node->template objectArrayOfClass<Entity>(*client.adaptor_);
+        return node.template objectArrayOfClass<Entity>(*client.adaptor_);
     }
 
     std::optional<IdList> clientInserted(const Objects& objects, const char* operation)
@@ -165,10 +165,9 @@ struct BVBrivantaClientCalls {
     }
     static std::optional<EXResultSet> normalizedSequenceAt(const Node& root)
     {
-        const EXRESTNode* node
-            = EXRESTNode::validSubNode(root.get(), 0, QStringLiteral("serverSequenceSet"));
-        return node ? std::optional<EXResultSet>(node->integerResultSetFromSubNodes())
-                    : std::nullopt;
+        const EXRESTElement node = root.root().subNodeAt(0, QStringLiteral("serverSequenceSet"));
+        return node.isNull() ? std::nullopt
+                             : std::optional<EXResultSet>(node.integerResultSetFromSubNodes());
     }
 };
 
@@ -236,9 +235,8 @@ std::unique_ptr<EXRESTResponse> BVBrivantaClient::takeAhead(const QString& metho
     return same ? std::move(response) : nullptr;
 }
 
-std::unique_ptr<EXRESTNode> BVBrivantaClient::exchange(const QString& method,
-                                                       EXRESTRequest& request,
-                                                       const char* operation, bool mayBeEmpty)
+EXRESTBody BVBrivantaClient::exchange(const QString& method, EXRESTRequest& request,
+                                      const char* operation, bool mayBeEmpty)
 {
     const QString name = QStringLiteral("[BVBrivantaClient %1]").arg(QLatin1String(operation));
     platform::log(name);
@@ -250,9 +248,8 @@ std::unique_ptr<EXRESTNode> BVBrivantaClient::exchange(const QString& method,
     return finish(std::move(response), method, name, mayBeEmpty);
 }
 
-std::unique_ptr<EXRESTNode> BVBrivantaClient::exchange(const QString& method,
-                                                       const QByteArray& key, const Fill& fill,
-                                                       const char* operation)
+EXRESTBody BVBrivantaClient::exchange(const QString& method, const QByteArray& key,
+                                      const Fill& fill, const char* operation)
 {
     const QString name = QStringLiteral("[BVBrivantaClient %1]").arg(QLatin1String(operation));
     platform::log(name);
@@ -270,17 +267,16 @@ std::unique_ptr<EXRESTNode> BVBrivantaClient::exchange(const QString& method,
     return finish(std::move(response), method, name, false);
 }
 
-std::unique_ptr<EXRESTNode> BVBrivantaClient::finish(std::unique_ptr<EXRESTResponse> response,
-                                                     const QString& method, const QString& name,
-                                                     bool mayBeEmpty)
+EXRESTBody BVBrivantaClient::finish(std::unique_ptr<EXRESTResponse> response,
+                                    const QString& method, const QString& name, bool mayBeEmpty)
 {
-    std::unique_ptr<EXRESTNode> root;
+    EXRESTBody root;
     if (response)
-        root = response->parseData();
-    const bool valid = mayBeEmpty ? EXRESTNode::responseNodeIsValid(root.get(), method)
-                                  : EXRESTNode::responseNodeIsValidAndNotEmpty(root.get(), method);
+        root = response->readBody();
+    const bool valid = mayBeEmpty ? root.root().isResponse(method)
+                                  : root.root().isResponseAndNotEmpty(method);
     platform::log(QLatin1Char('/') + name);
-    return valid ? std::move(root) : nullptr;
+    return valid ? std::move(root) : EXRESTBody();
 }
 
 int64_t BVBrivantaClient::beginBindingForClientNamed(const QString& clientName, int64_t deviceType,
@@ -306,8 +302,8 @@ QString BVBrivantaClient::commitBindingForClient(int64_t clientId, int64_t autho
     request.addArgumentIntegerValue(QStringLiteral("clientId"), clientId);
     request.addArgumentIntegerValue(QStringLiteral("authorizationCode"), authorizationCode);
     const Node root = exchange("commitBinding", request, "commitBindingForClient:");
-    const EXRESTNode* node = EXRESTNode::validSubNode(root.get(), 0, "trustedToken");
-    const QString token = node ? node->stringValueFromContent() : QString();
+    const QString token
+        = root.root().subNodeAt(0, QStringLiteral("trustedToken")).stringValueFromContent();
     return token.isEmpty() ? QString() : token;
 }
 

@@ -11,7 +11,7 @@
 #include <functional>
 
 class EXRESTAdaptor;
-class EXRESTNode;
+class EXRESTBody;
 class EXRESTRequest;
 class EXRESTResponse;
 class NXHTTPRequest;
@@ -93,15 +93,15 @@ private:
 
     // Sends "sync.<method>" with what `request` holds; the reply's root when it is
     // "<method>Response" with at least one element (any "<method>Response" when `mayBeEmpty`),
-    // else null. `operation` names the call in the log.
-    std::unique_ptr<EXRESTNode> exchange(const QString& method, EXRESTRequest& request,
-                                         const char* operation, bool mayBeEmpty = false);
+    // else an empty body. `operation` names the call in the log.
+    EXRESTBody exchange(const QString& method, EXRESTRequest& request, const char* operation,
+                        bool mayBeEmpty = false);
     // The same for a call that may have been sent ahead, known by `key`: the call's arguments
     // in a form that decides its request (see keyOf). `fill` writes the request only when it was
     // not sent ahead: the reply sent ahead is taken without writing the request again.
     using Fill = std::function<void(EXRESTRequest&)>;
-    std::unique_ptr<EXRESTNode> exchange(const QString& method, const QByteArray& key,
-                                         const Fill& fill, const char* operation);
+    EXRESTBody exchange(const QString& method, const QByteArray& key, const Fill& fill,
+                        const char* operation);
     // Sends "sync.<method>" now for a later exchange() of the same call (method and key), which
     // then takes its reply instead of sending it again.
     void sendAhead(const QString& method, const QByteArray& key, const Fill& fill);
@@ -113,9 +113,8 @@ private:
     std::unique_ptr<EXRESTResponse> takeAhead(const QString& methodPath, const QByteArray* key,
                                               bool* sent = nullptr);
     // The parsed reply of `method` (see exchange) and the log line closing `name`.
-    std::unique_ptr<EXRESTNode> finish(std::unique_ptr<EXRESTResponse> response,
-                                       const QString& method, const QString& name,
-                                       bool mayBeEmpty);
+    EXRESTBody finish(std::unique_ptr<EXRESTResponse> response, const QString& method,
+                      const QString& name, bool mayBeEmpty);
 
     // A request sent ahead and the exchange it went out in.
     struct Ahead {

@@ -115,26 +115,25 @@ Reply emptyReply(const QString& method)
     return response;
 }
 
-// The root element of the request's body; null without a readable body.
-std::unique_ptr<EXRESTNode> body(const EXRESTRequest& request)
+// The request's body; null without a readable body.
+EXRESTBody body(const EXRESTRequest& request)
 {
-    return request.data().isEmpty() ? nullptr : request.parseData();
+    return request.data().isEmpty() ? EXRESTBody() : request.readBody();
 }
 
 template<typename Entity>
 std::optional<std::vector<std::shared_ptr<Entity>>> objectsFromBody(const EXRESTRequest& request,
                                                                     EXRESTAdaptor& adaptor)
 {
-    const auto root = body(request);
-    if (!root)
+    const EXRESTBody root = body(request);
+    if (root.isNull())
         return std::nullopt;
-    return root->template objectArrayOfClass<Entity>(adaptor);
+    return root.root().template objectArrayOfClass<Entity>(adaptor);
 }
 
 IdList idsFromBody(const EXRESTRequest& request)
 {
-    const auto root = body(request);
-    return root ? root->integerArrayFromSubNodes() : IdList();
+    return body(request).root().integerArrayFromSubNodes();
 }
 
 } // namespace
@@ -280,9 +279,8 @@ void BVBrivantaSyncServiceDomain::addEntityMethods()
     });
     const QString clientSequence = "syncClientSequenceFor" + one + "Ids";
     owned(clientSequence, [=](const EXRESTRequest& request, EXRESTAdaptor&) {
-        const auto root = body(request);
-        const bool result = M::clientSequence(root ? root->integerResultSetFromSubNodes()
-                                                   : EXResultSet());
+        const bool result
+            = M::clientSequence(body(request).root().integerResultSetFromSubNodes());
         return reply(clientSequence, [&](EXRESTResponse& r) {
             r.appendValueElementBooleanValue("result", result);
         });

@@ -1,11 +1,17 @@
 // Parsing replies into node trees: structure, text, lookups, and documents that must fail.
 #include "LogCapture.h"
 #include "RESTTestObjects.h"
+#include "rest/EXRESTBody.h"
+#include "rest/EXRESTContent.h"
+#include "rest/EXRESTElement.h"
 #include "rest/EXRESTNode.h"
+#include "rest/EXRESTTable.h"
 #include "rest/EXRESTResponse.h"
 #include "rest/EXRESTResponseHandler.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -50,6 +56,64 @@ QString described(const EXRESTNode* node)
     text += u'[';
     for (const auto& child : node->subNodes())
         text += described(child.get());
+    return text + u']';
+}
+
+// Documents the plain-form reading must end as the XML reader decides: every form the sync
+// messages take, and what is merely unusual or malformed around them.
+const std::vector<QByteArray>& unusualDocuments()
+{
+    static const std::vector<QByteArray> documents = {
+        "<a>x</a>", "<a/>", "<a />", "<a></a>", "<a> </a>", "<a></a >",
+        "<r>\n <a>1</a>\n <b/>\n</r>", "<r><a>1</a><a>2</a><a/></r>",
+        "<a>x &lt; y &amp;&gt;&quot;&apos;</a>", "<a>&lt;</a>", "<a>]</a>", "<a>]]</a>",
+        "<a>]]></a>", "<a>a>b</a>", "<a><![CDATA[<&>]]></a>", "<a><![CDATA[]]></a>",
+        "<a>x<![CDATA[y]]>z</a>", "<a><![CDATA[x]]]></a>", "<![CDATA[x]]><a/>",
+        "<a/><![CDATA[x]]>", "<a><![CDATA[x</a>",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><a/>", "<?xml version=\"1.0\"?>\n<a/>\n",
+        "<?xml version='1.0'?><a/>", "<?xml version=\"1.1\"?><a/>",
+        " <?xml version=\"1.0\"?><a/>", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
+        "<?xml version=\"1.0\"?><?xml version=\"1.0\"?><a/>", "<xmlfoo/>", "<XMLa/>",
+        "<a.b-c_d/>", "<_a/>", "<-a/>", "<.a/>", "<a:b/>", "<A1>t</A1>", "<a></A>",
+        "<a></ a>", "< a/>", "<a/ >", "<a>x</a>\n", "<a>x</a>\n<!-- c -->", "<a>x</a>y",
+        "<a/><b/>", "<a><!-- c -->x</a>", "<a><?pi x?></a>", "<a", "<a>", "</a>", "<a></b>",
+        "<a><b></a></b>", "<a b=\"1\">x</a>", "<a\tb='1'/>", "<a>\t\n</a>", "<a>x\ry</a>",
+        "<a>x\r\ny</a>", "<a>\x7f</a>", "<a>\x01</a>", "<a>\xc2\x85</a>",
+        "<a>K\xc3\xbc" "che</a>", "<a>\xef\xbf\xbe</a>", "<a>\xef\xbf\xbf</a>",
+        "<a>\xef\xbf\xbd</a>", "<a>\xef\xb7\x90</a>", "<a>\xf0\x9f\x98\x80</a>",
+        "<a>\xf4\x8f\xbf\xbf</a>", "<a>\xf0\x9f\xbf\xbe</a>", "<a>\xed\xa0\x80</a>",
+        "<a>\xc0\xaf</a>", "<a>\xe0\x80\xaf</a>", "<a>\xe2\x82</a>", "<a>\xe2\x82x</a>",
+        "<a>\xf4\x90\x80\x80</a>", "<a>\xff</a>", "<a>\xef\xbb\xbf</a>", "<a>\xef\xbb\xbfx</a>",
+        "<a><![CDATA[\xef\xbb\xbf]]></a>", "\xef\xbb\xbf<a/>",
+        "<a>x</a>\xc2\xa0", "<a>&#65;</a>", "<a>&#x41;</a>", "<a>&#0;</a>", "<a>&amp</a>",
+        "<a>&unknown;</a>", "<a>&;</a>", "<a>&</a>", "<\xc3\xa4/>", "<a>x\xc3</a>",
+        QByteArray("<a>\0</a>", 8), QByteArray("<a/>\0", 5), "<a><![CDATA[\r]]></a>",
+        "<a><![CDATA[\x01]]></a>", "<a><![CDATA[K\xc3\xbc" "che]]></a>",
+        "<a><![CDATA[\xef\xbf\xbe]]></a>", "<a><b>1</b>text<c>2</c>more</a>",
+    };
+    return documents;
+}
+
+// An element of either kind as text: name, text, every typed reading of it, and its children.
+QString describedWithValues(const EXRESTElement& element)
+{
+    if (element.isNull())
+        return QStringLiteral("<refused>");
+    const QString content = element.content();
+    const QString value = element.stringValueFromContent();
+    QString text = QStringLiteral("%1{%2|%3} i%4 b%5 d%6 t%7 c%8 y%9 @%10")
+                       .arg(element.name(),
+                            content.isNull() ? QStringLiteral("null") : content,
+                            value.isNull() ? QStringLiteral("null") : value)
+                       .arg(element.integerValueFromContent())
+                       .arg(element.bitPatternValueFromContent())
+                       .arg(element.doubleValueFromContent())
+                       .arg(element.dateValueFromContent().toString(Qt::ISODateWithMs))
+                       .arg(element.rgbColorValueFromContent())
+                       .arg(element.booleanValueFromContent())
+                       .arg(element.idAttribute());
+    text += u'[';
+    element.forEachChild([&](const EXRESTElement& child) { text += describedWithValues(child); });
     return text + u']';
 }
 
@@ -174,34 +238,7 @@ TEST(RESTParse, ThePlainFormReadDirectlyGivesWhatTheXMLReaderGives)
 {
     // Each document is read both ways: the same acceptance and the same tree. The plain form is
     // read straight from the bytes; whatever is unusual in it must end as the XML reader decides.
-    const QByteArray documents[] = {
-        "<a>x</a>", "<a/>", "<a />", "<a></a>", "<a> </a>", "<a></a >",
-        "<r>\n <a>1</a>\n <b/>\n</r>", "<r><a>1</a><a>2</a><a/></r>",
-        "<a>x &lt; y &amp;&gt;&quot;&apos;</a>", "<a>&lt;</a>", "<a>]</a>", "<a>]]</a>",
-        "<a>]]></a>", "<a>a>b</a>", "<a><![CDATA[<&>]]></a>", "<a><![CDATA[]]></a>",
-        "<a>x<![CDATA[y]]>z</a>", "<a><![CDATA[x]]]></a>", "<![CDATA[x]]><a/>",
-        "<a/><![CDATA[x]]>", "<a><![CDATA[x</a>",
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><a/>", "<?xml version=\"1.0\"?>\n<a/>\n",
-        "<?xml version='1.0'?><a/>", "<?xml version=\"1.1\"?><a/>",
-        " <?xml version=\"1.0\"?><a/>", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
-        "<?xml version=\"1.0\"?><?xml version=\"1.0\"?><a/>", "<xmlfoo/>", "<XMLa/>",
-        "<a.b-c_d/>", "<_a/>", "<-a/>", "<.a/>", "<a:b/>", "<A1>t</A1>", "<a></A>",
-        "<a></ a>", "< a/>", "<a/ >", "<a>x</a>\n", "<a>x</a>\n<!-- c -->", "<a>x</a>y",
-        "<a/><b/>", "<a><!-- c -->x</a>", "<a><?pi x?></a>", "<a", "<a>", "</a>", "<a></b>",
-        "<a><b></a></b>", "<a b=\"1\">x</a>", "<a\tb='1'/>", "<a>\t\n</a>", "<a>x\ry</a>",
-        "<a>x\r\ny</a>", "<a>\x7f</a>", "<a>\x01</a>", "<a>\xc2\x85</a>",
-        "<a>K\xc3\xbc" "che</a>", "<a>\xef\xbf\xbe</a>", "<a>\xef\xbf\xbf</a>",
-        "<a>\xef\xbf\xbd</a>", "<a>\xef\xb7\x90</a>", "<a>\xf0\x9f\x98\x80</a>",
-        "<a>\xf4\x8f\xbf\xbf</a>", "<a>\xf0\x9f\xbf\xbe</a>", "<a>\xed\xa0\x80</a>",
-        "<a>\xc0\xaf</a>", "<a>\xe0\x80\xaf</a>", "<a>\xe2\x82</a>", "<a>\xe2\x82x</a>",
-        "<a>\xf4\x90\x80\x80</a>", "<a>\xff</a>", "<a>\xef\xbb\xbf</a>", "<a>\xef\xbb\xbfx</a>",
-        "<a><![CDATA[\xef\xbb\xbf]]></a>", "\xef\xbb\xbf<a/>",
-        "<a>x</a>\xc2\xa0", "<a>&#65;</a>", "<a>&#x41;</a>", "<a>&#0;</a>", "<a>&amp</a>",
-        "<a>&unknown;</a>", "<a>&;</a>", "<a>&</a>", "<\xc3\xa4/>", "<a>x\xc3</a>",
-        QByteArray("<a>\0</a>", 8), QByteArray("<a/>\0", 5), "<a><![CDATA[\r]]></a>",
-        "<a><![CDATA[\x01]]></a>", "<a><![CDATA[K\xc3\xbc" "che]]></a>",
-        "<a><![CDATA[\xef\xbf\xbe]]></a>", "<a><b>1</b>text<c>2</c>more</a>",
-    };
+    const std::vector<QByteArray>& documents = unusualDocuments();
     LogCapture log;
     const EXRESTResponseHandler::Limits limits{1 << 20, 64, 1000, 8, 100};
     for (const QByteArray& document : documents) {
@@ -224,6 +261,135 @@ TEST(RESTParse, ThePlainFormReadDirectlyGivesWhatTheXMLReaderGives)
         EXPECT_EQ(described(direct.rootNode()), described(reader.rootNode()))
             << document.toStdString();
     }
+}
+
+TEST(RESTParse, TheFlatTableReadsWhatTheTreeReads)
+{
+    // Each body is read into the table where the plain form allows and into the tree: the same
+    // acceptance, elements, texts and values. `table` says which way readBody went.
+    const struct {
+        QByteArray body;
+        bool table;
+    } cases[] = {
+        {"<r><n>42</n><n> -1,234.9 </n><n>99999999999</n><n>4294967297</n><n>x</n><n/></r>",
+         true},
+        {"<r><n>0.5e3</n><n>-0.0</n><n>1.</n><n>.5</n><n>nan</n><n>inf</n></r>", true},
+        {"<r><d>2026-12-15T03:00:00.000Z</d><d> 2026-12-15T03:00:00Z </d>"
+         "<d>2026-02-30T00:00:00.000Z</d><d></d><d>tomorrow</d></r>",
+         true},
+        {"<r><c>#a0B1c2</c><c>a0b1c2</c><c>red</c><b>true</b><b>YES</b><b>1</b><b>no</b></r>",
+         true},
+        {"<r><s>a &amp; b &lt;c&gt; &quot;&apos;</s></r>", true},
+        {"<r><s><![CDATA[ <x> & y ]]></s><s><![CDATA[K\xc3\xbc" "che]]></s></r>", true},
+        {"<r><s>K\xc3\xbc" "che \xf0\x9f\x98\x80</s></r>", true},
+        {"<r><s>a<![CDATA[b]]>c&amp;<![CDATA[\xc3\xa4]]> d </s></r>", true},
+        {"<r>\n  <s>\t x \n</s>\n  <t> 7 </t>\n</r>", true},
+        {"<r><s/><s></s><s> </s><s>\t\n</s></r>", true},
+        {"<task><name>a</name><name>b</name><zzz>1</zzz><masterId>3</masterId></task>", true},
+        {QByteArray("<r><s>") + QByteArray(200, 'x') + " 12</s><n>" + QByteArray(80, ' ')
+             + "5" + QByteArray(80, ' ') + "</n></r>",
+         true},
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r><a><b><c>1</c></b></a><d>2</d></r>\n",
+         true},
+        {"<r><s>a\r\nb</s></r>", false},
+        {"<r id=\"5\"><s>1</s></r>", false},
+        {"<r><!-- c --><s>1</s></r>", false},
+        {"<r><s>&#65;</s></r>", false},
+        {"<r><s>1</s>", false},
+        {"", false},
+    };
+    LogCapture log;
+    for (const auto& c : cases) {
+        const EXRESTResponse response(c.body);
+        const auto tree = response.parseData();
+        const EXRESTBody body = response.readBody();
+        EXPECT_EQ(body.isTable(), c.table) << c.body.toStdString();
+        EXPECT_EQ(describedWithValues(body.root()), describedWithValues(EXRESTElement(tree.get())))
+            << c.body.toStdString();
+    }
+    for (const QByteArray& document : unusualDocuments()) {
+        const EXRESTResponse response(document);
+        const auto tree = response.parseData();
+        EXPECT_EQ(describedWithValues(response.readBody().root()),
+                  describedWithValues(EXRESTElement(tree.get())))
+            << document.toStdString();
+    }
+}
+
+TEST(RESTParse, ObjectsReadFromTheTableEqualThoseReadFromTheTree)
+{
+    TestTask task;
+    const TestTask blank;
+    task.created = QDateTime(QDate(2026, 12, 15), QTime(3, 4, 5, 678), Qt::UTC);
+    task.due = task.created.addDays(2);
+    task.masterId = 77;
+    task.name = QStringLiteral("Pay <rent> & \"fees\" ]]> K\u00fcche");
+    task.notes = QStringLiteral("  two\nlines  ");
+    task.priority = -3;
+    task.projectRef = 2147483647;
+    task.flagged = true;
+    EXRESTAdaptor adaptor;
+    EXRESTResponse list;
+    list.appendArrayElementObjectValues(
+        QStringLiteral("tasks"), std::vector<const TestTask*>{&task, &blank}, adaptor);
+
+    const EXRESTBody body = list.readBody();
+    ASSERT_TRUE(body.isTable());
+    const auto tree = list.parseData();
+    const auto fromTable = body.root().objectArrayOfClass<TestTask>(adaptor);
+    const auto fromTree = EXRESTElement(tree.get()).objectArrayOfClass<TestTask>(adaptor);
+    ASSERT_TRUE(fromTable && fromTree);
+    ASSERT_EQ(fromTable->size(), 2u);
+    ASSERT_EQ(fromTree->size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXRESTContent a;
+        EXRESTContent b;
+        adaptor.writeObject(*(*fromTable)[i], a);
+        adaptor.writeObject(*(*fromTree)[i], b);
+        EXPECT_EQ(a.content(), b.content());
+    }
+    EXPECT_EQ((*fromTable)[0]->name, task.name);
+    EXPECT_EQ((*fromTable)[0]->notes, QStringLiteral("two\nlines"));
+    EXPECT_EQ((*fromTable)[0]->due, task.due);
+    EXPECT_EQ((*fromTable)[0]->projectRef, task.projectRef);
+    EXPECT_TRUE((*fromTable)[0]->flagged);
+
+    // A missing field fails the object, and with it the list, both ways.
+    QByteArray partial = list.data();
+    partial.replace("<flagged>false</flagged>", "");
+    const EXRESTResponse cut(partial);
+    EXPECT_FALSE(cut.readBody().root().objectArrayOfClass<TestTask>(adaptor));
+    EXPECT_FALSE(EXRESTElement(cut.parseData().get()).objectArrayOfClass<TestTask>(adaptor));
+}
+
+TEST(RESTParse, TheTableKeepsTheTreesLimits)
+{
+    // The same depth and element limits: at the limit read, one past it refused; a refused body
+    // goes to the XML reader, which logs the refusal with its place.
+    EXRESTTable table;
+    EXPECT_TRUE(table.read(nested(3), 3, 5));
+    EXPECT_FALSE(table.read(nested(4), 3, 5));
+    EXPECT_EQ(table.count(), 0u);
+    EXPECT_TRUE(table.read("<r><a/><a/><a/><a/></r>", 3, 5));
+    EXPECT_EQ(table.count(), 5u);
+    EXPECT_EQ(table.childCount(0), 4u);
+    EXPECT_FALSE(table.read("<r><a/><a/><a/><a/><a/></r>", 3, 5));
+
+    EXPECT_TRUE(EXRESTResponse(nested(EXRESTResponse::kMaximumDepth)).readBody().isTable());
+    for (const QByteArray& refused :
+         {nested(EXRESTResponse::kMaximumDepth + 1),
+          "<r>" + QByteArray("<a/>").repeated(EXRESTResponse::kMaximumNodes) + "</r>"}) {
+        LogCapture log;
+        EXPECT_TRUE(EXRESTResponse(refused).readBody().isNull());
+        ASSERT_EQ(log.lines().size(), 1);
+        EXPECT_TRUE(log.lines().at(0).startsWith(QStringLiteral("ERROR: Could not parse XML: ")));
+        EXPECT_TRUE(log.lines().at(0).contains(QStringLiteral("line ")));
+    }
+    const QByteArray most = "<r>" + QByteArray("<a/>").repeated(EXRESTResponse::kMaximumNodes - 1)
+        + "</r>";
+    const EXRESTBody body = EXRESTResponse(most).readBody();
+    ASSERT_TRUE(body.isTable());
+    EXPECT_EQ(body.root().childCount(), EXRESTResponse::kMaximumNodes - 1);
 }
 
 TEST(RESTParse, MalformedAndTruncatedDocumentsFail)
