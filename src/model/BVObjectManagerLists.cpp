@@ -83,15 +83,19 @@ std::shared_ptr<ListsAhead> aheadFor(const AheadKey& key)
     return ahead;
 }
 
-// The list of `key` if the reading filed it already (the caller holds the lock), else null: the
-// caller then reads it itself rather than wait for a thread that a busy machine may not run soon.
-BVTask::IdList* filedList(ListsAhead& ahead, const AheadKey& key)
+// The list of `key` once its reading is settled, else null (not begun, failed or taken): waits
+// while the reading is under way, as it is further on than a reading begun here would be. The
+// caller holds `lock` on ahead.mutex.
+BVTask::IdList* settledList(ListsAhead& ahead, const AheadKey& key,
+                            std::unique_lock<std::mutex>& lock)
 {
+    ahead.stepped.wait(lock, [&] { return ahead.steps.at(key) != ListsAhead::Step::Reading; });
     const auto it = ahead.lists.find(key);
     return it == ahead.lists.end() ? nullptr : &it->second;
 }
 
-// The list read ahead for `key`, taken: the next asking reads the database.
+// The list read ahead for `key`, taken: the next asking reads the database. A reading that has
+// not begun is not run: the caller reads the list itself.
 std::optional<BVTask::IdList> takeListAhead(const AheadKey& key)
 {
     const auto ahead = aheadFor(key);
@@ -99,11 +103,12 @@ std::optional<BVTask::IdList> takeListAhead(const AheadKey& key)
         return std::nullopt;
     std::optional<BVTask::IdList> taken;
     {
-        const std::lock_guard<std::mutex> lock(ahead->mutex);
-        if (BVTask::IdList* list = filedList(*ahead, key)) {
+        std::unique_lock<std::mutex> lock(ahead->mutex);
+        if (BVTask::IdList* list = settledList(*ahead, key, lock)) {
             taken = std::move(*list);
             ahead->lists.erase(key);
         }
+        ahead->steps.at(key) = ListsAhead::Step::Done;
     }
     auto& keys = ahead->keys;
     keys.erase(std::remove(keys.begin(), keys.end(), key), keys.end());
@@ -112,14 +117,14 @@ std::optional<BVTask::IdList> takeListAhead(const AheadKey& key)
     return taken;
 }
 
-// The length of the list read ahead for `key`, left in place.
+// The length of the list read ahead for `key`, left in place for the list's own asking.
 std::optional<int64_t> lengthOfListAhead(const AheadKey& key)
 {
     const auto ahead = aheadFor(key);
     if (!ahead)
         return std::nullopt;
-    const std::lock_guard<std::mutex> lock(ahead->mutex);
-    const BVTask::IdList* list = filedList(*ahead, key);
+    std::unique_lock<std::mutex> lock(ahead->mutex);
+    const BVTask::IdList* list = settledList(*ahead, key, lock);
     return list ? std::optional<int64_t>(int64_t(list->size())) : std::nullopt;
 }
 
@@ -598,18 +603,38 @@ void BVObjectManager::readTodayListsAhead()
     ahead->keys = {dueKey(distantPast(), EXDateFactory::endOfToday(calendar())),
                    dueKey(EXDateFactory::startOfTomorrow(calendar()), endOfShownDueDays()),
                    nextPerProjectKey(1)};
+    for (const AheadKey& key : ahead->keys)
+        ahead->steps[key] = ListsAhead::Step::Queued;
     s.listsAhead = ahead;
-    startOnPool([path = *path, keys = ahead->keys, ahead] {
-        readOverOwnConnection(path, [&](EXBroker& broker) {
-            for (const AheadKey& key : keys) {
-                auto ids = readAheadList(broker, key);
-                if (!ids)
-                    break;
+    // A thread and connection per list: the start asks for them one soon after another, and the
+    // last would otherwise wait for the others' readings or be read twice.
+    using Step = ListsAhead::Step;
+    for (const AheadKey& key : ahead->keys)
+        startOnPool([path = *path, key, ahead] {
+            {
+                // Under way from here: opening the connection is a small part of the reading.
                 const std::lock_guard<std::mutex> lock(ahead->mutex);
-                ahead->lists.emplace(key, std::move(*ids));
+                Step& step = ahead->steps.at(key);
+                if (step != Step::Queued)
+                    return; // asked for and read on the main thread meanwhile
+                step = Step::Reading;
             }
+            bool settled = false;
+            const auto settle = [&](std::optional<BVTask::IdList> ids) {
+                {
+                    const std::lock_guard<std::mutex> lock(ahead->mutex);
+                    if (ids)
+                        ahead->lists.emplace(key, std::move(*ids));
+                    ahead->steps.at(key) = Step::Done;
+                }
+                ahead->stepped.notify_all();
+                settled = true;
+            };
+            readOverOwnConnection(
+                path, [&](EXBroker& broker) { settle(readAheadList(broker, key)); });
+            if (!settled)
+                settle(std::nullopt); // no connection
         });
-    });
 }
 
 void BVObjectManager::countSidebarTasksAhead()

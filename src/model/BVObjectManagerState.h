@@ -20,20 +20,25 @@
 
 namespace BVObjectManagerState {
 
-// Lists read ahead on another thread for the main thread to take (BVObjectManager::
-// readTodayListsAhead). The reading thread files each list under `mutex` as it comes; each is
-// taken once.
+// Lists read ahead on other threads for the main thread to take (BVObjectManager::
+// readTodayListsAhead), each on a thread of its own. A reading files its list under `mutex` when
+// done; each list is taken once. A list asked for while its reading is under way is waited for
+// (the reading is ahead of a new one); one whose reading has not begun is read by the asker, and
+// that reading then does not run.
 struct ListsAhead {
     // A task list by its statement and bounds: the due tasks between two times (ms since the
     // epoch), or each project's first next tasks (the count, 0).
     enum class Kind { Due, NextPerProject };
     using Key = std::tuple<Kind, qint64, qint64>;
+    enum class Step { Queued, Reading, Filed, Done };
 
-    // Set before the reading starts, then read by the main thread only.
+    // Set before the readings start, then read by the main thread only.
     std::vector<Key> keys;
-    uint64_t epoch = 0; // the cacheEpoch when the reading began
+    uint64_t epoch = 0; // the cacheEpoch when the readings began
     std::mutex mutex;
-    std::map<Key, BVTask::IdList> lists; // under `mutex`: the lists read so far
+    std::condition_variable stepped;
+    std::map<Key, Step> steps; // under `mutex`; every key's, set before the readings start
+    std::map<Key, BVTask::IdList> lists; // under `mutex`: the lists filed so far
 };
 
 // Values read at start on a thread of their own, by key (the sidebar's counts by status:

@@ -1105,11 +1105,14 @@ TEST_F(ObjectManagerTest, TodayListsReadAheadAnswerOnceAndOnlyWhileNoChangeCame)
         BVObjectManager::clearAllCaches();
         if (c.when == When::Before)
             c.change();
+        // Each list is read on a thread of its own; the three hold there once read.
+        std::atomic<int> readings {0};
         std::promise<void> reached, released;
         if (c.when == When::WhileReading)
             BVObjectManager::setBackgroundReadHookForTesting(
-                [&reached, future = released.get_future().share()] {
-                    reached.set_value();
+                [&readings, &reached, future = released.get_future().share()] {
+                    if (++readings == 3)
+                        reached.set_value();
                     future.wait();
                 });
         BVObjectManager::readTodayListsAhead();
@@ -1141,6 +1144,43 @@ TEST_F(ObjectManagerTest, TodayListsReadAheadAnswerOnceAndOnlyWhileNoChangeCame)
         EXPECT_EQ(count, dueUpToToday);
         BVObjectManager::setBackgroundReadHookForTesting({});
     }
+}
+
+TEST_F(ObjectManagerTest, TodayListsAskedForWhileReadAheadAreReadOnceOnOneThreadOrTheOther)
+{
+    // The start asks for Today's lists soon after their readings began: a list whose reading is
+    // under way is waited for, one whose reading has not begun is read here and its reading does
+    // not run. Whatever the timing, each list is read once, and every answer is the same.
+    const QDateTime today = EXDateFactory::today(EXCalendar::currentCalendar());
+    const auto home = addProject(QStringLiteral("Home"));
+    for (int i = 0; i < 40; ++i)
+        addTask(QStringLiteral("Task %1").arg(i), 2, i % 2 ? home->oid() : 0,
+                i % 3 ? today.addDays(i % 7 - 3) : QDateTime());
+    const std::vector<int64_t> dueToday = BVObjectManager::myDueTodayTasks().taskIds();
+    const std::vector<int64_t> dueSoon = BVObjectManager::myDue5DaysTasks().taskIds();
+    const std::vector<int64_t> next = BVObjectManager::myNextTasks().taskIds();
+    const QString dueSql = QStringLiteral("project.bv_status = 1 ORDER BY task.bv_due");
+    const QString nextSql = QStringLiteral("first.bv_sequence LIMIT ?");
+    std::atomic<int> readings {0};
+    BVObjectManager::setBackgroundReadHookForTesting([&readings] { ++readings; });
+    // Held back a little longer at each round, so the lists are asked for at every step of
+    // their readings.
+    for (int round = 0; round < 24; ++round) {
+        SCOPED_TRACE(round);
+        BVObjectManager::clearAllCaches();
+        readings = 0;
+        BVObjectManager::setBackgroundStartHookForTesting(
+            [round] { std::this_thread::sleep_for(std::chrono::microseconds(round * 100)); });
+        BVObjectManager::readTodayListsAhead();
+        SqlTrace trace(db.broker->session());
+        EXPECT_EQ(BVObjectManager::myDueTodayTasks().taskIds(), dueToday);
+        EXPECT_EQ(BVObjectManager::myDue5DaysTasks().taskIds(), dueSoon);
+        EXPECT_EQ(BVObjectManager::myNextTasks().taskIds(), next);
+        QThreadPool::globalInstance()->waitForDone();
+        EXPECT_EQ(trace.count(dueSql) + trace.count(nextSql) + readings, 3);
+    }
+    BVObjectManager::setBackgroundStartHookForTesting({});
+    BVObjectManager::setBackgroundReadHookForTesting({});
 }
 
 TEST_F(ObjectManagerTest, SidebarCountsAndProjectSetsReadAheadAnswerOnlyWhileNoChangeCame)
