@@ -189,7 +189,7 @@ bool moveTo(const QString& name, qint64 pid)
 }
 
 // With BRIVANTA_OUTSIDE_CALLGRIND set, the measured program is expected to run under
-// `valgrind --tool=callgrind --collect-atstart=no` (BRIVANTA_OUTSIDE_APP naming a script that
+// `valgrind --tool=callgrind --instr-atstart=no` (BRIVANTA_OUTSIDE_APP naming a script that
 // starts it so): each recorded action is counted alone, from its input to its settled screen,
 // and dumped with the action's name as the reason.
 class ActionCount {

@@ -26,6 +26,7 @@
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <string_view>
 
 namespace {
 
@@ -46,6 +47,20 @@ const QByteArray& crlf()
 {
     static const QByteArray data = QByteArrayLiteral("\r\n");
     return data;
+}
+
+// Whether a method or version text is the given ASCII text, compared in place: each request asks
+// this several times, and Qt's comparison is a call into the library each time.
+bool isText(const QString& text, std::string_view expected)
+{
+    if (size_t(text.size()) != expected.size())
+        return false;
+    const QChar* chars = text.constData();
+    for (size_t i = 0; i < expected.size(); ++i) {
+        if (chars[i].unicode() != char16_t(static_cast<unsigned char>(expected[i])))
+            return false;
+    }
+    return true;
 }
 
 int hexDigit(char c)
@@ -594,8 +609,8 @@ double NXHTTPConnection::shouldTimeoutReadWithTag(NXAsyncSocket*, long tag, doub
 
 void NXHTTPConnection::replyToHTTPRequest()
 {
-    const QString version = request_->version();
-    if (version != NXHTTPMessage::version1_1() && version != NXHTTPMessage::version1_0()) {
+    const QString& version = request_->version();
+    if (!isText(version, "HTTP/1.1") && !isText(version, "HTTP/1.0")) {
         handleVersionNotSupported(version);
         return;
     }
@@ -657,7 +672,7 @@ void NXHTTPConnection::sendResponseHeadersAndBody()
                 rare().ranges_ = std::move(*parsed);
         }
     }
-    const bool headOnly = request_->method() == QLatin1String("HEAD")
+    const bool headOnly = isText(request_->method(), "HEAD")
         || (contentLength == 0 && !chunked);
     // A small body follows its head in the same buffer: room for it from the start.
     const uint64_t smallBody = rangeCount() == 1 ? rare().ranges_[0].length : contentLength;
@@ -904,11 +919,11 @@ bool NXHTTPConnection::shouldDie()
 {
     if (!request_)
         return true;
-    const QString version = request_->version();
+    const QString& version = request_->version();
     const QByteArrayView connection = request_->headerFieldView("Connection");
-    if (version == NXHTTPMessage::version1_1())
+    if (isText(version, "HTTP/1.1"))
         return !connection.isNull() && equalsIgnoringCase(connection, "close");
-    if (version == NXHTTPMessage::version1_0())
+    if (isText(version, "HTTP/1.0"))
         return connection.isNull() || !equalsIgnoringCase(connection, "Keep-Alive");
     return false;
 }
@@ -953,7 +968,7 @@ void NXHTTPConnection::markConnectionPersistence(NXHTTPMessage& head)
     // an HTTP/1.0 client that asked to keep the connection hears that it stays.
     if (shouldDie())
         head.setServerHeaderField("Connection", "close");
-    else if (request_ && request_->version() == NXHTTPMessage::version1_0())
+    else if (request_ && isText(request_->version(), "HTTP/1.0"))
         head.setServerHeaderField("Connection", "keep-alive");
 }
 
@@ -1137,12 +1152,12 @@ void NXHTTPConnection::die()
 
 bool NXHTTPConnection::supportsMethod(const QString& method, const QString&)
 {
-    return method == QLatin1String("GET") || method == QLatin1String("HEAD");
+    return isText(method, "GET") || isText(method, "HEAD");
 }
 
 bool NXHTTPConnection::expectsRequestBodyFromMethod(const QString& method, const QString&)
 {
-    return method == QLatin1String("POST") || method == QLatin1String("PUT");
+    return isText(method, "POST") || isText(method, "PUT");
 }
 
 bool NXHTTPConnection::isPasswordProtected(const QString&)

@@ -51,6 +51,23 @@ bool isToken(QByteArrayView name)
     return true;
 }
 
+// A request target as text. Targets are nearly always ASCII (anything else travels
+// percent-encoded): those are widened in place, without the UTF-8 decoder; the rest is decoded.
+QString textOfTarget(QByteArrayView bytes)
+{
+    if (bytes.isEmpty())
+        return QString::fromUtf8(bytes);
+    QString text(bytes.size(), Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        if (byte >= 0x80)
+            return QString::fromUtf8(bytes);
+        out[i] = byte;
+    }
+    return text;
+}
+
 QByteArray versionBytes(unsigned short major, unsigned short minor)
 {
     if (major == 1 && minor == 1)
@@ -203,7 +220,7 @@ const http_parser_settings& NXHTTPMessage::requestSettings()
             const char* method = http_method_str(http_method(parser->method));
             self->method_ = QByteArray::fromRawData(method, qsizetype(std::strlen(method)));
             self->version_ = versionBytes(parser->http_major, parser->http_minor);
-            self->urlText_ = QString::fromUtf8(self->view(self->url_));
+            self->urlText_ = textOfTarget(self->view(self->url_));
             self->setTexts();
             // The connection reads the body itself; stop here.
             http_parser_pause(parser, 1);
@@ -215,10 +232,12 @@ const http_parser_settings& NXHTTPMessage::requestSettings()
 }
 
 NXHTTPMessage::NXHTTPMessage(int statusCode, const QByteArray& description,
-                             const QByteArray& version, qsizetype room)
+                             const QByteArray& version, const QString& versionText,
+                             qsizetype room)
     : isRequest_(false)
     , serialised_(true)
     , statusCode_(statusCode)
+    , versionText_(versionText)
     , version_(version)
     , description_(description)
 {
@@ -243,7 +262,6 @@ NXHTTPMessage::NXHTTPMessage(int statusCode, const QByteArray& description,
     put(description.constData(), description.size());
     *at++ = '\r';
     *at++ = '\n';
-    setTexts();
 }
 
 std::unique_ptr<NXHTTPMessage> NXHTTPMessage::request(const QString& method, const QString& url,
@@ -271,15 +289,17 @@ std::unique_ptr<NXHTTPMessage> NXHTTPMessage::request(const QString& method, con
 std::unique_ptr<NXHTTPMessage> NXHTTPMessage::response(int statusCode, const QString& description,
                                                        const QString& version)
 {
+    const QByteArray versionData
+        = version == version1_1() ? QByteArrayLiteral("HTTP/1.1") : version.toUtf8();
     return std::unique_ptr<NXHTTPMessage>(new NXHTTPMessage(
         statusCode, description.isNull() ? reasonPhrase(statusCode) : description.toUtf8(),
-        version == version1_1() ? QByteArrayLiteral("HTTP/1.1") : version.toUtf8(), 0));
+        versionData, versionText(versionData), 0));
 }
 
 NXHTTPMessage NXHTTPMessage::responseHead(int statusCode, qsizetype bodyRoom)
 {
     return NXHTTPMessage(statusCode, reasonPhrase(statusCode), QByteArrayLiteral("HTTP/1.1"),
-                         bodyRoom);
+                         version1_1(), bodyRoom);
 }
 
 NXHTTPMessage::~NXHTTPMessage() = default;

@@ -103,8 +103,9 @@ private:
     static constexpr uint32_t kFieldsInPlace = 12;
 
     NXHTTPMessage() = default;
+    // A reply head; `versionText` is `version` as text (a reply has no method).
     NXHTTPMessage(int statusCode, const QByteArray& description, const QByteArray& version,
-                  qsizetype room);
+                  const QString& versionText, qsizetype room);
     // The parser callbacks of request heads, made once and shared by every request.
     static const http_parser_settings& requestSettings();
 

@@ -130,10 +130,11 @@ public:
     // moves (a move shifts other rows) or another connection writes.
     class StoredPlaces {
     public:
-        // Reads the rows of `oids` (missing ones are left out); false when the read fails.
-        bool read(EXBroker& broker, const IdList& oids);
-        // As storedStandsDirectlyBehind: nullopt when either row was not read.
-        std::optional<bool> standsDirectlyBehind(int64_t taskId, int64_t predecessorId) const;
+        // Reads the rows of `moved` and `others` (missing ones are left out; an id in both is
+        // read as moved); whether another task shares the position is read only for `moved`,
+        // the tasks asked about, and taken as not shared for the others, which are only ever
+        // predecessors. False when the read fails.
+        bool read(EXBroker& broker, const IdList& moved, const IdList& others);
 
     private:
         friend class BVTask;

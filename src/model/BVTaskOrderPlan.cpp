@@ -32,15 +32,17 @@ BVTask::moveAllBehind(EXBroker& broker, const std::vector<std::pair<int64_t, int
     // A stamping broker would also date every shifted row: left to the moves one by one.
     if (broker.autoMaintainModified())
         return std::nullopt;
-    IdList ids;
+    // Whether a position is shared is asked only of the tasks that move.
+    IdList moved, others;
     std::unordered_set<int64_t> seen;
-    for (const auto& [task, predecessor] : moves) {
-        for (const int64_t id : {task, predecessor})
-            if (id >= 1 && seen.insert(id).second)
-                ids.push_back(id);
-    }
+    for (const auto& move : moves)
+        if (move.first >= 1 && seen.insert(move.first).second)
+            moved.push_back(move.first);
+    for (const auto& move : moves)
+        if (move.second >= 1 && seen.insert(move.second).second)
+            others.push_back(move.second);
     StoredPlaces stored;
-    if (!stored.read(broker, ids))
+    if (!stored.read(broker, moved, others))
         return false;
     struct Row {
         Place place; // as the moves so far leave it

@@ -590,10 +590,11 @@ std::optional<bool> BVTask::storedStandsDirectlyBehind(EXBroker& broker, int64_t
     return standsDirectlyBehind(broker, *places[0], *places[1]);
 }
 
-bool BVTask::StoredPlaces::read(EXBroker& broker, const IdList& oids)
+bool BVTask::StoredPlaces::read(EXBroker& broker, const IdList& moved, const IdList& others)
 {
     // Whether another task shares a row's position is asked only of undated rows of the main
-    // order, through the project's index one status at a time, as a single look-up does.
+    // order, through the project's index one status at a time, as a single look-up does. It is
+    // most of a row's cost, and only a moved task's answer is used: the others' rows leave it out.
     static const QString shared = [] {
         QStringList arms;
         for (int status = 2; status <= 5; ++status)
@@ -607,45 +608,41 @@ bool BVTask::StoredPlaces::read(EXBroker& broker, const IdList& oids)
             .arg(arms.join(QStringLiteral(" UNION ALL ")));
     }();
     constexpr size_t kChunk = 100;
-    constexpr int kKeyPlacesOfMany = 1500; // plus the number of ids, 1 to 100
-    places_.clear();
-    for (size_t start = 0; start < oids.size(); start += kChunk) {
-        const size_t count = std::min(kChunk, oids.size() - start);
-        QString marks = QStringLiteral("?, ").repeated(qsizetype(count));
-        marks.chop(2);
-        auto statement = broker.statementForDescriptor(
-            d(), kKeyPlacesOfMany + int(count),
-            QStringLiteral("SELECT task.bv_oid, task.bv_project_ref, task.bv_status, "
-                           "task.bv_sequence, task.bv_due, ")
-                + shared + QStringLiteral(" FROM bv_task AS task WHERE task.bv_oid IN (")
-                + marks + QLatin1Char(')'));
-        if (!statement)
-            return false;
-        for (size_t i = 0; i < count; ++i)
-            statement->bindInteger(oids[start + i]);
-        const bool ran = statement->executeForEachRow([&](EXStatement& s) {
-            Place place;
-            readPlace(s, place);
-            const bool others = s.readInteger() != 0;
-            places_[place.oid] = {place, others};
-        });
-        if (!ran) {
-            places_.clear();
-            return false;
+    // Plus the number of ids, 1 to 100: with whether the position is shared, and without.
+    constexpr int kKeyPlacesOfMany = 1500;
+    constexpr int kKeyPlainPlacesOfMany = 2100;
+    const auto readAll = [&](const IdList& oids, bool withShared) {
+        for (size_t start = 0; start < oids.size(); start += kChunk) {
+            const size_t count = std::min(kChunk, oids.size() - start);
+            QString marks = QStringLiteral("?, ").repeated(qsizetype(count));
+            marks.chop(2);
+            auto statement = broker.statementForDescriptor(
+                d(), (withShared ? kKeyPlacesOfMany : kKeyPlainPlacesOfMany) + int(count),
+                QStringLiteral("SELECT task.bv_oid, task.bv_project_ref, task.bv_status, "
+                               "task.bv_sequence, task.bv_due, ")
+                    + (withShared ? shared : QStringLiteral("0"))
+                    + QStringLiteral(" FROM bv_task AS task WHERE task.bv_oid IN (") + marks
+                    + QLatin1Char(')'));
+            if (!statement)
+                return false;
+            for (size_t i = 0; i < count; ++i)
+                statement->bindInteger(oids[start + i]);
+            const bool ran = statement->executeForEachRow([&](EXStatement& s) {
+                Place place;
+                readPlace(s, place);
+                const bool others = s.readInteger() != 0;
+                places_.try_emplace(place.oid, place, withShared && others);
+            });
+            if (!ran)
+                return false;
         }
-    }
-    return true;
-}
-
-std::optional<bool> BVTask::StoredPlaces::standsDirectlyBehind(int64_t taskId,
-                                                               int64_t predecessorId) const
-{
-    const auto task = places_.find(taskId);
-    const auto predecessor = places_.find(predecessorId);
-    if (taskId < 1 || predecessorId < 1 || task == places_.end() || predecessor == places_.end())
-        return std::nullopt;
-    return placedDirectlyBehind(task->second.first, predecessor->second.first)
-        && !task->second.second;
+        return true;
+    };
+    places_.clear();
+    if (readAll(moved, true) && readAll(others, false))
+        return true;
+    places_.clear();
+    return false;
 }
 
 int64_t BVTask::maxSequenceWithProject(EXBroker& broker, int64_t projectId, int64_t status)

@@ -64,8 +64,9 @@ std::optional<xcb_timestamp_t> lastUserTime(xcb_connection_t* connection, xcb_wi
     const xcb_atom_t timeWindowAtom = x11::atom(connection, "_NET_WM_USER_TIME_WINDOW", true);
     const xcb_window_t timeWindow
         = cardinalProperty(connection, window, timeWindowAtom, XCB_ATOM_WINDOW).value_or(window);
-    const std::optional<uint32_t> time = cardinalProperty(
-        connection, timeWindow, x11::atom(connection, "_NET_WM_USER_TIME", true), XCB_ATOM_CARDINAL);
+    const std::optional<uint32_t> time
+        = cardinalProperty(connection, timeWindow, x11::atom(connection, "_NET_WM_USER_TIME", true),
+                           XCB_ATOM_CARDINAL);
     if (!time || *time == XCB_CURRENT_TIME)
         return std::nullopt;
     return xcb_timestamp_t(*time);

@@ -194,6 +194,23 @@ int hexDigit(QChar c)
 // digits; at least one digit; the whole text. False for anything else.
 bool parseDecimal(QStringView text, double* value)
 {
+    // Most values are plain whole numbers: up to 18 digits are exact in 64 bits, and one
+    // conversion rounds them as the full read below does.
+    {
+        const qsizetype sign = !text.isEmpty() && text[0] == u'-' ? 1 : 0;
+        const qsizetype digits = text.size() - sign;
+        if (digits >= 1 && digits <= 18) {
+            int64_t whole = 0;
+            qsizetype i = sign;
+            for (; i < text.size() && isDigit(text[i]); ++i)
+                whole = whole * 10 + (text[i].unicode() - u'0');
+            if (i == text.size()) {
+                const double magnitude = double(whole);
+                *value = sign ? -magnitude : magnitude;
+                return true;
+            }
+        }
+    }
     std::string cleaned;
     cleaned.reserve(size_t(text.size()));
     qsizetype i = 0;

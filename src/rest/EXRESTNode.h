@@ -40,6 +40,9 @@ public:
     const std::vector<std::unique_ptr<EXRESTNode>>& subNodes() const { return subNodes_; }
     // Appends the child and answers it.
     EXRESTNode* addSubNode(std::unique_ptr<EXRESTNode> node);
+    // Room for `count` children before they are added (a parser expecting as many as a sibling
+    // of the same name had); changes nothing else.
+    void reserveSubNodes(size_t count) { subNodes_.reserve(count); }
     // For each name the FIRST child of that name; rebuilt after a child is added.
     const QHash<QString, const EXRESTNode*>& mapNamesToSubNodes() const;
 

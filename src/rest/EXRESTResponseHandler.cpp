@@ -5,6 +5,7 @@
 #include <QByteArrayView>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <cstring>
 
 bool EXRESTResponseHandler::parse(const QByteArray& data)
@@ -36,14 +37,16 @@ bool EXRESTResponseHandler::parse(const QByteArray& data, bool direct)
                         .arg(limits_.maximumDataSize));
     }
 
-    QString reason;
-    if (!prescan(data, &reason))
-        return fail(reason);
+    // The plain form holds nothing the look below refuses (no attribute, no declaration but the
+    // writers' own), so a document it reads needs no look first; it is for the reader.
     if (direct) {
         if (parsePlainForm(data))
             return true;
         clear();
     }
+    QString reason;
+    if (!prescan(data, &reason))
+        return fail(reason);
 
     QXmlStreamReader reader(data);
     reader.setNamespaceProcessing(false);
@@ -427,12 +430,20 @@ bool EXRESTResponseHandler::startElement(const QString& name,
     attributeCount_ += attributes.size();
     auto node = std::make_unique<EXRESTNode>();
     EXRESTNode* added = node.get();
-    if (!stack_.empty())
+    if (!stack_.empty()) {
+        // The objects of a list share their fields: each gets room for as many as the one
+        // before it had, up to what an object holds, instead of growing field by field.
+        constexpr size_t kMostFieldsReserved = 64;
+        const auto& siblings = stack_.back()->subNodes();
+        if (!siblings.empty() && siblings.back()->name() == name)
+            node->reserveSubNodes(
+                std::min(siblings.back()->subNodes().size(), kMostFieldsReserved));
         stack_.back()->addSubNode(std::move(node));
-    else if (!root_)
+    } else if (!root_) {
         root_ = std::move(node);
-    else
+    } else {
         return false; // a second root; the XML reader refuses it first
+    }
     stack_.push_back(added);
     added->processStartElement(name, attributes);
     return true;

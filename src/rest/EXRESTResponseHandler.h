@@ -48,7 +48,7 @@ public:
     void characters(QStringView text);
 
 private:
-    // A linear look over the bytes before the parse proper, for what the XML reader would spend
+    // A linear look over the bytes before the XML reader parses them, for what it would spend
     // too long on: a document type declaration, an element with very many attributes (the
     // reader checks each attribute against all earlier ones), or more attributes in all than a
     // tree may hold (each costs far more memory as a node's map entry than as text). False with

@@ -52,7 +52,6 @@ bool EXBroker::beginTransaction()
         return true;
     }
     clearTransactionLogs();
-    ++transactionNumber_;
     if (!EXPersistenceManager::beginTransactionForBroker(*this)) {
         transactionCount_ = 0;
         explainFailure(true);

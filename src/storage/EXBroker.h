@@ -38,9 +38,6 @@ public:
     bool commitTransaction();
     void rollbackTransaction();
     int64_t transactionCount() const { return transactionCount_; }
-    // Numbers this broker's outermost transactions: what was read in one holds (nobody else
-    // writes) while a transaction is open and the number is the same.
-    uint64_t transactionNumber() const { return transactionNumber_; }
 
     // Object operations (see EXPersistenceManager); true on success.
     bool persistObject(EXPersistentObject& object);
@@ -138,7 +135,6 @@ private:
     bool autoMaintainModified_ = true;
     bool maintainTransactionLog_ = false;
     int64_t transactionCount_ = 0;
-    uint64_t transactionNumber_ = 0;
     std::unordered_map<uint64_t, std::shared_ptr<EXStatement>> cachedStatements_;
     EXObjectList inserted_;
     EXObjectList updated_;

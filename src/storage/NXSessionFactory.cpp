@@ -184,6 +184,9 @@ std::shared_ptr<NXSession> NXSessionFactory::createBulkWriteSession() const
         return nullptr;
     execute(session->connection(), "PRAGMA cache_size = -" + QByteArray::number(kBulkCacheKiB),
             "enlarge the page cache");
+    execute(session->connection(),
+            "PRAGMA journal_size_limit = " + QByteArray::number(kBulkJournalSizeLimit),
+            "keep the log between copies");
     sqlite3_wal_hook(session->connection(), bulkCommitted, nullptr);
     ++g_bulkWriters;
     session->setOnClose([] { --g_bulkWriters; });

@@ -46,10 +46,16 @@ public:
     // while it is open no other session does so. A batch of a large database changes pages all
     // over each index, and most of them again in the next batches: copying after every commit,
     // as at the ordinary kCheckpointPages, wrote each hot page back once per batch.
+    //
+    // After a copy its log starts over from the beginning of the file; it is cut back only past
+    // kBulkJournalSizeLimit, more than a copy's worth of pages (frames of a 4 KiB page), so the
+    // file is written over in place instead of cut to kJournalSizeLimit and grown again, block
+    // by block, every few batches of a large run.
     std::shared_ptr<NXSession> createBulkWriteSession() const;
     static constexpr int kBulkCacheKiB = 32 * 1024;
     static constexpr int kCheckpointPages = 1000;
     static constexpr int kBulkCheckpointPages = 8192;
+    static constexpr int64_t kBulkJournalSizeLimit = 64 * 1024 * 1024;
     // Opens (creating the file when missing) and keeps the main session; true when one exists.
     bool createAndOpenDatabase();
     // createAndOpenDatabase when the file exists; false without touching the disk otherwise.

@@ -71,6 +71,8 @@ TEST(HTTPMessageTest, MethodTargetAndVersionReadBackAsSent)
         {"DELETE", "/d", "HTTP/1.1"},       {"OPTIONS", "*", "HTTP/1.1"},
         {"PATCH", "/p", "HTTP/1.1"},        {"PROPFIND", "/d%20x", "HTTP/1.1"},
         {"MKCOL", "/caf\xC3\xA9", "HTTP/2.0"}, {"GET", "/", "HTTP/0.9"},
+        // Targets beyond ASCII right after the slash and at their end.
+        {"GET", "/\xC3\xA9", "HTTP/1.1"},   {"GET", "/a/\xE2\x82\xAC", "HTTP/1.1"},
     };
     for (const Case& c : cases) {
         const QByteArray requestLine = QByteArray(c.method) + ' ' + c.target + ' ' + c.version;
@@ -89,6 +91,10 @@ TEST(HTTPMessageTest, MethodTargetAndVersionReadBackAsSent)
         }
         EXPECT_EQ(built->messageData(), requestLine + "\r\n\r\n");
     }
+    // A target whose bytes are not UTF-8 reads as the UTF-8 decoder reads it.
+    auto parsed = NXHTTPMessage::emptyRequest();
+    ASSERT_TRUE(parsed->appendData("GET /x\xFF\xFEy HTTP/1.1\r\n\r\n"));
+    EXPECT_EQ(parsed->url(), QString::fromUtf8("/x\xFF\xFEy"));
 }
 
 TEST(HTTPMessageTest, HeadOfOneHundredLongLinesParses)
@@ -216,6 +222,13 @@ TEST(HTTPMessageTest, ReplacedFieldsOfABuiltHeadSerialiseInPlace)
     EXPECT_EQ(head->headerField(QStringLiteral("b")), QString(QLatin1StringView("")));
     EXPECT_EQ(head->takeMessageData(), expected);
     auto reply = NXHTTPMessage::responseHead(404, 100);
+    // Reply heads, however made, tell their version and no method.
+    EXPECT_EQ(reply.version(), QStringLiteral("HTTP/1.1"));
+    EXPECT_TRUE(reply.method().isNull());
+    EXPECT_EQ(head->version(), QStringLiteral("HTTP/1.1"));
+    EXPECT_TRUE(head->method().isNull());
+    EXPECT_EQ(NXHTTPMessage::response(200, QString(), QStringLiteral("HTTP/1.0"))->version(),
+              QStringLiteral("HTTP/1.0"));
     EXPECT_TRUE(reply.setHeaderFieldBytes("Content-Length", "0"));
     EXPECT_EQ(reply.takeMessageData(), QByteArray("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"));
 }

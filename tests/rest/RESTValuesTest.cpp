@@ -11,6 +11,7 @@
 #include <unicode/locid.h>
 
 #include <clocale>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <vector>
@@ -64,6 +65,10 @@ TEST(RESTValues, IntegersReadInTheEnglishDecimalForm)
         { "2147483648", std::numeric_limits<int32_t>::max() },
         { "99999999999999999999999", std::numeric_limits<int32_t>::max() },
         { "-99999999999", std::numeric_limits<int32_t>::min() },
+        { "007", 7 },
+        { "-0", 0 },
+        { "999999999999999999", std::numeric_limits<int32_t>::max() },
+        { "-1234567890123456789", std::numeric_limits<int32_t>::min() },
     };
     for (const auto& c : cases)
         EXPECT_EQ(element(QString::fromUtf8(c.text))->integerValueFromContent(), c.value) << c.text;
@@ -86,6 +91,21 @@ TEST(RESTValues, DoublesWriteSixDecimalsAndReadTheIntegerForm)
     EXPECT_DOUBLE_EQ(emptyElement()->doubleValueFromContent(), 0);
     for (const double value : { 0.5, -3.25, 123456.125, 1e-6 })
         EXPECT_DOUBLE_EQ(element(EXRESTFormat::doubleText(value))->doubleValueFromContent(), value);
+
+    // Long whole numbers round once, to the nearest double, as the compiler rounds a literal;
+    // adding up digit by digit in doubles would land one step off for these.
+    const struct {
+        const char* text;
+        double value;
+    } whole[] = {
+        { "123456789012345678", 123456789012345678.0 },
+        { "-987654321987654321", -987654321987654321.0 },
+        { "999999999999999999", 999999999999999999.0 },
+        { "12345678901234567890", 12345678901234567890.0 },
+    };
+    for (const auto& c : whole)
+        EXPECT_EQ(element(QString::fromUtf8(c.text))->doubleValueFromContent(), c.value) << c.text;
+    EXPECT_TRUE(std::signbit(element(QStringLiteral("-0"))->doubleValueFromContent()));
 }
 
 TEST(RESTValues, BooleansAreTrueOnlyInTwoSpellings)

@@ -177,6 +177,34 @@ TEST(SessionFactory, AKeptJournalLetsEveryCommitStandAndStaysWithinItsBound)
     }
 }
 
+// A sync run's session copies its log back after some thousands of pages and then writes the log
+// over from its start: the file is kept at the size the run needs (an ordinary session would cut
+// it back to its smaller bound at the first commit after the copy, and the run grow it again),
+// and every commit still stands for another connection.
+TEST(SessionFactory, ASyncRunsSessionWritesItsLogOverInPlaceAfterACopy)
+{
+    NXSessionFactory factory("bulk.sql", 1);
+    ASSERT_TRUE(factory.createAndOpenDatabase());
+    auto bulk = factory.createBulkWriteSession();
+    ASSERT_TRUE(bulk);
+    sqlite3* writer = bulk->connection();
+    ASSERT_TRUE(exec(writer, "CREATE TABLE t (v BLOB)"));
+    // Commits of about 1,000 pages each, past the point where the log is copied back.
+    constexpr int kRowsPerCommit = 1000;
+    const int commits = NXSessionFactory::kBulkCheckpointPages / kRowsPerCommit + 3;
+    for (int i = 0; i < commits; ++i)
+        ASSERT_TRUE(exec(writer, "BEGIN; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                                 "FROM n WHERE i < " + QByteArray::number(kRowsPerCommit)
+                                     + ") INSERT INTO t SELECT randomblob(4000) FROM n; COMMIT"));
+    const QString log = factory.databasePath() + "-wal";
+    EXPECT_GT(QFileInfo(log).size(), NXSessionFactory::kJournalSizeLimit);
+    EXPECT_LE(QFileInfo(log).size(), NXSessionFactory::kBulkJournalSizeLimit);
+    auto reader = factory.createSession();
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(text(reader->connection(), "SELECT count(*) FROM t"),
+              QByteArray::number(commits * kRowsPerCommit));
+}
+
 // A database an earlier release kept with a rollback journal is carried into the write-ahead
 // log at its first open with every row; once the last connection closes, the log is copied back
 // and removed, and the file alone holds everything.
