@@ -71,12 +71,27 @@ std::optional<BVTask::IdList> readAheadList(EXBroker& broker, const AheadKey& ke
                                      QDateTime::fromMSecsSinceEpoch(second, Qt::UTC));
 }
 
+// Drops Today's lists read ahead: the readings not yet begun do not run.
+void dropListsAhead()
+{
+    std::shared_ptr<ListsAhead>& slot = state().listsAhead;
+    if (!slot)
+        return;
+    {
+        const std::lock_guard<std::mutex> lock(slot->mutex);
+        for (auto& [key, step] : slot->steps)
+            if (step == ListsAhead::Step::Queued)
+                step = ListsAhead::Step::Done;
+    }
+    slot.reset();
+}
+
 // The reading ahead that may answer `key`: one asked for it, and no change came since it began.
 std::shared_ptr<ListsAhead> aheadFor(const AheadKey& key)
 {
     State& s = state();
     if (s.listsAhead && s.listsAhead->epoch != s.cacheEpoch)
-        s.listsAhead.reset();
+        dropListsAhead();
     const auto& ahead = s.listsAhead;
     if (!ahead || std::find(ahead->keys.begin(), ahead->keys.end(), key) == ahead->keys.end())
         return nullptr;
@@ -588,6 +603,37 @@ std::optional<KeyedLists<std::pair<qint64, qint64>>> readDueLists(
     return lists;
 }
 
+// Reads the list of `key` over a connection of its own to `path` into `ahead`, unless it was
+// asked for (and read by the asker) or dropped before this began. Its own thread.
+void readListAhead(const QString& path, const AheadKey& key, ListsAhead& ahead)
+{
+    using Step = ListsAhead::Step;
+    if (backgroundStartHook())
+        backgroundStartHook()();
+    {
+        // Under way from here: opening the connection is a small part of the reading.
+        const std::lock_guard<std::mutex> lock(ahead.mutex);
+        Step& step = ahead.steps.at(key);
+        if (step != Step::Queued)
+            return;
+        step = Step::Reading;
+    }
+    bool settled = false;
+    const auto settle = [&](std::optional<BVTask::IdList> ids) {
+        {
+            const std::lock_guard<std::mutex> lock(ahead.mutex);
+            if (ids)
+                ahead.lists.emplace(key, std::move(*ids));
+            ahead.steps.at(key) = Step::Done;
+        }
+        ahead.stepped.notify_all();
+        settled = true;
+    };
+    readOverOwnConnection(path, [&](EXBroker& broker) { settle(readAheadList(broker, key)); });
+    if (!settled)
+        settle(std::nullopt); // no connection: nothing must wait for ever
+}
+
 } // namespace
 
 void BVObjectManager::readTodayListsAhead()
@@ -596,6 +642,8 @@ void BVObjectManager::readTodayListsAhead()
     if (!path)
         return;
     State& s = state();
+    dropListsAhead();
+    s.listReaders.clear();
     auto ahead = std::make_shared<ListsAhead>();
     ahead->epoch = s.cacheEpoch;
     // Today's lists as it first shows them (focused): what is due up to the end of today
@@ -607,34 +655,11 @@ void BVObjectManager::readTodayListsAhead()
         ahead->steps[key] = ListsAhead::Step::Queued;
     s.listsAhead = ahead;
     // A thread and connection per list: the start asks for them one soon after another, and the
-    // last would otherwise wait for the others' readings or be read twice.
-    using Step = ListsAhead::Step;
+    // last would otherwise wait for the others' readings or be read twice. Threads of their own
+    // rather than Qt's pool: they are joined where the database closes.
     for (const AheadKey& key : ahead->keys)
-        startOnPool([path = *path, key, ahead] {
-            {
-                // Under way from here: opening the connection is a small part of the reading.
-                const std::lock_guard<std::mutex> lock(ahead->mutex);
-                Step& step = ahead->steps.at(key);
-                if (step != Step::Queued)
-                    return; // asked for and read on the main thread meanwhile
-                step = Step::Reading;
-            }
-            bool settled = false;
-            const auto settle = [&](std::optional<BVTask::IdList> ids) {
-                {
-                    const std::lock_guard<std::mutex> lock(ahead->mutex);
-                    if (ids)
-                        ahead->lists.emplace(key, std::move(*ids));
-                    ahead->steps.at(key) = Step::Done;
-                }
-                ahead->stepped.notify_all();
-                settled = true;
-            };
-            readOverOwnConnection(
-                path, [&](EXBroker& broker) { settle(readAheadList(broker, key)); });
-            if (!settled)
-                settle(std::nullopt); // no connection
-        });
+        s.listReaders.emplace_back(
+            [path = *path, key, ahead] { readListAhead(path, key, *ahead); });
 }
 
 void BVObjectManager::countSidebarTasksAhead()
@@ -1130,6 +1155,11 @@ void BVObjectManager::setBackgroundStartHookForTesting(std::function<void()> hoo
     backgroundStartHook() = std::move(hook);
 }
 
+void BVObjectManager::joinTodayReadingsForTesting()
+{
+    state().listReaders.clear();
+}
+
 BVProjectList BVObjectManager::projectsWithStatus(int64_t status)
 {
     return BVProjectList(BVProject::listWithStatusAndNextTask(broker(), status)
@@ -1263,6 +1293,13 @@ void dropReadsAhead()
 {
     dropAhead(state().countsAhead);
     dropAhead(state().projectChoiceSetsAhead);
+    dropListsAhead();
+}
+
+void endListReadings()
+{
+    dropListsAhead();
+    state().listReaders.clear();
 }
 
 } // namespace BVObjectManagerState

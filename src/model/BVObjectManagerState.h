@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <tuple>
 #include <unordered_map>
 #include <utility>
@@ -21,16 +22,16 @@
 namespace BVObjectManagerState {
 
 // Lists read ahead on other threads for the main thread to take (BVObjectManager::
-// readTodayListsAhead), each on a thread of its own. A reading files its list under `mutex` when
-// done; each list is taken once. A list asked for while its reading is under way is waited for
-// (the reading is ahead of a new one); one whose reading has not begun is read by the asker, and
-// that reading then does not run.
+// readTodayListsAhead), each on a thread of its own (State::listReaders). A reading files its
+// list under `mutex` when done; each list is taken once. A list asked for while its reading is
+// under way is waited for (the reading is ahead of a new one); one whose reading has not begun is
+// read by the asker, and that reading then does not run; nor does one dropped before it began.
 struct ListsAhead {
     // A task list by its statement and bounds: the due tasks between two times (ms since the
     // epoch), or each project's first next tasks (the count, 0).
     enum class Kind { Due, NextPerProject };
     using Key = std::tuple<Kind, qint64, qint64>;
-    enum class Step { Queued, Reading, Filed, Done };
+    enum class Step { Queued, Reading, Done };
 
     // Set before the readings start, then read by the main thread only.
     std::vector<Key> keys;
@@ -100,6 +101,9 @@ struct State {
     uint64_t statusListsReadAheadEpoch = 0;
     // Today's first lists read at start; of no use once cacheEpoch moved past its epoch.
     std::shared_ptr<ListsAhead> listsAhead;
+    // The threads reading them (and any earlier call's), joined by endListReadings, the next
+    // readTodayListsAhead, and at the latest when this state goes.
+    std::vector<std::jthread> listReaders;
     // The sidebar's counts and the project choice sets read at start.
     std::shared_ptr<ReadAhead<int64_t>> countsAhead;
     std::shared_ptr<ReadAhead<ProjectChoiceSets>> projectChoiceSetsAhead;
@@ -126,8 +130,10 @@ State& state();
 std::optional<int64_t> takeCountAhead(int64_t status);
 // The same for the project choice sets.
 std::optional<ProjectChoiceSets> takeProjectChoiceSetsAhead();
-// Drops the values read ahead: the readings not yet begun do not run.
+// Drops the values and lists read ahead: the readings not yet begun do not run.
 void dropReadsAhead();
+// Drops the lists read ahead and waits for the threads reading them to end (the database closes).
+void endListReadings();
 // The user broker; once none is installed (the database closed), one without a connection.
 EXBroker& broker();
 

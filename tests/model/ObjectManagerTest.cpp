@@ -1121,8 +1121,8 @@ TEST_F(ObjectManagerTest, TodayListsReadAheadAnswerOnceAndOnlyWhileNoChangeCame)
             c.change();
             released.set_value();
         }
-        // Read: nothing waits for the reading, so the lists are asked for once it is done.
-        QThreadPool::globalInstance()->waitForDone();
+        // The lists are asked for once their readings are done.
+        BVObjectManager::joinTodayReadingsForTesting();
         SqlTrace trace(db.broker->session());
         const int64_t count = BVObjectManager::dueTodayCount();
         const std::vector<int64_t> dueToday = BVObjectManager::myDueTodayTasks().taskIds();
@@ -1176,11 +1176,64 @@ TEST_F(ObjectManagerTest, TodayListsAskedForWhileReadAheadAreReadOnceOnOneThread
         EXPECT_EQ(BVObjectManager::myDueTodayTasks().taskIds(), dueToday);
         EXPECT_EQ(BVObjectManager::myDue5DaysTasks().taskIds(), dueSoon);
         EXPECT_EQ(BVObjectManager::myNextTasks().taskIds(), next);
-        QThreadPool::globalInstance()->waitForDone();
+        BVObjectManager::joinTodayReadingsForTesting();
         EXPECT_EQ(trace.count(dueSql) + trace.count(nextSql) + readings, 3);
     }
     BVObjectManager::setBackgroundStartHookForTesting({});
     BVObjectManager::setBackgroundReadHookForTesting({});
+}
+
+TEST_F(ObjectManagerTest, TodayReadingsNotBegunWhenTheyAreDroppedDoNotRunAndEndWithTheDatabase)
+{
+    // A change, or the database's close, before Today's readings begin drops them: they open no
+    // connection. The close also waits for their threads, which must not outlive the database.
+    addTask(QStringLiteral("Pay bill"), 2, 0, EXDateFactory::today(EXCalendar::currentCalendar()));
+    const std::shared_ptr<EXBroker> broker = db.broker;
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        bool waitsForTheThreads;
+    } cases[] = {
+        {"a task written", [] { BVObjectManager::clearTaskCaches(); }, false},
+        {"a project written", [] { BVObjectManager::clearProjectCaches(); }, false},
+        {"a category written", [] { BVObjectManager::clearCategoryCaches(); }, false},
+        {"the database closed", [] { BVObjectManager::setUserBroker(nullptr); }, true},
+    };
+    std::atomic<int> readings {0};
+    BVObjectManager::setBackgroundReadHookForTesting([&readings] { ++readings; });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BVObjectManager::setUserBroker(broker);
+        readings = 0;
+        std::atomic<int> held {0}, ended {0};
+        std::promise<void> released;
+        BVObjectManager::setBackgroundStartHookForTesting(
+            [&held, &ended, future = released.get_future().share()] {
+                ++held;
+                future.wait();
+                ++ended;
+            });
+        BVObjectManager::readTodayListsAhead();
+        while (held < 3)
+            std::this_thread::yield();
+        if (c.waitsForTheThreads) {
+            // Released from elsewhere a little later: the close must still be waiting then.
+            std::jthread releaser([&released] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                released.set_value();
+            });
+            c.change();
+            EXPECT_EQ(ended, 3);
+        } else {
+            c.change();
+            released.set_value();
+        }
+        BVObjectManager::joinTodayReadingsForTesting();
+        EXPECT_EQ(readings, 0);
+    }
+    BVObjectManager::setBackgroundStartHookForTesting({});
+    BVObjectManager::setBackgroundReadHookForTesting({});
+    BVObjectManager::setUserBroker(broker);
 }
 
 TEST_F(ObjectManagerTest, SidebarCountsAndProjectSetsReadAheadAnswerOnlyWhileNoChangeCame)
