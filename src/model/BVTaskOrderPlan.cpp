@@ -61,9 +61,12 @@ BVTask::moveAllBehind(EXBroker& broker, const std::vector<std::pair<int64_t, int
             return true;
         auto statement = broker.statementForDescriptor(
             taskDescriptor(), kKeyMainOrderOfProject,
+            // The status bounds only filter ("+"): sought by project alone, the rows come from
+            // the project's due index, which holds every column read here, instead of from the
+            // project-and-status index and a look-up of each row in the table.
             QStringLiteral("SELECT bv_oid, bv_project_ref, bv_status, bv_sequence, bv_due, bv_due "
-                           "= 0 FROM bv_task WHERE bv_project_ref = ? AND bv_status >= 2 AND "
-                           "bv_status <= 5"));
+                           "= 0 FROM bv_task WHERE bv_project_ref = ? AND +bv_status >= 2 AND "
+                           "+bv_status <= 5"));
         if (!statement)
             return false;
         statement->bindInteger(project);

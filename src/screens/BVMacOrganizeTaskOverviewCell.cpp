@@ -102,11 +102,12 @@ BVMacOrganizeTaskOverviewCell::selectedBackgroundImage(bool alternate)
 
 BVMacOrganizeTaskOverviewCell::BVMacOrganizeTaskOverviewCell(const BVIndexPath& path,
                                                              bool statusAccessoryShown, bool)
-    : BVMacTaskOverviewCell(path, statusAccessoryShown, false, true),
-      noteView_(new BVMacScalableImageView())
+    : BVMacTaskOverviewCell(path, statusAccessoryShown, false, true, new BVMacScalableImageView()),
+      noteView_(static_cast<BVMacScalableImageView*>(backgroundView()))
 {
-    setBackgroundView(noteView_);
     BVMacOrganizeTaskOverviewCell::applyKindFlags();
+    // Every note shows its project line: built with the note, not on its first layout.
+    projectChoiceView();
     titleView()->setLineBreakMode(platform::TextField::LineBreakMode::TruncatingTail);
     titleView()->setNextKeyView(nullptr);
     hideRowControls();
@@ -127,8 +128,8 @@ void BVMacOrganizeTaskOverviewCell::hideRowControls()
 {
     // Those not built stay unbuilt: a note never shows them.
     for (platform::View* control : std::initializer_list<platform::View*>{
-             dueView(), builtRepeatIndicatorView(), builtReminderIndicatorView(),
-             builtDescriptionView(), priorityView(), builtAssignedToNameView(),
+             builtDueView(), builtRepeatIndicatorView(), builtReminderIndicatorView(),
+             builtDescriptionView(), builtPriorityView(), builtAssignedToNameView(),
              builtIndicatorNotesView()}) {
         if (!control)
             continue;

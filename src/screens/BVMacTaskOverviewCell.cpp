@@ -134,13 +134,15 @@ void BVMacTaskOverviewCell::setAlwaysShowNotes(bool flag)
 }
 
 BVMacTaskOverviewCell::BVMacTaskOverviewCell(const BVIndexPath& path, bool statusAccessoryShown,
-                                             bool showArchivedProjects, bool viewSmallCategoryIcons)
-    : BVMacTableViewCell(path, new DecoratedBackgroundView()),
+                                             bool showArchivedProjects, bool viewSmallCategoryIcons,
+                                             platform::View* backgroundView)
+    : BVMacTableViewCell(path, backgroundView ? backgroundView : new DecoratedBackgroundView()),
       statusAccessoryShown_(statusAccessoryShown), showArchivedProjects_(showArchivedProjects),
       viewSmallCategoryIcons_(viewSmallCategoryIcons)
 {
     const RowImages& images = rowImages();
-    static_cast<DecoratedBackgroundView*>(backgroundView())->setCell(this);
+    if (auto* decorated = dynamic_cast<DecoratedBackgroundView*>(this->backgroundView()))
+        decorated->setCell(this);
     setSelectedBackgroundColor(
         BVMacColorNamed(QStringLiteral("TasksCellSelectedBackgroundEditable")));
     insertSubjectBackgroundColor_
@@ -161,23 +163,9 @@ BVMacTaskOverviewCell::BVMacTaskOverviewCell(const BVIndexPath& path, bool statu
     categoryIndicatorView_->setAction(action);
     categoryOverlayView_ = createIconView();
 
-    dueView_ = createDateField();
-    dueView_->setEditable(false);
-    addActivatableField(dueView_);
-    dueView_->setTextColor(description);
-    dueView_->setFont(platform::Font::systemFont(12));
-    dueView_->setLineBreakMode(platform::TextField::LineBreakMode::TruncatingTail);
-
     customRepeatController_ = BVCustomRepeatPopover::create();
     if (customRepeatController_)
         customRepeatController_->setDelegate(this);
-
-    priorityView_ = new BVMacImageChoiceView();
-    priorityView_->setTarget(this);
-    priorityView_->setAction(action);
-    priorityView_->setChoiceSet(BVPriorityManager::choiceSet());
-    priorityView_->setIconMap(BVPriorityManager::smallIconMap());
-    priorityView_->setSmallIconMap(BVPriorityManager::smallIconMap());
 
     statusView_ = createIconView();
     if (statusAccessoryShown_)
@@ -194,8 +182,7 @@ BVMacTaskOverviewCell::BVMacTaskOverviewCell(const BVIndexPath& path, bool statu
 
     platform::View* content = contentView();
     for (platform::View* control : std::initializer_list<platform::View*> {
-             titleView_, categoryIndicatorView_, categoryOverlayView_, dueView_, priorityView_,
-             flagView_})
+             titleView_, categoryIndicatorView_, categoryOverlayView_, flagView_})
         content->addSubview(control);
 }
 
@@ -222,6 +209,17 @@ void BVMacTaskOverviewCell::fetchChoiceSets()
 
 // Controls built on first need. Most rows never show them: no project line in a project's list,
 // no notes, no assignee, no date for the repeat and reminder indicators.
+
+BVMacDateField* BVMacTaskOverviewCell::dueView() const
+{
+    return dueView_ ? dueView_ : const_cast<BVMacTaskOverviewCell*>(this)->buildDueView();
+}
+
+BVMacImageChoiceView* BVMacTaskOverviewCell::priorityView() const
+{
+    return priorityView_ ? priorityView_
+                         : const_cast<BVMacTaskOverviewCell*>(this)->buildPriorityView();
+}
 
 BVMacIndicatorChoiceView* BVMacTaskOverviewCell::repeatIndicatorView() const
 {
@@ -273,6 +271,76 @@ void BVMacTaskOverviewCell::prepareAhead()
     buildReminderIndicatorView();
     if (!hideProjectChoiceView_)
         buildProjectChoiceView();
+}
+
+BVMacDateField* BVMacTaskOverviewCell::buildDueView()
+{
+    if (dueView_)
+        return dueView_;
+    dueView_ = createDateField();
+    dueView_->setEditable(false);
+    dueView_->setTextColor(BVMacColorNamed(QStringLiteral("TasksCellDescription")));
+    dueView_->setFont(platform::Font::systemFont(12));
+    dueView_->setLineBreakMode(platform::TextField::LineBreakMode::TruncatingTail);
+    showDueValue();
+    placeBuiltControl(dueView_);
+    return dueView_;
+}
+
+void BVMacTaskOverviewCell::showDueValue()
+{
+    if (!dueView_)
+        return;
+    if (!dueView_->currentEditor())
+        dueView_->setDateValue(shown_.due);
+    if (shown_.dueActivatable)
+        addActivatableField(dueView_);
+    else
+        removeActivatableField(dueView_);
+    dueView_->setHidden(shown_.dueHidden);
+}
+
+QDateTime BVMacTaskOverviewCell::dueValue() const
+{
+    return dueView_ ? dueView_->dateValue() : shown_.due;
+}
+
+void BVMacTaskOverviewCell::setDueValue(const QDateTime& due)
+{
+    shown_.due = due;
+    if (dueView_)
+        dueView_->setDateValue(due);
+}
+
+BVMacImageChoiceView* BVMacTaskOverviewCell::buildPriorityView()
+{
+    if (priorityView_)
+        return priorityView_;
+    priorityView_ = new BVMacImageChoiceView();
+    priorityView_->setTarget(this);
+    priorityView_->setAction(platform::action(&BVMacTableViewCell::controlActionInvoked));
+    priorityView_->setChoiceSet(BVPriorityManager::choiceSet());
+    priorityView_->setIconMap(BVPriorityManager::smallIconMap());
+    priorityView_->setSmallIconMap(BVPriorityManager::smallIconMap());
+    showPriorityValue();
+    placeBuiltControl(priorityView_);
+    return priorityView_;
+}
+
+void BVMacTaskOverviewCell::setPriorityValue(int64_t priority)
+{
+    shown_.priority = priority;
+    if (priorityView_)
+        priorityView_->setChoiceIndex(priority);
+}
+
+void BVMacTaskOverviewCell::showPriorityValue()
+{
+    if (!priorityView_)
+        return;
+    if (shown_.priority)
+        priorityView_->setChoiceIndex(*shown_.priority);
+    priorityView_->setHidden(shown_.priorityHidden);
 }
 
 BVMacIndicatorChoiceView* BVMacTaskOverviewCell::buildRepeatIndicatorView()
@@ -442,7 +510,7 @@ void BVMacTaskOverviewCell::configureWithTask(const std::shared_ptr<BVTask>& tas
     setTextForLabelView(t.name(), titleView_);
     categoryIndicatorView_->setChoiceValue(choiceValueOfId(t.categoryRef()));
     enableOverdueOverlayView(t.due().isValid() && t.isOverdue(EXCalendar::currentCalendar()));
-    priorityView_->setChoiceIndex(t.priority());
+    shown_.priority = t.priority();
     setStatus(t.status());
 
     repeat_ = t.repeat();
@@ -451,13 +519,16 @@ void BVMacTaskOverviewCell::configureWithTask(const std::shared_ptr<BVTask>& tas
     repeatOccurrences_ = t.repeatOccurrences();
 
     if (showStatusChanged_) {
-        dueView_->setDateValue(t.statusChanged());
-        removeActivatableField(dueView_);
+        shown_.due = t.statusChanged();
+        shown_.dueActivatable = false;
+        // An edit cannot be under way: the field is not editable then.
+        if (dueView_)
+            dueView_->setDateValue(shown_.due);
         shown_.dueIndicatorsHidden = true;
     } else {
-        if (!dueView_->currentEditor())
-            dueView_->setDateValue(t.due());
-        addActivatableField(dueView_);
+        if (!dueView_ || !dueView_->currentEditor())
+            shown_.due = t.due();
+        shown_.dueActivatable = true;
         shown_.repeat = t.repeat();
         if (customRepeatController_) {
             const bool custom = t.repeat() == 8;
@@ -474,9 +545,11 @@ void BVMacTaskOverviewCell::configureWithTask(const std::shared_ptr<BVTask>& tas
     setFlagged(t.flagged());
 
     const bool placeholder = isPlaceholderCell();
-    dueView_->setHidden(placeholder);
+    shown_.dueHidden = placeholder;
+    shown_.priorityHidden = placeholder;
+    showDueValue();
+    showPriorityValue();
     categoryIndicatorView_->setHidden(placeholder);
-    priorityView_->setHidden(placeholder);
     flagView_->setHidden(placeholder);
     shown_.notesHidden = placeholder;
     shown_.projectHidden = hideProjectChoiceView_ || placeholder;
@@ -570,7 +643,7 @@ bool BVMacTaskOverviewCell::inlineEditTask(BVTask& task)
         changed = true;
     }
     if (!showStatusChanged_) {
-        const QDateTime due = dueView_->dateValue();
+        const QDateTime due = dueValue();
         if (!dateValueIsEqualTo(due, task.due())) {
             task.setDue(due);
             changed = true;
@@ -616,7 +689,8 @@ bool BVMacTaskOverviewCell::inlineEditTask(BVTask& task)
             changed = true;
         }
     }
-    const int64_t priority = priorityView_->choiceIndex();
+    const int64_t priority
+        = priorityView_ ? priorityView_->choiceIndex() : shown_.priority.value_or(-1);
     if (priority >= 0 && priority != task.priority()) {
         task.setPriority(priority);
         changed = true;
@@ -671,9 +745,10 @@ double BVMacTaskOverviewCell::dueColumnWidth() const
         double width = 0;
     };
     static Measured last;
-    const QString key = dueView_->font().key() + u'|' + QLocale().name() + u'|'
+    const BVMacDateField* field = dueView();
+    const QString key = field->font().key() + u'|' + QLocale().name() + u'|'
         + QString::fromLatin1(icu::Locale::getDefault().getName()) + u'|'
-        + QString::number(dueView_->dateStyle());
+        + QString::number(field->dateStyle());
     if (last.key == key)
         return last.width;
     const EXCalendar calendar = EXCalendar::currentCalendar();
@@ -685,11 +760,11 @@ double BVMacTaskOverviewCell::dueColumnWidth() const
     for (int day = 0; day < 7; ++day)
         texts << calendar.stringFromDate(today.addDays(day), QStringLiteral("EEEE"));
     const QDate base = today.date();
-    const EXDateStyleFormat format(dueView_->dateStyle());
+    const EXDateStyleFormat format(field->dateStyle());
     for (int month = 1; month <= 12; ++month)
         texts << format.stringFromDate(
             QDateTime(QDate(base.year() + 1, month, 28), QTime(12, 0), today.timeZone()));
-    const QFontMetricsF metrics(dueView_->font());
+    const QFontMetricsF metrics(field->font());
     double widest = 0;
     for (const QString& text : texts)
         widest = std::max(widest, metrics.horizontalAdvance(text));
@@ -785,8 +860,10 @@ void BVMacTaskOverviewCell::layoutContentView(const QRectF& contentRect)
         flagView_->setHidden(isPlaceholderCell());
     }
     if (!strip.priority) {
-        priorityView_->setHidden(true);
+        if (priorityView_)
+            priorityView_->setHidden(true);
     } else {
+        buildPriorityView();
         r -= strip.priorityWidth;
         // The icon keeps its place in a full column and is centred in a narrowed one.
         const double x = strip.priorityWidth >= 80 ? r + 32 : r + (strip.priorityWidth - 16) / 2;
@@ -798,10 +875,12 @@ void BVMacTaskOverviewCell::layoutContentView(const QRectF& contentRect)
     if (!strip.due) {
         if (reminderIndicatorView_)
             reminderIndicatorView_->setHidden(true);
-        dueView_->setHidden(true);
+        if (dueView_)
+            dueView_->setHidden(true);
         if (repeatIndicatorView_)
             repeatIndicatorView_->setHidden(true);
     } else {
+        buildDueView();
         const bool noDue = !dueView_->dateValue().isValid();
         const bool indicators = strip.dueIndicators && !noDue && !showStatusChanged_;
         if (indicators) {
@@ -886,7 +965,7 @@ void BVMacTaskOverviewCell::layoutContentView(const QRectF& contentRect)
     setFirstKeyView(titleView_);
     platform::View* last = titleView_;
     if (!hideDueView_) {
-        last->setNextKeyView(dueView_);
+        last->setNextKeyView(dueView());
         last = dueView_;
     }
     if (!hideDescriptionView_) {
@@ -952,10 +1031,10 @@ void BVMacTaskOverviewCell::didEditTextInField(platform::TextField* field)
         setFlagged(true);
     const int64_t priority = BVCommandParser::commandPriority(tags);
     if (priority != -1)
-        priorityView_->setChoiceIndex(priority);
+        setPriorityValue(priority);
     const QDateTime due = BVCommandParser::commandDate(tags);
     if (due.isValid())
-        dueView_->setDateValue(due);
+        setDueValue(due);
     const int64_t projectId = BVCommandParser::commandProjectId(tags);
     if (projectId > 0) {
         // Looked up in the list this field offers (the Archive offers archived projects too).
@@ -980,7 +1059,7 @@ void BVMacTaskOverviewCell::didEditTextInField(platform::TextField* field)
 void BVMacTaskOverviewCell::controlActionInvoked(QObject* sender)
 {
     if (sender && sender == repeatIndicatorView_ && repeatIndicatorView_->choiceIndex() == 8) {
-        QDateTime date = dueView_->dateValue();
+        QDateTime date = dueValue();
         if (!date.isValid())
             date = EXDateFactory::today(EXCalendar::currentCalendar());
         if (customRepeatController_)
@@ -993,8 +1072,8 @@ void BVMacTaskOverviewCell::controlActionInvoked(QObject* sender)
 
 void BVMacTaskOverviewCell::customRepeatControllerDidChooseRepeat(BVCustomRepeatPopover&)
 {
-    if (!dueView_->dateValue().isValid())
-        dueView_->setDateValue(EXDateFactory::today(EXCalendar::currentCalendar()));
+    if (!dueValue().isValid())
+        setDueValue(EXDateFactory::today(EXCalendar::currentCalendar()));
     BVMacTableViewCell::controlActionInvoked(buildRepeatIndicatorView());
 }
 

@@ -24,9 +24,10 @@ class BVMacTextChoiceField;
 class BVMacTextField;
 
 // Main thread only. The controls are owned by the cell's content view (the status icon by the
-// cell as its accessory view); the accessors below never answer null. The controls most rows
-// hide (repeat and reminder indicators, project line, assignee, notes indicator and notes) are
-// built when first shown or asked for, with what the row was last given to show.
+// cell as its accessory view); the accessors below never answer null. The controls some rows
+// hide (due date, repeat and reminder indicators, priority, project line, assignee, notes
+// indicator and notes) are built when first shown or asked for, with what the row was last
+// given to show.
 class BVMacTaskOverviewCell : public BVMacTableViewCell,
                               public BVOverviewTaskCell,
                               public BVMacTextChoiceFieldDelegate,
@@ -34,8 +35,11 @@ class BVMacTaskOverviewCell : public BVMacTableViewCell,
     Q_OBJECT
 
 public:
+    // `backgroundView` (taken over) stands behind the controls in place of the row's own
+    // background, which draws the accessory rule and the insert marker; null: the row's own.
     BVMacTaskOverviewCell(const BVIndexPath& path, bool statusAccessoryShown,
-                          bool showArchivedProjects, bool viewSmallCategoryIcons = false);
+                          bool showArchivedProjects, bool viewSmallCategoryIcons = false,
+                          platform::View* backgroundView = nullptr);
     explicit BVMacTaskOverviewCell(const BVIndexPath& path = BVIndexPath())
         : BVMacTaskOverviewCell(path, false, false, false)
     {
@@ -104,10 +108,10 @@ public:
     BVMacImageToggleView* flagView() const { return flagView_; }
     BVMacImageChoiceView* categoryIndicatorView() const { return categoryIndicatorView_; }
     BVMacImageView* categoryOverlayView() const { return categoryOverlayView_; }
-    BVMacDateField* dueView() const { return dueView_; }
+    BVMacDateField* dueView() const;
     BVMacIndicatorChoiceView* repeatIndicatorView() const;
     BVMacIndicatorTimeView* reminderIndicatorView() const;
-    BVMacImageChoiceView* priorityView() const { return priorityView_; }
+    BVMacImageChoiceView* priorityView() const;
     BVMacTextChoiceField* projectChoiceView() const;
     BVMacTextField* assignedToNameView() const;
     BVMacImageView* indicatorNotesView() const;
@@ -169,6 +173,8 @@ protected:
     bool hideDescriptionView_ = true;
 
     // The controls built on first need as they are now; null while not built.
+    BVMacDateField* builtDueView() const { return dueView_; }
+    BVMacImageChoiceView* builtPriorityView() const { return priorityView_; }
     BVMacIndicatorChoiceView* builtRepeatIndicatorView() const { return repeatIndicatorView_; }
     BVMacIndicatorTimeView* builtReminderIndicatorView() const { return reminderIndicatorView_; }
     BVMacTextField* builtAssignedToNameView() const { return assignedToNameView_; }
@@ -179,6 +185,8 @@ private:
     // Builders of the controls made on first need: each makes its control with what the row
     // was last given to show, puts it in its place among the others and, outside a layout, lays
     // the row out again when it has been laid out. Answer the control.
+    BVMacDateField* buildDueView();
+    BVMacImageChoiceView* buildPriorityView();
     BVMacIndicatorChoiceView* buildRepeatIndicatorView();
     BVMacIndicatorTimeView* buildReminderIndicatorView();
     BVMacTextChoiceField* buildProjectChoiceView();
@@ -187,7 +195,14 @@ private:
     BVMacTextField* buildDescriptionView();
     void placeBuiltControl(platform::View* control);
     // What the row shows in the controls built on first need, kept while they are not built.
+    void showDueValue();
+    void showPriorityValue();
     void showDueIndicatorValues();
+    // The date and priority as shown, also while their controls are not built; the setters
+    // change what the control shows, not the task.
+    QDateTime dueValue() const;
+    void setDueValue(const QDateTime& due);
+    void setPriorityValue(int64_t priority);
     QString assignedText() const;
     QString notesText() const;
 
@@ -207,11 +222,11 @@ private:
     BVMacTextField* titleView_;
     BVMacImageChoiceView* categoryIndicatorView_;
     BVMacImageView* categoryOverlayView_;
-    BVMacDateField* dueView_;
+    BVMacDateField* dueView_ = nullptr;
     BVMacIndicatorChoiceView* repeatIndicatorView_ = nullptr;
     std::unique_ptr<BVCustomRepeatPopover> customRepeatController_;
     BVMacIndicatorTimeView* reminderIndicatorView_ = nullptr;
-    BVMacImageChoiceView* priorityView_;
+    BVMacImageChoiceView* priorityView_ = nullptr;
     BVMacImageView* statusView_;
     BVMacImageToggleView* flagView_;
     BVMacTextChoiceField* projectChoiceView_ = nullptr;
@@ -222,6 +237,12 @@ private:
 
     // The values of the controls built on first need, as last given (a new row's until then).
     struct Shown {
+        QDateTime due;
+        bool dueHidden = false;
+        // Whether a click can start editing the date (not while it shows the status change).
+        bool dueActivatable = true;
+        std::optional<int64_t> priority;
+        bool priorityHidden = false;
         bool dueIndicatorsHidden = true;
         std::optional<int64_t> repeat;
         bool reminderSet = false;

@@ -64,6 +64,19 @@ QByteArray keyOf(const EXResultSet& rows)
     return key;
 }
 
+// Objects by identity: a call sent ahead with them is taken by the call for the same objects,
+// which are not changed in between.
+template<typename Entity>
+QByteArray keyOf(const std::vector<std::shared_ptr<Entity>>& objects)
+{
+    QByteArray key;
+    key.reserve(qsizetype((objects.size() + 1) * sizeof(int64_t)));
+    appendKey(key, int64_t(objects.size()));
+    for (const auto& object : objects)
+        appendKey(key, int64_t(reinterpret_cast<intptr_t>(object.get())));
+    return key;
+}
+
 } // namespace
 
 // The ten entity methods of one kind, written once.
@@ -87,12 +100,27 @@ struct BVBrivantaClientCalls {
         return node->template objectArrayOfClass<Entity>(*client.adaptor_);
     }
 
+    BVBrivantaClient::Fill clientInsertedRequest(const Objects& objects) const
+    {
+        return [this, &objects](EXRESTRequest& request) {
+            request.appendArrayElementObjectValues(element, objects, *client.adaptor_);
+        };
+    }
+    void prepareClientInserted(const Objects& objects)
+    {
+        client.prepare("syncClientInserted" + many, keyOf(objects), clientInsertedRequest(objects),
+                       std::make_shared<const Objects>(objects));
+    }
+    void clientInsertedAhead(const Objects& objects)
+    {
+        client.sendAhead("syncClientInserted" + many, keyOf(objects),
+                         clientInsertedRequest(objects));
+    }
     std::optional<IdList> clientInserted(const Objects& objects, const char* operation)
     {
-        EXRESTRequest request;
-        request.appendArrayElementObjectValues(element, objects, *client.adaptor_);
-        const QString method = "syncClientInserted" + many;
-        return idsAt(client.exchange(method, request, operation), 0, QStringLiteral("masterIds"));
+        return idsAt(client.exchange("syncClientInserted" + many, keyOf(objects),
+                                     clientInsertedRequest(objects), operation),
+                     0, QStringLiteral("masterIds"));
     }
     BVBrivantaClient::Fill clientSequenceRequest(const EXResultSet& rows) const
     {
@@ -204,14 +232,44 @@ BVBrivantaClient::~BVBrivantaClient()
     takeAhead(QString(), nullptr);
 }
 
+struct BVBrivantaClient::Prepared {
+    QString methodPath;
+    QByteArray key;
+    EXRESTRequest request;
+    std::shared_ptr<const void> keep; // what the key names, alive until the call
+};
+
+void BVBrivantaClient::prepare(const QString& method, const QByteArray& key, const Fill& fill,
+                               std::shared_ptr<const void> keep)
+{
+    auto prepared = std::make_unique<Prepared>();
+    prepared->methodPath = QStringLiteral("sync.") + method;
+    prepared->key = key;
+    fill(prepared->request);
+    prepared->keep = std::move(keep);
+    prepared_ = std::move(prepared);
+}
+
+EXRESTRequest BVBrivantaClient::requestFor(const QString& methodPath, const QByteArray& key,
+                                           const Fill& fill)
+{
+    EXRESTRequest request;
+    if (prepared_ && prepared_->methodPath == methodPath && prepared_->key == key) {
+        request = std::move(prepared_->request);
+        prepared_.reset();
+    } else {
+        fill(request);
+    }
+    request.setMethodPath(methodPath);
+    return request;
+}
+
 void BVBrivantaClient::sendAhead(const QString& method, const QByteArray& key, const Fill& fill)
 {
     takeAhead(QString(), nullptr);
     if (!connection())
         return;
-    EXRESTRequest request;
-    fill(request);
-    request.setMethodPath(QStringLiteral("sync.") + method);
+    EXRESTRequest request = requestFor(QStringLiteral("sync.") + method, key, fill);
     auto ahead = std::make_unique<Ahead>();
     ahead->connection = connection();
     ahead->methodPath = request.methodPath();
@@ -262,9 +320,7 @@ std::unique_ptr<EXRESTNode> BVBrivantaClient::exchange(const QString& method,
     bool sentAhead = false;
     std::unique_ptr<EXRESTResponse> response = takeAhead(methodPath, &key, &sentAhead);
     if (!sentAhead && connection()) {
-        EXRESTRequest request;
-        fill(request);
-        request.setMethodPath(methodPath);
+        const EXRESTRequest request = requestFor(methodPath, key, fill);
         response = connection()->waitForResponseToRequest(request);
     }
     return finish(std::move(response), method, name, false);
@@ -480,6 +536,16 @@ std::optional<EXResultSet> BVBrivantaClient::syncNormalizedServerProjectSequence
 std::optional<BVClient::IdList> BVBrivantaClient::syncClientInsertedTasks(const Tasks& objects)
 {
     return tasks(*this).clientInserted(objects, "syncClientInsertedTasks:");
+}
+
+void BVBrivantaClient::sendClientInsertedTasksAhead(const Tasks& objects)
+{
+    tasks(*this).clientInsertedAhead(objects);
+}
+
+void BVBrivantaClient::prepareClientInsertedTasks(const Tasks& objects)
+{
+    tasks(*this).prepareClientInserted(objects);
 }
 
 bool BVBrivantaClient::syncClientSequenceForTaskIds(const EXResultSet& rows)

@@ -72,6 +72,8 @@ public:
     std::optional<EXResultSet> syncNormalizedServerProjectSequence() override;
 
     std::optional<IdList> syncClientInsertedTasks(const Tasks& tasks) override;
+    void sendClientInsertedTasksAhead(const Tasks& tasks) override;
+    void prepareClientInsertedTasks(const Tasks& tasks) override;
     bool syncClientSequenceForTaskIds(const EXResultSet& rows) override;
     void sendClientSequenceForTaskIdsAhead(const EXResultSet& rows) override;
     std::optional<IdList> listServerInsertedTaskIds() override;
@@ -106,6 +108,13 @@ private:
     // then takes its reply instead of sending it again.
     void sendAhead(const QString& method, const QByteArray& key, const Fill& fill);
     static void fillNormalizedTaskSequenceRequest(EXRESTRequest& request, int64_t projectId);
+    // Writes the request of "sync.<method>" for `key` now, for the next exchange() or
+    // sendAhead() of that call; `keep` holds what `key` names alive until then.
+    void prepare(const QString& method, const QByteArray& key, const Fill& fill,
+                 std::shared_ptr<const void> keep);
+    // The request of the call of `methodPath` and `key`: the prepared one when it is that call's
+    // (then used up), else written now by `fill` (a prepared request of another call stays).
+    EXRESTRequest requestFor(const QString& methodPath, const QByteArray& key, const Fill& fill);
     // The reply to the call of `methodPath` and `key` when it was sent ahead (null when that
     // exchange failed); null (after waiting for and dropping any other request sent ahead) when
     // it was not, or when `key` is null. `sent` (optional) tells which: true when the call was
@@ -125,6 +134,9 @@ private:
         std::shared_ptr<NXHTTPRequest> exchange;
     };
     std::unique_ptr<Ahead> ahead_;
+    // A request written before its call.
+    struct Prepared;
+    std::unique_ptr<Prepared> prepared_;
 
     std::unique_ptr<EXRESTAdaptor> adaptor_;
     int64_t protocolVersion_ = 0;

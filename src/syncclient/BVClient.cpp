@@ -134,6 +134,8 @@ std::optional<BVClient::Tasks> BVClient::syncServerInsertedTasksWithIds(const Id
 {
     return std::nullopt;
 }
+void BVClient::sendClientInsertedTasksAhead(const Tasks&) { }
+void BVClient::prepareClientInsertedTasks(const Tasks&) { }
 void BVClient::sendServerInsertedTasksWithIdsAhead(const IdList&) { }
 void BVClient::sendClientSequenceForTaskIdsAhead(const EXResultSet&) { }
 void BVClient::sendNormalizedServerTaskSequenceForProjectWithIdAhead(int64_t) { }

@@ -73,6 +73,13 @@ public:
     virtual std::optional<EXResultSet> syncNormalizedServerProjectSequence();
 
     virtual std::optional<IdList> syncClientInsertedTasks(const Tasks& tasks);
+    // May send the request of a coming syncClientInsertedTasks(tasks), with the same objects
+    // unchanged until then, as sendServerInsertedTasksWithIdsAhead does. Nothing by default.
+    virtual void sendClientInsertedTasksAhead(const Tasks& tasks);
+    // May write the request of a coming syncClientInsertedTasks(tasks) (or of sending it ahead)
+    // now, while the server works on an earlier call; the objects are kept until that call and
+    // must not change before it. Nothing by default.
+    virtual void prepareClientInsertedTasks(const Tasks& tasks);
     virtual bool syncClientSequenceForTaskIds(const EXResultSet& rows);
     // The same for a coming syncClientSequenceForTaskIds(rows).
     virtual void sendClientSequenceForTaskIdsAhead(const EXResultSet& rows);

@@ -570,25 +570,30 @@ private:
             changed_ = true;
         size_t sent = 0;
         MainOrders orders;
+        // Tasks: the next batch is read, and its request written, while the server stores this
+        // one (its request went out ahead); a failed read fails the phase where reading it then
+        // would have.
+        std::optional<Outgoing> ahead;
+        bool readAhead = false;
         for (size_t start = 0; start < ids->size(); start += kBatch) {
-            IdList batch;
-            BVClientSyncManager::fillBulkArray(batch, *ids, start);
-            const auto loaded = broker_.loadObjectsForDescriptor(T::descriptor(), batch);
+            const std::optional<Outgoing> loaded
+                = readAhead ? std::move(ahead) : readOutgoing(*ids, start);
+            readAhead = false;
             if (!loaded)
                 return fail(BVClientSyncManager::StatusPersistence);
-            List objects;
-            List copies;
-            for (const auto& stored : *loaded) {
-                auto object = std::dynamic_pointer_cast<Entity>(stored);
-                if (!object)
-                    continue;
-                auto copy = std::static_pointer_cast<Entity>(object->copy());
-                T::outgoing(*copy, references_);
-                objects.push_back(std::move(object));
-                copies.push_back(std::move(copy));
-            }
+            const List& objects = loaded->objects;
+            const List& copies = loaded->copies;
             if (objects.empty())
                 continue;
+            if constexpr (isTask) {
+                client_.sendClientInsertedTasksAhead(copies);
+                if (start + kBatch < ids->size()) {
+                    ahead = readOutgoing(*ids, start + kBatch);
+                    readAhead = true;
+                    if (ahead && !ahead->copies.empty())
+                        client_.prepareClientInsertedTasks(ahead->copies);
+                }
+            }
             const auto masterIds = (client_.*T::clientInserted())(copies);
             if (!masterIds)
                 return failServer(clientInsertFailure());
@@ -630,6 +635,32 @@ private:
         }
         logCount("Synced %1 client-inserted %2.", sent, T::plural);
         return true;
+    }
+
+    // A batch of new objects as stored here and the copies sent for them (with the server's
+    // references); nullopt when the read fails.
+    struct Outgoing {
+        List objects;
+        List copies;
+    };
+    std::optional<Outgoing> readOutgoing(const IdList& ids, size_t start)
+    {
+        IdList batch;
+        BVClientSyncManager::fillBulkArray(batch, ids, start);
+        const auto loaded = broker_.loadObjectsForDescriptor(T::descriptor(), batch);
+        if (!loaded)
+            return std::nullopt;
+        Outgoing result;
+        for (const auto& stored : *loaded) {
+            auto object = std::dynamic_pointer_cast<Entity>(stored);
+            if (!object)
+                continue;
+            auto copy = std::static_pointer_cast<Entity>(object->copy());
+            T::outgoing(*copy, references_);
+            result.objects.push_back(std::move(object));
+            result.copies.push_back(std::move(copy));
+        }
+        return result;
     }
 
     QString clientInsertFailure() const

@@ -1,7 +1,7 @@
-// A person reschedules tasks on the Organize board and in the Calendar of Brivanta itself: a note
-// dragged from Inbox to Today becomes actionable and due today; one dragged into Due opens a
-// calendar beside it, and a click on a day dates it; in the Calendar, next month, a task dragged
-// to another day moves there.
+// A person reschedules tasks on the Organize board and in the Calendar of Brivanta itself: a
+// note renamed by a double-click on its title keeps its list; a note dragged from Inbox to Today
+// becomes actionable and due today; one dragged into Due opens a calendar beside it, and a click
+// on a day dates it; in the Calendar, next month, a task dragged to another day moves there.
 #include "SeededTasks.h"
 
 #include "e2e/ApplicationProbe.h"
@@ -79,6 +79,19 @@ TEST(BoardJourney, RescheduleNotesOnTheBoardAndInTheCalendar)
     ASSERT_TRUE(waitForRows(app, {"Sort the mail", "Book the flight", "Fix the bike"}))
         << qPrintable(report());
 
+    // A double-click on a note's title edits it in place; Return keeps the new name.
+    const QPoint bike = waitForPoint(app, QStringLiteral("row Fix the bike"));
+    ASSERT_NE(bike, QPoint(-1, -1)) << qPrintable(report());
+    // The title is the note's top line, above the middle where the row's point is.
+    ASSERT_TRUE(display.xdotool({"mousemove", "--sync", QString::number(bike.x()),
+                                 QString::number(bike.y() - 10), "click", "--repeat", "2",
+                                 "--delay", "80", "1"}))
+        << qPrintable(display.error());
+    ASSERT_TRUE(display.key({"ctrl+a"}));
+    ASSERT_TRUE(display.type("Fix the red bike"));
+    ASSERT_TRUE(display.key({"Return"}));
+    ASSERT_TRUE(waitForRows(app, {"Fix the red bike"})) << qPrintable(report());
+
     // Inbox to Today.
     const QPoint mail = waitForPoint(app, QStringLiteral("row Sort the mail"));
     const QPoint todayColumn = waitForPoint(app, QStringLiteral("section 1"));
@@ -130,6 +143,9 @@ TEST(BoardJourney, RescheduleNotesOnTheBoardAndInTheCalendar)
     EXPECT_EQ(stored.statusOf(QStringLiteral("Sort the mail")), 2);
     EXPECT_EQ(stored.dueOf(QStringLiteral("Sort the mail")), today);
     EXPECT_EQ(stored.statusOf(QStringLiteral("Book the flight")), 2);
+    // The renamed note kept its list and its (absent) date.
+    EXPECT_EQ(stored.statusOf(QStringLiteral("Fix the red bike")), 2);
+    EXPECT_EQ(stored.dueOf(QStringLiteral("Fix the red bike")), QDateTime());
     EXPECT_EQ(stored.dueOf(QStringLiteral("Book the flight")), chosen);
     EXPECT_EQ(calendar.stringFromDate(*stored.dueOf(QStringLiteral("Call the bank")),
                                       QStringLiteral("yyyy-MM-dd HH:mm")),

@@ -429,6 +429,37 @@ TEST_F(TaskRowTest, RowKindsHideTheirControls)
     EXPECT_FALSE(scratch->descriptionView()->isHidden());
 }
 
+TEST_F(TaskRowTest, RowsWithoutDateAndPriorityKeepThemAndTakeTitleCommandsOnEdit)
+{
+    // A note and the scratch row show neither; an edit there must not clear them, and a typed
+    // command must still reach the task.
+    struct Case {
+        const char* typed;
+        int64_t priority;
+        bool dueTomorrow;
+    };
+    const Case cases[] = {{"Renamed", 3, false}, {"Renamed #++ #tom", 0, true}};
+    const QDateTime tomorrow = EXDateFactory::tomorrow(EXCalendar::currentCalendar());
+    const auto check = [&](BVMacTaskOverviewCell& cell, BVTask& task, const Case& c,
+                           const char* kind) {
+        typeTitle(cell, QString::fromUtf8(c.typed));
+        EXPECT_TRUE(cell.inlineEditTask(task)) << kind << " " << c.typed;
+        EXPECT_EQ(task.name(), QStringLiteral("Renamed")) << kind << " " << c.typed;
+        EXPECT_EQ(task.priority(), c.priority) << kind << " " << c.typed;
+        EXPECT_EQ(task.due(), c.dueTomorrow ? tomorrow : today) << kind << " " << c.typed;
+        // Nothing more to copy the second time.
+        EXPECT_FALSE(cell.inlineEditTask(task)) << kind << " " << c.typed;
+    };
+    for (const Case& c : cases) {
+        auto note = stored(QStringLiteral("Note"), today);
+        note->setPriority(3);
+        check(*row<BVMacOrganizeTaskOverviewCell>(note), *note, c, "note");
+        auto scratch = stored(QStringLiteral("Scratch"), today);
+        scratch->setPriority(3);
+        check(*row<BVMacScratchTaskOverviewCell>(scratch), *scratch, c, "scratch");
+    }
+}
+
 TEST_F(TaskRowTest, CommandKeysAreLoggedAndPassOn)
 {
     LogCapture log;

@@ -442,6 +442,83 @@ TEST(PeerClientAcceptanceTest, ARequestSentAheadAnswersOnlyTheSameCall)
     }
 }
 
+// A batch of new tasks whose request was written early (while the server worked on the batch
+// before) goes out only for those very objects: another batch, or a call of another kind in
+// between, never sends what was written for them, and nothing goes out twice.
+TEST(PeerClientAcceptanceTest, ARequestWrittenEarlyIsSentOnlyForItsOwnObjects)
+{
+    using Reply = LoopbackHTTPServer::Reply;
+    // One master id per task sent; the order call answers yes.
+    auto server = LoopbackHTTPServer::start([](const LoopbackHTTPServer::Request& request) {
+        const QByteArray line = request.head.left(request.head.indexOf('\r'));
+        const QByteArray method = line.mid(line.indexOf("/sync.") + 6).split(' ').front();
+        QByteArray body = "<" + method + "Response><result>true</result>";
+        if (method == "syncClientInsertedTasks") {
+            body = "<" + method + "Response><masterIds>";
+            for (qsizetype i = 0; i < request.body.count("<task>"); ++i)
+                body += "<int>" + QByteArray::number(i + 1) + "</int>";
+            body += "</masterIds>";
+        }
+        body += "</" + method + "Response>";
+        return Reply {LoopbackHTTPServer::reply("200 OK", "", body)};
+    });
+    ASSERT_TRUE(server);
+    using Tasks = BVClient::Tasks;
+    const auto batch = [](const QString& prefix) {
+        Tasks tasks;
+        for (int i = 0; i < 2; ++i)
+            tasks.push_back(task(prefix + QString::number(i), 3, 4));
+        return tasks;
+    };
+    const Tasks a = batch(QStringLiteral("A")), b = batch(QStringLiteral("B"));
+    struct Case {
+        const char* what;
+        std::vector<const Tasks*> prepared; // written early, in order
+        bool aheadToo; // the asked batch is also sent ahead before the call
+        bool orderCallBetween; // an order call goes out between writing and the call
+        const Tasks* asked;
+    };
+    const Case cases[] = {
+        {"the same objects", {&a}, false, false, &a},
+        {"other objects", {&a}, false, false, &b},
+        {"an order call in between", {&a}, false, true, &a},
+        {"written for the objects, then for others", {&a, &b}, false, false, &a},
+        {"written, then sent ahead", {&a}, true, false, &a},
+        {"written for others, then sent ahead", {&b}, true, false, &a},
+        {"nothing written", {}, false, false, &a},
+    };
+    size_t before = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BVBrivantaClient client(std::make_shared<EXRESTConnection>("127.0.0.1", server->port()));
+        for (const Tasks* tasks : c.prepared)
+            client.prepareClientInsertedTasks(*tasks);
+        if (c.orderCallBetween) {
+            EXPECT_TRUE(client.syncClientSequenceForTaskIds(rows({{1, 0}})));
+        }
+        if (c.aheadToo)
+            client.sendClientInsertedTasksAhead(*c.asked);
+        const auto ids = client.syncClientInsertedTasks(*c.asked);
+        ASSERT_TRUE(ids);
+        EXPECT_EQ(*ids, BVClient::IdList({1, 2}));
+        const auto requests = server->requests();
+        ASSERT_EQ(requests.size(), before + (c.orderCallBetween ? 2 : 1));
+        before = requests.size();
+        // The one insert request went out with the asked objects' own values.
+        const QByteArray& body = requests.back().body;
+        for (const auto& object : *c.asked)
+            EXPECT_TRUE(body.contains("[" + object->name().toUtf8() + "]"))
+                << body.constData();
+        EXPECT_EQ(body.count("<task>"), qsizetype(c.asked->size()));
+        // The objects asked about may change once sent: nothing written for them is left over.
+        (*c.asked)[0]->setName(QStringLiteral("Changed"));
+        ASSERT_TRUE(client.syncClientInsertedTasks(*c.asked));
+        before = server->requests().size();
+        EXPECT_TRUE(server->requests().back().body.contains("[Changed]"));
+        (*c.asked)[0]->setName(c.asked == &b ? QStringLiteral("B0") : QStringLiteral("A0"));
+    }
+}
+
 // A peer that drops the request sent ahead: the call fails as a call made without sending
 // ahead does, without asking the peer once more.
 TEST(PeerClientAcceptanceTest, ARequestSentAheadThatFailedIsNotSentAgain)
