@@ -59,6 +59,8 @@ int64_t cachedCount(int64_t& cache, int64_t status)
 
 void BVObjectManager::setUserBroker(std::shared_ptr<EXBroker> broker)
 {
+    // The start's readings belong to the database going (at the latest when the application ends).
+    endListReadings();
     state().broker = std::move(broker);
     ++state().cacheEpoch;
 }
@@ -78,7 +80,6 @@ void BVObjectManager::clearTaskCaches()
         s.statusListsReadAhead.clear();
         s.allNextReadAhead.reset();
         s.dueListsReadAhead.clear();
-        s.listsAhead.reset();
         s.tasksAhead.clear();
         dropReadsAhead();
         ++s.cacheEpoch;

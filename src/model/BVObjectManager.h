@@ -54,13 +54,15 @@ public:
     // A new unsaved task in project Miscellaneous and category ToDos.
     static std::shared_ptr<BVTask> newTask();
 
-    // Reads Today's first lists (myDueTodayTasks, myDue5DaysTasks, myNextTasks) on a thread of
-    // its own over a database connection of its own, for the start: they are read while the
-    // window is built. Each of those, and dueTodayCount, then answers from a list already read
-    // (else reads the database as before, never waiting); each list is taken once (the next
-    // asking reads the database). Nothing is answered from it once a change cleared the caches
-    // after this call, or for other days (midnight passed). Main thread; does nothing without a
-    // database file or while a transaction is open on the user broker.
+    // Reads Today's first lists (myDueTodayTasks, myDue5DaysTasks, myNextTasks), each on a
+    // thread of its own over a database connection of its own, for the start: they are read
+    // while the window is built. Each of those, and dueTodayCount, then answers from its list:
+    // one read already is taken, one being read is waited for, one whose reading has not begun
+    // is read on this thread (and that reading does not run). Each list is taken once (the next
+    // asking reads the database). Nothing is answered from them once a change cleared the caches
+    // after this call, or for other days (midnight passed). The threads are joined when the user
+    // broker changes (the database closes) or at the next call. Main thread; does nothing
+    // without a database file or while a transaction is open on the user broker.
     static void readTodayListsAhead();
     // Counts the sidebar's tasks (inboxItemCount, scratchItemCount, somedayItemCount) on a thread
     // of its own over a database connection of its own, for the start: they are counted while
@@ -219,6 +221,8 @@ public:
     static void setBackgroundReadHookForTesting(std::function<void()> hook);
     // Runs on the reading thread before it begins anything (tests).
     static void setBackgroundStartHookForTesting(std::function<void()> hook);
+    // Waits for the threads readTodayListsAhead started to end, leaving what they read (tests).
+    static void joinTodayReadingsForTesting();
     static BVProjectList projectsWithStatus(int64_t status);
     static std::vector<int64_t> projectsByNameWithStatus(int64_t status);
     static std::vector<int64_t> listAllChecklists() { return projectsByNameWithStatus(9); }

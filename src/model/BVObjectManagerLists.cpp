@@ -71,27 +71,46 @@ std::optional<BVTask::IdList> readAheadList(EXBroker& broker, const AheadKey& ke
                                      QDateTime::fromMSecsSinceEpoch(second, Qt::UTC));
 }
 
+// Drops Today's lists read ahead: the readings not yet begun do not run.
+void dropListsAhead()
+{
+    std::shared_ptr<ListsAhead>& slot = state().listsAhead;
+    if (!slot)
+        return;
+    {
+        const std::lock_guard<std::mutex> lock(slot->mutex);
+        for (auto& [key, step] : slot->steps)
+            if (step == ListsAhead::Step::Queued)
+                step = ListsAhead::Step::Done;
+    }
+    slot.reset();
+}
+
 // The reading ahead that may answer `key`: one asked for it, and no change came since it began.
 std::shared_ptr<ListsAhead> aheadFor(const AheadKey& key)
 {
     State& s = state();
     if (s.listsAhead && s.listsAhead->epoch != s.cacheEpoch)
-        s.listsAhead.reset();
+        dropListsAhead();
     const auto& ahead = s.listsAhead;
     if (!ahead || std::find(ahead->keys.begin(), ahead->keys.end(), key) == ahead->keys.end())
         return nullptr;
     return ahead;
 }
 
-// The list of `key` if the reading filed it already (the caller holds the lock), else null: the
-// caller then reads it itself rather than wait for a thread that a busy machine may not run soon.
-BVTask::IdList* filedList(ListsAhead& ahead, const AheadKey& key)
+// The list of `key` once its reading is settled, else null (not begun, failed or taken): waits
+// while the reading is under way, as it is further on than a reading begun here would be. The
+// caller holds `lock` on ahead.mutex.
+BVTask::IdList* settledList(ListsAhead& ahead, const AheadKey& key,
+                            std::unique_lock<std::mutex>& lock)
 {
+    ahead.stepped.wait(lock, [&] { return ahead.steps.at(key) != ListsAhead::Step::Reading; });
     const auto it = ahead.lists.find(key);
     return it == ahead.lists.end() ? nullptr : &it->second;
 }
 
-// The list read ahead for `key`, taken: the next asking reads the database.
+// The list read ahead for `key`, taken: the next asking reads the database. A reading that has
+// not begun is not run: the caller reads the list itself.
 std::optional<BVTask::IdList> takeListAhead(const AheadKey& key)
 {
     const auto ahead = aheadFor(key);
@@ -99,11 +118,12 @@ std::optional<BVTask::IdList> takeListAhead(const AheadKey& key)
         return std::nullopt;
     std::optional<BVTask::IdList> taken;
     {
-        const std::lock_guard<std::mutex> lock(ahead->mutex);
-        if (BVTask::IdList* list = filedList(*ahead, key)) {
+        std::unique_lock<std::mutex> lock(ahead->mutex);
+        if (BVTask::IdList* list = settledList(*ahead, key, lock)) {
             taken = std::move(*list);
             ahead->lists.erase(key);
         }
+        ahead->steps.at(key) = ListsAhead::Step::Done;
     }
     auto& keys = ahead->keys;
     keys.erase(std::remove(keys.begin(), keys.end(), key), keys.end());
@@ -112,14 +132,14 @@ std::optional<BVTask::IdList> takeListAhead(const AheadKey& key)
     return taken;
 }
 
-// The length of the list read ahead for `key`, left in place.
+// The length of the list read ahead for `key`, left in place for the list's own asking.
 std::optional<int64_t> lengthOfListAhead(const AheadKey& key)
 {
     const auto ahead = aheadFor(key);
     if (!ahead)
         return std::nullopt;
-    const std::lock_guard<std::mutex> lock(ahead->mutex);
-    const BVTask::IdList* list = filedList(*ahead, key);
+    std::unique_lock<std::mutex> lock(ahead->mutex);
+    const BVTask::IdList* list = settledList(*ahead, key, lock);
     return list ? std::optional<int64_t>(int64_t(list->size())) : std::nullopt;
 }
 
@@ -583,6 +603,37 @@ std::optional<KeyedLists<std::pair<qint64, qint64>>> readDueLists(
     return lists;
 }
 
+// Reads the list of `key` over a connection of its own to `path` into `ahead`, unless it was
+// asked for (and read by the asker) or dropped before this began. Its own thread.
+void readListAhead(const QString& path, const AheadKey& key, ListsAhead& ahead)
+{
+    using Step = ListsAhead::Step;
+    if (backgroundStartHook())
+        backgroundStartHook()();
+    {
+        // Under way from here: opening the connection is a small part of the reading.
+        const std::lock_guard<std::mutex> lock(ahead.mutex);
+        Step& step = ahead.steps.at(key);
+        if (step != Step::Queued)
+            return;
+        step = Step::Reading;
+    }
+    bool settled = false;
+    const auto settle = [&](std::optional<BVTask::IdList> ids) {
+        {
+            const std::lock_guard<std::mutex> lock(ahead.mutex);
+            if (ids)
+                ahead.lists.emplace(key, std::move(*ids));
+            ahead.steps.at(key) = Step::Done;
+        }
+        ahead.stepped.notify_all();
+        settled = true;
+    };
+    readOverOwnConnection(path, [&](EXBroker& broker) { settle(readAheadList(broker, key)); });
+    if (!settled)
+        settle(std::nullopt); // no connection: nothing must wait for ever
+}
+
 } // namespace
 
 void BVObjectManager::readTodayListsAhead()
@@ -591,6 +642,8 @@ void BVObjectManager::readTodayListsAhead()
     if (!path)
         return;
     State& s = state();
+    dropListsAhead();
+    s.listReaders.clear();
     auto ahead = std::make_shared<ListsAhead>();
     ahead->epoch = s.cacheEpoch;
     // Today's lists as it first shows them (focused): what is due up to the end of today
@@ -598,18 +651,15 @@ void BVObjectManager::readTodayListsAhead()
     ahead->keys = {dueKey(distantPast(), EXDateFactory::endOfToday(calendar())),
                    dueKey(EXDateFactory::startOfTomorrow(calendar()), endOfShownDueDays()),
                    nextPerProjectKey(1)};
+    for (const AheadKey& key : ahead->keys)
+        ahead->steps[key] = ListsAhead::Step::Queued;
     s.listsAhead = ahead;
-    startOnPool([path = *path, keys = ahead->keys, ahead] {
-        readOverOwnConnection(path, [&](EXBroker& broker) {
-            for (const AheadKey& key : keys) {
-                auto ids = readAheadList(broker, key);
-                if (!ids)
-                    break;
-                const std::lock_guard<std::mutex> lock(ahead->mutex);
-                ahead->lists.emplace(key, std::move(*ids));
-            }
-        });
-    });
+    // A thread and connection per list: the start asks for them one soon after another, and the
+    // last would otherwise wait for the others' readings or be read twice. Threads of their own
+    // rather than Qt's pool: they are joined where the database closes.
+    for (const AheadKey& key : ahead->keys)
+        s.listReaders.emplace_back(
+            [path = *path, key, ahead] { readListAhead(path, key, *ahead); });
 }
 
 void BVObjectManager::countSidebarTasksAhead()
@@ -1105,6 +1155,11 @@ void BVObjectManager::setBackgroundStartHookForTesting(std::function<void()> hoo
     backgroundStartHook() = std::move(hook);
 }
 
+void BVObjectManager::joinTodayReadingsForTesting()
+{
+    state().listReaders.clear();
+}
+
 BVProjectList BVObjectManager::projectsWithStatus(int64_t status)
 {
     return BVProjectList(BVProject::listWithStatusAndNextTask(broker(), status)
@@ -1238,6 +1293,13 @@ void dropReadsAhead()
 {
     dropAhead(state().countsAhead);
     dropAhead(state().projectChoiceSetsAhead);
+    dropListsAhead();
+}
+
+void endListReadings()
+{
+    dropListsAhead();
+    state().listReaders.clear();
 }
 
 } // namespace BVObjectManagerState

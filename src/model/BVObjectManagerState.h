@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <tuple>
 #include <unordered_map>
 #include <utility>
@@ -20,20 +21,25 @@
 
 namespace BVObjectManagerState {
 
-// Lists read ahead on another thread for the main thread to take (BVObjectManager::
-// readTodayListsAhead). The reading thread files each list under `mutex` as it comes; each is
-// taken once.
+// Lists read ahead on other threads for the main thread to take (BVObjectManager::
+// readTodayListsAhead), each on a thread of its own (State::listReaders). A reading files its
+// list under `mutex` when done; each list is taken once. A list asked for while its reading is
+// under way is waited for (the reading is ahead of a new one); one whose reading has not begun is
+// read by the asker, and that reading then does not run; nor does one dropped before it began.
 struct ListsAhead {
     // A task list by its statement and bounds: the due tasks between two times (ms since the
     // epoch), or each project's first next tasks (the count, 0).
     enum class Kind { Due, NextPerProject };
     using Key = std::tuple<Kind, qint64, qint64>;
+    enum class Step { Queued, Reading, Done };
 
-    // Set before the reading starts, then read by the main thread only.
+    // Set before the readings start, then read by the main thread only.
     std::vector<Key> keys;
-    uint64_t epoch = 0; // the cacheEpoch when the reading began
+    uint64_t epoch = 0; // the cacheEpoch when the readings began
     std::mutex mutex;
-    std::map<Key, BVTask::IdList> lists; // under `mutex`: the lists read so far
+    std::condition_variable stepped;
+    std::map<Key, Step> steps; // under `mutex`; every key's, set before the readings start
+    std::map<Key, BVTask::IdList> lists; // under `mutex`: the lists filed so far
 };
 
 // Values read at start on a thread of their own, by key (the sidebar's counts by status:
@@ -95,6 +101,9 @@ struct State {
     uint64_t statusListsReadAheadEpoch = 0;
     // Today's first lists read at start; of no use once cacheEpoch moved past its epoch.
     std::shared_ptr<ListsAhead> listsAhead;
+    // The threads reading them (and any earlier call's), joined by endListReadings, the next
+    // readTodayListsAhead, and at the latest when this state goes.
+    std::vector<std::jthread> listReaders;
     // The sidebar's counts and the project choice sets read at start.
     std::shared_ptr<ReadAhead<int64_t>> countsAhead;
     std::shared_ptr<ReadAhead<ProjectChoiceSets>> projectChoiceSetsAhead;
@@ -121,8 +130,10 @@ State& state();
 std::optional<int64_t> takeCountAhead(int64_t status);
 // The same for the project choice sets.
 std::optional<ProjectChoiceSets> takeProjectChoiceSetsAhead();
-// Drops the values read ahead: the readings not yet begun do not run.
+// Drops the values and lists read ahead: the readings not yet begun do not run.
 void dropReadsAhead();
+// Drops the lists read ahead and waits for the threads reading them to end (the database closes).
+void endListReadings();
 // The user broker; once none is installed (the database closed), one without a connection.
 EXBroker& broker();
 

@@ -1105,11 +1105,14 @@ TEST_F(ObjectManagerTest, TodayListsReadAheadAnswerOnceAndOnlyWhileNoChangeCame)
         BVObjectManager::clearAllCaches();
         if (c.when == When::Before)
             c.change();
+        // Each list is read on a thread of its own; the three hold there once read.
+        std::atomic<int> readings {0};
         std::promise<void> reached, released;
         if (c.when == When::WhileReading)
             BVObjectManager::setBackgroundReadHookForTesting(
-                [&reached, future = released.get_future().share()] {
-                    reached.set_value();
+                [&readings, &reached, future = released.get_future().share()] {
+                    if (++readings == 3)
+                        reached.set_value();
                     future.wait();
                 });
         BVObjectManager::readTodayListsAhead();
@@ -1118,8 +1121,8 @@ TEST_F(ObjectManagerTest, TodayListsReadAheadAnswerOnceAndOnlyWhileNoChangeCame)
             c.change();
             released.set_value();
         }
-        // Read: nothing waits for the reading, so the lists are asked for once it is done.
-        QThreadPool::globalInstance()->waitForDone();
+        // The lists are asked for once their readings are done.
+        BVObjectManager::joinTodayReadingsForTesting();
         SqlTrace trace(db.broker->session());
         const int64_t count = BVObjectManager::dueTodayCount();
         const std::vector<int64_t> dueToday = BVObjectManager::myDueTodayTasks().taskIds();
@@ -1141,6 +1144,96 @@ TEST_F(ObjectManagerTest, TodayListsReadAheadAnswerOnceAndOnlyWhileNoChangeCame)
         EXPECT_EQ(count, dueUpToToday);
         BVObjectManager::setBackgroundReadHookForTesting({});
     }
+}
+
+TEST_F(ObjectManagerTest, TodayListsAskedForWhileReadAheadAreReadOnceOnOneThreadOrTheOther)
+{
+    // The start asks for Today's lists soon after their readings began: a list whose reading is
+    // under way is waited for, one whose reading has not begun is read here and its reading does
+    // not run. Whatever the timing, each list is read once, and every answer is the same.
+    const QDateTime today = EXDateFactory::today(EXCalendar::currentCalendar());
+    const auto home = addProject(QStringLiteral("Home"));
+    for (int i = 0; i < 40; ++i)
+        addTask(QStringLiteral("Task %1").arg(i), 2, i % 2 ? home->oid() : 0,
+                i % 3 ? today.addDays(i % 7 - 3) : QDateTime());
+    const std::vector<int64_t> dueToday = BVObjectManager::myDueTodayTasks().taskIds();
+    const std::vector<int64_t> dueSoon = BVObjectManager::myDue5DaysTasks().taskIds();
+    const std::vector<int64_t> next = BVObjectManager::myNextTasks().taskIds();
+    const QString dueSql = QStringLiteral("project.bv_status = 1 ORDER BY task.bv_due");
+    const QString nextSql = QStringLiteral("first.bv_sequence LIMIT ?");
+    std::atomic<int> readings {0};
+    BVObjectManager::setBackgroundReadHookForTesting([&readings] { ++readings; });
+    // Held back a little longer at each round, so the lists are asked for at every step of
+    // their readings.
+    for (int round = 0; round < 24; ++round) {
+        SCOPED_TRACE(round);
+        BVObjectManager::clearAllCaches();
+        readings = 0;
+        BVObjectManager::setBackgroundStartHookForTesting(
+            [round] { std::this_thread::sleep_for(std::chrono::microseconds(round * 100)); });
+        BVObjectManager::readTodayListsAhead();
+        SqlTrace trace(db.broker->session());
+        EXPECT_EQ(BVObjectManager::myDueTodayTasks().taskIds(), dueToday);
+        EXPECT_EQ(BVObjectManager::myDue5DaysTasks().taskIds(), dueSoon);
+        EXPECT_EQ(BVObjectManager::myNextTasks().taskIds(), next);
+        BVObjectManager::joinTodayReadingsForTesting();
+        EXPECT_EQ(trace.count(dueSql) + trace.count(nextSql) + readings, 3);
+    }
+    BVObjectManager::setBackgroundStartHookForTesting({});
+    BVObjectManager::setBackgroundReadHookForTesting({});
+}
+
+TEST_F(ObjectManagerTest, TodayReadingsNotBegunWhenTheyAreDroppedDoNotRunAndEndWithTheDatabase)
+{
+    // A change, or the database's close, before Today's readings begin drops them: they open no
+    // connection. The close also waits for their threads, which must not outlive the database.
+    addTask(QStringLiteral("Pay bill"), 2, 0, EXDateFactory::today(EXCalendar::currentCalendar()));
+    const std::shared_ptr<EXBroker> broker = db.broker;
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        bool waitsForTheThreads;
+    } cases[] = {
+        {"a task written", [] { BVObjectManager::clearTaskCaches(); }, false},
+        {"a project written", [] { BVObjectManager::clearProjectCaches(); }, false},
+        {"a category written", [] { BVObjectManager::clearCategoryCaches(); }, false},
+        {"the database closed", [] { BVObjectManager::setUserBroker(nullptr); }, true},
+    };
+    std::atomic<int> readings {0};
+    BVObjectManager::setBackgroundReadHookForTesting([&readings] { ++readings; });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BVObjectManager::setUserBroker(broker);
+        readings = 0;
+        std::atomic<int> held {0}, ended {0};
+        std::promise<void> released;
+        BVObjectManager::setBackgroundStartHookForTesting(
+            [&held, &ended, future = released.get_future().share()] {
+                ++held;
+                future.wait();
+                ++ended;
+            });
+        BVObjectManager::readTodayListsAhead();
+        while (held < 3)
+            std::this_thread::yield();
+        if (c.waitsForTheThreads) {
+            // Released from elsewhere a little later: the close must still be waiting then.
+            std::jthread releaser([&released] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                released.set_value();
+            });
+            c.change();
+            EXPECT_EQ(ended, 3);
+        } else {
+            c.change();
+            released.set_value();
+        }
+        BVObjectManager::joinTodayReadingsForTesting();
+        EXPECT_EQ(readings, 0);
+    }
+    BVObjectManager::setBackgroundStartHookForTesting({});
+    BVObjectManager::setBackgroundReadHookForTesting({});
+    BVObjectManager::setUserBroker(broker);
 }
 
 TEST_F(ObjectManagerTest, SidebarCountsAndProjectSetsReadAheadAnswerOnlyWhileNoChangeCame)
