@@ -34,7 +34,8 @@ public:
     virtual void asyncFromPool(Block block) { async(std::move(block)); }
     // The same as async, for a caller on a pool thread whose remaining work in its current block
     // never waits for this queue: the queue then runs after that block on the same thread, with no
-    // wake-up of another. (Waiting for it from the same block would wait for ever.)
+    // wake-up of another. A sync on this queue later in the same block runs the handed block
+    // first; a wait for it through another thread's work would still wait for ever.
     virtual void asyncContinuation(Block block) { async(std::move(block)); }
     // The same as async, except that an idle serial queue (nothing running or waiting on it,
     // and the caller not within one of its blocks) runs `block` at once on the caller's thread,

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <thread>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -190,6 +191,8 @@ void SerialQueue::drainWithContinuations(Block* first)
     for (size_t next = 0; next < frame.entries.size(); ++next) {
         // Moved out: a drain may add entries (and move the list).
         std::shared_ptr<SerialQueue> queue = std::move(frame.entries[next].queue);
+        if (!queue)
+            continue; // run early, by a sync on its queue
         Block block = std::move(frame.entries[next].first);
         deferredDrainPending = false;
         if (block) {
@@ -202,6 +205,29 @@ void SerialQueue::drainWithContinuations(Block* first)
     frame.entries.clear();
     deferredDrainPending = false;
     continuations = nullptr;
+}
+
+void SerialQueue::runOwnPendingContinuation()
+{
+    if (!continuations)
+        return;
+    for (Continuations::Entry& entry : continuations->entries) {
+        if (entry.queue.get() != this)
+            continue;
+        // Moved out: the drain may add entries (and move the list).
+        const std::shared_ptr<SerialQueue> self = std::move(entry.queue);
+        Block block = std::move(entry.first);
+        // A continuation asked within this drain ends the turn of the caller's drain as well.
+        const bool deferred = std::exchange(deferredDrainPending, false);
+        if (block) {
+            drain(&block);
+            --pendingBlocks;
+        } else {
+            drain();
+        }
+        deferredDrainPending = deferred || deferredDrainPending;
+        return;
+    }
 }
 
 void SerialQueue::asyncFromPool(Block block)
@@ -276,6 +302,7 @@ void SerialQueue::sync(const Block& block)
         block();
         return;
     }
+    runOwnPendingContinuation();
     Waiter waiter;
     if (!takeIfIdle()) {
         bool mustWait = true;

@@ -91,6 +91,9 @@ private:
     void drain(Block* first = nullptr);
     // A drain from a pool thread's own handler, followed by the drains it asked to continue.
     void drainWithContinuations(Block* first = nullptr);
+    // Runs now the drain of this queue that this thread's handler was asked to continue with and
+    // has not begun (the queue stays taken until it runs, so a wait for it would never end).
+    void runOwnPendingContinuation();
     void runInline(const Block& block);
     void finishTurn();
     bool isRunningOnThisThread() const;

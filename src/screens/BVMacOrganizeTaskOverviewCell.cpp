@@ -118,6 +118,9 @@ void BVMacOrganizeTaskOverviewCell::applyKindFlags()
 {
     BVMacTaskOverviewCell::applyKindFlags();
     hideProjectChoiceView_ = false;
+    // Flag and category sit on the sidebar strip; without it the note shows neither.
+    hideFlagView_ = !sidebarEnabled_;
+    hideCategoryChoiceView_ = !sidebarEnabled_;
     hideDueView_ = true;
     hidePriorityView_ = true;
     hideAssignedToNameView_ = true;
@@ -149,6 +152,8 @@ void BVMacOrganizeTaskOverviewCell::setSidebarEnabled(bool enabled)
     if (sidebarEnabled_ == enabled)
         return;
     sidebarEnabled_ = enabled;
+    hideFlagView_ = !enabled;
+    hideCategoryChoiceView_ = !enabled;
     adjustBackgroundViewImage();
     if (!frame().isEmpty())
         setNeedsApplyLayout();
@@ -185,8 +190,7 @@ void BVMacOrganizeTaskOverviewCell::setStatus(int64_t status)
 
 void BVMacOrganizeTaskOverviewCell::enableOverdueOverlayView(bool enable)
 {
-    setImageForIconView(enable ? BVMacImage::imageNamed(QStringLiteral("overdue-small")) : nullptr,
-                        categoryOverlayView());
+    setOverlayImage(enable ? BVMacImage::imageNamed(QStringLiteral("overdue-small")) : nullptr);
 }
 
 void BVMacOrganizeTaskOverviewCell::configureWithTask(const std::shared_ptr<BVTask>& task)
@@ -221,10 +225,12 @@ void BVMacOrganizeTaskOverviewCell::layoutContentView(const QRectF& contentRect)
         categoryIndicatorView()->setHidden(placeholder);
         categoryOverlayView()->setHidden(placeholder);
     } else {
+        // The Calendar's notes never show them: those not built stay unbuilt.
         r -= 4;
-        flagView()->setHidden(true);
-        categoryIndicatorView()->setHidden(true);
-        categoryOverlayView()->setHidden(true);
+        for (platform::View* control : std::initializer_list<platform::View*>{
+                 builtFlagView(), builtCategoryIndicatorView(), builtCategoryOverlayView()})
+            if (control)
+                control->setHidden(true);
     }
     const double t = std::trunc(r - 10);
     titleView()->setFrame(QRectF(10, 10, std::max(0.0, t), 20));

@@ -140,7 +140,6 @@ BVMacTaskOverviewCell::BVMacTaskOverviewCell(const BVIndexPath& path, bool statu
       statusAccessoryShown_(statusAccessoryShown), showArchivedProjects_(showArchivedProjects),
       viewSmallCategoryIcons_(viewSmallCategoryIcons)
 {
-    const RowImages& images = rowImages();
     if (auto* decorated = dynamic_cast<DecoratedBackgroundView*>(this->backgroundView()))
         decorated->setCell(this);
     setSelectedBackgroundColor(
@@ -157,12 +156,6 @@ BVMacTaskOverviewCell::BVMacTaskOverviewCell(const BVIndexPath& path, bool statu
     titleView_->setTextColor(BVMacColorNamed(QStringLiteral("TasksCellTitle")));
     titleView_->setFont(platform::Font::systemFont(13));
 
-    const platform::Action action = platform::action(&BVMacTableViewCell::controlActionInvoked);
-    categoryIndicatorView_ = new BVMacImageChoiceView();
-    categoryIndicatorView_->setTarget(this);
-    categoryIndicatorView_->setAction(action);
-    categoryOverlayView_ = createIconView();
-
     customRepeatController_ = BVCustomRepeatPopover::create();
     if (customRepeatController_)
         customRepeatController_->setDelegate(this);
@@ -171,19 +164,10 @@ BVMacTaskOverviewCell::BVMacTaskOverviewCell(const BVIndexPath& path, bool statu
     if (statusAccessoryShown_)
         setAccessoryView(statusView_);
 
-    flagView_ = new BVMacImageToggleView();
-    flagView_->setTarget(this);
-    flagView_->setAction(action);
-    flagView_->setIconMap(images.flagIconMap);
-
-    fetchChoiceSets();
     setBackgroundColor(BVMacColorNamed(QStringLiteral("TasksCellBackground")));
     setSelected(false);
 
-    platform::View* content = contentView();
-    for (platform::View* control : std::initializer_list<platform::View*> {
-             titleView_, categoryIndicatorView_, categoryOverlayView_, flagView_})
-        content->addSubview(control);
+    contentView()->addSubview(titleView_);
 }
 
 BVMacTaskOverviewCell::~BVMacTaskOverviewCell()
@@ -196,10 +180,13 @@ BVMacTaskOverviewCell::~BVMacTaskOverviewCell()
 
 void BVMacTaskOverviewCell::fetchChoiceSets()
 {
-    categoryIndicatorView_->setChoiceSet(BVObjectManager::categoryChoiceSet());
-    categoryIndicatorView_->setIconMap(viewSmallCategoryIcons_ ? BVIndicatorManager::smallIconMap()
-                                                               : BVIndicatorManager::iconMap());
-    categoryIndicatorView_->setSmallIconMap(BVIndicatorManager::smallIconMap());
+    if (categoryIndicatorView_) {
+        categoryIndicatorView_->setChoiceSet(BVObjectManager::categoryChoiceSet());
+        categoryIndicatorView_->setIconMap(viewSmallCategoryIcons_
+                                               ? BVIndicatorManager::smallIconMap()
+                                               : BVIndicatorManager::iconMap());
+        categoryIndicatorView_->setSmallIconMap(BVIndicatorManager::smallIconMap());
+    }
     if (!projectChoiceView_)
         return;
     projectChoiceView_->setChoiceSet(showArchivedProjects_ ? BVObjectManager::allProjectsChoiceSet()
@@ -209,6 +196,25 @@ void BVMacTaskOverviewCell::fetchChoiceSets()
 
 // Controls built on first need. Most rows never show them: no project line in a project's list,
 // no notes, no assignee, no date for the repeat and reminder indicators.
+
+BVMacImageChoiceView* BVMacTaskOverviewCell::categoryIndicatorView() const
+{
+    return categoryIndicatorView_
+        ? categoryIndicatorView_
+        : const_cast<BVMacTaskOverviewCell*>(this)->buildCategoryIndicatorView();
+}
+
+BVMacImageView* BVMacTaskOverviewCell::categoryOverlayView() const
+{
+    return categoryOverlayView_
+        ? categoryOverlayView_
+        : const_cast<BVMacTaskOverviewCell*>(this)->buildCategoryOverlayView();
+}
+
+BVMacImageToggleView* BVMacTaskOverviewCell::flagView() const
+{
+    return flagView_ ? flagView_ : const_cast<BVMacTaskOverviewCell*>(this)->buildFlagView();
+}
 
 BVMacDateField* BVMacTaskOverviewCell::dueView() const
 {
@@ -271,6 +277,53 @@ void BVMacTaskOverviewCell::prepareAhead()
     buildReminderIndicatorView();
     if (!hideProjectChoiceView_)
         buildProjectChoiceView();
+}
+
+BVMacImageChoiceView* BVMacTaskOverviewCell::buildCategoryIndicatorView()
+{
+    if (categoryIndicatorView_)
+        return categoryIndicatorView_;
+    categoryIndicatorView_ = new BVMacImageChoiceView();
+    categoryIndicatorView_->setTarget(this);
+    categoryIndicatorView_->setAction(platform::action(&BVMacTableViewCell::controlActionInvoked));
+    fetchChoiceSets();
+    if (shown_.category)
+        categoryIndicatorView_->setChoiceValue(*shown_.category);
+    categoryIndicatorView_->setHidden(shown_.categoryHidden || hideCategoryChoiceView_);
+    placeBuiltControl(categoryIndicatorView_, hideCategoryChoiceView_);
+    return categoryIndicatorView_;
+}
+
+BVMacImageView* BVMacTaskOverviewCell::buildCategoryOverlayView()
+{
+    if (categoryOverlayView_)
+        return categoryOverlayView_;
+    categoryOverlayView_ = createIconView();
+    setImageForIconView(shown_.overlay, categoryOverlayView_);
+    categoryOverlayView_->setHidden(hideCategoryChoiceView_);
+    placeBuiltControl(categoryOverlayView_, hideCategoryChoiceView_);
+    return categoryOverlayView_;
+}
+
+void BVMacTaskOverviewCell::setOverlayImage(const std::shared_ptr<BVImage>& image)
+{
+    shown_.overlay = image;
+    if (categoryOverlayView_)
+        setImageForIconView(image, categoryOverlayView_);
+}
+
+BVMacImageToggleView* BVMacTaskOverviewCell::buildFlagView()
+{
+    if (flagView_)
+        return flagView_;
+    flagView_ = new BVMacImageToggleView();
+    flagView_->setTarget(this);
+    flagView_->setAction(platform::action(&BVMacTableViewCell::controlActionInvoked));
+    flagView_->setIconMap(rowImages().flagIconMap);
+    flagView_->setToggleIndex(shown_.flagged ? 1 : 0);
+    flagView_->setHidden(shown_.flagHidden || hideFlagView_);
+    placeBuiltControl(flagView_, hideFlagView_);
+    return flagView_;
 }
 
 BVMacDateField* BVMacTaskOverviewCell::buildDueView()
@@ -449,7 +502,7 @@ BVMacTextField* BVMacTaskOverviewCell::buildDescriptionView()
     return descriptionView_;
 }
 
-void BVMacTaskOverviewCell::placeBuiltControl(platform::View* control)
+void BVMacTaskOverviewCell::placeBuiltControl(platform::View* control, bool hiddenByKind)
 {
     // The stacking order of a row whose controls are all built.
     platform::View* const order[] = {titleView_, categoryIndicatorView_, categoryOverlayView_,
@@ -464,8 +517,9 @@ void BVMacTaskOverviewCell::placeBuiltControl(platform::View* control)
             below = view;
     }
     contentView()->addSubview(control, platform::View::Ordering::Above, below);
-    // A row already laid out places the new control as the layout would have.
-    if (!applyingLayout_ && !frame().isEmpty())
+    // A row already laid out places the new control as the layout would have. One its kind
+    // hides waits for the layout that shows it.
+    if (!applyingLayout_ && !frame().isEmpty() && !hiddenByKind)
         setNeedsApplyLayout();
 }
 
@@ -508,7 +562,9 @@ void BVMacTaskOverviewCell::configureWithTask(const std::shared_ptr<BVTask>& tas
     if (t.oid() == 0)
         setPlaceholderCell(true);
     setTextForLabelView(t.name(), titleView_);
-    categoryIndicatorView_->setChoiceValue(choiceValueOfId(t.categoryRef()));
+    shown_.category = choiceValueOfId(t.categoryRef());
+    if (categoryIndicatorView_)
+        categoryIndicatorView_->setChoiceValue(*shown_.category);
     enableOverdueOverlayView(t.due().isValid() && t.isOverdue(EXCalendar::currentCalendar()));
     shown_.priority = t.priority();
     setStatus(t.status());
@@ -549,8 +605,12 @@ void BVMacTaskOverviewCell::configureWithTask(const std::shared_ptr<BVTask>& tas
     shown_.priorityHidden = placeholder;
     showDueValue();
     showPriorityValue();
-    categoryIndicatorView_->setHidden(placeholder);
-    flagView_->setHidden(placeholder);
+    shown_.categoryHidden = placeholder;
+    shown_.flagHidden = placeholder;
+    if (categoryIndicatorView_)
+        categoryIndicatorView_->setHidden(placeholder);
+    if (flagView_)
+        flagView_->setHidden(placeholder);
     shown_.notesHidden = placeholder;
     shown_.projectHidden = hideProjectChoiceView_ || placeholder;
     if (descriptionView_)
@@ -593,13 +653,14 @@ void BVMacTaskOverviewCell::setStatus(int64_t status)
 
 void BVMacTaskOverviewCell::setFlagged(bool flagged)
 {
-    flagView_->setToggleIndex(flagged ? 1 : 0);
+    shown_.flagged = flagged;
+    if (flagView_)
+        flagView_->setToggleIndex(flagged ? 1 : 0);
 }
 
 void BVMacTaskOverviewCell::enableOverdueOverlayView(bool enable)
 {
-    setImageForIconView(enable ? BVIndicatorManager::overdueOverlayIcon() : nullptr,
-                        categoryOverlayView_);
+    setOverlayImage(enable ? BVIndicatorManager::overdueOverlayIcon() : nullptr);
 }
 
 void BVMacTaskOverviewCell::enableNotesIndicator(bool enable)
@@ -633,6 +694,7 @@ bool BVMacTaskOverviewCell::inlineEditTask(BVTask& task)
         buildRepeatIndicatorView();
         buildReminderIndicatorView();
     }
+    buildCategoryIndicatorView();
     buildProjectChoiceView();
     buildAssignedToNameView();
     buildDescriptionView();
@@ -695,8 +757,9 @@ bool BVMacTaskOverviewCell::inlineEditTask(BVTask& task)
         task.setPriority(priority);
         changed = true;
     }
-    if ((flagView_->toggleIndex() > 0) != task.flagged()) {
-        task.setFlagged(flagView_->toggleIndex() > 0);
+    const bool flagged = flagView_ ? flagView_->toggleIndex() > 0 : shown_.flagged;
+    if (flagged != task.flagged()) {
+        task.setFlagged(flagged);
         changed = true;
     }
     QString assignee = assignedToNameView_->stringValue().trimmed();
@@ -853,8 +916,10 @@ void BVMacTaskOverviewCell::layoutContentView(const QRectF& contentRect)
         = stripForWidth(stripRoomForContentWidth(contentRect.width(), contentRect.x()));
     double r = contentRect.width() - 12;
     if (!strip.flag) {
-        flagView_->setHidden(true);
+        if (flagView_)
+            flagView_->setHidden(true);
     } else {
+        buildFlagView();
         r -= 20;
         flagView_->setFrame(QRectF(r + 1, 12, 18, 18));
         flagView_->setHidden(isPlaceholderCell());
@@ -925,9 +990,13 @@ void BVMacTaskOverviewCell::layoutContentView(const QRectF& contentRect)
     }
     double l = double(leftEdge(contentRect.x()));
     if (hideCategoryChoiceView_) {
-        categoryIndicatorView_->setHidden(true);
-        categoryOverlayView_->setHidden(true);
+        if (categoryIndicatorView_)
+            categoryIndicatorView_->setHidden(true);
+        if (categoryOverlayView_)
+            categoryOverlayView_->setHidden(true);
     } else {
+        buildCategoryIndicatorView();
+        buildCategoryOverlayView();
         categoryIndicatorView_->setFrame(QRectF(l, 5, 32, 32));
         categoryOverlayView_->setFrame(QRectF(l, 5, 32, 32));
         categoryIndicatorView_->setHidden(isPlaceholderCell());
@@ -1041,13 +1110,13 @@ void BVMacTaskOverviewCell::didEditTextInField(platform::TextField* field)
         buildProjectChoiceView()->setChoiceValue(choiceValueOfId(projectId));
         if (isPlaceholderCell())
             if (const auto project = BVObjectManager::projectWithId(projectId))
-                categoryIndicatorView_->setChoiceValue(choiceValueOfId(project->categoryRef()));
+                categoryIndicatorView()->setChoiceValue(choiceValueOfId(project->categoryRef()));
     }
     const int64_t categoryId = BVCommandParser::commandCategoryId(tags);
     if (categoryId > 0)
-        categoryIndicatorView_->setChoiceValue(choiceValueOfId(categoryId));
+        categoryIndicatorView()->setChoiceValue(choiceValueOfId(categoryId));
     if (!assignee.isEmpty()) {
-        categoryIndicatorView_->setChoiceValue(
+        categoryIndicatorView()->setChoiceValue(
             choiceValueOfId(BVObjectManager::categoryWaitingForId()));
         buildAssignedToNameView()->setStringValue(QStringLiteral("@") + assignee);
     }

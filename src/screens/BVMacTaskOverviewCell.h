@@ -25,9 +25,9 @@ class BVMacTextField;
 
 // Main thread only. The controls are owned by the cell's content view (the status icon by the
 // cell as its accessory view); the accessors below never answer null. The controls some rows
-// hide (due date, repeat and reminder indicators, priority, project line, assignee, notes
-// indicator and notes) are built when first shown or asked for, with what the row was last
-// given to show.
+// hide (category and its overlay, due date, repeat and reminder indicators, priority, flag,
+// project line, assignee, notes indicator and notes) are built when first shown or asked for,
+// with what the row was last given to show.
 class BVMacTaskOverviewCell : public BVMacTableViewCell,
                               public BVOverviewTaskCell,
                               public BVMacTextChoiceFieldDelegate,
@@ -105,9 +105,9 @@ public:
     // Controls.
     BVMacTextField* titleView() const { return titleView_; }
     BVMacImageView* statusView() const { return statusView_; }
-    BVMacImageToggleView* flagView() const { return flagView_; }
-    BVMacImageChoiceView* categoryIndicatorView() const { return categoryIndicatorView_; }
-    BVMacImageView* categoryOverlayView() const { return categoryOverlayView_; }
+    BVMacImageToggleView* flagView() const;
+    BVMacImageChoiceView* categoryIndicatorView() const;
+    BVMacImageView* categoryOverlayView() const;
     BVMacDateField* dueView() const;
     BVMacIndicatorChoiceView* repeatIndicatorView() const;
     BVMacIndicatorTimeView* reminderIndicatorView() const;
@@ -163,6 +163,8 @@ public:
 protected:
     // The kind's own flags; each kind applies them after construction and after every reuse.
     virtual void applyKindFlags() { }
+    // The image over the category icon (null: none), shown now or when the overlay is built.
+    void setOverlayImage(const std::shared_ptr<BVImage>& image);
 
     bool hideProjectChoiceView_ = true;
     bool hideCategoryChoiceView_ = false;
@@ -173,6 +175,9 @@ protected:
     bool hideDescriptionView_ = true;
 
     // The controls built on first need as they are now; null while not built.
+    BVMacImageToggleView* builtFlagView() const { return flagView_; }
+    BVMacImageChoiceView* builtCategoryIndicatorView() const { return categoryIndicatorView_; }
+    BVMacImageView* builtCategoryOverlayView() const { return categoryOverlayView_; }
     BVMacDateField* builtDueView() const { return dueView_; }
     BVMacImageChoiceView* builtPriorityView() const { return priorityView_; }
     BVMacIndicatorChoiceView* builtRepeatIndicatorView() const { return repeatIndicatorView_; }
@@ -185,6 +190,9 @@ private:
     // Builders of the controls made on first need: each makes its control with what the row
     // was last given to show, puts it in its place among the others and, outside a layout, lays
     // the row out again when it has been laid out. Answer the control.
+    BVMacImageChoiceView* buildCategoryIndicatorView();
+    BVMacImageView* buildCategoryOverlayView();
+    BVMacImageToggleView* buildFlagView();
     BVMacDateField* buildDueView();
     BVMacImageChoiceView* buildPriorityView();
     BVMacIndicatorChoiceView* buildRepeatIndicatorView();
@@ -193,7 +201,8 @@ private:
     BVMacTextField* buildAssignedToNameView();
     BVMacImageView* buildIndicatorNotesView();
     BVMacTextField* buildDescriptionView();
-    void placeBuiltControl(platform::View* control);
+    // `hiddenByKind`: the row's kind never shows it, so it was built hidden.
+    void placeBuiltControl(platform::View* control, bool hiddenByKind = false);
     // What the row shows in the controls built on first need, kept while they are not built.
     void showDueValue();
     void showPriorityValue();
@@ -220,15 +229,15 @@ private:
     bool showStatusChanged_ = false;
 
     BVMacTextField* titleView_;
-    BVMacImageChoiceView* categoryIndicatorView_;
-    BVMacImageView* categoryOverlayView_;
+    BVMacImageChoiceView* categoryIndicatorView_ = nullptr;
+    BVMacImageView* categoryOverlayView_ = nullptr;
     BVMacDateField* dueView_ = nullptr;
     BVMacIndicatorChoiceView* repeatIndicatorView_ = nullptr;
     std::unique_ptr<BVCustomRepeatPopover> customRepeatController_;
     BVMacIndicatorTimeView* reminderIndicatorView_ = nullptr;
     BVMacImageChoiceView* priorityView_ = nullptr;
     BVMacImageView* statusView_;
-    BVMacImageToggleView* flagView_;
+    BVMacImageToggleView* flagView_ = nullptr;
     BVMacTextChoiceField* projectChoiceView_ = nullptr;
     BVMacTextField* assignedToNameView_ = nullptr;
     BVMacImageView* indicatorNotesView_ = nullptr;
@@ -237,6 +246,11 @@ private:
 
     // The values of the controls built on first need, as last given (a new row's until then).
     struct Shown {
+        std::optional<QString> category;
+        bool categoryHidden = false;
+        std::shared_ptr<BVImage> overlay;
+        bool flagged = false;
+        bool flagHidden = false;
         QDateTime due;
         bool dueHidden = false;
         // Whether a click can start editing the date (not while it shows the status change).

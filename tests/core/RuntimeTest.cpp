@@ -16,6 +16,8 @@
 #include <array>
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <fcntl.h>
@@ -322,6 +324,74 @@ TEST(SerialQueueTest, BlocksAPoolBlockHandsOnRunAfterItInTheOrderAsked)
         auto finished = done.get_future();
         await(finished);
         ASSERT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5})) << "round " << round;
+    }
+}
+
+TEST(SerialQueueTest, ASyncOnAQueueThatTheSameBlockHandedAContinuationRunsThatFirst)
+{
+    // A pool block hands the second queue a continuation (work meant to run after the block,
+    // on the same thread), then waits for that queue: the handed work runs first, then the
+    // waiting call, then the rest of the block, whether the queue was idle or busy when asked.
+    enum class Second { Idle, IdleThenMoreQueued, BusyOnAnotherThread };
+    struct Case {
+        const char* name;
+        Second second;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"idle", Second::Idle, {"handed", "waited", "rest of the block"}},
+        {"idle, then more queued",
+         Second::IdleThenMoreQueued,
+         {"handed", "queued", "handed again", "waited", "rest of the block"}},
+        {"busy on another thread",
+         Second::BusyOnAnotherThread,
+         {"busy", "handed", "waited", "rest of the block"}},
+    };
+    auto first = SerialQueue::create(QStringLiteral("test.handed.first"));
+    auto second = SerialQueue::create(QStringLiteral("test.handed.second"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int round = 0; round < 20; ++round) {
+            // The second queue idle first: the last round's drain may still be ending.
+            second->sync([] {});
+            std::mutex mutex;
+            std::vector<std::string> order;
+            const auto note = [&](const char* step) {
+                std::lock_guard<std::mutex> lock(mutex);
+                order.emplace_back(step);
+            };
+            Semaphore holding(0);
+            Semaphore release(0);
+            if (c.second == Second::BusyOnAnotherThread) {
+                second->async([&] {
+                    holding.signal();
+                    release.wait();
+                    note("busy");
+                });
+                holding.wait();
+            }
+            std::promise<void> done;
+            first->async([&] {
+                second->asyncContinuation([&] { note("handed"); });
+                if (c.second == Second::IdleThenMoreQueued) {
+                    second->async([&] { note("queued"); });
+                    second->asyncContinuation([&] { note("handed again"); });
+                }
+                release.signal();
+                second->sync([&] { note("waited"); });
+                note("rest of the block");
+                done.set_value();
+            });
+            auto finished = done.get_future();
+            if (finished.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+                // A pool thread waits for good: the process could not end its pool.
+                std::fprintf(stderr, "%s: the block still waits after 20 s\n", c.name);
+                std::fflush(stderr);
+                std::_Exit(1);
+            }
+            std::lock_guard<std::mutex> lock(mutex);
+            ASSERT_EQ(order, c.expected) << "round " << round;
+        }
     }
 }
 

@@ -431,14 +431,17 @@ TEST_F(TaskRowTest, RowKindsHideTheirControls)
 
 TEST_F(TaskRowTest, RowsWithoutDateAndPriorityKeepThemAndTakeTitleCommandsOnEdit)
 {
-    // A note and the scratch row show neither; an edit there must not clear them, and a typed
-    // command must still reach the task.
+    // A note and the scratch row show neither, nor (the note without the sidebar strip) the
+    // flag; an edit there must not clear them, and a typed command must still reach the task.
     struct Case {
         const char* typed;
         int64_t priority;
         bool dueTomorrow;
+        bool flagged;
     };
-    const Case cases[] = {{"Renamed", 3, false}, {"Renamed #++ #tom", 0, true}};
+    const Case cases[] = {{"Renamed", 3, false, false},
+                          {"Renamed #++ #tom", 0, true, false},
+                          {"Renamed #!", 3, false, true}};
     const QDateTime tomorrow = EXDateFactory::tomorrow(EXCalendar::currentCalendar());
     const auto check = [&](BVMacTaskOverviewCell& cell, BVTask& task, const Case& c,
                            const char* kind) {
@@ -447,6 +450,7 @@ TEST_F(TaskRowTest, RowsWithoutDateAndPriorityKeepThemAndTakeTitleCommandsOnEdit
         EXPECT_EQ(task.name(), QStringLiteral("Renamed")) << kind << " " << c.typed;
         EXPECT_EQ(task.priority(), c.priority) << kind << " " << c.typed;
         EXPECT_EQ(task.due(), c.dueTomorrow ? tomorrow : today) << kind << " " << c.typed;
+        EXPECT_EQ(task.flagged(), c.flagged) << kind << " " << c.typed;
         // Nothing more to copy the second time.
         EXPECT_FALSE(cell.inlineEditTask(task)) << kind << " " << c.typed;
     };
