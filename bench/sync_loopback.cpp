@@ -9,7 +9,10 @@
 //
 // BRIVANTA_BENCH_CALLS=1 also prints, per benchmark, the client's time in each kind of call
 // (request out to reply parsed, the server's work included). BRIVANTA_SYNC_TEST_PEER names
-// another peer program (an older build, to compare).
+// another peer program (an older build, to compare). BRIVANTA_BENCH_AROUND_SYNC names a program
+// run, and waited for, right before each timed run with the arguments "start", this process's id
+// and the peer's, and right after it with "stop" and the same ids: to profile or trace the two
+// processes during the run alone, without the filling of the databases.
 #include "BenchRatio.h"
 #include "SyncWorld.h"
 #include "TestPeer.h"
@@ -26,6 +29,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -202,9 +206,20 @@ struct Pair {
             std::abort();
     }
 
+    // Runs BRIVANTA_BENCH_AROUND_SYNC, when set, with `when` and the two processes' ids.
+    void around(const char* when)
+    {
+        const QString program = qEnvironmentVariable("BRIVANTA_BENCH_AROUND_SYNC");
+        if (!program.isEmpty())
+            QProcess::execute(program, {QLatin1String(when),
+                                        QString::number(QCoreApplication::applicationPid()),
+                                        QString::number(peer.processId())});
+    }
+
     // One run, timed: wall time, and the CPU time of each side added to the totals.
     bool sync(double& wall)
     {
+        around("start");
         const double ownBefore = ownCpuSeconds();
         const double peerBefore = processCpuSeconds(peer.processId());
         const auto start = Clock::now();
@@ -215,6 +230,7 @@ struct Pair {
         wall = std::chrono::duration<double>(Clock::now() - start).count();
         clientCpu += ownCpuSeconds() - ownBefore;
         serverCpu += processCpuSeconds(peer.processId()) - peerBefore;
+        around("stop");
         return synced;
     }
 

@@ -304,6 +304,11 @@ void EXPersistenceManager::rollbackTransactionForBroker(EXBroker& broker)
     didRollbackTransactionForBroker(broker);
 }
 
+bool EXPersistenceManager::transactionBeginsWaiting()
+{
+    return waitingTransactionBeginsForTesting() > 0;
+}
+
 int EXPersistenceManager::waitingTransactionBeginsForTesting()
 {
     auto& state = transactions();

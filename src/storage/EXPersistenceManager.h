@@ -178,6 +178,9 @@ public:
     static void rollbackTransactionForBroker(EXBroker& broker);
     // Whether an SQL transaction is open in the process.
     static bool transactionOpen();
+    // Whether a begin on another broker waits for the open transaction to end: a sync run that
+    // keeps one transaction over several batches commits as soon as someone does.
+    static bool transactionBeginsWaiting();
     // How many begins on other threads wait for the open transaction to end; for tests that
     // order threads by it.
     static int waitingTransactionBeginsForTesting();

@@ -12,6 +12,7 @@
 #include "model/BVProject.h"
 #include "model/BVTask.h"
 #include "storage/EXBroker.h"
+#include "storage/EXPersistenceManager.h"
 #include "storage/EXStorageError.h"
 #include "values/EXLocalizable.h"
 
@@ -25,6 +26,9 @@ using IdList = BVClientSyncManager::IdList;
 using IdMap = std::unordered_map<int64_t, int64_t>;
 using Arguments = BVClientSyncManager::MergeArguments;
 constexpr size_t kBatch = BVClientSyncManager::kBatchSize;
+// The local writes of up to this many consecutive batches of new objects share one transaction
+// (see Merge::endBatch).
+constexpr int kBatchesPerCommit = 10;
 using MainOrders = BVTaskDescriptor::MainOrderMemo;
 
 // Translation of references between local ids and master ids, built once per merge.
@@ -336,6 +340,9 @@ private:
 
     bool fail(int64_t status, const QString& line = QString())
     {
+        // Batches stored before a failure stay, as when each had its own transaction.
+        if (broker_.transactionCount() > 0 && !broker_.commitTransaction())
+            status = BVClientSyncManager::StatusPersistence;
         if (!line.isEmpty())
             platform::log(line);
         if (status != BVClientSyncManager::StatusNone)
@@ -354,6 +361,31 @@ private:
     }
 
     bool commit() { return broker_.commitTransaction() || failLocal(); }
+
+    // The stores of consecutive batches of new objects share a transaction: at 100,000 tasks one
+    // batch's commit writes some 800 pages of the task table's indexes to the log and syncs it,
+    // and the next batches change mostly the same pages again. What they store is its own
+    // bookmark: a run broken off before the commit loses only those batches' local writes, and
+    // the next run finds them missing and does them again (the server's new objects are asked
+    // for by what is not stored here; new objects sent again get the ids the server gave them
+    // the first time). The transaction ends after kBatchesPerCommit batches, at the end of the
+    // phase, at a failure, and at the first batch's end at which another broker waits to begin
+    // one (the user's edits wait no longer than a batch).
+    bool beginBatch()
+    {
+        if (broker_.transactionCount() > 0)
+            return true;
+        batchesInTransaction_ = 0;
+        return broker_.beginTransaction() || fail(BVClientSyncManager::StatusPersistence);
+    }
+    bool endBatch()
+    {
+        if (++batchesInTransaction_ < kBatchesPerCommit
+            && !EXPersistenceManager::transactionBeginsWaiting())
+            return true;
+        return commit();
+    }
+    bool endBatches() { return broker_.transactionCount() == 0 || commit(); }
     // Whether a load that found nothing failed to read rather than found no row: such an
     // object must fail the run, not be skipped as gone (its change would be lost for good).
     bool unreadable() const
@@ -605,8 +637,8 @@ private:
             if (!complete)
                 return failServer(clientInsertFailure());
             EXResultSet sequence;
-            if (!broker_.beginTransaction())
-                return fail(BVClientSyncManager::StatusPersistence);
+            if (!beginBatch())
+                return false;
             // Within a batch only this run writes; between batches someone else may have.
             if (isTask)
                 orders.keepUnlessOthersWrote(broker_);
@@ -627,12 +659,14 @@ private:
             // The server places the batch while this side commits it.
             if constexpr (isTask)
                 client_.sendClientSequenceForTaskIdsAhead(sequence);
-            if (!commit())
+            if (!endBatch())
                 return false;
             sent += objects.size();
             if (!(client_.*T::clientSequence())(sequence))
                 return fail(BVClientSyncManager::StatusNone, clientSequenceFailure());
         }
+        if (!endBatches())
+            return false;
         logCount("Synced %1 client-inserted %2.", sent, T::plural);
         return true;
     }
@@ -720,8 +754,8 @@ private:
                 if (following && !following->empty())
                     client_.sendServerInsertedTasksWithIdsAhead(*following);
             }
-            if (!broker_.beginTransaction())
-                return fail(BVClientSyncManager::StatusPersistence);
+            if (!beginBatch())
+                return false;
             // Within a batch only this run writes; between batches someone else may have.
             if (isTask)
                 placements_.keepUnlessOthersWrote(broker_);
@@ -744,7 +778,7 @@ private:
                     ++pure;
                 }
             }
-            if (!commit())
+            if (!endBatch())
                 return false;
             inserted += pure;
             if (!isTask)
@@ -753,6 +787,8 @@ private:
         }
         if (!batch)
             return fail(BVClientSyncManager::StatusPersistence);
+        if (!endBatches())
+            return false;
         if (isTask) {
             logCount("Synced %1 server-inserted %2.", inserted, T::plural);
             return true;
@@ -956,6 +992,7 @@ private:
     BVCloudClient* const cloud_;
     References references_;
     bool changed_ = false;
+    int batchesInTransaction_ = 0;
     std::unordered_set<int64_t> touchedProjects_;
     // What placing the server's tasks one behind another learnt; used by that phase alone.
     BVTask::PlacementMemo placements_;

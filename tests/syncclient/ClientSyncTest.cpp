@@ -13,6 +13,7 @@
 #include "model/BVSchemaManager.h"
 #include "storage/EXPersistenceManager.h"
 #include "storage/EXSyncedDevice.h"
+#include "storage/NXSessionFactory.h"
 #include "syncclient/BVBrivantaClient.h"
 #include "syncclient/BVClientSyncApplicationDelegate.h"
 #include "syncclient/BVClientSyncBackgroundHandler.h"
@@ -24,12 +25,18 @@
 #include "values/EXDevice.h"
 #include "values/NXEnvironment.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
+#include <QThread>
+
+#include <atomic>
 #include <functional>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -48,6 +55,11 @@ public:
     // Batch sizes of the server's new tasks asked for; the one numbered here (from 1) fails.
     std::vector<size_t> fetchedTaskBatches;
     size_t failFetchedTaskBatch = 0;
+    // Called with the number (from 1) of each batch of the server's new tasks before it is asked
+    // for, and of each batch of new tasks sent before it goes out.
+    std::function<void(size_t)> beforeFetchedTaskBatch;
+    std::function<void(size_t)> beforeInsertedTaskBatch;
+    size_t failInsertedTaskBatch = 0; // this batch of new tasks (from 1) is not sent and fails
     bool listInsertedTaskIdsTwice = false; // the first 200 new task ids listed once more
     int beginFailures = 0; // begins to refuse before asking the server
     bool dropInsertedCategoryIds = false; // the answer to inserted categories comes back empty
@@ -118,6 +130,10 @@ public:
     {
         note("syncClientInsertedTasks");
         insertedTaskBatches.push_back(tasks.size());
+        if (beforeInsertedTaskBatch)
+            beforeInsertedTaskBatch(insertedTaskBatches.size());
+        if (insertedTaskBatches.size() == failInsertedTaskBatch)
+            return std::nullopt;
         return lose("syncClientInsertedTasks", BVBrivantaClient::syncClientInsertedTasks(tasks));
     }
     std::optional<IdList> listServerInsertedTaskIds() override
@@ -133,6 +149,8 @@ public:
                                                         IdList& previousIds) override
     {
         fetchedTaskBatches.push_back(ids.size());
+        if (beforeFetchedTaskBatch)
+            beforeFetchedTaskBatch(fetchedTaskBatches.size());
         if (fetchedTaskBatches.size() == failFetchedTaskBatch)
             return std::nullopt;
         return BVBrivantaClient::syncServerInsertedTasksWithIds(ids, previousIds);
@@ -274,6 +292,33 @@ protected:
     }
 
     void remote(const QString& command) { ASSERT_EQ(peer.command(command), QStringList()); }
+
+    // The client's database files as a kill -9 at this moment leaves them on disk: what the last
+    // commit made durable, and whatever part of later writes reached the log (SQLite ignores log
+    // frames after the last complete commit when it opens the file again).
+    void keepCrashImage(const QString& folder)
+    {
+        const QString database = NXSessionFactory::instance()->databasePath();
+        for (const char* suffix : {"", "-wal"}) {
+            const QString image = folder + "/image" + suffix;
+            QFile::remove(image);
+            if (QFile::exists(database + suffix))
+                ASSERT_TRUE(QFile::copy(database + suffix, image));
+        }
+    }
+    // Opens the client's database again from the image, as the application does after the kill.
+    void restartFromCrashImage(const QString& folder)
+    {
+        const QString database = NXSessionFactory::instance()->databasePath();
+        ClientDatabaseTest::TearDown();
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            QFile::remove(database + suffix);
+            if (QFile::exists(folder + "/image" + suffix))
+                ASSERT_TRUE(QFile::copy(folder + "/image" + suffix, database + suffix));
+        }
+        ClientDatabaseTest::SetUp();
+    }
+
     // Both sides hold the same objects, each once.
     void expectSame()
     {
@@ -634,6 +679,98 @@ TEST_F(ClientSyncTest, ARunBrokenOffWhileFetchingNewTasksFetchesOnlyTheRestNextT
     ASSERT_TRUE(sync(again.get())) << Manager::errorStatus();
     EXPECT_EQ(again->fetchedTaskBatches, std::vector<size_t>({50}));
     expectSame();
+}
+
+// A run killed between two batches of new tasks loses this side's writes since its last commit;
+// the server has done its part of those batches (handed out its tasks, or stored the client's and
+// given them ids). The next runs bring every task to the other side once: none lost, none twice.
+TEST_F(ClientSyncTest, ARunKilledBetweenBatchesOfNewTasksLosesAndDoublesNothing)
+{
+    struct Case {
+        const char* name;
+        bool clientTasks; // the new tasks are the client's (sent), else the server's (fetched)
+        int tasks;
+        size_t killedBefore; // the batch before whose call the client is killed
+    };
+    // Early in the phase, and well into a long one, where some batches stand committed.
+    const Case cases[] = {
+        {"server's tasks, before the second batch", false, 250, 2},
+        {"server's tasks, before the twelfth batch", false, 1250, 12},
+        {"client's tasks, before the third batch", true, 250, 3},
+        {"client's tasks, before the twelfth batch", true, 1250, 12},
+    };
+    pair();
+    local("category\tWork");
+    local("project\tOffice\tWork");
+    ASSERT_TRUE(sync());
+    QTemporaryDir images;
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString prefix = "K" + QString::number(++round) + "-";
+        const QString command
+            = "tasks\t" + QString::number(c.tasks) + "\t" + prefix + "\tOffice\tWork";
+        if (c.clientTasks)
+            local(command);
+        else
+            remote(command);
+        // The call of the batch does not go out: the run stops there.
+        auto client = newClient();
+        const auto kill = [&](size_t batch) {
+            if (batch == c.killedBefore)
+                keepCrashImage(images.path());
+        };
+        if (c.clientTasks) {
+            client->beforeInsertedTaskBatch = kill;
+            client->failInsertedTaskBatch = c.killedBefore;
+        } else {
+            client->beforeFetchedTaskBatch = kill;
+            client->failFetchedTaskBatch = c.killedBefore;
+        }
+        EXPECT_FALSE(sync(client.get()));
+        restartFromCrashImage(images.path());
+
+        ASSERT_TRUE(sync()) << Manager::errorStatus();
+        ASSERT_TRUE(sync()) << Manager::errorStatus();
+        expectSame();
+        EXPECT_EQ(countLines(localDump(), "task\t" + prefix), c.tasks);
+        EXPECT_EQ(countLines(peer.dump(), "task\t" + prefix), c.tasks);
+    }
+}
+
+// A run stores several batches of the server's new tasks in one transaction; a user's edit made
+// meanwhile waits only for the batch being stored, not for the rest of them.
+TEST_F(ClientSyncTest, AUserEditDuringARunWaitsOnlyForTheBatchBeingStored)
+{
+    pair();
+    remote("category\tWork");
+    remote("project\tOffice\tWork");
+    remote("tasks\t1250\tU\tOffice\tWork");
+    auto client = newClient();
+    std::thread user;
+    std::atomic<bool> edited {false};
+    client->beforeFetchedTaskBatch = [&](size_t batch) {
+        if (batch == 3) {
+            // The user adds a category; the run holds the database for its first two batches.
+            user = std::thread([&] {
+                edited = syncworld::execute(*broker, QStringLiteral("category\tMine")).isEmpty();
+            });
+            while (EXPersistenceManager::waitingTransactionBeginsForTesting() == 0)
+                QThread::yieldCurrentThread();
+        } else if (batch == 4) {
+            // The third batch is stored: the edit goes through before the fourth is asked for.
+            const QDeadlineTimer deadline(60000);
+            while (!edited && !deadline.hasExpired())
+                QThread::msleep(10);
+            EXPECT_TRUE(edited);
+        }
+    };
+    const bool synced = sync(client.get());
+    user.join();
+    ASSERT_TRUE(synced) << Manager::errorStatus();
+    ASSERT_TRUE(sync()) << Manager::errorStatus();
+    expectSame();
+    EXPECT_EQ(countLines(peer.dump(), "category\tMine\t"), 1);
 }
 
 // The next batch of the server's new tasks is asked for while the one before is stored: it must
