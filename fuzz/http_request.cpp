@@ -57,6 +57,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     if (request->method().isEmpty() || request->version().isEmpty())
         std::abort();
+    // Every field is found by its name, in either case, and its first value is the one found.
+    for (const auto& [name, value] : request->allHeaderFields()) {
+        const QByteArray bytes = name.toLatin1();
+        const QByteArrayView found = request->headerFieldView(bytes.toUpper());
+        const QByteArray first = request->headerFieldValues(bytes.toLower()).value(0);
+        if (found.isNull() || QByteArrayView(first) != found)
+            std::abort();
+    }
     constexpr uint64_t bound = 1024;
     for (bool expectsBody : {false, true}) {
         const auto framing = NXHTTPConnection::bodyFraming(

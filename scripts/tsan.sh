@@ -5,12 +5,12 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${BRIVANTA_TSAN_BUILD_DIR:-$root/build-tsan}"
 folders="${BRIVANTA_TSAN_FOLDERS:-log}"
+# BRIVANTA_TSAN, not bare compiler flags: that build also makes the tests' child processes plain
+# forks, which the detector follows (tests/support/tsan/ForkingClone.cpp); without it every
+# test that starts a program reports races on the starting thread's stack and Asio's queue.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRIVANTA_TESTS=ON \
-      -DCMAKE_CXX_FLAGS="-fsanitize=thread -fno-omit-frame-pointer -O1 -g" \
-      -DCMAKE_C_FLAGS="-fsanitize=thread -fno-omit-frame-pointer -O1 -g" \
-      -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=thread" \
-      >/dev/null
-export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1 second_deadlock_stack=1}"
+      -DBRIVANTA_TSAN=ON -DBRIVANTA_SANITIZE=OFF >/dev/null
+export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/tsan.supp}"
 status=0
 for folder in $folders; do
     cmake --build "$build" --target "test_$folder"

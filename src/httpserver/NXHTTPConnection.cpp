@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstring>
 #include <ctime>
 #include <limits>
@@ -680,27 +681,36 @@ void NXHTTPConnection::sendResponseHeadersAndBody()
             && smallBody <= kSmallReply
         ? qsizetype(smallBody)
         : 0;
-    NXHTTPMessage head = NXHTTPMessage::responseHead(
-        rangeCount() > 0 ? 206 : httpResponse_->status(), bodyRoom);
+    // The body's framing goes first among the server's fields.
+    char digits[24];
+    const auto lengthField = [&digits](uint64_t length) {
+        const auto end = std::to_chars(digits, digits + sizeof digits, length).ptr;
+        return NXHTTPMessage::ServerField{"Content-Length", QByteArrayView(digits, end)};
+    };
+    NXHTTPMessage::ServerField framing;
+    NXHTTPRanges::MultiRangeBody multiRange;
     if (rangeCount() == 1) {
-        head.setServerHeaderFieldNumber("Content-Length", rare().ranges_[0].length);
+        framing = lengthField(rare().ranges_[0].length);
+    } else if (rangeCount() > 1) {
+        multiRange = NXHTTPRanges::multiRangeBody(rare().ranges_, contentLength);
+        framing = lengthField(multiRange.contentLength);
+    } else if (chunked) {
+        framing = {"Transfer-Encoding", "chunked"};
+    } else {
+        framing = lengthField(contentLength);
+    }
+    NXHTTPMessage head = replyHead(rangeCount() > 0 ? 206 : httpResponse_->status(), bodyRoom,
+                                   framing, false);
+    if (rangeCount() == 1) {
         head.setHeaderField(QStringLiteral("Content-Range"),
                             NXHTTPRanges::contentRange(rare().ranges_[0], contentLength));
     } else if (rangeCount() > 1) {
-        NXHTTPRanges::MultiRangeBody body =
-            NXHTTPRanges::multiRangeBody(rare().ranges_, contentLength);
-        rare().rangesHeaders_ = std::move(body.partHeads);
-        rare().rangesClosing_ = std::move(body.closing);
+        rare().rangesHeaders_ = std::move(multiRange.partHeads);
+        rare().rangesClosing_ = std::move(multiRange.closing);
         rare().rangeIndex_ = 0;
-        head.setServerHeaderFieldNumber("Content-Length", body.contentLength);
         head.setHeaderField(QStringLiteral("Content-Type"),
-                            QStringLiteral("multipart/byteranges; boundary=") + body.boundary);
-    } else if (chunked) {
-        head.setServerHeaderField("Transfer-Encoding", "chunked");
-    } else {
-        head.setServerHeaderFieldNumber("Content-Length", contentLength);
+                            QStringLiteral("multipart/byteranges; boundary=") + multiRange.boundary);
     }
-    markConnectionPersistence(head);
     if (!asyncSocket_)
         return;
     QByteArray headData = preprocessResponse(head);
@@ -713,7 +723,11 @@ void NXHTTPConnection::sendResponseHeadersAndBody()
     // (appended in place: the head leaves room for a small body). Nothing of the reply is left
     // to queue behind it, so the queued size needs no entry for it.
     const auto writeHeadWithWholeBody = [&](const QByteArray& body) {
-        headData.append(body);
+        // Copied in place (Qt's append takes a general way that costs several times more).
+        const qsizetype headSize = headData.size();
+        headData.resize(headSize + body.size());
+        if (!body.isEmpty())
+            std::memcpy(headData.data() + headSize, body.constData(), size_t(body.size()));
         asyncSocket_->writeData(headData, kWriteTimeout, kWriteFinal);
     };
     if (rangeCount() == 1) {
@@ -897,7 +911,7 @@ void NXHTTPConnection::continueSendingRangeBody()
 
 void NXHTTPConnection::finishResponse()
 {
-    request_.reset();
+    NXHTTPMessage::recycle(std::move(request_));
     httpResponse_.reset();
     std::vector<uint64_t>().swap(responseDataSizes_);
     if (rare_) {
@@ -962,14 +976,21 @@ void NXHTTPConnection::responseDidAbort(NXHTTPResponse* sender)
 
 // ----- Error replies ----------------------------------------------------------------------------
 
-void NXHTTPConnection::markConnectionPersistence(NXHTTPMessage& head)
+NXHTTPMessage NXHTTPConnection::replyHead(int status, qsizetype bodyRoom,
+                                          NXHTTPMessage::ServerField framing, bool close)
 {
+    NXHTTPMessage::ServerField fields[4];
+    size_t count = 0;
+    fields[count++] = framing;
     // The last reply on a connection says so, or a client would take the close for a failure;
     // an HTTP/1.0 client that asked to keep the connection hears that it stays.
-    if (shouldDie())
-        head.setServerHeaderField("Connection", "close");
+    if (close || shouldDie())
+        fields[count++] = {"Connection", "close"};
     else if (request_ && isText(request_->version(), "HTTP/1.0"))
-        head.setServerHeaderField("Connection", "keep-alive");
+        fields[count++] = {"Connection", "keep-alive"};
+    fields[count++] = {"Date", currentDateString()};
+    fields[count++] = {"Accept-Ranges", "bytes"};
+    return NXHTTPMessage::responseHead(status, bodyRoom, std::span(fields, count));
 }
 
 void NXHTTPConnection::drainBeforeClosing()
@@ -1001,12 +1022,7 @@ void NXHTTPConnection::discardedDataArrived(const QByteArray& data)
 
 void NXHTTPConnection::writeErrorResponse(int status, long tag, bool close)
 {
-    NXHTTPMessage head = NXHTTPMessage::responseHead(status);
-    head.setServerHeaderField("Content-Length", "0");
-    if (close)
-        head.setServerHeaderField("Connection", "close");
-    else
-        markConnectionPersistence(head);
+    NXHTTPMessage head = replyHead(status, 0, {"Content-Length", "0"}, close);
     if (asyncSocket_)
         asyncSocket_->writeData(preprocessErrorResponse(head), kWriteTimeout, tag);
 }
@@ -1019,8 +1035,7 @@ void NXHTTPConnection::handleVersionNotSupported(const QString& version)
 
 void NXHTTPConnection::handleAuthenticationFailed()
 {
-    NXHTTPMessage head = NXHTTPMessage::responseHead(401);
-    head.setServerHeaderField("Content-Length", "0");
+    NXHTTPMessage head = replyHead(401, 0, {"Content-Length", "0"}, false);
     if (useDigestAccessAuthentication())
         head.setHeaderField(QStringLiteral("WWW-Authenticate"),
                              QStringLiteral("Digest realm=\"%1\", qop=\"auth\", nonce=\"%2\"")
@@ -1028,7 +1043,6 @@ void NXHTTPConnection::handleAuthenticationFailed()
     else
         head.setHeaderField(QStringLiteral("WWW-Authenticate"),
                             QStringLiteral("Basic realm=\"%1\"").arg(realm()));
-    markConnectionPersistence(head);
     if (asyncSocket_)
         asyncSocket_->writeData(preprocessErrorResponse(head), kWriteTimeout, kWriteFinal);
 }
@@ -1113,8 +1127,6 @@ void NXHTTPConnection::handleRequestBodyTooLarge()
 
 QByteArray NXHTTPConnection::preprocessResponse(NXHTTPMessage& response)
 {
-    response.setServerHeaderField("Date", currentDateString());
-    response.setServerHeaderField("Accept-Ranges", "bytes");
     if (httpResponse_) {
         const QMap<QString, QString> fields = httpResponse_->httpHeaders();
         for (auto it = fields.begin(); it != fields.end(); ++it) {
@@ -1308,7 +1320,7 @@ QByteArray NXHTTPConnection::dateAsString(std::chrono::system_clock::time_point 
     return QByteArray(text);
 }
 
-QByteArray NXHTTPConnection::currentDateString()
+const QByteArray& NXHTTPConnection::currentDateString()
 {
     // Per thread: no lock on the way of every reply.
     thread_local std::time_t cachedSecond = 0;

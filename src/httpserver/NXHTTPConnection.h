@@ -99,9 +99,10 @@ public:
     QString filePathForURI(const QString& path) const;
     QString filePathForURI(const QString& path, bool allowDirectory) const;
     virtual QStringList directoryIndexFileNames() const;
-    // "Sat, 12 Dec 2026 17:40:00 GMT"; the text for the current second is made once.
+    // "Sat, 12 Dec 2026 17:40:00 GMT"; the text for the current second is made once per thread
+    // (the reference is the calling thread's, valid until its call in a later second).
     static QByteArray dateAsString(std::chrono::system_clock::time_point time);
-    static QByteArray currentDateString();
+    static const QByteArray& currentDateString();
 
     // How a request's fields frame its body: parsed strictly (decimal digits only for a length,
     // "chunked" as the only coding, never with a length) and bounded by `maximumBodyLength`.
@@ -154,8 +155,10 @@ protected:
     virtual void handleRequestBodyTooLarge();
     // 414 when the request line passes its limit, else 431; the connection then closes.
     virtual void handleRequestHeadTooLarge(bool requestLine);
-    // Add "Date", "Accept-Ranges" and the response's own fields, then serialise (the default
-    // takes the head's buffer: the head is empty afterwards).
+    // The head comes with the server's own fields ("Content-Length" or "Transfer-Encoding",
+    // "Connection" when it has something to say, "Date", "Accept-Ranges"); add or replace fields,
+    // then serialise. The default adds the response's own fields and takes the head's buffer
+    // (the head is empty afterwards).
     virtual QByteArray preprocessResponse(NXHTTPMessage& response);
     virtual QByteArray preprocessErrorResponse(NXHTTPMessage& response);
     virtual bool shouldDie();
@@ -204,8 +207,11 @@ private:
     uint64_t writeQueueSize() const;
     void finishResponse();
     void disconnectSocket();
-    // Says in the head whether the connection stays open after this reply.
-    void markConnectionPersistence(NXHTTPMessage& head);
+    // A reply head with the server's own fields: `framing` (the body's length or coding),
+    // "Connection" when the connection closes after it (always when `close`) or an HTTP/1.0
+    // client keeps it, "Date" and "Accept-Ranges".
+    NXHTTPMessage replyHead(int status, qsizetype bodyRoom, NXHTTPMessage::ServerField framing,
+                            bool close);
     // After a closing error reply: reads and drops what the peer still sends, for a short
     // while, so that closing with unread input does not reset the reply away.
     void drainBeforeClosing();

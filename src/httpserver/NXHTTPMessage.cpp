@@ -108,6 +108,30 @@ QString methodText(const QByteArray& bytes)
     return sharedText(common, bytes);
 }
 
+// A parsed method's bytes and text, shared by every request (the parser knows its methods by
+// number).
+struct MethodText {
+    unsigned number;
+    QByteArray bytes;
+    QString text;
+};
+
+const MethodText& parsedMethod(unsigned number)
+{
+#define NX_HTTP_METHOD(number, name, text)                                                         \
+    {number, QByteArrayLiteral(#text), QStringLiteral(#text)},
+    static const MethodText methods[] = {HTTP_METHOD_MAP(NX_HTTP_METHOD)};
+#undef NX_HTTP_METHOD
+    static const MethodText unknown {~0u, QByteArray(), QString()};
+    if (number < std::size(methods) && methods[number].number == number)
+        return methods[number];
+    for (const MethodText& method : methods) {
+        if (method.number == number)
+            return method;
+    }
+    return unknown;
+}
+
 QString versionText(const QByteArray& bytes)
 {
     static const CommonText common[] = {
@@ -171,13 +195,38 @@ const QString& NXHTTPMessage::version1_0()
     return version;
 }
 
+namespace {
+
+// The request a thread keeps for its next emptyRequest, in its first state.
+std::unique_ptr<NXHTTPMessage>& spareRequest()
+{
+    thread_local std::unique_ptr<NXHTTPMessage> spare;
+    return spare;
+}
+
+} // namespace
+
+void NXHTTPMessage::recycle(std::unique_ptr<NXHTTPMessage> request)
+{
+    std::unique_ptr<NXHTTPMessage>& spare = spareRequest();
+    if (!request || spare)
+        return;
+    // Emptied now: a kept request holds no received bytes or texts.
+    NXHTTPMessage* const message = request.release();
+    message->~NXHTTPMessage();
+    spare.reset(::new (static_cast<void*>(message)) NXHTTPMessage);
+}
+
 std::unique_ptr<NXHTTPMessage> NXHTTPMessage::emptyRequest()
 {
     static std::once_flag limitSet;
     std::call_once(limitSet, [] { http_parser_set_max_header_size(kMaximumHeadBytes); });
-    std::unique_ptr<NXHTTPMessage> message(new NXHTTPMessage);
+    std::unique_ptr<NXHTTPMessage> message = std::move(spareRequest());
+    if (!message)
+        message.reset(new NXHTTPMessage);
     static_assert(sizeof(Parser) <= kParserStorage && alignof(Parser) <= 8
                   && std::is_trivially_destructible_v<Parser>);
+    message->nameSizes_ = ~uint64_t(0);
     message->parser_ = ::new (static_cast<void*>(message->parserStorage_)) Parser();
     Parser& p = *message->parser_;
     http_parser_init(&p.parser, HTTP_REQUEST);
@@ -211,17 +260,25 @@ const http_parser_settings& NXHTTPMessage::requestSettings()
         };
         p.on_headers_complete = [](http_parser* parser) {
             auto* self = static_cast<NXHTTPMessage*>(parser->data);
+            uint64_t nameSizes = 0;
             for (uint32_t i = 0; i < self->fieldCount_; ++i) {
-                if (!isToken(self->view(self->field(i).name)))
+                const Span name = self->field(i).name;
+                if (!isToken(self->view(name)))
                     return -1;
+                nameSizes |= uint64_t(1) << std::min<uint32_t>(name.size, 63);
             }
+            self->nameSizes_ = nameSizes;
             self->headerComplete_ = true;
-            // The method names are the parser's own constant texts: viewed, not copied.
-            const char* method = http_method_str(http_method(parser->method));
-            self->method_ = QByteArray::fromRawData(method, qsizetype(std::strlen(method)));
+            // Shared texts for the method and the usual versions: none made per request.
+            const MethodText& method = parsedMethod(parser->method);
+            self->method_ = method.bytes;
+            self->methodText_ = method.text;
             self->version_ = versionBytes(parser->http_major, parser->http_minor);
+            const bool common = parser->http_major == 1 && parser->http_minor <= 1;
+            self->versionText_ = !common          ? versionText(self->version_)
+                : parser->http_minor == 1 ? version1_1()
+                                          : version1_0();
             self->urlText_ = textOfTarget(self->view(self->url_));
-            self->setTexts();
             // The connection reads the body itself; stop here.
             http_parser_pause(parser, 1);
             return 0;
@@ -233,7 +290,7 @@ const http_parser_settings& NXHTTPMessage::requestSettings()
 
 NXHTTPMessage::NXHTTPMessage(int statusCode, const QByteArray& description,
                              const QByteArray& version, const QString& versionText,
-                             qsizetype room)
+                             qsizetype room, std::span<const ServerField> fields)
     : isRequest_(false)
     , serialised_(true)
     , statusCode_(statusCode)
@@ -241,15 +298,19 @@ NXHTTPMessage::NXHTTPMessage(int statusCode, const QByteArray& description,
     , version_(version)
     , description_(description)
 {
-    // The status line written at once into room for the whole head.
+    // The status line and the first fields written at once into room for the whole head.
     char digits[24];
     const uint64_t value = statusCode < 0 ? 0u - unsigned(statusCode) : unsigned(statusCode);
     const char* number = writeNumber(digits + sizeof digits, value, statusCode < 0);
     const auto numberSize = qsizetype(digits + sizeof digits - number);
     const qsizetype lineSize = version.size() + 1 + numberSize + 1 + description.size() + 2;
-    text_.reserve(kReplyHeadRoom + lineSize + room);
-    text_.resize(lineSize);
-    char* at = text_.data();
+    qsizetype fieldsSize = 0;
+    for (const ServerField& field : fields)
+        fieldsSize += field.name.size() + 2 + field.value.size() + 2;
+    text_.reserve(kReplyHeadRoom + lineSize + fieldsSize + room);
+    text_.resize(lineSize + fieldsSize);
+    char* const start = text_.data();
+    char* at = start;
     const auto put = [&at](const char* bytes, qsizetype size) {
         if (size > 0)
             std::memcpy(at, bytes, size_t(size));
@@ -262,6 +323,21 @@ NXHTTPMessage::NXHTTPMessage(int statusCode, const QByteArray& description,
     put(description.constData(), description.size());
     *at++ = '\r';
     *at++ = '\n';
+    for (const ServerField& field : fields) {
+        assert(!field.name.isEmpty() && isHeaderText(field.name, true)
+               && isHeaderText(field.value));
+        assert(headerFieldView(field.name).isNull());
+        Field added;
+        added.name = Span{uint32_t(at - start), uint32_t(field.name.size())};
+        put(field.name.data(), field.name.size());
+        *at++ = ':';
+        *at++ = ' ';
+        added.value = Span{uint32_t(at - start), uint32_t(field.value.size())};
+        put(field.value.data(), field.value.size());
+        *at++ = '\r';
+        *at++ = '\n';
+        appendField(added);
+    }
 }
 
 std::unique_ptr<NXHTTPMessage> NXHTTPMessage::request(const QString& method, const QString& url,
@@ -296,20 +372,18 @@ std::unique_ptr<NXHTTPMessage> NXHTTPMessage::response(int statusCode, const QSt
         versionData, versionText(versionData), 0));
 }
 
-NXHTTPMessage NXHTTPMessage::responseHead(int statusCode, qsizetype bodyRoom)
+NXHTTPMessage NXHTTPMessage::responseHead(int statusCode, qsizetype bodyRoom,
+                                          std::span<const ServerField> fields)
 {
     return NXHTTPMessage(statusCode, reasonPhrase(statusCode), QByteArrayLiteral("HTTP/1.1"),
-                         version1_1(), bodyRoom);
+                         version1_1(), bodyRoom, fields);
 }
 
 NXHTTPMessage::~NXHTTPMessage() = default;
 
-void NXHTTPMessage::appendField(const Field& added)
+void NXHTTPMessage::appendFieldBeyond(const Field& added)
 {
-    if (fieldCount_ < kFieldsInPlace)
-        fieldsInPlace_[fieldCount_] = added;
-    else
-        fieldsBeyond_.push_back(added);
+    fieldsBeyond_.push_back(added);
     ++fieldCount_;
 }
 
@@ -516,7 +590,7 @@ QString NXHTTPMessage::headerField(const QString& name) const
     return QString();
 }
 
-QByteArrayView NXHTTPMessage::headerFieldView(QByteArrayView name) const
+QByteArrayView NXHTTPMessage::findFieldView(QByteArrayView name) const
 {
     for (uint32_t i = 0; i < fieldCount_; ++i) {
         if (sameName(view(field(i).name), name)) {
@@ -527,7 +601,7 @@ QByteArrayView NXHTTPMessage::headerFieldView(QByteArrayView name) const
     return QByteArrayView();
 }
 
-QList<QByteArray> NXHTTPMessage::headerFieldValues(const QByteArray& name) const
+QList<QByteArray> NXHTTPMessage::findFieldValues(const QByteArray& name) const
 {
     QList<QByteArray> values;
     for (uint32_t i = 0; i < fieldCount_; ++i) {

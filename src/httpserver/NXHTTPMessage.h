@@ -13,9 +13,11 @@
 #include <QPair>
 #include <QString>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 struct http_parser_settings;
@@ -28,14 +30,25 @@ public:
 
     // An empty request to append received bytes to.
     static std::unique_ptr<NXHTTPMessage> emptyRequest();
+    // Gives back a request its owner is done with: the calling thread keeps one, emptied, for
+    // its next emptyRequest (a connection's request then costs no allocation of its own, and
+    // an idle connection still holds none).
+    static void recycle(std::unique_ptr<NXHTTPMessage> request);
     static std::unique_ptr<NXHTTPMessage> request(const QString& method, const QString& url,
                                                   const QString& version);
     // A null description takes the standard reason phrase (none for a status without one).
     static std::unique_ptr<NXHTTPMessage> response(int statusCode, const QString& description,
                                                    const QString& version);
-    // An HTTP/1.1 reply head with the standard reason phrase, made in place; its buffer has
-    // room for the usual fields and `bodyRoom` bytes more, for a body appended to the head.
-    static NXHTTPMessage responseHead(int statusCode, qsizetype bodyRoom = 0);
+    // A field the server writes itself: a fixed name and a text it made (no CR, LF or NUL).
+    struct ServerField {
+        QByteArrayView name;
+        QByteArrayView value;
+    };
+    // An HTTP/1.1 reply head with the standard reason phrase and `fields`, made in place at once
+    // (each name must be there once: none is looked for); its buffer has room for a few more
+    // fields and `bodyRoom` bytes more, for a body appended to the head.
+    static NXHTTPMessage responseHead(int statusCode, qsizetype bodyRoom = 0,
+                                      std::span<const ServerField> fields = {});
     ~NXHTTPMessage();
     NXHTTPMessage(const NXHTTPMessage&) = delete;
     NXHTTPMessage& operator=(const NXHTTPMessage&) = delete;
@@ -62,9 +75,15 @@ public:
     QString headerField(const QString& name) const;
     // The same as a view of the head's bytes, valid until the message changes or goes; a null
     // view when absent (an empty one for an empty value).
-    QByteArrayView headerFieldView(QByteArrayView name) const;
+    QByteArrayView headerFieldView(QByteArrayView name) const
+    {
+        return mayHaveName(name.size()) ? findFieldView(name) : QByteArrayView();
+    }
     // Every field of that name, in order.
-    QList<QByteArray> headerFieldValues(const QByteArray& name) const;
+    QList<QByteArray> headerFieldValues(const QByteArray& name) const
+    {
+        return mayHaveName(name.size()) ? findFieldValues(name) : QList<QByteArray>();
+    }
     // Replaces every field of that name. Names and values holding CR, LF or NUL (and empty names)
     // are refused: false, nothing changes.
     bool setHeaderField(const QString& name, const QString& value);
@@ -103,11 +122,23 @@ private:
     static constexpr uint32_t kFieldsInPlace = 12;
 
     NXHTTPMessage() = default;
-    // A reply head; `versionText` is `version` as text (a reply has no method).
+    // A reply head with its first fields; `versionText` is `version` as text (a reply has no
+    // method).
     NXHTTPMessage(int statusCode, const QByteArray& description, const QByteArray& version,
-                  const QString& versionText, qsizetype room);
+                  const QString& versionText, qsizetype room,
+                  std::span<const ServerField> fields = {});
     // The parser callbacks of request heads, made once and shared by every request.
     static const http_parser_settings& requestSettings();
+
+    // Whether a field name of this size may be there: most look-ups ask for a field the head
+    // does not have, and are answered here without a call.
+    bool mayHaveName(qsizetype size) const
+    {
+        return (nameSizes_ >> std::min<qsizetype>(size, 63)) & 1u;
+    }
+    void noteNameSize(uint32_t size) { nameSizes_ |= uint64_t(1) << std::min<uint32_t>(size, 63); }
+    QByteArrayView findFieldView(QByteArrayView name) const;
+    QList<QByteArray> findFieldValues(const QByteArray& name) const;
 
     QByteArrayView view(Span span) const
     {
@@ -123,7 +154,15 @@ private:
         return index < kFieldsInPlace ? fieldsInPlace_[index]
                                       : fieldsBeyond_[index - kFieldsInPlace];
     }
-    void appendField(const Field& field);
+    void appendField(const Field& added)
+    {
+        noteNameSize(added.name.size);
+        if (fieldCount_ < kFieldsInPlace)
+            fieldsInPlace_[fieldCount_++] = added;
+        else
+            appendFieldBeyond(added);
+    }
+    void appendFieldBeyond(const Field& added);
     void removeField(uint32_t index);
     // Adds a piece the parser reported (at points into the bytes being parsed) to a span.
     void addPiece(Span& span, const char* at, size_t length);
@@ -161,6 +200,9 @@ private:
     Field fieldsInPlace_[kFieldsInPlace];
     std::vector<Field> fieldsBeyond_;
     uint32_t fieldCount_ = 0;
+    // A bit for each size of the field names there (the last for 63 bytes and more); bits may
+    // stay for names gone. All set while a request head is parsed (its names still grow).
+    uint64_t nameSizes_ = 0;
     QByteArray body_;
     // A request head's parser state, in place (no allocation of its own); parser_ points into
     // the storage once the request is made, and stays null for built heads.

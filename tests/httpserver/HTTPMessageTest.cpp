@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 TEST(HTTPMessageTest, RequestHeadIsParsedLineByLine)
 {
     auto request = NXHTTPMessage::emptyRequest();
@@ -276,5 +278,131 @@ TEST(HTTPMessageTest, FieldNamesMatchIgnoringTheCaseOfLettersOnly)
             && QByteArrayView(name).compare(other, Qt::CaseInsensitive) == 0;
         EXPECT_EQ(!head.headerFieldView(other).isNull(), same)
             << name.toStdString() << " / " << other.toStdString();
+    }
+}
+
+TEST(HTTPMessageTest, ServerFieldsOfANewReplyHeadStayFoundAndReplaceable)
+{
+    const NXHTTPMessage::ServerField fields[] = {
+        {"Content-Length", "13"},
+        {"Connection", "close"},
+        {"Date", "Tue, 15 Dec 2026 03:00:00 GMT"},
+        {"Accept-Ranges", "bytes"},
+    };
+    const QByteArray lines[] = {
+        "Content-Length: 13\r\n",
+        "Connection: close\r\n",
+        "Date: Tue, 15 Dec 2026 03:00:00 GMT\r\n",
+        "Accept-Ranges: bytes\r\n",
+    };
+    // What is done to the head after it is made, and what the head is then.
+    struct Edit {
+        const char* name;
+        std::function<bool(NXHTTPMessage&)> apply;
+        std::function<QByteArray(QByteArray)> expected; // from the fields' lines as made
+    };
+    const Edit edits[] = {
+        {"none", [](NXHTTPMessage&) { return true; }, [](QByteArray made) { return made; }},
+        {"a later field grows",
+         [](NXHTTPMessage& head) { return head.setHeaderFieldBytes("accept-RANGES", "none at all"); },
+         [](QByteArray made) {
+             return made.replace("Accept-Ranges: bytes", "Accept-Ranges: none at all");
+         }},
+        {"the first field shrinks and empties",
+         [](NXHTTPMessage& head) {
+             return head.setHeaderFieldNumber("CONTENT-length", 0)
+                 && head.setHeaderFieldBytes("content-length", "");
+         },
+         [](QByteArray made) { return made.replace("Content-Length: 13", "Content-Length: "); }},
+        {"the date is replaced",
+         [](NXHTTPMessage& head) { return head.setHeaderFieldBytes("Date", "x"); },
+         [](QByteArray made) {
+             return made.replace("Date: Tue, 15 Dec 2026 03:00:00 GMT", "Date: x");
+         }},
+        {"a field is added",
+         [](NXHTTPMessage& head) { return head.setHeaderFieldBytes("Set-Cookie", "a=b"); },
+         [](QByteArray made) { return made + "Set-Cookie: a=b\r\n"; }},
+    };
+    const QByteArray body = "Hello, world!";
+    for (size_t count = 0; count <= std::size(fields); ++count) {
+        // The first `count` fields, found whatever the case of the name asked for.
+        SCOPED_TRACE(std::to_string(count) + " fields");
+        NXHTTPMessage head = NXHTTPMessage::responseHead(200, body.size(), std::span(fields, count));
+        QByteArray made = "HTTP/1.1 200 OK\r\n";
+        for (size_t i = 0; i < count; ++i) {
+            made += lines[i];
+            EXPECT_EQ(head.headerFieldView(fields[i].name.toByteArray().toUpper()),
+                      fields[i].value);
+        }
+        for (size_t i = count; i < std::size(fields); ++i)
+            EXPECT_TRUE(head.headerFieldView(fields[i].name).isNull());
+        head.setBody(body);
+        EXPECT_EQ(head.takeMessageData(), made + "\r\n" + body);
+    }
+    QByteArray made = "HTTP/1.1 200 OK\r\n";
+    for (const QByteArray& line : lines)
+        made += line;
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.name);
+        NXHTTPMessage head = NXHTTPMessage::responseHead(200, body.size(), fields);
+        ASSERT_TRUE(edit.apply(head));
+        head.setBody(body);
+        EXPECT_EQ(head.takeMessageData(), edit.expected(made) + "\r\n" + body);
+    }
+    EXPECT_EQ(NXHTTPMessage::responseHead(299, 0, std::span(fields, 1)).takeMessageData(),
+              QByteArray("HTTP/1.1 299 \r\nContent-Length: 13\r\n\r\n"));
+}
+
+TEST(HTTPMessageTest, FieldsOfEveryNameSizeAreFoundAndOnlyThey)
+{
+    // Names short and long (the look-up tells sizes apart up to 63 bytes, and longer ones
+    // together), repeated and in odd cases; long names with and without shorter ones beside.
+    const QList<QByteArray> heads[] = {
+        {"A", "Ab", QByteArray(62, 'c'), QByteArray(63, 'd'), QByteArray(64, 'e'),
+         QByteArray(65, 'f'), QByteArray(130, 'g')},
+        {QByteArray(64, 'e')},
+        {QByteArray(100, 'f'), QByteArray(64, 'e')},
+        {"Ab"},
+    };
+    for (const QList<QByteArray>& names : heads) {
+        SCOPED_TRACE(names.size());
+        QByteArray head = "GET / HTTP/1.1\r\n";
+        for (const QByteArray& name : names)
+            head += name + ": " + QByteArray::number(name.size()) + "\r\n";
+        head += names.first().toUpper() + ": again\r\n\r\n";
+        auto parsed = NXHTTPMessage::emptyRequest();
+        ASSERT_TRUE(parsed->appendData(head));
+        ASSERT_TRUE(parsed->isHeaderComplete());
+        auto built = NXHTTPMessage::response(200, QString(), NXHTTPMessage::version1_1());
+        for (const QByteArray& name : names)
+            ASSERT_TRUE(built->setHeaderFieldBytes(name.toUpper(), QByteArray::number(name.size())));
+        for (NXHTTPMessage* message : {parsed.get(), built.get()}) {
+            for (const QByteArray& name : names) {
+                SCOPED_TRACE(name.size());
+                const QByteArray value = QByteArray::number(name.size());
+                EXPECT_EQ(message->headerFieldView(name.toLower()), value);
+                EXPECT_EQ(message->headerFieldView(name.toUpper()), value);
+                // Another name of the same size, and the name one byte longer or shorter.
+                EXPECT_TRUE(message->headerFieldView(QByteArray(name.size(), 'z')).isNull());
+                EXPECT_TRUE(message->headerFieldView(name + 'x').isNull());
+                if (!names.contains(name.chopped(1))) {
+                    EXPECT_TRUE(message->headerFieldView(name.chopped(1)).isNull());
+                }
+                EXPECT_TRUE(message->headerFieldValues(QByteArray(name.size(), 'z')).isEmpty());
+            }
+            // (A built head holds each name once.)
+            const QByteArray first = names.first();
+            const QList<QByteArray> repeated = message == parsed.get()
+                ? QList<QByteArray>{QByteArray::number(first.size()), "again"}
+                : QList<QByteArray>{QByteArray::number(first.size())};
+            EXPECT_EQ(message->headerFieldValues(first.toLower()), repeated);
+            // Names of sizes not there yet, added later.
+            for (const QByteArray& name : {QByteArray(3, 'h'), QByteArray(90, 'i')}) {
+                EXPECT_TRUE(message->headerFieldView(name).isNull());
+                ASSERT_TRUE(message->setHeaderFieldBytes(name, "later"));
+                EXPECT_EQ(message->headerFieldView(name.toUpper()), QByteArray("later"));
+                EXPECT_EQ(message->headerField(QString::fromLatin1(name)), QStringLiteral("later"));
+            }
+        }
     }
 }

@@ -345,6 +345,111 @@ TEST_F(HTTPServerFixture, StopClosesConnectionsUnlessAskedToKeepThem)
     EXPECT_TRUE(waitForConnections(0));
 }
 
+namespace {
+
+// Every field name of a reply head (lower case), with how often it came.
+QMap<QByteArray, int> fieldCounts(const QByteArray& head)
+{
+    QMap<QByteArray, int> counts;
+    const QList<QByteArray> lines = head.split('\n');
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const qsizetype colon = lines[i].indexOf(':');
+        if (colon > 0)
+            ++counts[lines[i].left(colon).toLower()];
+    }
+    return counts;
+}
+
+// Replaces the date and adds a field before the default serialises, as a subclass may.
+class StampingConnection : public CollectingConnection {
+public:
+    using CollectingConnection::CollectingConnection;
+
+protected:
+    QByteArray preprocessResponse(NXHTTPMessage& response) override
+    {
+        response.setHeaderFieldBytes("date", "Thu, 01 Jan 1970 00:00:00 GMT");
+        response.setHeaderFieldBytes("X-Stamp", "1");
+        return NXHTTPConnection::preprocessResponse(response);
+    }
+};
+
+} // namespace
+
+TEST_F(HTTPServerFixture, ReplyHeadsCarryTheServerFieldsOnceAndSayWhetherTheConnectionStays)
+{
+    struct Case {
+        const char* name;
+        QByteArray request;
+        int status;
+        const char* length; // null: chunked
+        const char* connection; // null: no such field
+        bool headOnly = false;
+    };
+    const Case cases[] = {
+        {"plain", get("/p"), 200, "9", nullptr},
+        {"duplicate and odd-case fields", get("/d", "X-A: 1\r\nx-a: 2\r\nhOsT: again\r\n"), 200,
+         "9", nullptr},
+        {"folded field", get("/f", "X-Fold: a\r\n b\r\n"), 200, "9", nullptr},
+        {"HEAD", "HEAD /files/a.txt HTTP/1.1\r\n\r\n", 200, "5", nullptr, true},
+        {"1.0 keep-alive", "GET /o HTTP/1.0\r\nConnection: Keep-Alive\r\n\r\n", 200, "9",
+         "keep-alive"},
+        {"1.0", "GET /o HTTP/1.0\r\n\r\n", 200, "9", "close"},
+        {"1.1 close in capitals", get("/c", "CONNECTION: CLOSE\r\n"), 200, "9", "close"},
+        {"chunked request", "POST /u HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nab\r\n0\r\n\r\n",
+         200, "12", nullptr},
+        {"expecting to continue", "POST /e HTTP/1.1\r\nExpect: 100-continue\r\n"
+                                  "Content-Length: 2\r\n\r\nab",
+         200, "12", nullptr},
+        {"chunked reply", get("/chunked"), 200, nullptr, nullptr},
+        {"range", get("/files/a.txt", "Range: bytes=1-2\r\n"), 206, "2", nullptr},
+        {"not found", get("/missing"), 404, "0", nullptr},
+        {"version not supported", "GET /v HTTP/2.0\r\n\r\n", 505, "0", nullptr},
+        {"malformed", get("/m", "Bad Name: v\r\n"), 400, "0", "close"},
+    };
+    const QRegularExpression date(QStringLiteral(
+        "^[A-Z][a-z]{2}, \\d{2} [A-Z][a-z]{2} \\d{4} \\d{2}:\\d{2}:\\d{2} GMT$"));
+    for (const bool stamping : {false, true}) {
+        startServer(stamping ? NXHTTPServer::connectionClass<StampingConnection>()
+                             : NXHTTPServer::connectionClass<CollectingConnection>());
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (stamping ? " (stamping)" : ""));
+            TestClient client(port);
+            ASSERT_TRUE(client.send(c.request));
+            const Reply reply = client.readReply(c.headOnly);
+            ASSERT_EQ(reply.status, c.status) << reply.head.toStdString();
+            const QMap<QByteArray, int> counts = fieldCounts(reply.head);
+            for (auto it = counts.begin(); it != counts.end(); ++it)
+                EXPECT_EQ(it.value(), 1) << it.key().toStdString() << " in\n"
+                                         << reply.head.toStdString();
+            if (c.length) {
+                EXPECT_EQ(reply.field("Content-Length"), QLatin1String(c.length));
+                EXPECT_FALSE(counts.contains("transfer-encoding"));
+            } else {
+                EXPECT_EQ(reply.field("Transfer-Encoding"), QStringLiteral("chunked"));
+                EXPECT_FALSE(counts.contains("content-length"));
+            }
+            EXPECT_EQ(reply.field("Connection"), c.connection ? QLatin1String(c.connection)
+                                                              : QString());
+            EXPECT_EQ(reply.field("Accept-Ranges"), QStringLiteral("bytes"));
+            // Error replies are made without the hook.
+            const bool stamped = stamping && c.status < 400;
+            EXPECT_EQ(reply.field("X-Stamp"), stamped ? QStringLiteral("1") : QString());
+            if (stamped) {
+                EXPECT_EQ(reply.field("Date"), QStringLiteral("Thu, 01 Jan 1970 00:00:00 GMT"));
+            } else {
+                EXPECT_TRUE(date.match(reply.field("Date")).hasMatch())
+                    << reply.field("Date").toStdString();
+            }
+            if (c.status == 200 && c.length && !c.headOnly) {
+                EXPECT_EQ(reply.body.size(), QByteArray(c.length).toInt());
+            }
+        }
+        server->stop();
+        server.reset();
+    }
+}
+
 TEST_F(HTTPServerFixture, ServerSettingsReachConnectionsAndPublication)
 {
     server = std::make_shared<NXHTTPServer>();
