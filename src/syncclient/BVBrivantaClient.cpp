@@ -2,6 +2,7 @@
 #include "syncclient/BVBrivantaClient.h"
 
 #include "core/Log.h"
+#include "httpclient/NXHTTPRequest.h"
 #include "model/BVCategory.h"
 #include "model/BVProject.h"
 #include "model/BVTask.h"
@@ -568,6 +569,11 @@ BVBrivantaClient::syncServerInsertedTasksWithIds(const IdList& ids, IdList& prev
 void BVBrivantaClient::sendServerInsertedTasksWithIdsAhead(const IdList& ids)
 {
     tasks(*this).serverInsertedAhead(ids);
+}
+
+bool BVBrivantaClient::replyAheadArrived() const
+{
+    return ahead_ && ahead_->exchange && ahead_->exchange->isFinished();
 }
 
 bool BVBrivantaClient::syncClientDeletedTasksWithIds(const IdList& ids)

@@ -91,6 +91,9 @@ public:
     // reply. Any other call, or another request sent ahead, first waits for it and drops its
     // reply. Nothing here by default.
     virtual void sendServerInsertedTasksWithIdsAhead(const IdList& ids);
+    // Whether the reply to the request sent ahead is already in, so that taking it waits for no
+    // network. False by default and when nothing was sent ahead.
+    virtual bool replyAheadArrived() const;
     virtual bool syncClientDeletedTasksWithIds(const IdList& ids);
     virtual std::optional<IdList> listServerDeletedTaskIds();
     virtual std::optional<IdList> listServerUpdatedTaskIds();

@@ -369,8 +369,10 @@ private:
     // the next run finds them missing and does them again (the server's new objects are asked
     // for by what is not stored here; new objects sent again get the ids the server gave them
     // the first time). The transaction ends after kBatchesPerCommit batches, at the end of the
-    // phase, at a failure, and at the first batch's end at which another broker waits to begin
-    // one (the user's edits wait no longer than a batch).
+    // phase, at a failure, at the first batch's end at which another broker waits to begin one,
+    // and at every batch's end after which the run would wait for the network (`nextReplyIn`:
+    // the reply its next call takes is already here). So a user's edit waits for at most the
+    // batch being stored, never for a slow or stalled peer.
     bool beginBatch()
     {
         if (broker_.transactionCount() > 0)
@@ -378,9 +380,9 @@ private:
         batchesInTransaction_ = 0;
         return broker_.beginTransaction() || fail(BVClientSyncManager::StatusPersistence);
     }
-    bool endBatch()
+    bool endBatch(bool nextReplyIn)
     {
-        if (++batchesInTransaction_ < kBatchesPerCommit
+        if (nextReplyIn && ++batchesInTransaction_ < kBatchesPerCommit
             && !EXPersistenceManager::transactionBeginsWaiting())
             return true;
         return commit();
@@ -659,7 +661,7 @@ private:
             // The server places the batch while this side commits it.
             if constexpr (isTask)
                 client_.sendClientSequenceForTaskIdsAhead(sequence);
-            if (!endBatch())
+            if (!endBatch(false))
                 return false;
             sent += objects.size();
             if (!(client_.*T::clientSequence())(sequence))
@@ -778,7 +780,7 @@ private:
                     ++pure;
                 }
             }
-            if (!endBatch())
+            if (!endBatch(client_.replyAheadArrived()))
                 return false;
             inserted += pure;
             if (!isTask)

@@ -58,6 +58,13 @@ public:
     // Called with the number (from 1) of each batch of the server's new tasks before it is asked
     // for, and of each batch of new tasks sent before it goes out.
     std::function<void(size_t)> beforeFetchedTaskBatch;
+    // Whether the reply sent ahead is in when a batch is stored: as the connection says, or as
+    // set here (false: a slow peer, whose reply is never there yet).
+    std::optional<bool> replyAheadIn;
+    bool replyAheadArrived() const override
+    {
+        return replyAheadIn ? *replyAheadIn : BVBrivantaClient::replyAheadArrived();
+    }
     std::function<void(size_t)> beforeInsertedTaskBatch;
     size_t failInsertedTaskBatch = 0; // this batch of new tasks (from 1) is not sent and fails
     bool listInsertedTaskIdsTwice = false; // the first 200 new task ids listed once more
@@ -716,6 +723,7 @@ TEST_F(ClientSyncTest, ARunKilledBetweenBatchesOfNewTasksLosesAndDoublesNothing)
             remote(command);
         // The call of the batch does not go out: the run stops there.
         auto client = newClient();
+        client->replyAheadIn = true; // batches of the server's tasks stand uncommitted
         const auto kill = [&](size_t batch) {
             if (batch == c.killedBefore)
                 keepCrashImage(images.path());
@@ -747,6 +755,7 @@ TEST_F(ClientSyncTest, AUserEditDuringARunWaitsOnlyForTheBatchBeingStored)
     remote("project\tOffice\tWork");
     remote("tasks\t1250\tU\tOffice\tWork");
     auto client = newClient();
+    client->replyAheadIn = true; // a quick peer: the run keeps its batches in one transaction
     std::thread user;
     std::atomic<bool> edited {false};
     client->beforeFetchedTaskBatch = [&](size_t batch) {
@@ -764,6 +773,38 @@ TEST_F(ClientSyncTest, AUserEditDuringARunWaitsOnlyForTheBatchBeingStored)
                 QThread::msleep(10);
             EXPECT_TRUE(edited);
         }
+    };
+    const bool synced = sync(client.get());
+    user.join();
+    ASSERT_TRUE(synced) << Manager::errorStatus();
+    ASSERT_TRUE(sync()) << Manager::errorStatus();
+    expectSame();
+    EXPECT_EQ(countLines(peer.dump(), "category\tMine\t"), 1);
+}
+
+// With a slow peer the run commits each batch before it waits for the next reply: a user's edit
+// made while the run waits for the network goes through at once.
+TEST_F(ClientSyncTest, AUserEditNeverWaitsForASlowPeer)
+{
+    pair();
+    remote("category\tWork");
+    remote("project\tOffice\tWork");
+    remote("tasks\t1250\tS\tOffice\tWork");
+    auto client = newClient();
+    client->replyAheadIn = false;
+    std::thread user;
+    std::atomic<bool> edited {false};
+    client->beforeFetchedTaskBatch = [&](size_t batch) {
+        if (batch != 3)
+            return;
+        // Asked for while the run is between batches, as it would wait for a reply.
+        user = std::thread([&] {
+            edited = syncworld::execute(*broker, QStringLiteral("category\tMine")).isEmpty();
+        });
+        const QDeadlineTimer deadline(10000);
+        while (!edited && !deadline.hasExpired())
+            QThread::msleep(10);
+        EXPECT_TRUE(edited) << "the edit waited for the run's next batch";
     };
     const bool synced = sync(client.get());
     user.join();
