@@ -109,6 +109,9 @@ public:
     // starts the run, the second (on the same thread, once) returns when it has ended.
     void beginSynchronous();
     void waitUntilEnded();
+    // Whether the run has finished, waiting for it for at most `limit` (any thread; changes
+    // nothing, so waitUntilEnded still follows).
+    bool waitForEnd(std::chrono::milliseconds limit);
     // Adds the request to the shared queue.
     void startAsynchronous();
     // The operation entry: sets inProgress and performs main() on the request thread.

@@ -82,6 +82,12 @@ void NXHTTPRequest::beginSynchronous()
         main();
 }
 
+bool NXHTTPRequest::waitForEnd(std::chrono::milliseconds limit)
+{
+    std::unique_lock guard(runLock_);
+    return runEnded_.wait_for(guard, limit, [this] { return finished_.load(); });
+}
+
 void NXHTTPRequest::waitUntilEnded()
 {
     if (runBegun_) {

@@ -571,9 +571,9 @@ void BVBrivantaClient::sendServerInsertedTasksWithIdsAhead(const IdList& ids)
     tasks(*this).serverInsertedAhead(ids);
 }
 
-bool BVBrivantaClient::replyAheadArrived() const
+bool BVBrivantaClient::waitForReplyAhead(std::chrono::milliseconds limit)
 {
-    return ahead_ && ahead_->exchange && ahead_->exchange->isFinished();
+    return ahead_ && ahead_->exchange && ahead_->exchange->waitForEnd(limit);
 }
 
 bool BVBrivantaClient::syncClientDeletedTasksWithIds(const IdList& ids)

@@ -80,7 +80,7 @@ public:
     std::optional<Tasks>
     syncServerInsertedTasksWithIds(const IdList& ids, IdList& previousIds) override;
     void sendServerInsertedTasksWithIdsAhead(const IdList& ids) override;
-    bool replyAheadArrived() const override;
+    bool waitForReplyAhead(std::chrono::milliseconds limit) override;
     bool syncClientDeletedTasksWithIds(const IdList& ids) override;
     std::optional<IdList> listServerDeletedTaskIds() override;
     std::optional<IdList> listServerUpdatedTaskIds() override;

@@ -137,7 +137,7 @@ std::optional<BVClient::Tasks> BVClient::syncServerInsertedTasksWithIds(const Id
 void BVClient::sendClientInsertedTasksAhead(const Tasks&) { }
 void BVClient::prepareClientInsertedTasks(const Tasks&) { }
 void BVClient::sendServerInsertedTasksWithIdsAhead(const IdList&) { }
-bool BVClient::replyAheadArrived() const { return false; }
+bool BVClient::waitForReplyAhead(std::chrono::milliseconds) { return false; }
 void BVClient::sendClientSequenceForTaskIdsAhead(const EXResultSet&) { }
 void BVClient::sendNormalizedServerTaskSequenceForProjectWithIdAhead(int64_t) { }
 bool BVClient::syncClientDeletedTasksWithIds(const IdList&)

@@ -4,6 +4,7 @@
 
 #include "storage/EXResultSet.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -91,9 +92,9 @@ public:
     // reply. Any other call, or another request sent ahead, first waits for it and drops its
     // reply. Nothing here by default.
     virtual void sendServerInsertedTasksWithIdsAhead(const IdList& ids);
-    // Whether the reply to the request sent ahead is already in, so that taking it waits for no
-    // network. False by default and when nothing was sent ahead.
-    virtual bool replyAheadArrived() const;
+    // Whether the reply to the request sent ahead is in, waiting for it for at most `limit`:
+    // taking it then waits for no network. False by default and when nothing was sent ahead.
+    virtual bool waitForReplyAhead(std::chrono::milliseconds limit);
     virtual bool syncClientDeletedTasksWithIds(const IdList& ids);
     virtual std::optional<IdList> listServerDeletedTaskIds();
     virtual std::optional<IdList> listServerUpdatedTaskIds();

@@ -29,6 +29,9 @@ constexpr size_t kBatch = BVClientSyncManager::kBatchSize;
 // The local writes of up to this many consecutive batches of new objects share one transaction
 // (see Merge::endBatch).
 constexpr int kBatchesPerCommit = 10;
+// How long the end of a batch waits, with its transaction open, for the reply the next call
+// takes before it commits instead: a user's edit waits for at most that beyond the batch.
+constexpr std::chrono::milliseconds kReplyAheadWait(50);
 using MainOrders = BVTaskDescriptor::MainOrderMemo;
 
 // Translation of references between local ids and master ids, built once per merge.
@@ -371,8 +374,8 @@ private:
     // the first time). The transaction ends after kBatchesPerCommit batches, at the end of the
     // phase, at a failure, at the first batch's end at which another broker waits to begin one,
     // and at every batch's end after which the run would wait for the network (`nextReplyIn`:
-    // the reply its next call takes is already here). So a user's edit waits for at most the
-    // batch being stored, never for a slow or stalled peer.
+    // the reply its next call takes came within kReplyAheadWait). So a user's edit waits for at
+    // most the batch being stored and that wait, never for a slow or stalled peer.
     bool beginBatch()
     {
         if (broker_.transactionCount() > 0)
@@ -780,7 +783,7 @@ private:
                     ++pure;
                 }
             }
-            if (!endBatch(client_.replyAheadArrived()))
+            if (!endBatch(client_.waitForReplyAhead(kReplyAheadWait)))
                 return false;
             inserted += pure;
             if (!isTask)

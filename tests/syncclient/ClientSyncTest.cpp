@@ -61,9 +61,9 @@ public:
     // Whether the reply sent ahead is in when a batch is stored: as the connection says, or as
     // set here (false: a slow peer, whose reply is never there yet).
     std::optional<bool> replyAheadIn;
-    bool replyAheadArrived() const override
+    bool waitForReplyAhead(std::chrono::milliseconds limit) override
     {
-        return replyAheadIn ? *replyAheadIn : BVBrivantaClient::replyAheadArrived();
+        return replyAheadIn ? *replyAheadIn : BVBrivantaClient::waitForReplyAhead(limit);
     }
     std::function<void(size_t)> beforeInsertedTaskBatch;
     size_t failInsertedTaskBatch = 0; // this batch of new tasks (from 1) is not sent and fails
