@@ -502,7 +502,13 @@ bool BVBrivantaApplicationDelegate::awakeFromNib(QString* error)
         BVObjectManager::DueTodayCountedOnce countedOnce;
         // The counts are read in one burst: one read transaction, not a lock per statement.
         BVObjectManager::ReadsTogether readsTogether;
-        if (const auto badges = BVBadgeManager::instance())
+        // Today's count is the length of Today's first list, being read meanwhile: asked for
+        // here it would wait for that reading. The launcher and Today's row get it once Today
+        // took its list (applicationDidFinishLaunching), before the first paint; until then the
+        // badges' update has nothing else to show.
+        if (BVObjectManager::dueTodayCountComesWithTodaysList())
+            BVMacSourceListController::setTodayCountDeferred(true);
+        else if (const auto badges = BVBadgeManager::instance())
             badges->updateAllBadgeValues();
         buildSourceList();
     }
@@ -648,6 +654,20 @@ void BVBrivantaApplicationDelegate::applicationDidFinishLaunching()
         // before the event loop turns and before the sync threads start.
         BVObjectManager::ReadsTogether readsTogether;
         selectSourceListRow(1, 0);
+        // Today's count, deferred by awakeFromNib: now the length of the list Today took.
+        if (BVMacSourceListController::isTodayCountDeferred()) {
+            BVObjectManager::DueTodayCountedOnce countedOnce;
+            const auto badges = BVBadgeManager::instance();
+            if (const auto mac = std::dynamic_pointer_cast<BVMacBadgeManager>(badges)) {
+                mac->updateTodayBadgeValues();
+            } else {
+                BVMacSourceListController::setTodayCountDeferred(false);
+                if (badges)
+                    badges->updateAllBadgeValues();
+                BVMacSourceListController::updateBadgeOfTool(sourceList_,
+                                                             BVBrivantaTools::todayIdentifier());
+            }
+        }
     }
     // The keyboard starts in the active tool's list, where a person reads and acts on tasks.
     if (platform::View* list = activeTaskList())

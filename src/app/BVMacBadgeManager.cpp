@@ -1,6 +1,7 @@
 #include "app/BVMacBadgeManager.h"
 
 #include "app/BVBrivantaApplicationDelegate.h"
+#include "app/BVMacSourceListController.h"
 #include "app/BVMacStatusBarManager.h"
 #include "model/BVObjectManager.h"
 #include "overview/BVBrivantaOverviewController.h"
@@ -56,6 +57,7 @@ void reloadNavigationKeepingSelection()
 
 void BVMacBadgeManager::updateAllBadgeValues()
 {
+    BVMacSourceListController::setTodayCountDeferred(false);
     // The launcher and the sidebar show the same count.
     BVObjectManager::DueTodayCountedOnce countedOnce;
     BVMacStatusBarManager::updateStatusBar();
@@ -71,4 +73,15 @@ void BVMacBadgeManager::updateAllBadgeValues()
         sourceList->filterRowsWithIndexPaths(shown);
     }
     reloadNavigationKeepingSelection();
+}
+
+void BVMacBadgeManager::updateTodayBadgeValues()
+{
+    BVMacSourceListController::setTodayCountDeferred(false);
+    BVObjectManager::DueTodayCountedOnce countedOnce;
+    if (setLauncherCount_)
+        setLauncherCount_(BVObjectManager::dueTodayCount());
+    if (BVBrivantaApplicationDelegate* delegate = BVBrivantaApplicationDelegate::shared())
+        BVMacSourceListController::updateBadgeOfTool(delegate->sourceList(),
+                                                     BVBrivantaTools::todayIdentifier());
 }

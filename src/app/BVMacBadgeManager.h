@@ -13,7 +13,11 @@ public:
     // empty: no launcher.
     explicit BVMacBadgeManager(std::function<void(int64_t)> setLauncherCount = {});
 
+    // Ends a deferral of Today's count (BVMacSourceListController::setTodayCountDeferred).
     void updateAllBadgeValues() override;
+    // Ends a deferral of Today's count and shows that count on the launcher and on Today's row
+    // of the sidebar; the other badges stay as they are.
+    void updateTodayBadgeValues();
 
 private:
     std::function<void(int64_t)> setLauncherCount_;

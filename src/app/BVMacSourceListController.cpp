@@ -21,6 +21,12 @@
 #include "toolkit/BVMacTableView.h"
 #include "values/BVColorManager.h"
 
+namespace {
+
+bool todayCountDeferred = false;
+
+} // namespace
+
 std::shared_ptr<BVTool> BVMacSourceListController::toolAtIndexPath(const BVIndexPath& path)
 {
     const auto group = BVToolManager::groupAtIndex(path.section());
@@ -48,7 +54,7 @@ int64_t BVMacSourceListController::badgeCountForTool(const QString& identifier)
 {
     int64_t count = 0;
     if (identifier == BVBrivantaTools::todayIdentifier())
-        count = BVObjectManager::dueTodayCount();
+        count = todayCountDeferred ? 0 : BVObjectManager::dueTodayCount();
     else if (identifier == BVBrivantaTools::scratchIdentifier())
         count = BVObjectManager::scratchItemCount();
     else if (identifier == BVBrivantaTools::inboxIdentifier())
@@ -56,6 +62,26 @@ int64_t BVMacSourceListController::badgeCountForTool(const QString& identifier)
     else if (identifier == BVBrivantaTools::somedayIdentifier())
         count = BVObjectManager::somedayItemCount();
     return count;
+}
+
+void BVMacSourceListController::setTodayCountDeferred(bool deferred)
+{
+    todayCountDeferred = deferred;
+}
+
+bool BVMacSourceListController::isTodayCountDeferred()
+{
+    return todayCountDeferred;
+}
+
+void BVMacSourceListController::updateBadgeOfTool(BVMacTableView* table, const QString& identifier)
+{
+    const std::optional<BVIndexPath> path = indexPathOfTool(identifier);
+    // A row not built yet asks for its count when it is.
+    if (auto* cell = table && path ? dynamic_cast<BVMacSourceListCell*>(
+                                         table->cellForRowAtIndexPath(*path))
+                                   : nullptr)
+        cell->setBadgeValue(badgeValueForTool(identifier));
 }
 
 QString BVMacSourceListController::accessibleTextForRowAtIndexPath(BVMacTableView*,

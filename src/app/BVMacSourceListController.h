@@ -29,8 +29,15 @@ public:
     static std::optional<BVIndexPath> indexPathOfTool(const QString& identifier);
     // The badge text of a tool: its count in decimal, null for none (0 or a tool without one).
     static QString badgeValueForTool(const QString& identifier);
-    // The count a tool's badge shows; 0 for none.
+    // The count a tool's badge shows; 0 for none (and for Today while its count is deferred).
     static int64_t badgeCountForTool(const QString& identifier);
+    // While deferred, Today's count is not asked for and its row shows none: at the start that
+    // count is the length of Today's first list, read on another thread meanwhile, and asking
+    // for it before Today took its list would wait for that reading. Main thread; class-level.
+    static void setTodayCountDeferred(bool deferred);
+    static bool isTodayCountDeferred();
+    // Shows the tool's count on its row of `table` again, the other rows left as they are.
+    static void updateBadgeOfTool(BVMacTableView* table, const QString& identifier);
 
     // Data source.
     BVMacTableViewCell* cellForRowAtIndexPath(BVMacTableView* table, const BVIndexPath& path,

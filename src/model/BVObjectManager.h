@@ -163,7 +163,13 @@ public:
     static int64_t somedayItemCount();
     static int64_t trashItemCount();
     static int64_t overdueCount();
+    // The count of myDueTodayTasks' list; the length of that list when the start's reading ahead
+    // (readTodayListsAhead) is still to be taken (waiting while it is read), or once after it was
+    // taken when no count answered from it before, for that day and with no change since.
     static int64_t dueTodayCount();
+    // Whether myDueTodayTasks' list read ahead waits to be taken (being read or read): asked for
+    // once that list was taken, dueTodayCount answers its length without counting or waiting.
+    static bool dueTodayCountComesWithTodaysList();
     // While one lives (main thread), dueTodayCount is counted once for the same end of today and
     // then answered from that count: for work that shows the count in several places and writes
     // nothing meanwhile (a badge update, the start). Nests; the count is dropped with the last.

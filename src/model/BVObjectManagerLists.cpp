@@ -22,6 +22,7 @@
 #include <limits>
 #include <map>
 #include <unordered_set>
+#include <utility>
 
 using namespace BVObjectManagerState;
 
@@ -140,7 +141,10 @@ std::optional<int64_t> lengthOfListAhead(const AheadKey& key)
         return std::nullopt;
     std::unique_lock<std::mutex> lock(ahead->mutex);
     const BVTask::IdList* list = settledList(*ahead, key, lock);
-    return list ? std::optional<int64_t>(int64_t(list->size())) : std::nullopt;
+    if (!list)
+        return std::nullopt;
+    ahead->lengthAnswered = true;
+    return int64_t(list->size());
 }
 
 // The bounds of a list of due tasks: from and to, both included.
@@ -172,11 +176,26 @@ DueBounds dueFromBounds(const QDateTime& from, const QDateTime& to)
     return {EXDateFactory::endOfDate(from, calendar()), EXDateFactory::endOfDate(to, calendar())};
 }
 
+// The key of myDueTodayTasks' list read ahead, for the day it is now.
+AheadKey dueUpToTodayKey()
+{
+    const auto [from, to] = dueUpToTodayBounds();
+    return dueKey(from, to);
+}
+
 BVTaskList myDue(const DueBounds& bounds)
 {
     const auto& [from, to] = bounds;
-    if (auto ids = takeListAhead(dueKey(from, to)))
+    const AheadKey key = dueKey(from, to);
+    const auto ahead = aheadFor(key);
+    const bool counted = ahead && ahead->lengthAnswered;
+    if (auto ids = takeListAhead(key)) {
+        // Today's count is this list's length (the same statement and bounds): kept for the
+        // count the start shows beside the list, unless that was answered from it already.
+        if (!counted && from == distantPast() && to == dueUpToTodayBounds().second)
+            state().dueTodayLengthTaken = {state().cacheEpoch, to, int64_t(ids->size())};
         return BVTaskList(std::move(*ids));
+    }
     State& s = state();
     if (s.statusListsReadAheadEpoch == s.cacheEpoch) {
         const auto ahead = s.dueListsReadAhead.find(dueListKey(bounds));
@@ -1046,6 +1065,17 @@ int64_t BVObjectManager::overdueCount()
                                       EXDateFactory::endOfYesterday(calendar()));
 }
 
+bool BVObjectManager::dueTodayCountComesWithTodaysList()
+{
+    const AheadKey key = dueUpToTodayKey();
+    const auto ahead = aheadFor(key);
+    if (!ahead)
+        return false;
+    const std::lock_guard<std::mutex> lock(ahead->mutex);
+    // Settled without a list: the reading failed or was dropped, and Today reads its own.
+    return ahead->steps.at(key) != ListsAhead::Step::Done || ahead->lists.count(key) > 0;
+}
+
 int64_t BVObjectManager::dueTodayCount()
 {
     // The rows of myDueTodayTasks, counted without listing them.
@@ -1055,7 +1085,10 @@ int64_t BVObjectManager::dueTodayCount()
     auto& shared = state().dueTodayShared;
     if (state().dueTodayScopes > 0 && shared && shared->first == end)
         return shared->second;
-    const int64_t count = BVTask::countMyDueFromDate(broker(), distantPast(), end);
+    const auto taken = std::exchange(state().dueTodayLengthTaken, std::nullopt);
+    const int64_t count = taken && taken->epoch == state().cacheEpoch && taken->end == end
+        ? taken->length
+        : BVTask::countMyDueFromDate(broker(), distantPast(), end);
     if (state().dueTodayScopes > 0)
         shared = std::make_pair(end, count);
     return count;

@@ -35,6 +35,8 @@ struct ListsAhead {
 
     // Set before the readings start, then read by the main thread only.
     std::vector<Key> keys;
+    // Main thread only: a list's length answered a count before the list was taken.
+    bool lengthAnswered = false;
     uint64_t epoch = 0; // the cacheEpoch when the readings began
     std::mutex mutex;
     std::condition_variable stepped;
@@ -120,6 +122,15 @@ struct State {
     // Live DueTodayCountedOnce scopes, and the count they share (with the end of today it is for).
     int dueTodayScopes = 0;
     std::optional<std::pair<QDateTime, int64_t>> dueTodayShared;
+    // The length of myDueTodayTasks' list when it was taken from the reading ahead, with the
+    // cacheEpoch then and the end of today it ran to: the next dueTodayCount for that day answers
+    // it once, while the epoch has not moved.
+    struct DueTodayLength {
+        uint64_t epoch = 0;
+        QDateTime end;
+        int64_t length = 0;
+    };
+    std::optional<DueTodayLength> dueTodayLengthTaken;
     // Up to this many matches a search sorts them; beyond, it walks every task in order.
     int64_t searchSortedMatchesLimit = 4000;
 };

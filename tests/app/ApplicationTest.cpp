@@ -3,6 +3,7 @@
 #include "ApplicationFixture.h"
 #include "EventLoop.h"
 #include "LogCapture.h"
+#include "SqlTrace.h"
 
 #include "app/BVMacBadgeManager.h"
 #include "app/BVMacSourceListCell.h"
@@ -16,6 +17,7 @@
 #include "model/BVProject.h"
 #include "model/BVSchemaManager.h"
 #include "model/BVTask.h"
+#include "overview/BVAccessibleText.h"
 #include "overview/BVBaseTasksOverviewController.h"
 #include "overview/BVToolGroup.h"
 #include "detail/BVMacImageChoiceView.h"
@@ -24,6 +26,7 @@
 #include "values/EXChoiceList.h"
 #include "platform/ImageView.h"
 #include "platform/TextField.h"
+#include "storage/EXBroker.h"
 #include "storage/EXSyncedDevice.h"
 #include "storage/NXSessionFactory.h"
 #include "syncclient/BVClientSyncManager.h"
@@ -44,6 +47,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 
+#include <future>
 #include <thread>
 
 namespace {
@@ -288,6 +292,60 @@ TEST_F(ApplicationFixture, BadgesCountAndAnUpdateKeepsTheSidebarsSelectionAndHid
     EXPECT_EQ(delegate->sourceList()->indexPathForSelectedRow(), BVIndexPath(1, 1));
     EXPECT_EQ(delegate->sourceList()->indexPathsOfFilteredRows(),
               QSet<BVIndexPath>({BVIndexPath(0, 0), BVIndexPath(1, 0), BVIndexPath(1, 1)}));
+}
+
+TEST_F(ApplicationFixture, TheStartShowsTodaysCountOnTheLauncherAndSidebarFromTodaysFirstList)
+{
+    // The start does not count today's tasks: the count is the length of the list Today shows
+    // first, read ahead, and it reaches the launcher and Today's row (badge and spoken text) by
+    // the end of the launch, as it would counted.
+    ASSERT_TRUE(awake());
+    const QDateTime today = EXDateFactory::today(EXCalendar::currentCalendar()).addSecs(8 * 3600);
+    for (const auto& task :
+         BVPlainTextTaskImporter::importTasksFromStrings({"Pay bill", "Call back", "Water"})) {
+        task->setDue(today);
+        ASSERT_TRUE(BVObjectManager::addTask(*task));
+    }
+    for (const auto& task : BVPlainTextTaskImporter::importTasksFromStrings({"Someday"})) {
+        task->setDue(today.addDays(9));
+        ASSERT_TRUE(BVObjectManager::addTask(*task));
+    }
+    delegate->applicationWillTerminate();
+    delegate = std::make_unique<BVBrivantaApplicationDelegate>();
+    // The readings ahead begin only once the first stage is over, as on a busy machine.
+    std::promise<void> release;
+    BVObjectManager::setBackgroundStartHookForTesting(
+        [begin = release.get_future().share()] { begin.wait(); });
+    ASSERT_TRUE(awake());
+    BVObjectManager::setBackgroundStartHookForTesting({});
+    release.set_value();
+    BVObjectManager::joinTodayReadingsForTesting();
+    QList<int64_t> launcher;
+    BVBadgeManager::setInstance(
+        std::make_shared<BVMacBadgeManager>([&launcher](int64_t n) { launcher << n; }));
+    giveEveryToolAScreen();
+    SqlTrace trace(BVObjectManager::userBroker()->session());
+    delegate->applicationDidFinishLaunching();
+    EXPECT_EQ(BVToolManager::activeToolIdentifier(), T::todayIdentifier());
+    EXPECT_EQ(launcher, QList<int64_t>({3}));
+    EXPECT_EQ(badgeOf(*delegate, 1, 0), QStringLiteral("3"));
+    EXPECT_EQ(trace.count(QStringLiteral("SELECT COUNT(*) FROM bv_task AS task INNER JOIN")), 0)
+        << "counted, not taken from the list";
+    // A screen reader asking later hears the same count.
+    EXPECT_EQ(delegate->sourceListController()->accessibleTextForRowAtIndexPath(
+                  delegate->sourceList(), BVIndexPath(1, 0)),
+              BVAccessibleText::toolRow(BVToolManager::toolWithIdentifier(T::todayIdentifier())
+                                            ->label(),
+                                        3));
+    // Later changes are counted as before.
+    for (const auto& task : BVPlainTextTaskImporter::importTasksFromStrings({"Post"})) {
+        task->setDue(today);
+        ASSERT_TRUE(BVObjectManager::addTask(*task));
+    }
+    launcher.clear();
+    BVBadgeManager::instance()->updateAllBadgeValues();
+    EXPECT_EQ(launcher, QList<int64_t>({4}));
+    EXPECT_EQ(badgeOf(*delegate, 1, 0), QStringLiteral("4"));
 }
 
 TEST_F(ApplicationFixture, TheFirstSearchShowsItsRowsInCellsMadeAheadWithWhatChangedMeanwhile)

@@ -1146,6 +1146,89 @@ TEST_F(ObjectManagerTest, TodayListsReadAheadAnswerOnceAndOnlyWhileNoChangeCame)
     }
 }
 
+TEST_F(ObjectManagerTest, TodaysCountAfterItsListWasTakenIsThatListsLengthOnceWhileNothingChanged)
+{
+    // The start shows Today's count once Today took its first list, read ahead: the count is that
+    // list's length, with no statement, once, and only while no change came after the list was
+    // taken; otherwise (or without a reading ahead) it is counted, and agrees.
+    const QDateTime today = EXDateFactory::today(EXCalendar::currentCalendar());
+    const auto home = addProject(QStringLiteral("Home"));
+    addTask(QStringLiteral("Pay bill"), 2, home->oid(), today);
+    addTask(QStringLiteral("Overdue"), 2, 0, today.addDays(-3));
+    addTask(QStringLiteral("Call back"), 2, home->oid(), today.addDays(1));
+    int n = 0;
+    const auto addDueToday = [&] {
+        addTask(QStringLiteral("Due %1").arg(n++), 2, home->oid(), today);
+    };
+    const auto writeAProjectElsewhere = [&] {
+        auto project = BVObjectManager::newProject();
+        project->setName(QStringLiteral("Synced %1").arg(n++));
+        ASSERT_TRUE(db.broker->persistObject(*project));
+        BVObjectManager::clearProjectCaches();
+    };
+    const struct {
+        const char* name;
+        bool readAhead;
+        std::function<void()> changeAfterTaking;
+        int added;   // tasks due today the change added
+        bool counted; // the first count ran its statement
+    } cases[] = {
+        {"no change", true, nullptr, 0, false},
+        {"a task due today added after the list was taken", true, addDueToday, 1, true},
+        {"a project written elsewhere after the list was taken", true, writeAProjectElsewhere, 0,
+         true},
+        {"the list read here, not ahead", false, nullptr, 0, true},
+    };
+    const QString countSql = QStringLiteral("SELECT COUNT(*) FROM bv_task AS task INNER JOIN");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BVObjectManager::clearAllCaches();
+        EXPECT_FALSE(BVObjectManager::dueTodayCountComesWithTodaysList());
+        if (c.readAhead) {
+            BVObjectManager::readTodayListsAhead();
+            BVObjectManager::joinTodayReadingsForTesting();
+            EXPECT_TRUE(BVObjectManager::dueTodayCountComesWithTodaysList());
+        }
+        const int64_t listed = BVObjectManager::myDueTodayTasks().count();
+        EXPECT_FALSE(BVObjectManager::dueTodayCountComesWithTodaysList()) << "taken";
+        if (c.changeAfterTaking)
+            c.changeAfterTaking();
+        SqlTrace trace(db.broker->session());
+        {
+            // The launcher and the sidebar ask for it in one go.
+            BVObjectManager::DueTodayCountedOnce countedOnce;
+            EXPECT_EQ(BVObjectManager::dueTodayCount(), listed + c.added);
+            EXPECT_EQ(BVObjectManager::dueTodayCount(), listed + c.added);
+        }
+        EXPECT_EQ(trace.count(countSql), c.counted ? 1 : 0);
+        // Answered once: the next count runs its statement, and agrees.
+        trace.clear();
+        EXPECT_EQ(BVObjectManager::dueTodayCount(), listed + c.added);
+        EXPECT_EQ(trace.count(countSql), 1);
+    }
+}
+
+TEST_F(ObjectManagerTest, TodaysCountComesWithTodaysListOnlyWhileThatListWaitsToBeTaken)
+{
+    // Before a change, the reading ahead stands for the count; a change drops it (Today reads its
+    // list again, and the count is counted).
+    const QDateTime today = EXDateFactory::today(EXCalendar::currentCalendar());
+    addTask(QStringLiteral("Pay bill"), 2, 0, today);
+    std::promise<void> released;
+    BVObjectManager::setBackgroundStartHookForTesting(
+        [future = released.get_future().share()] { future.wait(); });
+    BVObjectManager::readTodayListsAhead();
+    EXPECT_TRUE(BVObjectManager::dueTodayCountComesWithTodaysList()) << "not begun yet";
+    released.set_value();
+    BVObjectManager::joinTodayReadingsForTesting();
+    BVObjectManager::setBackgroundStartHookForTesting({});
+    EXPECT_TRUE(BVObjectManager::dueTodayCountComesWithTodaysList()) << "read";
+    addTask(QStringLiteral("Call back"), 2, 0, today);
+    EXPECT_FALSE(BVObjectManager::dueTodayCountComesWithTodaysList()) << "after a change";
+    EXPECT_EQ(BVObjectManager::myDueTodayTasks().count(), 2);
+    EXPECT_EQ(BVObjectManager::dueTodayCount(), 2);
+}
+
 TEST_F(ObjectManagerTest, TodayListsAskedForWhileReadAheadAreReadOnceOnOneThreadOrTheOther)
 {
     // The start asks for Today's lists soon after their readings began: a list whose reading is
