@@ -725,9 +725,10 @@ void BM_Nginx(benchmark::State& state)
 
 // The hello loads in short rounds, ours and nginx in turn (which goes first alternates): on a
 // shared or virtual machine a CPU's speed drifts by half within seconds, so two servers measured
-// one after the other, seconds apart, differ that much by themselves. Medians of the rounds.
-constexpr int kRounds = 6;
-constexpr double kRoundSeconds = 1.0;
+// one after the other, seconds apart, differ that much by themselves. Medians of the rounds;
+// half-second rounds gave medians four times steadier from run to run than one-second ones.
+constexpr int kRounds = 12;
+constexpr double kRoundSeconds = 0.5;
 
 struct AlternatedResult {
     double rateRatio = 0; // median of the rounds' rate ratios, ours to nginx
@@ -873,7 +874,7 @@ void printRatios()
         }
     }
     for (const auto& [what, result] : alternatedResults())
-        std::printf("%s, both servers in turn (%d rounds of %.0f s each): rate ratio %.2f "
+        std::printf("%s, both servers in turn (%d rounds of %.1f s each): rate ratio %.2f "
                     "(rounds %.2f to %.2f), p99 ratio %.2f, CPU per reply %.1f us ours, %.1f us "
                     "nginx\n",
                     what.c_str(), kRounds, kRoundSeconds, result.rateRatio, result.lowestRatio,
