@@ -48,6 +48,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -324,6 +325,7 @@ struct LoadResult {
     double megabytesPerSecond = 0; // downloads only
     double switchesPerReply = 0;
     double cpuMicrosecondsPerReply = 0; // the server's threads, on a CPU
+    double userMicrosecondsPerReply = 0; // of that, in user space
     double kibPerConnection = 0; // idle connections only
     double heapKibPerConnection = 0; // ours only
 };
@@ -362,22 +364,56 @@ long contextSwitches(pid_t pid)
     return total;
 }
 
-// Nanoseconds the server's threads spent on a CPU (the first field of each task's schedstat).
-long long cpuNanoseconds(pid_t pid)
+// Calls `visit` with the /proc folder of each of the server's threads (the calling thread left
+// out when the server is this process).
+template<class Visit>
+void forEachServerTask(pid_t pid, Visit visit)
 {
     const QString base = pid != 0 ? QStringLiteral("/proc/%1/task").arg(pid)
                                   : QStringLiteral("/proc/self/task");
     const QString self = QString::number(long(::syscall(SYS_gettid)));
-    long long total = 0;
     for (const QString& task : QDir(base).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         if (pid == 0 && task == self)
             continue;
-        std::ifstream file((base + QLatin1Char('/') + task + QStringLiteral("/schedstat")).toStdString());
+        visit((base + QLatin1Char('/') + task).toStdString());
+    }
+}
+
+// Nanoseconds the server's threads spent on a CPU (the first field of each task's schedstat).
+long long cpuNanoseconds(pid_t pid)
+{
+    long long total = 0;
+    forEachServerTask(pid, [&total](const std::string& task) {
+        std::ifstream file(task + "/schedstat");
         long long onCPU = 0;
         if (file >> onCPU)
             total += onCPU;
-    }
+    });
     return total;
+}
+
+// Nanoseconds of that in user space (each task's utime, counted in clock ticks: over a load of
+// a second or more, close enough to tell user-space work from the kernel's).
+long long userNanoseconds(pid_t pid)
+{
+    static const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
+    long long ticks = 0;
+    forEachServerTask(pid, [&ticks](const std::string& task) {
+        std::ifstream file(task + "/stat");
+        std::string line;
+        std::getline(file, line);
+        // The fields after the command's name, which may hold spaces: state first, utime 12th.
+        const size_t nameEnd = line.rfind(')');
+        if (nameEnd == std::string::npos)
+            return;
+        std::istringstream fields(line.substr(nameEnd + 1));
+        std::string field;
+        for (int i = 0; i < 12; ++i)
+            fields >> field;
+        if (fields)
+            ticks += std::strtoll(field.c_str(), nullptr, 10);
+    });
+    return ticksPerSecond > 0 ? ticks * 1000000000LL / ticksPerSecond : 0;
 }
 
 long residentKiB(pid_t pid)
@@ -604,6 +640,7 @@ void report(benchmark::State& state, const LoadResult& result, const std::string
     } else {
         state.counters["switches_per_reply"] = result.switchesPerReply;
         state.counters["cpu_us_per_reply"] = result.cpuMicrosecondsPerReply;
+        state.counters["user_us_per_reply"] = result.userMicrosecondsPerReply;
         state.counters["req_per_s"] = result.requestsPerSecond;
         state.counters["p50_us"] = result.p50;
         state.counters["p99_us"] = result.p99;
@@ -668,13 +705,16 @@ LoadResult measure(Kind kind, uint16_t port, int connections, pid_t server,
 {
     const long switchesBefore = contextSwitches(server);
     const long long cpuBefore = cpuNanoseconds(server);
+    const long long userBefore = userNanoseconds(server);
     LoadResult result = measureLoad(kind, port, connections, server, seconds);
     const long switches = contextSwitches(server) - switchesBefore;
     const long long cpu = cpuNanoseconds(server) - cpuBefore;
+    const long long user = userNanoseconds(server) - userBefore;
     const double replies = result.requestsPerSecond * seconds;
     if (replies > 0) {
         result.switchesPerReply = double(switches) / replies;
         result.cpuMicrosecondsPerReply = double(cpu) / 1000.0 / replies;
+        result.userMicrosecondsPerReply = double(user) / 1000.0 / replies;
     }
     return result;
 }
@@ -725,9 +765,10 @@ void BM_Nginx(benchmark::State& state)
 
 // The hello loads in short rounds, ours and nginx in turn (which goes first alternates): on a
 // shared or virtual machine a CPU's speed drifts by half within seconds, so two servers measured
-// one after the other, seconds apart, differ that much by themselves. Medians of the rounds.
-constexpr int kRounds = 6;
-constexpr double kRoundSeconds = 1.0;
+// one after the other, seconds apart, differ that much by themselves. Medians of the rounds;
+// half-second rounds gave medians four times steadier from run to run than one-second ones.
+constexpr int kRounds = 12;
+constexpr double kRoundSeconds = 0.5;
 
 struct AlternatedResult {
     double rateRatio = 0; // median of the rounds' rate ratios, ours to nginx
@@ -736,6 +777,8 @@ struct AlternatedResult {
     double p99Ratio = 0; // median of the rounds'
     double oursCpu = 0; // microseconds per reply, median of the rounds
     double nginxCpu = 0;
+    double oursUser = 0; // of that, in user space; the rounds' total over their replies
+    double nginxUser = 0;
 };
 
 std::map<std::string, AlternatedResult>& alternatedResults()
@@ -768,6 +811,8 @@ void BM_Alternated(benchmark::State& state)
         return;
     }
     std::vector<double> rates, p99s, oursCpu, nginxCpu;
+    // User-space time comes in clock ticks, too coarse for one round: summed over all of them.
+    double oursUser = 0, nginxUser = 0, oursReplies = 0, nginxReplies = 0;
     long errors = 0;
     for (auto _ : state) {
         for (int round = 0; round < kRounds; ++round) {
@@ -792,6 +837,12 @@ void BM_Alternated(benchmark::State& state)
                 p99s.push_back(a.p99 / b.p99);
             oursCpu.push_back(a.cpuMicrosecondsPerReply);
             nginxCpu.push_back(b.cpuMicrosecondsPerReply);
+            const double aReplies = a.requestsPerSecond * kRoundSeconds;
+            const double bReplies = b.requestsPerSecond * kRoundSeconds;
+            oursUser += a.userMicrosecondsPerReply * aReplies;
+            nginxUser += b.userMicrosecondsPerReply * bReplies;
+            oursReplies += aReplies;
+            nginxReplies += bReplies;
         }
     }
     server->stop();
@@ -804,10 +855,14 @@ void BM_Alternated(benchmark::State& state)
     result.p99Ratio = median(p99s);
     result.oursCpu = median(oursCpu);
     result.nginxCpu = median(nginxCpu);
+    result.oursUser = oursReplies > 0 ? oursUser / oursReplies : 0;
+    result.nginxUser = nginxReplies > 0 ? nginxUser / nginxReplies : 0;
     state.counters["rate_ratio"] = result.rateRatio;
     state.counters["p99_ratio"] = result.p99Ratio;
     state.counters["cpu_us_ours"] = result.oursCpu;
     state.counters["cpu_us_nginx"] = result.nginxCpu;
+    state.counters["user_us_ours"] = result.oursUser;
+    state.counters["user_us_nginx"] = result.nginxUser;
     state.counters["errors"] = double(errors);
     alternatedResults()[std::string(kindName(kind)) + "/" + std::to_string(connections)] = result;
 }
@@ -873,11 +928,12 @@ void printRatios()
         }
     }
     for (const auto& [what, result] : alternatedResults())
-        std::printf("%s, both servers in turn (%d rounds of %.0f s each): rate ratio %.2f "
-                    "(rounds %.2f to %.2f), p99 ratio %.2f, CPU per reply %.1f us ours, %.1f us "
-                    "nginx\n",
+        std::printf("%s, both servers in turn (%d rounds of %.1f s each): rate ratio %.2f "
+                    "(rounds %.2f to %.2f), p99 ratio %.2f, CPU per reply %.1f us ours (%.1f in "
+                    "user space), %.1f us nginx (%.1f)\n",
                     what.c_str(), kRounds, kRoundSeconds, result.rateRatio, result.lowestRatio,
-                    result.highestRatio, result.p99Ratio, result.oursCpu, result.nginxCpu);
+                    result.highestRatio, result.p99Ratio, result.oursCpu, result.oursUser,
+                    result.nginxCpu, result.nginxUser);
     const auto range = results().find("ours/range_64m/1");
     const auto plain = results().find("ours/plain_64m/1");
     if (range != results().end() && plain != results().end() &&
