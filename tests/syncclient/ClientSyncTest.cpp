@@ -252,6 +252,8 @@ protected:
     std::shared_ptr<EXSyncedDevice> device;
 };
 
+static int countLines(const QStringList& dump, const QString& prefix);
+
 class ClientSyncTest : public ClientDatabaseTest {
 protected:
     void SetUp() override
@@ -327,6 +329,62 @@ protected:
     }
 
     // Both sides hold the same objects, each once.
+    // A user's edit made on a thread of its own while a run goes on: a new category.
+    struct UserEdit {
+        EXBroker& broker;
+        QString category;
+        std::thread thread;
+        std::atomic<bool> done {false};
+        void start()
+        {
+            thread = std::thread(
+                [this] { done = syncworld::execute(broker, "category\t" + category).isEmpty(); });
+        }
+        bool waitUntilDone(int ms)
+        {
+            const QDeadlineTimer deadline(ms);
+            while (!done && !deadline.hasExpired())
+                QThread::msleep(10);
+            return done;
+        }
+    };
+    // A run of 1,250 new tasks, once the server's (fetched) and once the client's (sent), with
+    // `hook` before each of their batches, free to start the edit; then both sides are the same
+    // and the server has the edit's category once.
+    void runWithAUserEdit(const char* prefix, bool replyAheadIn,
+                          const std::function<void(size_t, UserEdit&)>& hook)
+    {
+        const struct {
+            const char* name;
+            bool clientTasks;
+        } cases[] = {{"server's tasks", false}, {"client's tasks", true}};
+        pair();
+        local("category\tWork");
+        local("project\tOffice\tWork");
+        ASSERT_TRUE(sync());
+        int round = 0;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            ++round;
+            const QString command = QStringLiteral("tasks\t1250\t%1%2-\tOffice\tWork")
+                                        .arg(QLatin1String(prefix))
+                                        .arg(round);
+            c.clientTasks ? local(command) : remote(command);
+            UserEdit edit {*broker, "Mine" + QString::number(round)};
+            auto client = newClient();
+            client->replyAheadIn = replyAheadIn;
+            (c.clientTasks ? client->beforeInsertedTaskBatch : client->beforeFetchedTaskBatch)
+                = [&](size_t batch) { hook(batch, edit); };
+            const bool synced = sync(client.get());
+            if (edit.thread.joinable())
+                edit.thread.join();
+            ASSERT_TRUE(synced) << Manager::errorStatus();
+            ASSERT_TRUE(sync()) << Manager::errorStatus();
+            expectSame();
+            EXPECT_EQ(countLines(peer.dump(), "category\t" + edit.category + "\t"), 1);
+        }
+    }
+
     void expectSame()
     {
         QStringList mine = localDump();
@@ -746,72 +804,36 @@ TEST_F(ClientSyncTest, ARunKilledBetweenBatchesOfNewTasksLosesAndDoublesNothing)
     }
 }
 
-// A run stores several batches of the server's new tasks in one transaction; a user's edit made
-// meanwhile waits only for the batch being stored, not for the rest of them.
+// A run stores several batches of new tasks (the server's it fetches, or its own it sends, whose
+// ids it stores) in one transaction; a user's edit made meanwhile waits only for the batch being
+// stored, not for the rest of them.
 TEST_F(ClientSyncTest, AUserEditDuringARunWaitsOnlyForTheBatchBeingStored)
 {
-    pair();
-    remote("category\tWork");
-    remote("project\tOffice\tWork");
-    remote("tasks\t1250\tU\tOffice\tWork");
-    auto client = newClient();
-    client->replyAheadIn = true; // a quick peer: the run keeps its batches in one transaction
-    std::thread user;
-    std::atomic<bool> edited {false};
-    client->beforeFetchedTaskBatch = [&](size_t batch) {
+    // A quick peer: the run keeps its batches in one transaction.
+    runWithAUserEdit("U", true, [](size_t batch, UserEdit& edit) {
         if (batch == 3) {
-            // The user adds a category; the run holds the database for its first two batches.
-            user = std::thread([&] {
-                edited = syncworld::execute(*broker, QStringLiteral("category\tMine")).isEmpty();
-            });
+            // The user adds a category; the run holds the database for its first batches.
+            edit.start();
             while (EXPersistenceManager::waitingTransactionBeginsForTesting() == 0)
                 QThread::yieldCurrentThread();
         } else if (batch == 4) {
             // The third batch is stored: the edit goes through before the fourth is asked for.
-            const QDeadlineTimer deadline(60000);
-            while (!edited && !deadline.hasExpired())
-                QThread::msleep(10);
-            EXPECT_TRUE(edited);
+            EXPECT_TRUE(edit.waitUntilDone(60000));
         }
-    };
-    const bool synced = sync(client.get());
-    user.join();
-    ASSERT_TRUE(synced) << Manager::errorStatus();
-    ASSERT_TRUE(sync()) << Manager::errorStatus();
-    expectSame();
-    EXPECT_EQ(countLines(peer.dump(), "category\tMine\t"), 1);
+    });
 }
 
-// With a slow peer the run commits each batch before it waits for the next reply: a user's edit
-// made while the run waits for the network goes through at once.
+// With a slow peer the run commits what it stored before it waits for the next reply: a user's
+// edit made while the run waits for the network goes through at once.
 TEST_F(ClientSyncTest, AUserEditNeverWaitsForASlowPeer)
 {
-    pair();
-    remote("category\tWork");
-    remote("project\tOffice\tWork");
-    remote("tasks\t1250\tS\tOffice\tWork");
-    auto client = newClient();
-    client->replyAheadIn = false;
-    std::thread user;
-    std::atomic<bool> edited {false};
-    client->beforeFetchedTaskBatch = [&](size_t batch) {
+    runWithAUserEdit("S", false, [](size_t batch, UserEdit& edit) {
         if (batch != 3)
             return;
         // Asked for while the run is between batches, as it would wait for a reply.
-        user = std::thread([&] {
-            edited = syncworld::execute(*broker, QStringLiteral("category\tMine")).isEmpty();
-        });
-        const QDeadlineTimer deadline(10000);
-        while (!edited && !deadline.hasExpired())
-            QThread::msleep(10);
-        EXPECT_TRUE(edited) << "the edit waited for the run's next batch";
-    };
-    const bool synced = sync(client.get());
-    user.join();
-    ASSERT_TRUE(synced) << Manager::errorStatus();
-    ASSERT_TRUE(sync()) << Manager::errorStatus();
-    expectSame();
-    EXPECT_EQ(countLines(peer.dump(), "category\tMine\t"), 1);
+        edit.start();
+        EXPECT_TRUE(edit.waitUntilDone(10000)) << "the edit waited for the run's next batch";
+    });
 }
 
 // The next batch of the server's new tasks is asked for while the one before is stored: it must
