@@ -7,7 +7,8 @@
 // - requests per second of a 1 KiB range of a 1 MiB file;
 // - throughput of a 64 MiB range against the plain download of the same 64 MiB (ours), and of a
 //   256 MiB download over TLS (ours and nginx).
-// Prints the ratios after the run, with the 50th and 99th latency percentiles.
+// Prints the ratios after the run, with the 50th and 99th latency percentiles; the hello loads
+// also run as rounds of both servers in turn, whose ratios hold up on a busy machine.
 #include "BenchLoopback.h"
 #include "TestCertificates.h"
 
@@ -47,6 +48,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -323,6 +325,7 @@ struct LoadResult {
     double megabytesPerSecond = 0; // downloads only
     double switchesPerReply = 0;
     double cpuMicrosecondsPerReply = 0; // the server's threads, on a CPU
+    double userMicrosecondsPerReply = 0; // of that, in user space
     double kibPerConnection = 0; // idle connections only
     double heapKibPerConnection = 0; // ours only
 };
@@ -361,22 +364,56 @@ long contextSwitches(pid_t pid)
     return total;
 }
 
-// Nanoseconds the server's threads spent on a CPU (the first field of each task's schedstat).
-long long cpuNanoseconds(pid_t pid)
+// Calls `visit` with the /proc folder of each of the server's threads (the calling thread left
+// out when the server is this process).
+template<class Visit>
+void forEachServerTask(pid_t pid, Visit visit)
 {
     const QString base = pid != 0 ? QStringLiteral("/proc/%1/task").arg(pid)
                                   : QStringLiteral("/proc/self/task");
     const QString self = QString::number(long(::syscall(SYS_gettid)));
-    long long total = 0;
     for (const QString& task : QDir(base).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         if (pid == 0 && task == self)
             continue;
-        std::ifstream file((base + QLatin1Char('/') + task + QStringLiteral("/schedstat")).toStdString());
+        visit((base + QLatin1Char('/') + task).toStdString());
+    }
+}
+
+// Nanoseconds the server's threads spent on a CPU (the first field of each task's schedstat).
+long long cpuNanoseconds(pid_t pid)
+{
+    long long total = 0;
+    forEachServerTask(pid, [&total](const std::string& task) {
+        std::ifstream file(task + "/schedstat");
         long long onCPU = 0;
         if (file >> onCPU)
             total += onCPU;
-    }
+    });
     return total;
+}
+
+// Nanoseconds of that in user space (each task's utime, counted in clock ticks: over a load of
+// a second or more, close enough to tell user-space work from the kernel's).
+long long userNanoseconds(pid_t pid)
+{
+    static const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
+    long long ticks = 0;
+    forEachServerTask(pid, [&ticks](const std::string& task) {
+        std::ifstream file(task + "/stat");
+        std::string line;
+        std::getline(file, line);
+        // The fields after the command's name, which may hold spaces: state first, utime 12th.
+        const size_t nameEnd = line.rfind(')');
+        if (nameEnd == std::string::npos)
+            return;
+        std::istringstream fields(line.substr(nameEnd + 1));
+        std::string field;
+        for (int i = 0; i < 12; ++i)
+            fields >> field;
+        if (fields)
+            ticks += std::strtoll(field.c_str(), nullptr, 10);
+    });
+    return ticksPerSecond > 0 ? ticks * 1000000000LL / ticksPerSecond : 0;
 }
 
 long residentKiB(pid_t pid)
@@ -430,7 +467,7 @@ void percentiles(std::vector<double>& latencies, LoadResult& result)
 
 // `reconnect`: every request on a new connection (the request asks to close it).
 LoadResult runLoad(uint16_t port, int connections, const std::string& request, SSL_CTX* tls,
-                   bool reconnect = false)
+                   bool reconnect = false, double seconds = kSeconds)
 {
     const int poller = ::epoll_create1(0);
     std::vector<Connection> clients(static_cast<size_t>(connections));
@@ -449,7 +486,7 @@ LoadResult runLoad(uint16_t port, int connections, const std::string& request, S
     latencies.reserve(1 << 20);
     const auto begin = Clock::now();
     const auto end = begin + std::chrono::duration_cast<Clock::duration>(
-                                 std::chrono::duration<double>(kSeconds));
+                                 std::chrono::duration<double>(seconds));
     for (Connection& client : clients) {
         client.sent = Clock::now();
         if (client.fd != -1)
@@ -603,6 +640,7 @@ void report(benchmark::State& state, const LoadResult& result, const std::string
     } else {
         state.counters["switches_per_reply"] = result.switchesPerReply;
         state.counters["cpu_us_per_reply"] = result.cpuMicrosecondsPerReply;
+        state.counters["user_us_per_reply"] = result.userMicrosecondsPerReply;
         state.counters["req_per_s"] = result.requestsPerSecond;
         state.counters["p50_us"] = result.p50;
         state.counters["p99_us"] = result.p99;
@@ -639,15 +677,18 @@ const char* kindName(Kind kind)
     return names[kind];
 }
 
-LoadResult measureLoad(Kind kind, uint16_t port, int connections, pid_t server)
+// `seconds`: how long a load of requests runs (downloads and idle connections take their time).
+LoadResult measureLoad(Kind kind, uint16_t port, int connections, pid_t server,
+                       double seconds = kSeconds)
 {
     SSL_CTX* tls = world().clientContext;
     if (kind != Hello && kind != SecureHello && kind != HelloNewConnection && kind != IdleMemory)
         world().ensureFiles();
     switch (kind) {
     case IdleMemory: return runIdle(port, connections, server);
-    case HelloNewConnection: return runLoad(port, connections, kHelloClose, nullptr, true);
-    case Hello: return runLoad(port, connections, kHello, nullptr);
+    case HelloNewConnection:
+        return runLoad(port, connections, kHelloClose, nullptr, true, seconds);
+    case Hello: return runLoad(port, connections, kHello, nullptr, false, seconds);
     case SecureHello: return runLoad(port, connections, kHello, tls);
     case SmallRange: return runLoad(port, connections, kSmallRange, nullptr);
     case LargeRange: return runDownload(port, kLargeRange, 64 * kMiB, nullptr);
@@ -659,17 +700,21 @@ LoadResult measureLoad(Kind kind, uint16_t port, int connections, pid_t server)
 }
 
 // The load, with the server's context switches per reply.
-LoadResult measure(Kind kind, uint16_t port, int connections, pid_t server)
+LoadResult measure(Kind kind, uint16_t port, int connections, pid_t server,
+                   double seconds = kSeconds)
 {
     const long switchesBefore = contextSwitches(server);
     const long long cpuBefore = cpuNanoseconds(server);
-    LoadResult result = measureLoad(kind, port, connections, server);
+    const long long userBefore = userNanoseconds(server);
+    LoadResult result = measureLoad(kind, port, connections, server, seconds);
     const long switches = contextSwitches(server) - switchesBefore;
     const long long cpu = cpuNanoseconds(server) - cpuBefore;
-    const double replies = result.requestsPerSecond * kSeconds;
+    const long long user = userNanoseconds(server) - userBefore;
+    const double replies = result.requestsPerSecond * seconds;
     if (replies > 0) {
         result.switchesPerReply = double(switches) / replies;
         result.cpuMicrosecondsPerReply = double(cpu) / 1000.0 / replies;
+        result.userMicrosecondsPerReply = double(user) / 1000.0 / replies;
     }
     return result;
 }
@@ -716,6 +761,112 @@ void BM_Nginx(benchmark::State& state)
                               std::to_string(connections));
 }
 
+// ---- Both servers in turn -----------------------------------------------------------------
+
+// The hello loads in short rounds, ours and nginx in turn (which goes first alternates): on a
+// shared or virtual machine a CPU's speed drifts by half within seconds, so two servers measured
+// one after the other, seconds apart, differ that much by themselves. Medians of the rounds;
+// half-second rounds gave medians four times steadier from run to run than one-second ones.
+constexpr int kRounds = 12;
+constexpr double kRoundSeconds = 0.5;
+
+struct AlternatedResult {
+    double rateRatio = 0; // median of the rounds' rate ratios, ours to nginx
+    double lowestRatio = 0;
+    double highestRatio = 0;
+    double p99Ratio = 0; // median of the rounds'
+    double oursCpu = 0; // microseconds per reply, median of the rounds
+    double nginxCpu = 0;
+    double oursUser = 0; // of that, in user space; the rounds' total over their replies
+    double nginxUser = 0;
+};
+
+std::map<std::string, AlternatedResult>& alternatedResults()
+{
+    static std::map<std::string, AlternatedResult> all;
+    return all;
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t half = values.size() / 2;
+    return values.size() % 2 ? values[half] : (values[half - 1] + values[half]) / 2;
+}
+
+void BM_Alternated(benchmark::State& state)
+{
+    const auto kind = Kind(state.range(0));
+    const int connections = int(state.range(1));
+    const Nginx nginx(false, true);
+    if (nginx.error()) {
+        state.SkipWithError(nginx.error());
+        return;
+    }
+    const auto server = startOurServer(NXHTTPServer::connectionClass<HelloConnection>());
+    if (!server) {
+        state.SkipWithError("the server did not start");
+        return;
+    }
+    std::vector<double> rates, p99s, oursCpu, nginxCpu;
+    // User-space time comes in clock ticks, too coarse for one round: summed over all of them.
+    double oursUser = 0, nginxUser = 0, oursReplies = 0, nginxReplies = 0;
+    long errors = 0;
+    for (auto _ : state) {
+        for (int round = 0; round < kRounds; ++round) {
+            const auto ours = [&] {
+                return measure(kind, server->listeningPort(), connections, 0, kRoundSeconds);
+            };
+            const auto theirs = [&] {
+                return measure(kind, nginx.port(), connections, nginx.pid(), kRoundSeconds);
+            };
+            LoadResult a, b;
+            if (round % 2 == 0) {
+                a = ours();
+                b = theirs();
+            } else {
+                b = theirs();
+                a = ours();
+            }
+            errors += a.errors + b.errors;
+            if (b.requestsPerSecond > 0)
+                rates.push_back(a.requestsPerSecond / b.requestsPerSecond);
+            if (b.p99 > 0)
+                p99s.push_back(a.p99 / b.p99);
+            oursCpu.push_back(a.cpuMicrosecondsPerReply);
+            nginxCpu.push_back(b.cpuMicrosecondsPerReply);
+            const double aReplies = a.requestsPerSecond * kRoundSeconds;
+            const double bReplies = b.requestsPerSecond * kRoundSeconds;
+            oursUser += a.userMicrosecondsPerReply * aReplies;
+            nginxUser += b.userMicrosecondsPerReply * bReplies;
+            oursReplies += aReplies;
+            nginxReplies += bReplies;
+        }
+    }
+    server->stop();
+    AlternatedResult result;
+    result.rateRatio = median(rates);
+    if (!rates.empty()) {
+        result.lowestRatio = *std::min_element(rates.begin(), rates.end());
+        result.highestRatio = *std::max_element(rates.begin(), rates.end());
+    }
+    result.p99Ratio = median(p99s);
+    result.oursCpu = median(oursCpu);
+    result.nginxCpu = median(nginxCpu);
+    result.oursUser = oursReplies > 0 ? oursUser / oursReplies : 0;
+    result.nginxUser = nginxReplies > 0 ? nginxUser / nginxReplies : 0;
+    state.counters["rate_ratio"] = result.rateRatio;
+    state.counters["p99_ratio"] = result.p99Ratio;
+    state.counters["cpu_us_ours"] = result.oursCpu;
+    state.counters["cpu_us_nginx"] = result.nginxCpu;
+    state.counters["user_us_ours"] = result.oursUser;
+    state.counters["user_us_nginx"] = result.nginxUser;
+    state.counters["errors"] = double(errors);
+    alternatedResults()[std::string(kindName(kind)) + "/" + std::to_string(connections)] = result;
+}
+
 void arguments(benchmark::internal::Benchmark* benchmark)
 {
     // First, while the process's heap holds nothing of earlier servers.
@@ -735,6 +886,13 @@ BENCHMARK(BM_OurServer)
     ->Apply(arguments)
     ->Args({LargeRange, 1})
     ->Args({Plain64, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK(BM_Alternated)
+    ->Args({Hello, 1})
+    ->Args({Hello, 16})
+    ->Args({HelloNewConnection, 1})
+    ->Args({HelloNewConnection, 16})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 
@@ -769,6 +927,13 @@ void printRatios()
                         theirs.p99 > 0 ? ours.p99 / theirs.p99 : 0.0);
         }
     }
+    for (const auto& [what, result] : alternatedResults())
+        std::printf("%s, both servers in turn (%d rounds of %.1f s each): rate ratio %.2f "
+                    "(rounds %.2f to %.2f), p99 ratio %.2f, CPU per reply %.1f us ours (%.1f in "
+                    "user space), %.1f us nginx (%.1f)\n",
+                    what.c_str(), kRounds, kRoundSeconds, result.rateRatio, result.lowestRatio,
+                    result.highestRatio, result.p99Ratio, result.oursCpu, result.oursUser,
+                    result.nginxCpu, result.nginxUser);
     const auto range = results().find("ours/range_64m/1");
     const auto plain = results().find("ours/plain_64m/1");
     if (range != results().end() && plain != results().end() &&

@@ -48,6 +48,10 @@ public:
     }
     // The FIRST child named `name`, or null (see EXRESTNode::validSubNode).
     EXRESTElement subNodeNamed(const QString& name) const;
+    // The same FIRST child, found at once when it is the child at `cursor` (a table's; a tree
+    // node ignores it), which then moves past it: fields read in the order they were written
+    // cost one comparison each. One cursor per element, fresh at the first read.
+    EXRESTElement subNodeNamed(const QString& name, EXRESTChildCursor& cursor) const;
     // The child at `index` when it is named `name`, or null.
     EXRESTElement subNodeAt(qsizetype index, const QString& name) const;
 
@@ -65,7 +69,8 @@ public:
     std::vector<int64_t> integerArrayFromSubNodes() const;
     QStringList stringArrayFromSubNodes() const;
     EXResultSet integerResultSetFromSubNodes() const;
-    // See EXRESTNode::objectArrayOfClass.
+    // One object per child, each made by `make` and read by the adaptor; nullopt when an object
+    // cannot be made (null) or a read fails, never a shorter list. No children: an empty list.
     template<typename T>
     std::optional<std::vector<std::shared_ptr<T>>> objectArrayOfClass(
         const std::function<std::shared_ptr<T>()>& make, EXRESTAdaptor& adaptor) const

@@ -3,6 +3,7 @@
 // the sidebar on (Organize), the flag and the category sit on a strip at the right edge.
 #pragma once
 
+#include "screens/BVMacOrganizeView.h"
 #include "screens/BVMacTaskOverviewCell.h"
 
 #include <QStringList>
@@ -45,7 +46,7 @@ public:
     void setStatus(int64_t status) override;
     void enableOverdueOverlayView(bool enable) override;
     // 60 at any width.
-    double rowHeightForContentWidth(double) override { return 60; }
+    double rowHeightForContentWidth(double) override { return BVMacOrganizeView::kNoteHeight; }
     void layoutContentView(const QRectF& contentRect) override;
     // (10, 21, 16, 16).
     QRectF rectForAccessoryViewWithCellWidth(double) override { return QRectF(10, 21, 16, 16); }

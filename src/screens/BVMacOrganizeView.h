@@ -25,6 +25,8 @@ public:
     double cellWidthForTotalWidth(double totalWidth) const override;
     // The width the scroll view shows, and the height of the tallest column.
     QSizeF preferredSize() const override;
+    // Every row is a note.
+    double estimatedRowHeight() const override { return kNoteHeight; }
     QPointF adjustLocationOfSection(int64_t section, const QPointF& suggested,
                                     double cellWidth) override;
     QPointF adjustLocationAfterLastSection(const QPointF& location, double cellWidth) override;
@@ -40,9 +42,11 @@ public:
     void beginPagination() override {}
     double adjustRemainingPageHeight(double remainingHeight) override { return remainingHeight; }
 
-    // Columns and rules, for the views built on the board.
+    // Columns and rules, for the views built on the board; a note is 60 high, whatever its
+    // width.
     static constexpr int64_t kColumns = 5;
-    static constexpr double kRuleSpacing = 61;
+    static constexpr double kNoteHeight = 60;
+    static constexpr double kRuleSpacing = kNoteHeight + 1;
 
 private:
     int64_t columnAtX(double x) const;

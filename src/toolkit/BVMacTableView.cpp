@@ -168,7 +168,7 @@ void BVMacTableView::loadSection(int64_t s)
     const int64_t rows = std::max<int64_t>(0, source->numberOfRowsInSection(this, s));
     section.cells.assign(size_t(rows), nullptr);
     // Without a filter every row has the same estimate; a section may hold tens of thousands.
-    section.heights.assign(size_t(rows), float(rowHeight_));
+    section.heights.assign(size_t(rows), float(estimatedRowHeight()));
     section.flags.assign(size_t(rows), 0);
     sections_.insert(sections_.begin() + s, std::move(section));
     Section& loaded = sections_[size_t(s)];
@@ -181,7 +181,7 @@ void BVMacTableView::loadSection(int64_t s)
 
 double BVMacTableView::estimatedHeight(const BVIndexPath& path) const
 {
-    return isRowFiltered(path) ? 0 : double(rowHeight_);
+    return isRowFiltered(path) ? 0 : estimatedRowHeight();
 }
 
 bool BVMacTableView::validPath(const BVIndexPath& path) const
@@ -329,7 +329,7 @@ void BVMacTableView::updateAllRowHeightsWithCellWidth(double cellWidth)
                 // Measured at another width: counts as unmeasured until it is built again.
                 section.flags[r] = 0;
                 height = filter_ ? float(estimatedHeight(BVIndexPath(s, int64_t(r))))
-                                 : float(rowHeight_);
+                                 : float(estimatedRowHeight());
             } else {
                 continue;
             }

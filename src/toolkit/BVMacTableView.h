@@ -69,6 +69,10 @@ public:
     // The height of a row whose cell asks for none, and of a row not built yet.
     int64_t rowHeight() const { return rowHeight_; }
     void setRowHeight(int64_t height) { rowHeight_ = height; }
+    // The height a row not built yet is taken to have: the row height, unless a table whose
+    // cells all have one height knows better. A right guess keeps the content height (and the
+    // scroll bar) from changing as the rows are built.
+    virtual double estimatedRowHeight() const { return double(rowHeight_); }
     QColor backgroundColor() const { return backgroundColor_; }
     // Invalid = none. The table is opaque while its background (this colour, or the delegate's
     // colour or tile) is.

@@ -9,10 +9,8 @@
 
 BVMacTextChoiceField::BVMacTextChoiceField(const QRectF& frame)
     : platform::View(frame)
-    , iconView_(new BVMacImageView())
     , textField_(new platform::TextField(QRectF(QPointF(0, 0), frame.size())))
 {
-    addSubview(iconView_);
     textField_->setBackgroundColor(platform::StandardColors::clear());
     textField_->setDrawsBackground(false);
     textField_->setBordered(false);
@@ -24,6 +22,22 @@ BVMacTextChoiceField::BVMacTextChoiceField(const QRectF& frame)
     addSubview(textField_);
     normalTextColor_ = textField_->textColor();
     setCursor(Qt::PointingHandCursor);
+}
+
+BVMacImageView* BVMacTextChoiceField::iconView() const
+{
+    if (!iconView_) {
+        auto* self = const_cast<BVMacTextChoiceField*>(this);
+        self->iconView_ = new BVMacImageView();
+        self->addSubview(iconView_, Ordering::Below, textField_);
+        self->applyLayout();
+    }
+    return iconView_;
+}
+
+bool BVMacTextChoiceField::showsIcon() const
+{
+    return iconView_ && iconView_->hasImage() && choiceIndexPath();
 }
 
 void BVMacTextChoiceField::setChoiceIndexPath(const std::optional<BVIndexPath>& path)
@@ -50,7 +64,7 @@ QSizeF BVMacTextChoiceField::preferredSizeForWidth(double width) const
 {
     double iconWidth = 0;
     double iconHeight = 0;
-    if (iconView_->hasImage() && choiceIndexPath()) {
+    if (showsIcon()) {
         iconWidth = iconView_->imageSize().width() + gap_;
         iconHeight = iconView_->imageSize().height();
     }
@@ -64,13 +78,13 @@ void BVMacTextChoiceField::applyLayout()
     const double height = frame().height();
     double x = left_;
     const double end = frame().width() - right_;
-    if (iconView_->hasImage() && choiceIndexPath()) {
+    if (showsIcon()) {
         const QSizeF icon = iconView_->imageSize();
         iconView_->setFrame(QRectF(x, std::ceil((height - icon.height()) / 2), icon.width(),
                                    icon.height()));
         iconView_->setHidden(false);
         x += icon.width() + gap_;
-    } else {
+    } else if (iconView_) {
         iconView_->setHidden(true);
     }
     const double textHeight = preferredSizeForLabelView(*textField_, end - x).height();

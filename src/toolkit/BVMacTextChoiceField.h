@@ -19,18 +19,19 @@ class BVMacTextChoiceField : public platform::View, public BVMacChoiceSelection 
     Q_OBJECT
 
 public:
-    // The icon view (zero frame), then the text field over the whole frame: no background, no
-    // border, black text, not editable, left aligned, truncated at the tail, empty. Insets 0,
-    // gap 2, no list, choice, images, hover colour, target or delegate; the pointing hand over
-    // the whole field.
+    // The text field over the whole frame: no background, no border, black text, not editable,
+    // left aligned, truncated at the tail, empty. Insets 0, gap 2, no list, choice, images,
+    // hover colour, target or delegate; the pointing hand over the whole field.
     explicit BVMacTextChoiceField(const QRectF& frame = QRectF());
 
     // Not flipped: the icon and text frames, centred with the odd point of free height below
     // them, count from the bottom edge, and the menu of showPopUpMenu opens at the bottom left.
     bool isFlipped() const override { return false; }
 
-    // Both owned by the field, never null. The owner sets the icon view's image.
-    BVMacImageView* iconView() const { return iconView_; }
+    // Both owned by the field, never null. The owner sets the icon view's image. The icon view
+    // is made when first asked for, under the text and laid out with it: most lines (every
+    // task row's project) never show an icon.
+    BVMacImageView* iconView() const;
     platform::TextField* textField() const { return textField_; }
 
     // With a choice list: the text becomes the chosen item's title (empty without a choice).
@@ -108,7 +109,9 @@ public:
     void drawRect(QPainter& painter, const QRectF& dirtyRect) override;
 
 private:
-    BVMacImageView* iconView_;
+    bool showsIcon() const;
+
+    BVMacImageView* iconView_ = nullptr;
     platform::TextField* textField_;
     double left_ = 0;
     double right_ = 0;

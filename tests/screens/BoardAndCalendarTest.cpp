@@ -242,6 +242,38 @@ TEST_F(BoardTest, NotesLoadedBeforeTheScreenShowsAreBuiltOnlyWhereTheyShowUnderT
             << cell->indexPath().section() << "," << cell->indexPath().row();
 }
 
+TEST_F(BoardTest, ALongColumnIsAsTallAsItsNotesBeforeTheyAreBuilt)
+{
+    // Only the notes in view are built; those further down are built as the board scrolls,
+    // and the board (and its scroll bar) must not grow or shrink as they are.
+    QStringList calls;
+    auto controller = std::make_shared<RecordingOverviewController>(calls, false);
+    controller->overviewRows = {300, 20, 0, 5, 0};
+    RecordingOverviewDelegate delegate(calls);
+    delegate.makeCell = [](const BVIndexPath& p) {
+        return new BVMacOrganizeTaskOverviewCell(p, true);
+    };
+    std::unique_ptr<BVMacOrganizeOverview> view(
+        BVMacOverview::create<BVMacOrganizeOverview>(QRectF(0, 0, 800, 600)));
+    view->setDelegate(&delegate);
+    view->setController(controller);
+    BVMacTableView* table = view->overviewTableView();
+    table->reloadData();
+    ASSERT_LT(table->visibleCells().size(), 60);
+    // Under the column's header.
+    const double top = table->rectForRowAtIndexPath({0, 0}).top();
+    const double height = top + 300 * 61;
+    EXPECT_EQ(table->preferredSize().height(), height);
+    EXPECT_EQ(table->frame().height(), height);
+    for (const double y : {6000.0, 12000.0, height - 500}) {
+        SCOPED_TRACE(y);
+        view->overviewScrollView()->scrollToPoint(QPointF(0, y));
+        table->tileRows();
+        EXPECT_EQ(table->frame().height(), height);
+        EXPECT_EQ(table->rectForRowAtIndexPath({0, 299}).bottom(), height - 1);
+    }
+}
+
 TEST_F(BoardTest, CaptionsChangeOnlyWithFiveColumns)
 {
     Rows five({{}, {}, {}, {}, {}});

@@ -40,6 +40,13 @@
 
 namespace {
 
+// A list that shares no buffer with `calls`, which a worker thread appends to: the list's
+// check that its buffer is unshared is a plain read the thread checker cannot order.
+QStringList ownCopy(const QStringList& calls)
+{
+    return QStringList(calls.cbegin(), calls.cend());
+}
+
 using Manager = BVClientSyncManager;
 
 // A peer client whose calls a test can watch, answer differently or interrupt.
@@ -201,7 +208,7 @@ public:
     QStringList seen() const
     {
         std::lock_guard<std::mutex> lock(mutex);
-        return calls;
+        return ownCopy(calls);
     }
     QStringList calls;
     std::atomic<float> last {0};
@@ -213,6 +220,52 @@ private:
         calls << call;
     }
     mutable std::mutex mutex;
+};
+
+// How many lines of a dump start with `prefix`.
+int countLines(const QStringList& dump, const QString& prefix)
+{
+    int count = 0;
+    for (const QString& line : dump)
+        count += line.startsWith(prefix) ? 1 : 0;
+    return count;
+}
+
+// A person adding the category "Mine" on a thread of their own while a run goes on.
+class UserEdit {
+public:
+    explicit UserEdit(EXBroker& broker, QString category = QStringLiteral("Mine"))
+        : broker_(broker), category_(std::move(category))
+    {
+    }
+    ~UserEdit() { join(); }
+    // The category the edit adds.
+    const QString& category() const { return category_; }
+    void start()
+    {
+        thread_ = std::thread([this] {
+            done_ = syncworld::execute(broker_, "category\t" + category_).isEmpty();
+        });
+    }
+    // Whether the edit went through within `milliseconds`.
+    bool waitFor(int milliseconds) const
+    {
+        const QDeadlineTimer deadline(milliseconds);
+        while (!done_ && !deadline.hasExpired())
+            QThread::msleep(10);
+        return done_;
+    }
+    void join()
+    {
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+private:
+    EXBroker& broker_;
+    const QString category_;
+    std::thread thread_;
+    std::atomic<bool> done_ {false};
 };
 
 } // namespace
@@ -251,8 +304,6 @@ protected:
     std::shared_ptr<EXBroker> broker;
     std::shared_ptr<EXSyncedDevice> device;
 };
-
-static int countLines(const QStringList& dump, const QString& prefix);
 
 class ClientSyncTest : public ClientDatabaseTest {
 protected:
@@ -311,8 +362,9 @@ protected:
         for (const char* suffix : {"", "-wal"}) {
             const QString image = folder + "/image" + suffix;
             QFile::remove(image);
-            if (QFile::exists(database + suffix))
+            if (QFile::exists(database + suffix)) {
                 ASSERT_TRUE(QFile::copy(database + suffix, image));
+            }
         }
     }
     // Opens the client's database again from the image, as the application does after the kill.
@@ -322,69 +374,41 @@ protected:
         ClientDatabaseTest::TearDown();
         for (const char* suffix : {"", "-wal", "-shm"}) {
             QFile::remove(database + suffix);
-            if (QFile::exists(folder + "/image" + suffix))
+            if (QFile::exists(folder + "/image" + suffix)) {
                 ASSERT_TRUE(QFile::copy(folder + "/image" + suffix, database + suffix));
+            }
         }
         ClientDatabaseTest::SetUp();
     }
 
-    // Both sides hold the same objects, each once.
-    // A user's edit made on a thread of its own while a run goes on: a new category.
-    struct UserEdit {
-        EXBroker& broker;
-        QString category;
-        std::thread thread;
-        std::atomic<bool> done {false};
-        void start()
-        {
-            thread = std::thread(
-                [this] { done = syncworld::execute(broker, "category\t" + category).isEmpty(); });
-        }
-        bool waitUntilDone(int ms)
-        {
-            const QDeadlineTimer deadline(ms);
-            while (!done && !deadline.hasExpired())
-                QThread::msleep(10);
-            return done;
-        }
-    };
-    // A run of 1,250 new tasks, once the server's (fetched) and once the client's (sent), with
-    // `hook` before each of their batches, free to start the edit; then both sides are the same
-    // and the server has the edit's category once.
-    void runWithAUserEdit(const char* prefix, bool replyAheadIn,
-                          const std::function<void(size_t, UserEdit&)>& hook)
+    // A paired client whose next run brings 1,250 new tasks, in 13 batches: the server's, which
+    // it fetches, or its own, which it sends (and stores the ids of). Each call adds its own.
+    std::unique_ptr<WatchedClient> clientOfManyNewTasks(bool clientTasks)
     {
-        const struct {
-            const char* name;
-            bool clientTasks;
-        } cases[] = {{"server's tasks", false}, {"client's tasks", true}};
-        pair();
-        local("category\tWork");
-        local("project\tOffice\tWork");
-        ASSERT_TRUE(sync());
-        int round = 0;
-        for (const auto& c : cases) {
-            SCOPED_TRACE(c.name);
-            ++round;
-            const QString command = QStringLiteral("tasks\t1250\t%1%2-\tOffice\tWork")
-                                        .arg(QLatin1String(prefix))
-                                        .arg(round);
-            c.clientTasks ? local(command) : remote(command);
-            UserEdit edit {*broker, "Mine" + QString::number(round)};
-            auto client = newClient();
-            client->replyAheadIn = replyAheadIn;
-            (c.clientTasks ? client->beforeInsertedTaskBatch : client->beforeFetchedTaskBatch)
-                = [&](size_t batch) { hook(batch, edit); };
-            const bool synced = sync(client.get());
-            if (edit.thread.joinable())
-                edit.thread.join();
-            ASSERT_TRUE(synced) << Manager::errorStatus();
-            ASSERT_TRUE(sync()) << Manager::errorStatus();
-            expectSame();
-            EXPECT_EQ(countLines(peer.dump(), "category\t" + edit.category + "\t"), 1);
+        if (++newTaskRounds_ == 1) {
+            pair();
+            local("category\tWork");
+            local("project\tOffice\tWork");
+            EXPECT_TRUE(sync()) << Manager::errorStatus();
         }
+        const QString command
+            = QStringLiteral("tasks\t1250\tU%1-\tOffice\tWork").arg(newTaskRounds_);
+        clientTasks ? local(command) : remote(command);
+        return newClient();
+    }
+    int newTaskRounds_ = 0;
+    // Runs `client`, then checks that both the run and the user's edit went through.
+    void expectRunAndEditThrough(WatchedClient* client, UserEdit& edit)
+    {
+        const bool synced = sync(client);
+        edit.join();
+        ASSERT_TRUE(synced) << Manager::errorStatus();
+        ASSERT_TRUE(sync()) << Manager::errorStatus();
+        expectSame();
+        EXPECT_EQ(countLines(peer.dump(), "category\t" + edit.category() + "\t"), 1);
     }
 
+    // Both sides hold the same objects, each once.
     void expectSame()
     {
         QStringList mine = localDump();
@@ -450,15 +474,6 @@ TEST_F(ClientSyncTest, TwoDatabasesStayTheSameThroughEditsDeletionsAndMoves)
     expectSame();
     EXPECT_TRUE(localDump().filter(QRegularExpression("^order categories\tWork,")).size() == 1)
         << localDump().join('\n').toStdString();
-}
-
-// How many lines of a dump start with `prefix`.
-static int countLines(const QStringList& dump, const QString& prefix)
-{
-    int count = 0;
-    for (const QString& line : dump)
-        count += line.startsWith(prefix) ? 1 : 0;
-    return count;
 }
 
 TEST_F(ClientSyncTest, ALostInsertReplyOrAServerKilledAfterAnsweringDoublesNothing)
@@ -809,31 +824,47 @@ TEST_F(ClientSyncTest, ARunKilledBetweenBatchesOfNewTasksLosesAndDoublesNothing)
 // stored, not for the rest of them.
 TEST_F(ClientSyncTest, AUserEditDuringARunWaitsOnlyForTheBatchBeingStored)
 {
-    // A quick peer: the run keeps its batches in one transaction.
-    runWithAUserEdit("U", true, [](size_t batch, UserEdit& edit) {
-        if (batch == 3) {
-            // The user adds a category; the run holds the database for its first batches.
-            edit.start();
-            while (EXPersistenceManager::waitingTransactionBeginsForTesting() == 0)
-                QThread::yieldCurrentThread();
-        } else if (batch == 4) {
-            // The third batch is stored: the edit goes through before the fourth is asked for.
-            EXPECT_TRUE(edit.waitUntilDone(60000));
-        }
-    });
+    for (const bool clientTasks : {false, true}) {
+        SCOPED_TRACE(clientTasks ? "client's tasks" : "server's tasks");
+        auto client = clientOfManyNewTasks(clientTasks);
+        client->replyAheadIn = true; // a quick peer: the run keeps its batches in one transaction
+        UserEdit edit(*broker, clientTasks ? "Mine2" : "Mine");
+        (clientTasks ? client->beforeInsertedTaskBatch : client->beforeFetchedTaskBatch)
+            = [&](size_t batch) {
+                  if (batch == 3) {
+                      // The run holds the database for its first two batches.
+                      edit.start();
+                      while (EXPersistenceManager::waitingTransactionBeginsForTesting() == 0)
+                          QThread::yieldCurrentThread();
+                  } else if (batch == 4) {
+                      // The third batch is stored: the edit goes through before the fourth is
+                      // asked for.
+                      EXPECT_TRUE(edit.waitFor(60000));
+                  }
+              };
+        expectRunAndEditThrough(client.get(), edit);
+    }
 }
 
 // With a slow peer the run commits what it stored before it waits for the next reply: a user's
 // edit made while the run waits for the network goes through at once.
 TEST_F(ClientSyncTest, AUserEditNeverWaitsForASlowPeer)
 {
-    runWithAUserEdit("S", false, [](size_t batch, UserEdit& edit) {
-        if (batch != 3)
-            return;
-        // Asked for while the run is between batches, as it would wait for a reply.
-        edit.start();
-        EXPECT_TRUE(edit.waitUntilDone(10000)) << "the edit waited for the run's next batch";
-    });
+    for (const bool clientTasks : {false, true}) {
+        SCOPED_TRACE(clientTasks ? "client's tasks" : "server's tasks");
+        auto client = clientOfManyNewTasks(clientTasks);
+        client->replyAheadIn = false;
+        UserEdit edit(*broker, clientTasks ? "Mine2" : "Mine");
+        (clientTasks ? client->beforeInsertedTaskBatch : client->beforeFetchedTaskBatch)
+            = [&](size_t batch) {
+                  if (batch != 3)
+                      return;
+                  // Asked for while the run is between batches, as it would wait for a reply.
+                  edit.start();
+                  EXPECT_TRUE(edit.waitFor(10000)) << "the edit waited for the run's next batch";
+              };
+        expectRunAndEditThrough(client.get(), edit);
+    }
 }
 
 // The next batch of the server's new tasks is asked for while the one before is stored: it must
@@ -1073,7 +1104,7 @@ public:
     QStringList seen() const
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        return calls_;
+        return ownCopy(calls_);
     }
 
 private:

@@ -146,3 +146,36 @@ TEST(TextChoiceField, IsNotFlippedSoItsOddPointOfFreeHeightLiesBelowTheIcon)
     // The field's origin is its bottom left.
     EXPECT_EQ(line.field->convertPointToView(QPointF(0, 0), nullptr), QPointF(10, 32));
 }
+
+TEST(TextChoiceField, AnIconAskedForLateSitsUnderTheTextLeftOfIt)
+{
+    // The icon view is made on the first ask, which may come before or after the field was
+    // laid out; either way it lies under the text, and the text moves right of its image.
+    for (const bool laidOutFirst : {false, true}) {
+        SCOPED_TRACE(laidOutFirst);
+        ProjectLine line;
+        line.field->setChoiceValue(1);
+        if (laidOutFirst)
+            line.field->setFrameSize(QSizeF(150, 20));
+        BVMacImageView* icon = line.field->iconView();
+        EXPECT_EQ(line.field->iconView(), icon);
+        const QList<platform::View*> subviews = line.field->subviews();
+        EXPECT_LT(subviews.indexOf(icon), subviews.indexOf(line.field->textField()));
+        if (laidOutFirst) {
+            EXPECT_TRUE(icon->isHidden());
+            EXPECT_EQ(line.field->textField()->frame().x(), 0);
+        }
+        QImage dot(12, 12, QImage::Format_ARGB32_Premultiplied);
+        dot.fill(Qt::red);
+        icon->setImage(platform::Image(dot));
+        line.field->setFrameSize(QSizeF(150, 20));
+        EXPECT_FALSE(icon->isHidden());
+        EXPECT_EQ(icon->frame(), QRectF(0, 4, 12, 12));
+        EXPECT_EQ(line.field->textField()->frame().x(), 12 + line.field->gap());
+        EXPECT_EQ(line.field->preferredSize().width(),
+                  12 + line.field->gap()
+                      + BVMacTextChoiceField::preferredSizeForLabelView(
+                            *line.field->textField(), 10000 - 12 - line.field->gap())
+                            .width());
+    }
+}
