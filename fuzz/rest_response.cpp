@@ -229,7 +229,7 @@ void exercise(const EXRESTNode& root)
         node->integerArrayFromSubNodes();
         node->stringArrayFromSubNodes();
         node->integerResultSetFromSubNodes();
-        node->objectArrayOfClass<AnyRecord>(adaptor);
+        EXRESTElement(node).objectArrayOfClass<AnyRecord>(adaptor);
         EXRESTNode::responseNodeIsValidAndNotEmpty(node, node->name());
         EXRESTNode::validSubNode(node, QStringLiteral("id"));
         EXRESTNode::validSubNode(node, 0, QStringLiteral("int"));

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 #include <functional>
 
@@ -56,6 +57,15 @@ inline void postThroughQt(QObject* receiver, std::function<void()> work)
             },
             Qt::QueuedConnection);
     });
+}
+
+// A copy of `text` that shares no data with it, for a string handed to another thread: a shared
+// string's last release may happen inside Qt, where the thread checker cannot see it.
+inline QString unsharedCopy(const QString& text)
+{
+    QString copy = text;
+    copy.detach();
+    return copy;
 }
 
 } // namespace platform

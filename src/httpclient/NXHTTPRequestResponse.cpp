@@ -3,6 +3,7 @@
 // completion or failure.
 #include "httpclient/NXHTTPRequest.h"
 
+#include "core/QtHandOff.h"
 #include "httpclient/NXCookieStorage.h"
 #include "httpclient/NXMainThread.h"
 #include "httpclient/NXProxySettings.h"
@@ -83,7 +84,8 @@ std::shared_ptr<NXHTTPStream> NXHTTPRequest::createStream()
         || url_.host().isEmpty())
         return nullptr;
     NXSocketHTTPStream::Target target;
-    target.host = url_.host();
+    // The stream may end on the socket's thread.
+    target.host = platform::unsharedCopy(url_.host());
     target.port = uint16_t(effectivePort(url_));
     target.secure = scheme == QLatin1String("https");
     if (target.secure) {

@@ -1,6 +1,7 @@
 // BVBadgeManager: the shared instance slot, the main-thread hop and the per-task change test.
 #include "model/BVBadgeManager.h"
 
+#include "core/QtHandOff.h"
 #include "model/BVTask.h"
 
 #include <QCoreApplication>
@@ -53,8 +54,7 @@ void BVBadgeManager::updateAllBadgeValuesOnMainThread()
     std::shared_ptr<BVBadgeManager> self = weak_from_this().lock();
     if (!self)
         return; // not shared-owned: nothing could keep it alive until the call runs
-    QMetaObject::invokeMethod(
-        app, [self = std::move(self)] { self->updateAllBadgeValues(); }, Qt::QueuedConnection);
+    platform::postThroughQt(app, [self = std::move(self)] { self->updateAllBadgeValues(); });
 }
 
 void BVBadgeManager::updateBadgeValuesForTask(const BVTask& task, int64_t previousStatus,

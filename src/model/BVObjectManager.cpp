@@ -2,6 +2,7 @@
 // and counts.
 #include "model/BVObjectManager.h"
 
+#include "core/QtHandOff.h"
 #include "model/BVCategory.h"
 #include "model/BVObjectManagerState.h"
 #include "model/BVProject.h"
@@ -43,7 +44,7 @@ void onMainThread(Work&& work)
     if (!app || QThread::currentThread() == app->thread())
         work();
     else
-        QMetaObject::invokeMethod(app, std::forward<Work>(work), Qt::QueuedConnection);
+        platform::postThroughQt(app, std::forward<Work>(work));
 }
 
 int64_t cachedCount(int64_t& cache, int64_t status)

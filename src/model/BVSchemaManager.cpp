@@ -4,6 +4,7 @@
 
 #include "core/Log.h"
 #include "core/PrivateFiles.h"
+#include "core/QtHandOff.h"
 #include "model/BVCategory.h"
 #include "model/BVObjectManager.h"
 #include "model/BVPreferences.h"
@@ -447,7 +448,7 @@ bool BVSchemaManager::clearRepositoryDataWithBroker(EXBroker& broker, bool creat
     if (const std::function<void()> cleared = state().hooks.repositoryDidClear) {
         QCoreApplication* application = QCoreApplication::instance();
         if (application && QThread::currentThread() != application->thread())
-            QMetaObject::invokeMethod(application, cleared, Qt::QueuedConnection);
+            platform::postThroughQt(application, cleared);
         else
             cleared();
     }

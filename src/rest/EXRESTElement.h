@@ -65,7 +65,8 @@ public:
     std::vector<int64_t> integerArrayFromSubNodes() const;
     QStringList stringArrayFromSubNodes() const;
     EXResultSet integerResultSetFromSubNodes() const;
-    // See EXRESTNode::objectArrayOfClass.
+    // One object per child, each made by `make` and read by the adaptor; nullopt when an object
+    // cannot be made (null) or a read fails, never a shorter list. No children: an empty list.
     template<typename T>
     std::optional<std::vector<std::shared_ptr<T>>> objectArrayOfClass(
         const std::function<std::shared_ptr<T>()>& make, EXRESTAdaptor& adaptor) const

@@ -66,29 +66,6 @@ public:
     std::vector<int64_t> integerArrayFromSubNodes() const;
     // A child without text gives a null string in its place.
     QStringList stringArrayFromSubNodes() const;
-    // One object per child, each made by `make` and read by the adaptor; nullopt when an object
-    // cannot be made (null) or a read fails, never a shorter list. No children: an empty list.
-    template<typename T>
-    std::optional<std::vector<std::shared_ptr<T>>> objectArrayOfClass(
-        const std::function<std::shared_ptr<T>()>& make, EXRESTAdaptor& adaptor) const
-    {
-        static_assert(std::is_base_of_v<EXRESTSerializable, T>);
-        std::vector<std::shared_ptr<T>> objects;
-        objects.reserve(subNodes_.size());
-        for (const auto& child : subNodes_) {
-            std::shared_ptr<T> object = make();
-            if (!object || !adaptor.readObject(*object, child.get()))
-                return std::nullopt;
-            objects.push_back(std::move(object));
-        }
-        return objects;
-    }
-    // The same with objects made by T's default constructor.
-    template<typename T>
-    std::optional<std::vector<std::shared_ptr<T>>> objectArrayOfClass(EXRESTAdaptor& adaptor) const
-    {
-        return objectArrayOfClass<T>([] { return std::make_shared<T>(); }, adaptor);
-    }
     // One row per child with one column per grandchild, each its integer value (qint64).
     EXResultSet integerResultSetFromSubNodes() const;
 

@@ -10,6 +10,7 @@
 #include "storage/EXPersistenceManager.h"
 
 #include "core/Log.h"
+#include "core/QtHandOff.h"
 #include "storage/EXDeletedSyncedObject.h"
 #include "storage/EXPersistenceManagerDelegate.h"
 #include "storage/EXPersistenceManagerState.h"
@@ -79,13 +80,11 @@ void postToMainThread(Work&& work)
     auto* app = QCoreApplication::instance();
     if (!app)
         return;
-    QMetaObject::invokeMethod(
-        app,
-        [epoch = syncState().epoch.load(), work = std::forward<Work>(work)] {
-            if (syncState().epoch.load() == epoch)
-                work();
-        },
-        Qt::QueuedConnection);
+    const uint64_t epoch = syncState().epoch.load();
+    platform::postThroughQt(app, [epoch, work = std::forward<Work>(work)] {
+        if (syncState().epoch.load() == epoch)
+            work();
+    });
 }
 
 // Appends a committed user change to the recorded lists; the record lock is held.

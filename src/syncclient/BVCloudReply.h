@@ -7,6 +7,7 @@
 #include "syncclient/BVCloudDevice.h"
 
 #include "rest/EXRESTAdaptor.h"
+#include "rest/EXRESTElement.h"
 #include "rest/EXRESTNode.h"
 
 #include <QString>
@@ -81,6 +82,6 @@ public:
         const EXRESTNode* list = EXRESTNode::validSubNode(root, listName);
         if (!list)
             return std::nullopt;
-        return list->objectArrayOfClass<T>(adaptor);
+        return EXRESTElement(list).objectArrayOfClass<T>(adaptor);
     }
 };

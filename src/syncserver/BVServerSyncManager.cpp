@@ -9,6 +9,7 @@
 #include "syncserver/BVServerSyncState.h"
 
 #include "core/Log.h"
+#include "core/QtHandOff.h"
 #include "model/BVBadgeManager.h"
 #include "model/BVSchemaManager.h"
 #include "storage/EXPersistenceManager.h"
@@ -50,7 +51,7 @@ void onMainThread(std::function<void()> work)
     QCoreApplication* app = QCoreApplication::instance();
     if (!app)
         return;
-    QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
+    platform::postThroughQt(app, std::move(work));
 }
 
 std::shared_ptr<BVServerSyncObserver>& observer()
@@ -646,7 +647,8 @@ namespace {
 
 void updateProgress(const QString& message, const QString& description, bool error)
 {
-    onMainThread([message, description, error] {
+    onMainThread([message = platform::unsharedCopy(message),
+                  description = platform::unsharedCopy(description), error] {
         if (const auto& watcher = observer())
             watcher->updateProgress(message, description, error);
     });

@@ -1,5 +1,7 @@
 #include "values/EXDeferredScheduler.h"
 
+#include "core/QtHandOff.h"
+
 #include <QCoreApplication>
 #include <QPointer>
 #include <QTimer>
@@ -106,7 +108,7 @@ template <typename Work>
 void postToMainThread(Work&& work)
 {
     if (auto* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, std::forward<Work>(work), Qt::QueuedConnection);
+        platform::postThroughQt(app, std::forward<Work>(work));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Objects written through the adaptor and read back from parsed messages.
 #include "RESTTestObjects.h"
+#include "rest/EXRESTElement.h"
 #include "rest/EXRESTNode.h"
 
 #include <gtest/gtest.h>
@@ -128,7 +129,7 @@ TEST(RESTAdaptor, TaskRoundTripsEveryFieldThroughAMessage)
 
     const auto root = message.parseData();
     ASSERT_NE(root, nullptr);
-    const auto tasks = root->objectArrayOfClass<TestTask>(adaptor);
+    const auto tasks = EXRESTElement(root.get()).objectArrayOfClass<TestTask>(adaptor);
     ASSERT_TRUE(tasks.has_value());
     ASSERT_EQ(tasks->size(), 2u);
     expectSameTask(*tasks->at(0), task);
@@ -195,17 +196,17 @@ TEST(RESTAdaptor, ListsFailWholeWhenOneItemFails)
         = QString(good).replace(QStringLiteral("category"), QStringLiteral("project"));
     const auto mixed = parseXML(("<list>" + good + wrong + "</list>").toUtf8());
     ASSERT_NE(mixed, nullptr);
-    EXPECT_FALSE(mixed->objectArrayOfClass<TestCategory>(adaptor).has_value());
+    EXPECT_FALSE(EXRESTElement(mixed.get()).objectArrayOfClass<TestCategory>(adaptor).has_value());
 
     const auto empty = parseXML("<list>\n</list>");
-    const auto none = empty->objectArrayOfClass<TestCategory>(adaptor);
+    const auto none = EXRESTElement(empty.get()).objectArrayOfClass<TestCategory>(adaptor);
     ASSERT_TRUE(none.has_value());
     EXPECT_TRUE(none->empty());
 
     const auto one = parseXML(("<list>" + text(adaptor, TestCategory()) + "</list>").toUtf8());
-    EXPECT_EQ(one->objectArrayOfClass<TestCategory>(adaptor)->size(), 1u);
+    EXPECT_EQ(EXRESTElement(one.get()).objectArrayOfClass<TestCategory>(adaptor)->size(), 1u);
     // An object that cannot be made fails the list too.
-    EXPECT_FALSE(one->objectArrayOfClass<TestCategory>(
+    EXPECT_FALSE(EXRESTElement(one.get()).objectArrayOfClass<TestCategory>(
                         [] { return std::shared_ptr<TestCategory>(); }, adaptor)
                      .has_value());
 }

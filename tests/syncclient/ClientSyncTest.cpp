@@ -40,6 +40,13 @@
 
 namespace {
 
+// A list that shares no buffer with `calls`, which a worker thread appends to: the list's
+// check that its buffer is unshared is a plain read the thread checker cannot order.
+QStringList ownCopy(const QStringList& calls)
+{
+    return QStringList(calls.cbegin(), calls.cend());
+}
+
 using Manager = BVClientSyncManager;
 
 // A peer client whose calls a test can watch, answer differently or interrupt.
@@ -201,7 +208,7 @@ public:
     QStringList seen() const
     {
         std::lock_guard<std::mutex> lock(mutex);
-        return calls;
+        return ownCopy(calls);
     }
     QStringList calls;
     std::atomic<float> last {0};
@@ -213,6 +220,46 @@ private:
         calls << call;
     }
     mutable std::mutex mutex;
+};
+
+// How many lines of a dump start with `prefix`.
+int countLines(const QStringList& dump, const QString& prefix)
+{
+    int count = 0;
+    for (const QString& line : dump)
+        count += line.startsWith(prefix) ? 1 : 0;
+    return count;
+}
+
+// A person adding the category "Mine" on a thread of their own while a run goes on.
+class UserEdit {
+public:
+    explicit UserEdit(EXBroker& broker) : broker_(broker) {}
+    ~UserEdit() { join(); }
+    void start()
+    {
+        thread_ = std::thread([this] {
+            done_ = syncworld::execute(broker_, QStringLiteral("category\tMine")).isEmpty();
+        });
+    }
+    // Whether the edit went through within `milliseconds`.
+    bool waitFor(int milliseconds) const
+    {
+        const QDeadlineTimer deadline(milliseconds);
+        while (!done_ && !deadline.hasExpired())
+            QThread::msleep(10);
+        return done_;
+    }
+    void join()
+    {
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+private:
+    EXBroker& broker_;
+    std::thread thread_;
+    std::atomic<bool> done_ {false};
 };
 
 } // namespace
@@ -309,8 +356,9 @@ protected:
         for (const char* suffix : {"", "-wal"}) {
             const QString image = folder + "/image" + suffix;
             QFile::remove(image);
-            if (QFile::exists(database + suffix))
+            if (QFile::exists(database + suffix)) {
                 ASSERT_TRUE(QFile::copy(database + suffix, image));
+            }
         }
     }
     // Opens the client's database again from the image, as the application does after the kill.
@@ -320,10 +368,31 @@ protected:
         ClientDatabaseTest::TearDown();
         for (const char* suffix : {"", "-wal", "-shm"}) {
             QFile::remove(database + suffix);
-            if (QFile::exists(folder + "/image" + suffix))
+            if (QFile::exists(folder + "/image" + suffix)) {
                 ASSERT_TRUE(QFile::copy(folder + "/image" + suffix, database + suffix));
+            }
         }
         ClientDatabaseTest::SetUp();
+    }
+
+    // A paired client whose next run brings 1,250 new tasks of the server, in 13 batches.
+    std::unique_ptr<WatchedClient> clientOfManyServerTasks()
+    {
+        pair();
+        remote("category\tWork");
+        remote("project\tOffice\tWork");
+        remote("tasks\t1250\tU\tOffice\tWork");
+        return newClient();
+    }
+    // Runs `client`, then checks that both the run and the user's edit went through.
+    void expectRunAndEditThrough(WatchedClient* client, UserEdit& edit)
+    {
+        const bool synced = sync(client);
+        edit.join();
+        ASSERT_TRUE(synced) << Manager::errorStatus();
+        ASSERT_TRUE(sync()) << Manager::errorStatus();
+        expectSame();
+        EXPECT_EQ(countLines(peer.dump(), "category\tMine\t"), 1);
     }
 
     // Both sides hold the same objects, each once.
@@ -392,15 +461,6 @@ TEST_F(ClientSyncTest, TwoDatabasesStayTheSameThroughEditsDeletionsAndMoves)
     expectSame();
     EXPECT_TRUE(localDump().filter(QRegularExpression("^order categories\tWork,")).size() == 1)
         << localDump().join('\n').toStdString();
-}
-
-// How many lines of a dump start with `prefix`.
-static int countLines(const QStringList& dump, const QString& prefix)
-{
-    int count = 0;
-    for (const QString& line : dump)
-        count += line.startsWith(prefix) ? 1 : 0;
-    return count;
 }
 
 TEST_F(ClientSyncTest, ALostInsertReplyOrAServerKilledAfterAnsweringDoublesNothing)
@@ -750,68 +810,38 @@ TEST_F(ClientSyncTest, ARunKilledBetweenBatchesOfNewTasksLosesAndDoublesNothing)
 // meanwhile waits only for the batch being stored, not for the rest of them.
 TEST_F(ClientSyncTest, AUserEditDuringARunWaitsOnlyForTheBatchBeingStored)
 {
-    pair();
-    remote("category\tWork");
-    remote("project\tOffice\tWork");
-    remote("tasks\t1250\tU\tOffice\tWork");
-    auto client = newClient();
+    auto client = clientOfManyServerTasks();
     client->replyAheadIn = true; // a quick peer: the run keeps its batches in one transaction
-    std::thread user;
-    std::atomic<bool> edited {false};
+    UserEdit edit(*broker);
     client->beforeFetchedTaskBatch = [&](size_t batch) {
         if (batch == 3) {
-            // The user adds a category; the run holds the database for its first two batches.
-            user = std::thread([&] {
-                edited = syncworld::execute(*broker, QStringLiteral("category\tMine")).isEmpty();
-            });
+            // The run holds the database for its first two batches.
+            edit.start();
             while (EXPersistenceManager::waitingTransactionBeginsForTesting() == 0)
                 QThread::yieldCurrentThread();
         } else if (batch == 4) {
             // The third batch is stored: the edit goes through before the fourth is asked for.
-            const QDeadlineTimer deadline(60000);
-            while (!edited && !deadline.hasExpired())
-                QThread::msleep(10);
-            EXPECT_TRUE(edited);
+            EXPECT_TRUE(edit.waitFor(60000));
         }
     };
-    const bool synced = sync(client.get());
-    user.join();
-    ASSERT_TRUE(synced) << Manager::errorStatus();
-    ASSERT_TRUE(sync()) << Manager::errorStatus();
-    expectSame();
-    EXPECT_EQ(countLines(peer.dump(), "category\tMine\t"), 1);
+    expectRunAndEditThrough(client.get(), edit);
 }
 
 // With a slow peer the run commits each batch before it waits for the next reply: a user's edit
 // made while the run waits for the network goes through at once.
 TEST_F(ClientSyncTest, AUserEditNeverWaitsForASlowPeer)
 {
-    pair();
-    remote("category\tWork");
-    remote("project\tOffice\tWork");
-    remote("tasks\t1250\tS\tOffice\tWork");
-    auto client = newClient();
+    auto client = clientOfManyServerTasks();
     client->replyAheadIn = false;
-    std::thread user;
-    std::atomic<bool> edited {false};
+    UserEdit edit(*broker);
     client->beforeFetchedTaskBatch = [&](size_t batch) {
         if (batch != 3)
             return;
         // Asked for while the run is between batches, as it would wait for a reply.
-        user = std::thread([&] {
-            edited = syncworld::execute(*broker, QStringLiteral("category\tMine")).isEmpty();
-        });
-        const QDeadlineTimer deadline(10000);
-        while (!edited && !deadline.hasExpired())
-            QThread::msleep(10);
-        EXPECT_TRUE(edited) << "the edit waited for the run's next batch";
+        edit.start();
+        EXPECT_TRUE(edit.waitFor(10000)) << "the edit waited for the run's next batch";
     };
-    const bool synced = sync(client.get());
-    user.join();
-    ASSERT_TRUE(synced) << Manager::errorStatus();
-    ASSERT_TRUE(sync()) << Manager::errorStatus();
-    expectSame();
-    EXPECT_EQ(countLines(peer.dump(), "category\tMine\t"), 1);
+    expectRunAndEditThrough(client.get(), edit);
 }
 
 // The next batch of the server's new tasks is asked for while the one before is stored: it must
@@ -1051,7 +1081,7 @@ public:
     QStringList seen() const
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        return calls_;
+        return ownCopy(calls_);
     }
 
 private:

@@ -5,6 +5,7 @@
 // reply lines and "END".
 #include "SyncWorld.h"
 
+#include "core/QtHandOff.h"
 #include "model/BVSchemaManager.h"
 #include "restservice/EXRESTServiceManager.h"
 #include "storage/EXPersistenceManager.h"
@@ -17,6 +18,7 @@
 #include <QRegularExpression>
 
 #include <cstdio>
+#include <future>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -78,22 +80,25 @@ int main(int argc, char** argv)
         while (std::getline(std::cin, line)) {
             const QString command = QString::fromStdString(line);
             bool quit = false;
-            QMetaObject::invokeMethod(
-                &application,
-                [&] {
-                    if (command == "quit") {
-                        quit = true;
-                    } else if (command == "dump") {
-                        for (const QString& each : syncworld::dump(*broker))
-                            say(each);
-                    } else {
-                        const QString error = syncworld::execute(*broker, command);
-                        if (!error.isEmpty())
-                            say(QStringLiteral("ERROR ") + error);
-                    }
-                    say(QStringLiteral("END"));
-                },
-                Qt::BlockingQueuedConnection);
+            // Waited for through a promise, not a blocking Qt call, so that the thread checker
+            // sees the command's end before this thread reads `quit` and takes the next line.
+            std::promise<void> done;
+            std::future<void> ended = done.get_future();
+            platform::postThroughQt(&application, [&] {
+                if (command == "quit") {
+                    quit = true;
+                } else if (command == "dump") {
+                    for (const QString& each : syncworld::dump(*broker))
+                        say(each);
+                } else {
+                    const QString error = syncworld::execute(*broker, command);
+                    if (!error.isEmpty())
+                        say(QStringLiteral("ERROR ") + error);
+                }
+                say(QStringLiteral("END"));
+                done.set_value();
+            });
+            ended.wait();
             if (quit)
                 break;
         }
