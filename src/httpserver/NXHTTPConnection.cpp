@@ -267,6 +267,42 @@ qsizetype NXHTTPConnection::indexOfCRLF(const QByteArray& data, qsizetype from)
     return -1;
 }
 
+NXHTTPConnection::HeadLines NXHTTPConnection::splitHeadLines(const QByteArray& data,
+                                                             uint32_t linesSoFar)
+{
+    HeadLines lines;
+    bool seenRequestLine = false; // empty lines may come first
+    qsizetype start = 0;
+    while (start < data.size()) {
+        const qsizetype found = indexOfCRLF(data, start);
+        const qsizetype end = found < 0 ? data.size() : found + 2;
+        if (uint64_t(end - start) > kMaximumHeaderLineLength || found < 0) {
+            lines.limit = HeadLines::LineTooLong;
+            lines.requestLineTooLong = !seenRequestLine;
+            break;
+        }
+        if (end - start != 2)
+            seenRequestLine = true;
+        lines.ends[lines.count++] = end;
+        start = end;
+        // The line that passes the count is parsed still: it may be the one that ends the head.
+        if (++linesSoFar > kMaximumHeaderLines) {
+            lines.limit = HeadLines::TooManyLines;
+            break;
+        }
+    }
+    lines.seenRequestLine = seenRequestLine;
+    return lines;
+}
+
+size_t NXHTTPConnection::HeadLines::lineAt(qsizetype at) const
+{
+    size_t index = 0;
+    while (index + 1 < count && ends[index] <= at)
+        ++index;
+    return index;
+}
+
 void NXHTTPConnection::headerLinesArrived(const QByteArray& data)
 {
     // A complete read ends in an empty line, so the data splits into whole lines; one that
@@ -275,68 +311,56 @@ void NXHTTPConnection::headerLinesArrived(const QByteArray& data)
     if (!request_)
         request_ = NXHTTPMessage::emptyRequest();
     const bool complete = data.endsWith("\r\n\r\n");
-    // The lines are held to the limits first; the parser then takes every line before the first
-    // that breaks one in a single call (a call per line costs more than a short line).
-    std::array<qsizetype, kMaximumHeaderLines + 1> lineEnds;
-    size_t lineCount = 0;
-    enum class Limit { None, LineTooLong, TooManyLines } limit = Limit::None;
-    bool seenRequestLine = false; // empty lines may come first
-    bool requestLineTooLong = false;
-    uint32_t linesSoFar = numHeaderLines_;
-    qsizetype start = 0;
-    while (start < data.size()) {
-        const qsizetype found = indexOfCRLF(data, start);
-        const qsizetype end = found < 0 ? data.size() : found + 2;
-        if (uint64_t(end - start) > kMaximumHeaderLineLength || found < 0) {
-            limit = Limit::LineTooLong;
-            requestLineTooLong = !seenRequestLine;
-            break;
-        }
-        if (end - start != 2)
-            seenRequestLine = true;
-        lineEnds[lineCount++] = end;
-        start = end;
-        // The line that passes the count is parsed still: it may be the one that ends the head.
-        if (++linesSoFar > kMaximumHeaderLines) {
-            limit = Limit::TooManyLines;
-            break;
-        }
-    }
-    // The line holding a place in the data (one of those parsed).
-    const auto lineAt = [&](qsizetype at) {
-        size_t index = 0;
-        while (index + 1 < lineCount && lineEnds[index] <= at)
-            ++index;
-        return index;
-    };
-    if (lineCount > 0) {
-        const qsizetype parsedEnd = lineEnds[lineCount - 1];
+    // A complete head no longer than one line may be, too short to hold more lines than the
+    // count allows (a line takes two bytes at least), breaks no limit: the parser takes it whole
+    // and its lines are found only where they are still needed. Otherwise the lines are held to
+    // the limits first, and the parser takes every line before the first that breaks one in a
+    // single call (a call per line costs more than a short line).
+    const bool withinLimits = complete && uint64_t(data.size()) <= kMaximumHeaderLineLength
+        && numHeaderLines_ + uint64_t(data.size()) / 2 <= kMaximumHeaderLines;
+    HeadLines lines;
+    if (!withinLimits)
+        lines = splitHeadLines(data, numHeaderLines_);
+    const qsizetype parsedEnd = withinLimits ? data.size()
+        : lines.count > 0                    ? lines.ends[lines.count - 1]
+                                             : 0;
+    if (parsedEnd > 0) {
         qsizetype stoppedAt = 0;
         // The bytes are handed over as a slice of the read, which the request keeps.
         if (!request_->appendData(data, 0, parsedEnd, &stoppedAt)) {
-            const size_t bad = lineAt(stoppedAt);
-            const qsizetype lineStart = bad == 0 ? 0 : lineEnds[bad - 1];
+            if (withinLimits)
+                lines = splitHeadLines(data, numHeaderLines_);
+            const size_t bad = lines.lineAt(stoppedAt);
+            const qsizetype lineStart = bad == 0 ? 0 : lines.ends[bad - 1];
             NX_LOG_WARN("%@[%p]: Malformed request", kThisClass, this);
             handleInvalidRequest(QByteArray(data.constData() + lineStart,
-                                            lineEnds[bad] - lineStart));
+                                            lines.ends[bad] - lineStart));
             return;
         }
         if (request_->isHeaderComplete()) {
             // The lines before the one that ended the head count against the limit of head
-            // and trailer lines together.
-            numHeaderLines_ += uint32_t(lineAt(stoppedAt));
+            // and trailer lines together. Only a body in chunks has trailers, and only a
+            // request with a Transfer-Encoding field has one: other requests need no count.
+            const bool mayHaveTrailers =
+                !request_->headerFieldView(QByteArrayLiteral("Transfer-Encoding")).isNull();
+            if (withinLimits && mayHaveTrailers)
+                lines = splitHeadLines(data, numHeaderLines_);
+            if (!withinLimits || mayHaveTrailers)
+                numHeaderLines_ += uint32_t(lines.lineAt(stoppedAt));
             headComplete();
             return;
         }
-        numHeaderLines_ += uint32_t(lineCount);
+        if (withinLimits)
+            lines = splitHeadLines(data, numHeaderLines_);
+        numHeaderLines_ += uint32_t(lines.count);
     }
-    if (limit == Limit::TooManyLines) {
+    if (lines.limit == HeadLines::TooManyLines) {
         handleRequestHeadTooLarge(false);
         return;
     }
-    if (limit == Limit::LineTooLong || !complete) {
-        handleRequestHeadTooLarge(limit == Limit::LineTooLong ? requestLineTooLong
-                                                              : !seenRequestLine);
+    if (lines.limit == HeadLines::LineTooLong || !complete) {
+        handleRequestHeadTooLarge(lines.limit == HeadLines::LineTooLong ? lines.requestLineTooLong
+                                                                        : !lines.seenRequestLine);
         return;
     }
     // Only empty lines before the request line so far.

@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -42,6 +43,19 @@ public:
     static constexpr uint32_t kMaximumHeaderLines = 100; // head and trailer lines together
     // Where the first CRLF at or after `from` begins in `data`, or -1: head lines end there.
     static qsizetype indexOfCRLF(const QByteArray& data, qsizetype from);
+    // The lines of a head read (or of its first part), held to the limits: where each ends,
+    // up to and including the first that breaks one.
+    struct HeadLines {
+        enum Limit { None, LineTooLong, TooManyLines };
+        std::array<qsizetype, kMaximumHeaderLines + 1> ends;
+        size_t count = 0;
+        Limit limit = None;
+        bool seenRequestLine = false;
+        bool requestLineTooLong = false;
+        // The line holding a place in the data (one of those found).
+        size_t lineAt(qsizetype at) const;
+    };
+    static HeadLines splitHeadLines(const QByteArray& data, uint32_t linesSoFar);
     // A head past this is answered 431 as soon as it is (414 when the request line alone is).
     static constexpr uint64_t kMaximumHeadLength = 65536;
     static constexpr uint64_t kMaximumChunkSizeLineLength = 200;
@@ -222,6 +236,8 @@ private:
     std::shared_ptr<NXHTTPConfig> config_;
     bool started_ = false;
     std::unique_ptr<NXHTTPMessage> request_;
+    // Lines of the head and trailers so far; a head that parsed whole is counted only when its
+    // request may have trailers.
     uint32_t numHeaderLines_ = 0;
     bool sentResponseHeaders_ = false;
     std::shared_ptr<NXHTTPResponse> httpResponse_;

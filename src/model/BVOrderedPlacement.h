@@ -5,8 +5,14 @@
 
 #include "model/BVBrivantaObjectDescriptor.h"
 #include "storage/EXBroker.h"
+#include "storage/EXStatement.h"
 
+#include <algorithm>
 #include <memory>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 // T provides the class operations maxSequenceWithBroker, getIdForName, and the instance
 // accessors name, sequence, setSequence, oid and descriptor.
@@ -46,5 +52,74 @@ struct BVOrderedPlacement {
         if (id >= 0 && !placeBehind(object, broker, predecessor))
             return false;
         return persist ? broker.persistObject(object) : broker.saveObject(object);
+    }
+
+    // Moves each (id, predecessor id) in turn as writeBehind with a loaded predecessor does,
+    // without rewriting the later positions at every move: each position is read once and the
+    // gaps are opened in memory. Every moved object is saved at its move, as it would be (the
+    // same checks, the same values), and the rows a gap shifted are written once at the end,
+    // those whose position then differs from the stored one. Nullopt when an object to move
+    // is missing or a save fails: the caller rolls back and moves them one at a time, which
+    // stops at that row. `load(broker, id)` loads an object of T.
+    template <typename Load>
+    static std::optional<bool> moveAllBehind(
+        EXBroker& broker, const BVBrivantaObjectDescriptor& descriptor,
+        const std::vector<std::pair<int64_t, int64_t>>& moves, Load&& load)
+    {
+        // Filed apart from the other statements of the descriptor.
+        constexpr int kKeyAllPositions = 2400;
+        constexpr int kKeyWritePosition = 2401;
+        auto read = broker.statementForDescriptor(
+            descriptor, kKeyAllPositions,
+            QStringLiteral("SELECT bv_oid, bv_sequence FROM ") + descriptor.tableName());
+        if (!read)
+            return false;
+        struct Position {
+            int64_t now = 0; // as the moves so far leave it
+            int64_t stored = 0; // in the table
+        };
+        std::unordered_map<int64_t, Position> positions;
+        if (!read->executeForEachRow([&](EXStatement& row) {
+                const int64_t oid = row.readInteger();
+                const int64_t sequence = row.readInteger();
+                positions[oid] = {sequence, sequence};
+            }))
+            return false;
+        for (const auto& [id, predecessorId] : moves) {
+            const auto moving = positions.find(id);
+            std::shared_ptr<T> object = moving != positions.end() ? load(broker, id) : nullptr;
+            if (!object)
+                return std::nullopt;
+            // A predecessor that is not there places the object first.
+            const auto before = predecessorId > 0 ? positions.find(predecessorId) : positions.end();
+            const int64_t position = before != positions.end() ? before->second.now + 1 : 1;
+            for (auto& [oid, place] : positions)
+                if (place.now >= position)
+                    ++place.now;
+            object->setSequence(position);
+            if (!broker.saveObject(*object))
+                return std::nullopt;
+            moving->second = {position, position};
+        }
+        std::vector<std::pair<int64_t, int64_t>> changed;
+        for (const auto& [oid, place] : positions)
+            if (place.now != place.stored)
+                changed.emplace_back(oid, place.now);
+        if (changed.empty())
+            return true;
+        std::sort(changed.begin(), changed.end());
+        auto write = broker.statementForDescriptor(
+            descriptor, kKeyWritePosition,
+            QStringLiteral("UPDATE ") + descriptor.tableName()
+                + QStringLiteral(" SET bv_sequence = ? WHERE bv_oid = ?"));
+        if (!write)
+            return false;
+        for (const auto& [oid, sequence] : changed) {
+            write->bindInteger(sequence);
+            write->bindInteger(oid);
+            if (!write->executeForEachRow([](EXStatement&) {}))
+                return false;
+        }
+        return true;
     }
 };

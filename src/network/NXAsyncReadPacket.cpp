@@ -6,19 +6,23 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace {
 
 uint64_t remaining(uint64_t limit, uint64_t done) { return limit > done ? limit - done : 0; }
 
-// This thread's last completed packet (its owned buffer emptied), for the next one. The bytes it
-// read are not kept: their reader may let go of them on another thread, through a count that
-// orders nothing for this one.
-struct Spare {
-    std::shared_ptr<NXAsyncReadPacket> packet;
+// This thread's last completed packets (their owned buffers emptied), for the next ones: a few,
+// since new connections start their first reads in a batch before any of them completes. The
+// bytes they read are not kept: their reader may let go of them on another thread, through a
+// count that orders nothing for this one.
+struct Spares {
+    static constexpr size_t kCapacity = 16;
+    std::array<std::shared_ptr<NXAsyncReadPacket>, kCapacity> packets;
+    size_t count = 0;
 };
-thread_local Spare spare;
+thread_local Spares spares;
 
 // The first place of a terminator in bytes: each of its first byte, then the rest compared
 // (memmem prepares a search that costs more than the few candidates a request head holds).
@@ -82,11 +86,13 @@ std::shared_ptr<NXAsyncReadPacket> NXAsyncReadPacket::make(std::shared_ptr<QByte
                                                            uint64_t readLength,
                                                            const QByteArray& terminator, long tag)
 {
-    std::shared_ptr<NXAsyncReadPacket> packet = std::move(spare.packet);
-    if (packet && packet.use_count() == 1) {
-        packet->assign(std::move(buffer), startOffset, maxLength, timeout, readLength, terminator,
-                       tag);
-        return packet;
+    while (spares.count > 0) {
+        std::shared_ptr<NXAsyncReadPacket> packet = std::move(spares.packets[--spares.count]);
+        if (packet.use_count() == 1) {
+            packet->assign(std::move(buffer), startOffset, maxLength, timeout, readLength,
+                           terminator, tag);
+            return packet;
+        }
     }
     return std::make_shared<NXAsyncReadPacket>(std::move(buffer), startOffset, maxLength,
                                                timeout, readLength, terminator, tag);
@@ -96,9 +102,11 @@ void NXAsyncReadPacket::recycle(std::shared_ptr<NXAsyncReadPacket> packet)
 {
     if (!packet || !packet->bufferOwner)
         return;
+    if (spares.count == Spares::kCapacity)
+        return;
     *packet->buffer = QByteArray();
     packet->term = QByteArray();
-    spare.packet = std::move(packet);
+    spares.packets[spares.count++] = std::move(packet);
 }
 
 uint64_t NXAsyncReadPacket::bufferSpace() const

@@ -17,8 +17,9 @@ public:
     NXAsyncReadPacket(std::shared_ptr<QByteArray> buffer, uint64_t startOffset, uint64_t maxLength,
                       double timeout, uint64_t readLength, const QByteArray& terminator, long tag);
 
-    // A packet as the constructor makes it, in the storage of the one this thread gave back last
-    // (recycle) when nothing holds that one any more: a read per request then allocates nothing.
+    // A packet as the constructor makes it, in the storage of one this thread gave back (recycle,
+    // a few kept) when nothing holds that one any more: a read per request, or the first reads of
+    // a batch of new connections, then allocate nothing.
     static std::shared_ptr<NXAsyncReadPacket> make(std::shared_ptr<QByteArray> buffer,
                                                    uint64_t startOffset, uint64_t maxLength,
                                                    double timeout, uint64_t readLength,

@@ -43,6 +43,8 @@ bool EXRESTAdaptor::readObject(EXRESTSerializable& object, const EXRESTElement& 
     if (element.isNull())
         return false;
     CurrentScope<const EXRESTElement> scope(element_, &element);
+    EXRESTChildCursor cursor;
+    CurrentScope<EXRESTChildCursor> cursorScope(cursor_, &cursor);
     return object.readWithAdaptor(*this);
 }
 
@@ -184,5 +186,8 @@ void EXRESTAdaptor::appendField(const QString& key, ValueKind kind, const QStrin
 
 EXRESTElement EXRESTAdaptor::subNodeForKey(const QString& key, ValueKind kind) const
 {
-    return element_ ? element_->subNodeNamed(elementNameForKey(key, kind)) : EXRESTElement();
+    if (!element_)
+        return EXRESTElement();
+    return cursor_ ? element_->subNodeNamed(elementNameForKey(key, kind), *cursor_)
+                   : element_->subNodeNamed(elementNameForKey(key, kind));
 }

@@ -5,6 +5,8 @@
 // them.
 #pragma once
 
+#include "rest/EXRESTTable.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -86,4 +88,6 @@ protected:
 private:
     EXRESTContent* content_ = nullptr;
     const EXRESTElement* element_ = nullptr;
+    // Where the reads of the current element's fields stand among its children.
+    EXRESTChildCursor* cursor_ = nullptr;
 };

@@ -34,6 +34,27 @@ EXRESTElement EXRESTElement::subNodeNamed(const QString& name) const
     return {};
 }
 
+EXRESTElement EXRESTElement::subNodeNamed(const QString& name, EXRESTChildCursor& cursor) const
+{
+    if (!table_)
+        return subNodeNamed(name);
+    if (cursor.next == 0)
+        cursor.next = index_ + 1;
+    // Every child before the cursor was found through it, so its name is marked: the child at
+    // the cursor is the first of its name unless the mark is there.
+    if (cursor.next < table_->end(index_) && table_->name(cursor.next) == name) {
+        const uint32_t id = table_->nameIdOf(cursor.next);
+        const uint64_t bit = id < 64 ? uint64_t(1) << id : 0;
+        if (bit != 0 && (cursor.namesPassed & bit) == 0) {
+            const uint32_t found = cursor.next;
+            cursor.namesPassed |= bit;
+            cursor.next = table_->end(found);
+            return EXRESTElement(table_, found);
+        }
+    }
+    return subNodeNamed(name);
+}
+
 EXRESTElement EXRESTElement::subNodeAt(qsizetype index, const QString& name) const
 {
     if (node_)

@@ -48,6 +48,10 @@ public:
     }
     // The FIRST child named `name`, or null (see EXRESTNode::validSubNode).
     EXRESTElement subNodeNamed(const QString& name) const;
+    // The same FIRST child, found at once when it is the child at `cursor` (a table's; a tree
+    // node ignores it), which then moves past it: fields read in the order they were written
+    // cost one comparison each. One cursor per element, fresh at the first read.
+    EXRESTElement subNodeNamed(const QString& name, EXRESTChildCursor& cursor) const;
     // The child at `index` when it is named `name`, or null.
     EXRESTElement subNodeAt(qsizetype index, const QString& name) const;
 

@@ -121,6 +121,7 @@ uint32_t EXRESTPlainForm::nameId(QByteArrayView bytes)
             slots_[slot] = id + 1;
             nameBytes_.push_back(bytes);
             names_.push_back(QString::fromLatin1(bytes));
+            following_.push_back(kNone);
             return id;
         }
         if (sameBytes(nameBytes_[slots_[slot] - 1], bytes))
@@ -134,6 +135,8 @@ bool EXRESTPlainForm::read(const QByteArray& data, Sink& sink)
     nameBytes_.clear();
     slots_.clear();
     openNames_.clear();
+    following_.assign(1, kNone);
+    uint32_t previous = 0; // the previous element's name number + 1; 0 before the root
     const char* const begin = data.constData();
     const char* p = begin;
     const char* const end = p + data.size();
@@ -308,7 +311,14 @@ bool EXRESTPlainForm::read(const QByteArray& data, Sink& sink)
             if (p >= end || *p != '>')
                 return false; // attributes and anything else are the reader's
             ++p;
-            const uint32_t id = nameId(found);
+            // The name that followed the previous element's the last time, checked against the
+            // bytes: a message of many objects repeats one sequence of names.
+            const uint32_t guess = following_[previous];
+            const uint32_t id = guess != kNone && sameBytes(nameBytes_[guess], found)
+                ? guess
+                : nameId(found);
+            following_[previous] = id;
+            previous = id + 1;
             if (!sink.startElement(id, names_[id]))
                 return false; // a limit: the reader reports it with its place
             rootSeen = true;

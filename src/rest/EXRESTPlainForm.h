@@ -46,4 +46,8 @@ private:
     std::vector<QByteArrayView> nameBytes_; // the same names in the bytes of the last read
     // Open table of name numbers by their bytes (0: empty slot, else number + 1).
     std::vector<uint32_t> slots_;
+    // By name number + 1 (0: none yet), the number of the name whose element started next the
+    // last time, or kNone.
+    std::vector<uint32_t> following_;
+    static constexpr uint32_t kNone = UINT32_MAX;
 };

@@ -15,6 +15,13 @@
 #include <cstdint>
 #include <vector>
 
+// Where a read of one element's children in document order stands: the next child (0 before
+// the first), and the names of the children before it (bit n: table name n, for n < 64).
+struct EXRESTChildCursor {
+    uint32_t next = 0;
+    uint64_t namesPassed = 0;
+};
+
 class EXRESTTable : private EXRESTPlainForm::Sink {
 public:
     // Reads the whole document, keeping (sharing) its bytes. False, leaving an empty table, for
@@ -28,6 +35,7 @@ public:
     // The number of a name, or -1 when no element has it.
     int64_t nameId(const QString& name) const { return nameIds_.value(name, -1); }
     bool hasNameId(uint32_t element, int64_t id) const { return elements_[element].name == id; }
+    uint32_t nameIdOf(uint32_t element) const { return elements_[element].name; }
     // Children of `element` run from element + 1 to end(element), each child c followed by the
     // next at end(c).
     uint32_t end(uint32_t element) const { return elements_[element].end; }

@@ -375,7 +375,10 @@ private:
     // phase, at a failure, at the first batch's end at which another broker waits to begin one,
     // and at every batch's end after which the run would wait for the network (`nextReplyIn`:
     // the reply its next call takes came within kReplyAheadWait). So a user's edit waits for at
-    // most the batch being stored and that wait, never for a slow or stalled peer.
+    // most the batch being stored and that wait, never for a slow or stalled peer. New tasks
+    // sent to the server keep the same rule at each reply they wait for (awaitReplyAhead), and
+    // their group is committed right after the next batch goes out (commitGroupWhenFull), so
+    // that the commit's sync overlaps the server's work on that batch.
     bool beginBatch()
     {
         if (broker_.transactionCount() > 0)
@@ -391,6 +394,21 @@ private:
         return commit();
     }
     bool endBatches() { return broker_.transactionCount() == 0 || commit(); }
+    // Before the run takes a reply sent ahead while it holds stored batches: they stay
+    // uncommitted only when the reply comes within kReplyAheadWait and no other broker waits.
+    bool awaitReplyAhead()
+    {
+        if (broker_.transactionCount() == 0
+            || (client_.waitForReplyAhead(kReplyAheadWait)
+                && !EXPersistenceManager::transactionBeginsWaiting()))
+            return true;
+        return commit();
+    }
+    bool commitGroupWhenFull()
+    {
+        return broker_.transactionCount() == 0 || batchesInTransaction_ < kBatchesPerCommit
+            || commit();
+    }
     // Whether a load that found nothing failed to read rather than found no row: such an
     // object must fail the run, not be skipped as gone (its change would be lost for good).
     bool unreadable() const
@@ -624,12 +642,16 @@ private:
                 continue;
             if constexpr (isTask) {
                 client_.sendClientInsertedTasksAhead(copies);
+                if (!commitGroupWhenFull())
+                    return false;
                 if (start + kBatch < ids->size()) {
                     ahead = readOutgoing(*ids, start + kBatch);
                     readAhead = true;
                     if (ahead && !ahead->copies.empty())
                         client_.prepareClientInsertedTasks(ahead->copies);
                 }
+                if (!awaitReplyAhead())
+                    return false;
             }
             const auto masterIds = (client_.*T::clientInserted())(copies);
             if (!masterIds)
@@ -661,11 +683,14 @@ private:
                     sequence.addRow(row);
                 }
             }
-            // The server places the batch while this side commits it.
-            if constexpr (isTask)
+            if constexpr (isTask) {
                 client_.sendClientSequenceForTaskIdsAhead(sequence);
-            if (!endBatch(false))
+                ++batchesInTransaction_;
+                if (!awaitReplyAhead())
+                    return false;
+            } else if (!endBatch(false)) {
                 return false;
+            }
             sent += objects.size();
             if (!(client_.*T::clientSequence())(sequence))
                 return fail(BVClientSyncManager::StatusNone, clientSequenceFailure());

@@ -7,6 +7,7 @@
 #include "syncserver/BVServerSyncState.h"
 
 #include "model/BVCategory.h"
+#include "model/BVOrderedPlacement.h"
 #include "model/BVProject.h"
 #include "model/BVTask.h"
 #include "storage/EXBroker.h"
@@ -106,6 +107,9 @@ private:
     int64_t miscellaneous_ = 0;
 };
 
+// Order rows: (id, id of the object it must follow).
+using Moves = std::vector<std::pair<int64_t, int64_t>>;
+
 // How the three entities differ.
 template<typename Entity>
 struct Traits;
@@ -147,6 +151,11 @@ struct Traits<BVCategory> {
     static bool moveBehindNow(EXBroker& broker, BVCategory& category, int64_t predecessor)
     {
         return moveBehind(broker, category, predecessor);
+    }
+    static std::optional<bool> moveAllBehind(EXBroker& broker, const Moves& moves)
+    {
+        return BVOrderedPlacement<BVCategory>::moveAllBehind(broker, descriptor(), moves,
+                                                             &BVCategory::loadCategory);
     }
     static int64_t previousId(EXBroker& broker, const BVCategory& category)
     {
@@ -191,6 +200,11 @@ struct Traits<BVProject> {
     static bool moveBehindNow(EXBroker& broker, BVProject& project, int64_t predecessor)
     {
         return moveBehind(broker, project, predecessor);
+    }
+    static std::optional<bool> moveAllBehind(EXBroker& broker, const Moves& moves)
+    {
+        return BVOrderedPlacement<BVProject>::moveAllBehind(broker, descriptor(), moves,
+                                                            &BVProject::loadProject);
     }
     static int64_t previousId(EXBroker& broker, const BVProject& project)
     {
@@ -255,6 +269,10 @@ struct Traits<BVTask> {
     static bool moveBehindNow(EXBroker& broker, BVTask& task, int64_t predecessor)
     {
         return task.moveBehindTaskWithId(broker, predecessor);
+    }
+    static std::optional<bool> moveAllBehind(EXBroker& broker, const Moves& moves)
+    {
+        return BVTask::moveAllBehind(broker, moves);
     }
     static int64_t previousId(EXBroker& broker, const BVTask& task)
     {
@@ -465,17 +483,17 @@ bool clientSequence(const EXResultSet& rows)
     if (!run.broker)
         return rows.countRows() == 0;
     EXBroker& broker = *run.broker;
-    if constexpr (std::is_same_v<Entity, BVTask>) {
-        // Worked out for the whole call at once, each project's rows read and written once;
-        // what that does not cover (a missing task fails the call at its row) goes row by row.
-        std::vector<std::pair<int64_t, int64_t>> moves;
-        moves.reserve(size_t(rows.countRows()));
-        for (const EXResultRow& row : rows.rows())
-            moves.emplace_back(row.objectForColumn(0).toLongLong(),
-                               row.objectForColumn(1).toLongLong());
-        if (inTransaction(broker, [&] { return BVTask::moveAllBehind(broker, moves) == true; }))
-            return true;
-    }
+    // Worked out for the whole call at once, each position read and written once; what that
+    // does not cover (a missing object fails the call at its row) goes row by row.
+    Moves moves;
+    moves.reserve(size_t(rows.countRows()));
+    for (const EXResultRow& row : rows.rows())
+        moves.emplace_back(row.objectForColumn(0).toLongLong(),
+                           row.objectForColumn(1).toLongLong());
+    if (!moves.empty()
+        && inTransaction(broker,
+                         [&] { return Traits<Entity>::moveAllBehind(broker, moves) == true; }))
+        return true;
     return writeBatch(
         broker, size_t(rows.countRows()), true,
         [&](size_t i) {

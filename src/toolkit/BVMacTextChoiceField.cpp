@@ -19,6 +19,7 @@ BVMacTextChoiceField::BVMacTextChoiceField(const QRectF& frame)
     textField_->setAlignment(platform::TextField::Alignment::Left);
     textField_->setLineBreakMode(platform::TextField::LineBreakMode::TruncatingTail);
     textField_->setStringValue(QLatin1String(""));
+    textField_->setHidden(true);
     addSubview(textField_);
     normalTextColor_ = textField_->textColor();
     setCursor(Qt::PointingHandCursor);
@@ -46,6 +47,18 @@ void BVMacTextChoiceField::setChoiceIndexPath(const std::optional<BVIndexPath>& 
     if (!choiceSet())
         return;
     textField_->setStringValue(path ? choiceSet()->titleForItemAtIndexPath(path) : QString());
+    setNeedsDisplay();
+}
+
+void BVMacTextChoiceField::setFont(const QFont& font)
+{
+    textField_->setFont(font);
+    setNeedsDisplay();
+}
+
+void BVMacTextChoiceField::setStringValue(const QString& text)
+{
+    textField_->setStringValue(text);
     setNeedsDisplay();
 }
 
@@ -102,6 +115,7 @@ void BVMacTextChoiceField::setTextColor(const QColor& color)
 {
     normalTextColor_ = color;
     textField_->setTextColor(color);
+    setNeedsDisplay();
 }
 
 std::shared_ptr<platform::Menu> BVMacTextChoiceField::createPopUpMenuWithActiveMenuItem(
@@ -154,7 +168,7 @@ void BVMacTextChoiceField::showMouseOver()
     mouseOver_ = true;
     if (mouseOverTextColor_.isValid())
         textField_->setTextColor(mouseOverTextColor_);
-    if (!mouseOverBackgroundImage_.isNull())
+    if (mouseOverTextColor_.isValid() || !mouseOverBackgroundImage_.isNull())
         setNeedsDisplay();
 }
 
@@ -163,16 +177,25 @@ void BVMacTextChoiceField::hideMouseOver()
     mouseOver_ = false;
     if (mouseOverTextColor_.isValid())
         textField_->setTextColor(normalTextColor_);
-    if (!mouseOverBackgroundImage_.isNull())
+    if (mouseOverTextColor_.isValid() || !mouseOverBackgroundImage_.isNull())
         setNeedsDisplay();
 }
 
 void BVMacTextChoiceField::drawRect(QPainter& painter, const QRectF&)
 {
-    if (backgroundImage_.isNull())
+    if (!backgroundImage_.isNull()) {
+        const platform::Image& skin =
+            mouseOver_ && !mouseOverBackgroundImage_.isNull() ? mouseOverBackgroundImage_
+                                                               : backgroundImage_;
+        skin.drawScaled(painter, bounds());
+    }
+    // Where the text field's widget lies, clipped to it, as it would paint itself there.
+    const QRect place = textField_->geometry();
+    if (place.isEmpty())
         return;
-    const platform::Image& skin =
-        mouseOver_ && !mouseOverBackgroundImage_.isNull() ? mouseOverBackgroundImage_
-                                                           : backgroundImage_;
-    skin.drawScaled(painter, bounds());
+    painter.save();
+    painter.translate(QPointF(place.topLeft()) + boundsOrigin());
+    painter.setClipRect(QRect(QPoint(0, 0), place.size()), Qt::IntersectClip);
+    textField_->drawRect(painter, textField_->bounds());
+    painter.restore();
 }

@@ -21,7 +21,10 @@ class BVMacTextChoiceField : public platform::View, public BVMacChoiceSelection 
 public:
     // The text field over the whole frame: no background, no border, black text, not editable,
     // left aligned, truncated at the tail, empty. Insets 0, gap 2, no list, choice, images,
-    // hover colour, target or delegate; the pointing hand over the whole field.
+    // hover colour, target or delegate; the pointing hand over the whole field. The text field
+    // stays hidden: it holds, measures and places the text, and the field draws it where the
+    // text field would (a list shows thousands of project lines; a widget fewer to show and
+    // paint for each).
     explicit BVMacTextChoiceField(const QRectF& frame = QRectF());
 
     // Not flipped: the icon and text frames, centred with the odd point of free height below
@@ -29,10 +32,11 @@ public:
     bool isFlipped() const override { return false; }
 
     // Both owned by the field, never null. The owner sets the icon view's image. The icon view
-    // is made when first asked for, under the text and laid out with it: most lines (every
-    // task row's project) never show an icon.
+    // is made when first asked for, laid out with the text: most lines (every task row's
+    // project) never show an icon. The text, its font and colours are changed through the
+    // field's own setters, which draw the field again.
     BVMacImageView* iconView() const;
-    platform::TextField* textField() const { return textField_; }
+    const platform::TextField* textField() const { return textField_; }
 
     // With a choice list: the text becomes the chosen item's title (empty without a choice).
     void setChoiceIndexPath(const std::optional<BVIndexPath>& path);
@@ -64,9 +68,9 @@ public:
     QColor mouseOverTextColor() const { return mouseOverTextColor_; }
     void setMouseOverTextColor(const QColor& color) { mouseOverTextColor_ = color; }
     bool mouseOver() const { return mouseOver_; }
-    void setFont(const QFont& font) { textField_->setFont(font); }
+    void setFont(const QFont& font);
     QString stringValue() const { return textField_->stringValue(); }
-    void setStringValue(const QString& text) { textField_->setStringValue(text); }
+    void setStringValue(const QString& text);
 
     // (width, height) of icon and text for a width w: with an icon image and a choice, the icon
     // takes its width + gap from w and counts its height; the text is measured in the rest. The
@@ -105,7 +109,8 @@ public:
     void mouseExited(const platform::Event& event) override;
     void showMouseOver();
     void hideMouseOver();
-    // The background skin (the hover one under the mouse when set) over the whole field.
+    // The background skin (the hover one under the mouse when set) over the whole field, then
+    // the text.
     void drawRect(QPainter& painter, const QRectF& dirtyRect) override;
 
 private:

@@ -4,6 +4,9 @@
 
 #include <QRegularExpression>
 
+#include <mutex>
+#include <utility>
+
 namespace {
 
 QByteArray get(const QByteArray& path, const QByteArray& extra = QByteArray())
@@ -71,6 +74,11 @@ std::vector<HostileCase> hostileCases()
         {"EmptyLinesBeforeTheRequestLine", "\r\n\r\n" + get("/g"), 200, false, "GET /g 0:"},
         {"HeadAndTrailerOf100Lines", chunkedWithLines(50, 49), 200, false, "POST /p 3:abc"},
         {"HeadAndTrailerOf101Lines", chunkedWithLines(50, 50), 431, true, QByteArray()},
+        // A head this short is parsed whole; its lines still count once trailers follow.
+        {"ShortHeadAndTrailerOf100Lines", chunkedWithLines(3, 96), 200, false, "POST /p 3:abc"},
+        {"ShortHeadAndTrailerOf101Lines", chunkedWithLines(3, 97), 431, true, QByteArray()},
+        {"EmptyLinesShortHeadAndTrailerOf101Lines", "\r\n\r\n" + chunkedWithLines(3, 95), 431,
+         true, QByteArray()},
         {"GetWithLength0", get("/g", "Content-Length: 0\r\n"), 200, false, "GET /g 0:"},
         {"GetWithLength5", get("/g", "Content-Length: 5\r\n") + "hello", 400, true, QByteArray()},
         {"GetWithChunkedCoding", get("/g", "Transfer-Encoding: chunked\r\n") + "0\r\n\r\n", 400,
@@ -374,6 +382,32 @@ protected:
     }
 };
 
+// Keeps the line each malformed request was refused for, as a subclass may look at it.
+class RefusingConnection : public CollectingConnection {
+public:
+    using CollectingConnection::CollectingConnection;
+
+    static QList<QByteArray> takeLines()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return std::exchange(lines_, {});
+    }
+
+protected:
+    void handleInvalidRequest(const QByteArray& line) override
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            lines_.append(line);
+        }
+        NXHTTPConnection::handleInvalidRequest(line);
+    }
+
+private:
+    static inline std::mutex mutex_;
+    static inline QList<QByteArray> lines_;
+};
+
 } // namespace
 
 TEST_F(HTTPServerFixture, ReplyHeadsCarryTheServerFieldsOnceAndSayWhetherTheConnectionStays)
@@ -447,6 +481,37 @@ TEST_F(HTTPServerFixture, ReplyHeadsCarryTheServerFieldsOnceAndSayWhetherTheConn
         }
         server->stop();
         server.reset();
+    }
+}
+
+TEST_F(HTTPServerFixture, AMalformedHeadIsRefusedForTheLineThatBreaksIt)
+{
+    // Short heads go to the parser whole, longer ones line by line: the refusal names the same
+    // line either way.
+    QByteArray padding;
+    for (int i = 0; i < 60; ++i)
+        padding += "X-Pad-" + QByteArray::number(i) + ": " + QByteArray(140, 'p') + "\r\n";
+    struct Case {
+        const char* name;
+        QByteArray request;
+        QByteArray line;
+    };
+    const Case cases[] = {
+        {"short head", get("/g", "X-A: 1\r\nBad\x01Name: v\r\nX-B: 2\r\n"), "Bad\x01Name: v\r\n"},
+        {"long head", get("/g", padding + "Bad\x01Name: v\r\nX-B: 2\r\n"), "Bad\x01Name: v\r\n"},
+        {"request line", "GET /a b c HTTP/1.1\r\nHost: test\r\n\r\n",
+         "GET /a b c HTTP/1.1\r\n"},
+        {"last line", get("/g", "X-A: 1\r\nBad\x01: v\r\n"), "Bad\x01: v\r\n"},
+        {"after empty lines", "\r\n\r\n" + get("/g", "Bad\x01Name: v\r\n"), "Bad\x01Name: v\r\n"},
+    };
+    startServer(NXHTTPServer::connectionClass<RefusingConnection>());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RefusingConnection::takeLines();
+        TestClient client(port);
+        ASSERT_TRUE(client.send(c.request));
+        EXPECT_EQ(client.readReply().status, 400);
+        EXPECT_EQ(RefusingConnection::takeLines(), QList<QByteArray>{c.line});
     }
 }
 

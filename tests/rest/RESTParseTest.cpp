@@ -362,6 +362,79 @@ TEST(RESTParse, ObjectsReadFromTheTableEqualThoseReadFromTheTree)
     EXPECT_FALSE(EXRESTElement(cut.parseData().get()).objectArrayOfClass<TestTask>(adaptor));
 }
 
+// Reads the fields named by `keys` in that order, as strings; "-" for a missing one.
+struct FieldReader : EXRESTSerializable {
+    QStringList keys;
+    QStringList values;
+    void writeWithAdaptor(EXRESTAdaptor&) const override { }
+    bool readWithAdaptor(EXRESTAdaptor& a) override
+    {
+        if (!a.objectValidForName(QStringLiteral("o")))
+            return false;
+        for (const QString& key : std::as_const(keys)) {
+            bool valid = false;
+            const QString value = a.stringValid(valid, key);
+            values << (valid ? value : QStringLiteral("-"));
+        }
+        return true;
+    }
+};
+
+TEST(RESTParse, FieldsAreFoundWhereverAndHoweverOftenTheyStand)
+{
+    // Each field read answers the FIRST child of its name, whatever order the fields were
+    // written in, whatever stands between them, and however the object before was written.
+    QString manyNames; // more distinct names than the quick look-up marks
+    for (int i = 0; i < 70; ++i)
+        manyNames += QStringLiteral("<n%1/>").arg(i);
+    const struct {
+        const char* name;
+        QString body; // the objects "o" of a list
+        QStringList keys;
+        QStringList expected; // per object, its values joined by "|"
+    } cases[] = {
+        {"in order", "<o><a>1</a><b>2</b><c>3</c></o>", {"a", "b", "c"}, {"1|2|3"}},
+        {"reordered", "<o><c>3</c><a>1</a><b>2</b></o>", {"a", "b", "c"}, {"1|2|3"}},
+        {"a field twice", "<o><a>1</a><a>9</a><b>2</b><c>3</c></o>", {"a", "b", "c"}, {"1|2|3"}},
+        {"read twice, written twice", "<o><a>1</a><b>2</b><a>7</a><c>3</c></o>",
+         {"a", "b", "a", "c"}, {"1|2|1|3"}},
+        {"the first of a name further on", "<o><b>0</b><a>1</a><b>2</b><c>3</c></o>",
+         {"a", "b", "c"}, {"1|0|3"}},
+        {"unknown fields between", "<o><x>0</x><a>1</a><y/><b>2</b><z>5</z><c>3</c></o>",
+         {"a", "b", "c"}, {"1|2|3"}},
+        {"a missing field", "<o><a>1</a><c>3</c></o>", {"a", "b", "c"}, {"1|-|3"}},
+        {"objects written differently",
+         "<o><a>1</a><b>2</b><c>3</c></o><o><c>6</c><b>5</b><a>4</a></o><o><a>7</a><b>8</b>"
+         "<c>9</c></o>",
+         {"a", "b", "c"}, {"1|2|3", "4|5|6", "7|8|9"}},
+        {"names past the quick look-up", "<o>" + manyNames + "<a>1</a><b>2</b><c>3</c></o><o><a>4"
+         "</a><b>5</b><a>6</a><c>7</c></o>", {"a", "b", "a", "c"}, {"1|2|1|3", "4|5|4|7"}},
+    };
+    EXRESTAdaptor adaptor;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const EXRESTResponse list(("<list>" + c.body + "</list>").toUtf8());
+        const auto make = [&] {
+            auto reader = std::make_shared<FieldReader>();
+            reader->keys = c.keys;
+            return reader;
+        };
+        const EXRESTBody body = list.readBody();
+        ASSERT_TRUE(body.isTable());
+        const auto tree = list.parseData();
+        const auto fromTable = body.root().objectArrayOfClass<FieldReader>(make, adaptor);
+        const auto fromTree = EXRESTElement(tree.get()).objectArrayOfClass<FieldReader>(make, adaptor);
+        ASSERT_TRUE(fromTable && fromTree);
+        QStringList tableValues, treeValues;
+        for (const auto& object : *fromTable)
+            tableValues << object->values.join(QLatin1Char('|'));
+        for (const auto& object : *fromTree)
+            treeValues << object->values.join(QLatin1Char('|'));
+        EXPECT_EQ(tableValues, c.expected);
+        EXPECT_EQ(treeValues, c.expected);
+    }
+}
+
 TEST(RESTParse, TheTableKeepsTheTreesLimits)
 {
     // The same depth and element limits: at the limit read, one past it refused; a refused body

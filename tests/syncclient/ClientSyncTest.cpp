@@ -234,12 +234,17 @@ int countLines(const QStringList& dump, const QString& prefix)
 // A person adding the category "Mine" on a thread of their own while a run goes on.
 class UserEdit {
 public:
-    explicit UserEdit(EXBroker& broker) : broker_(broker) {}
+    explicit UserEdit(EXBroker& broker, QString category = QStringLiteral("Mine"))
+        : broker_(broker), category_(std::move(category))
+    {
+    }
     ~UserEdit() { join(); }
+    // The category the edit adds.
+    const QString& category() const { return category_; }
     void start()
     {
         thread_ = std::thread([this] {
-            done_ = syncworld::execute(broker_, QStringLiteral("category\tMine")).isEmpty();
+            done_ = syncworld::execute(broker_, "category\t" + category_).isEmpty();
         });
     }
     // Whether the edit went through within `milliseconds`.
@@ -258,6 +263,7 @@ public:
 
 private:
     EXBroker& broker_;
+    const QString category_;
     std::thread thread_;
     std::atomic<bool> done_ {false};
 };
@@ -375,15 +381,22 @@ protected:
         ClientDatabaseTest::SetUp();
     }
 
-    // A paired client whose next run brings 1,250 new tasks of the server, in 13 batches.
-    std::unique_ptr<WatchedClient> clientOfManyServerTasks()
+    // A paired client whose next run brings 1,250 new tasks, in 13 batches: the server's, which
+    // it fetches, or its own, which it sends (and stores the ids of). Each call adds its own.
+    std::unique_ptr<WatchedClient> clientOfManyNewTasks(bool clientTasks)
     {
-        pair();
-        remote("category\tWork");
-        remote("project\tOffice\tWork");
-        remote("tasks\t1250\tU\tOffice\tWork");
+        if (++newTaskRounds_ == 1) {
+            pair();
+            local("category\tWork");
+            local("project\tOffice\tWork");
+            EXPECT_TRUE(sync()) << Manager::errorStatus();
+        }
+        const QString command
+            = QStringLiteral("tasks\t1250\tU%1-\tOffice\tWork").arg(newTaskRounds_);
+        clientTasks ? local(command) : remote(command);
         return newClient();
     }
+    int newTaskRounds_ = 0;
     // Runs `client`, then checks that both the run and the user's edit went through.
     void expectRunAndEditThrough(WatchedClient* client, UserEdit& edit)
     {
@@ -392,7 +405,7 @@ protected:
         ASSERT_TRUE(synced) << Manager::errorStatus();
         ASSERT_TRUE(sync()) << Manager::errorStatus();
         expectSame();
-        EXPECT_EQ(countLines(peer.dump(), "category\tMine\t"), 1);
+        EXPECT_EQ(countLines(peer.dump(), "category\t" + edit.category() + "\t"), 1);
     }
 
     // Both sides hold the same objects, each once.
@@ -806,42 +819,52 @@ TEST_F(ClientSyncTest, ARunKilledBetweenBatchesOfNewTasksLosesAndDoublesNothing)
     }
 }
 
-// A run stores several batches of the server's new tasks in one transaction; a user's edit made
-// meanwhile waits only for the batch being stored, not for the rest of them.
+// A run stores several batches of new tasks (the server's it fetches, or its own it sends, whose
+// ids it stores) in one transaction; a user's edit made meanwhile waits only for the batch being
+// stored, not for the rest of them.
 TEST_F(ClientSyncTest, AUserEditDuringARunWaitsOnlyForTheBatchBeingStored)
 {
-    auto client = clientOfManyServerTasks();
-    client->replyAheadIn = true; // a quick peer: the run keeps its batches in one transaction
-    UserEdit edit(*broker);
-    client->beforeFetchedTaskBatch = [&](size_t batch) {
-        if (batch == 3) {
-            // The run holds the database for its first two batches.
-            edit.start();
-            while (EXPersistenceManager::waitingTransactionBeginsForTesting() == 0)
-                QThread::yieldCurrentThread();
-        } else if (batch == 4) {
-            // The third batch is stored: the edit goes through before the fourth is asked for.
-            EXPECT_TRUE(edit.waitFor(60000));
-        }
-    };
-    expectRunAndEditThrough(client.get(), edit);
+    for (const bool clientTasks : {false, true}) {
+        SCOPED_TRACE(clientTasks ? "client's tasks" : "server's tasks");
+        auto client = clientOfManyNewTasks(clientTasks);
+        client->replyAheadIn = true; // a quick peer: the run keeps its batches in one transaction
+        UserEdit edit(*broker, clientTasks ? "Mine2" : "Mine");
+        (clientTasks ? client->beforeInsertedTaskBatch : client->beforeFetchedTaskBatch)
+            = [&](size_t batch) {
+                  if (batch == 3) {
+                      // The run holds the database for its first two batches.
+                      edit.start();
+                      while (EXPersistenceManager::waitingTransactionBeginsForTesting() == 0)
+                          QThread::yieldCurrentThread();
+                  } else if (batch == 4) {
+                      // The third batch is stored: the edit goes through before the fourth is
+                      // asked for.
+                      EXPECT_TRUE(edit.waitFor(60000));
+                  }
+              };
+        expectRunAndEditThrough(client.get(), edit);
+    }
 }
 
-// With a slow peer the run commits each batch before it waits for the next reply: a user's edit
-// made while the run waits for the network goes through at once.
+// With a slow peer the run commits what it stored before it waits for the next reply: a user's
+// edit made while the run waits for the network goes through at once.
 TEST_F(ClientSyncTest, AUserEditNeverWaitsForASlowPeer)
 {
-    auto client = clientOfManyServerTasks();
-    client->replyAheadIn = false;
-    UserEdit edit(*broker);
-    client->beforeFetchedTaskBatch = [&](size_t batch) {
-        if (batch != 3)
-            return;
-        // Asked for while the run is between batches, as it would wait for a reply.
-        edit.start();
-        EXPECT_TRUE(edit.waitFor(10000)) << "the edit waited for the run's next batch";
-    };
-    expectRunAndEditThrough(client.get(), edit);
+    for (const bool clientTasks : {false, true}) {
+        SCOPED_TRACE(clientTasks ? "client's tasks" : "server's tasks");
+        auto client = clientOfManyNewTasks(clientTasks);
+        client->replyAheadIn = false;
+        UserEdit edit(*broker, clientTasks ? "Mine2" : "Mine");
+        (clientTasks ? client->beforeInsertedTaskBatch : client->beforeFetchedTaskBatch)
+            = [&](size_t batch) {
+                  if (batch != 3)
+                      return;
+                  // Asked for while the run is between batches, as it would wait for a reply.
+                  edit.start();
+                  EXPECT_TRUE(edit.waitFor(10000)) << "the edit waited for the run's next batch";
+              };
+        expectRunAndEditThrough(client.get(), edit);
+    }
 }
 
 // The next batch of the server's new tasks is asked for while the one before is stored: it must

@@ -2,6 +2,7 @@
 // goes to the project instead, and the line lights up under the mouse.
 #include "gui/MouseEvents.h"
 
+#include "platform/Font.h"
 #include "platform/KeyMap.h"
 #include "platform/Window.h"
 #include "toolkit/BVMacTextChoiceField.h"
@@ -147,10 +148,10 @@ TEST(TextChoiceField, IsNotFlippedSoItsOddPointOfFreeHeightLiesBelowTheIcon)
     EXPECT_EQ(line.field->convertPointToView(QPointF(0, 0), nullptr), QPointF(10, 32));
 }
 
-TEST(TextChoiceField, AnIconAskedForLateSitsUnderTheTextLeftOfIt)
+TEST(TextChoiceField, AnIconAskedForLateSitsLeftOfTheText)
 {
     // The icon view is made on the first ask, which may come before or after the field was
-    // laid out; either way it lies under the text, and the text moves right of its image.
+    // laid out; either way the text moves right of its image.
     for (const bool laidOutFirst : {false, true}) {
         SCOPED_TRACE(laidOutFirst);
         ProjectLine line;
@@ -159,8 +160,6 @@ TEST(TextChoiceField, AnIconAskedForLateSitsUnderTheTextLeftOfIt)
             line.field->setFrameSize(QSizeF(150, 20));
         BVMacImageView* icon = line.field->iconView();
         EXPECT_EQ(line.field->iconView(), icon);
-        const QList<platform::View*> subviews = line.field->subviews();
-        EXPECT_LT(subviews.indexOf(icon), subviews.indexOf(line.field->textField()));
         if (laidOutFirst) {
             EXPECT_TRUE(icon->isHidden());
             EXPECT_EQ(line.field->textField()->frame().x(), 0);
@@ -177,5 +176,67 @@ TEST(TextChoiceField, AnIconAskedForLateSitsUnderTheTextLeftOfIt)
                       + BVMacTextChoiceField::preferredSizeForLabelView(
                             *line.field->textField(), 10000 - 12 - line.field->gap())
                             .width());
+    }
+}
+
+TEST(TextChoiceField, DrawsItsTextAsItsTextFieldWouldDrawItself)
+{
+    // The text field only holds the text: the field draws it, and must draw it where, and as,
+    // the text field shown in its place would, away from the mouse and under it.
+    const struct {
+        const char* what;
+        double height;
+        bool hover;
+        QString text;
+    } cases[] = {
+        {"even free height", 20, false, QStringLiteral("Garden")},
+        {"odd free height", 21, false, QStringLiteral("Garden")},
+        {"under the mouse", 18, true, QStringLiteral("Kitchen")},
+        {"truncated", 18, false, QStringLiteral("A project with a name far longer than the line")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProjectLine line;
+        line.field->setFont(platform::Font::systemFont(11));
+        line.field->setTextColor(Qt::darkGray);
+        line.field->setMouseOverTextColor(Qt::blue);
+        line.field->setChoiceValue(1);
+        line.field->setStringValue(c.text);
+        line.field->setFrame(QRectF(10, 10, 150, c.height));
+        if (c.hover)
+            line.field->showMouseOver();
+        EXPECT_TRUE(line.field->textField()->isHidden());
+        const QSize size = line.field->geometry().size();
+        QImage drawn(size, QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::white);
+        // Without the window's background, which would cover the field's whole frame.
+        const QWidget::RenderFlags flags = QWidget::DrawChildren;
+        line.field->render(&drawn, QPoint(), QRegion(), flags);
+
+        const platform::TextField* model = line.field->textField();
+        platform::TextField shown(QRectF(QPointF(0, 0), model->frame().size()));
+        shown.setDrawsBackground(false);
+        shown.setBordered(false);
+        shown.setEditable(false);
+        shown.setLineBreakMode(platform::TextField::LineBreakMode::TruncatingTail);
+        shown.setFont(platform::Font::systemFont(11));
+        shown.setTextColor(c.hover ? QColor(Qt::blue) : QColor(Qt::darkGray));
+        shown.setStringValue(c.text);
+        QImage expected(size, QImage::Format_ARGB32_Premultiplied);
+        expected.fill(Qt::white);
+        shown.render(&expected, model->geometry().topLeft(), QRegion(), flags);
+
+        EXPECT_TRUE(drawn == expected);
+        // Ink of the text's colour: bluish under the mouse, grey away from it.
+        int bluish = 0;
+        int grey = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QColor pixel = drawn.pixelColor(x, y);
+                bluish += pixel.blue() > pixel.red() + 60;
+                grey += pixel.lightness() < 200 && std::abs(pixel.blue() - pixel.red()) < 20;
+            }
+        EXPECT_GT(c.hover ? bluish : grey, 10);
+        EXPECT_EQ(c.hover ? grey : bluish, 0);
     }
 }
