@@ -27,10 +27,7 @@ bool MainQueue::isMainThread()
 
 void MainQueue::async(Block block)
 {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app)
-        return;
-    postThroughQt(app, [this, block = std::move(block)] {
+    postToMainThread([this, block = std::move(block)] {
         CurrentScope scope(this);
         block();
     });

@@ -6,8 +6,10 @@
 // ThreadSanitizer build both only run what they are given.
 #pragma once
 
+#include <QCoreApplication>
 #include <QObject>
 #include <QString>
+#include <QThread>
 
 #include <functional>
 
@@ -57,6 +59,25 @@ inline void postThroughQt(QObject* receiver, std::function<void()> work)
             },
             Qt::QueuedConnection);
     });
+}
+
+// Queues `work` for the main thread through Qt's event queue, that order told; nothing without an
+// application object.
+inline void postToMainThread(std::function<void()> work)
+{
+    if (QCoreApplication* app = QCoreApplication::instance())
+        postThroughQt(app, std::move(work));
+}
+
+// Runs `work` at once on the main thread, or where no application object exists; from any other
+// thread queues it for the main thread as postToMainThread does.
+inline void runOnMainThread(std::function<void()> work)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread())
+        work();
+    else
+        postThroughQt(app, std::move(work));
 }
 
 // A copy of `text` that shares no data with it, for a string handed to another thread: a shared

@@ -13,10 +13,5 @@ bool NXMainThread::isMainThread()
 
 void NXMainThread::perform(std::function<void()> work)
 {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() == app->thread()) {
-        work();
-        return;
-    }
-    platform::postThroughQt(app, std::move(work));
+    platform::runOnMainThread(std::move(work));
 }

@@ -4,7 +4,6 @@
 #include "core/QtHandOff.h"
 #include "model/BVTask.h"
 
-#include <QCoreApplication>
 
 #include <mutex>
 
@@ -48,13 +47,10 @@ void BVBadgeManager::updateAllBadgeValues()
 
 void BVBadgeManager::updateAllBadgeValuesOnMainThread()
 {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app)
-        return;
     std::shared_ptr<BVBadgeManager> self = weak_from_this().lock();
     if (!self)
         return; // not shared-owned: nothing could keep it alive until the call runs
-    platform::postThroughQt(app, [self = std::move(self)] { self->updateAllBadgeValues(); });
+    platform::postToMainThread([self = std::move(self)] { self->updateAllBadgeValues(); });
 }
 
 void BVBadgeManager::updateBadgeValuesForTask(const BVTask& task, int64_t previousStatus,

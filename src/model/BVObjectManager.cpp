@@ -9,8 +9,6 @@
 #include "storage/EXBroker.h"
 #include "values/EXLocalizable.h"
 
-#include <QCoreApplication>
-#include <QThread>
 
 namespace BVObjectManagerState {
 
@@ -36,17 +34,6 @@ using namespace BVObjectManagerState;
 
 namespace {
 
-// Caches belong to the main thread: work asked for elsewhere is posted there.
-template <typename Work>
-void onMainThread(Work&& work)
-{
-    auto* app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() == app->thread())
-        work();
-    else
-        platform::postThroughQt(app, std::forward<Work>(work));
-}
-
 int64_t cachedCount(int64_t& cache, int64_t status)
 {
     if (cache < 0) {
@@ -71,9 +58,10 @@ std::shared_ptr<EXBroker> BVObjectManager::userBroker()
     return state().broker;
 }
 
+// Caches belong to the main thread: a clear asked for elsewhere runs there.
 void BVObjectManager::clearTaskCaches()
 {
-    onMainThread([] {
+    platform::runOnMainThread([] {
         State& s = state();
         s.inboxCount = s.scratchCount = s.somedayCount = s.trashCount = -1;
         s.projectsAndNextTasks.reset();
@@ -89,7 +77,7 @@ void BVObjectManager::clearTaskCaches()
 
 void BVObjectManager::clearProjectCaches()
 {
-    onMainThread([] {
+    platform::runOnMainThread([] {
         State& s = state();
         s.projectTagPrefixes.reset();
         s.projectChoiceSet.reset();
@@ -105,7 +93,7 @@ void BVObjectManager::clearProjectCaches()
 
 void BVObjectManager::clearCategoryCaches()
 {
-    onMainThread([] {
+    platform::runOnMainThread([] {
         State& s = state();
         s.categoryTagPrefixes.reset();
         s.categoriesAndNextTasks.reset();

@@ -445,13 +445,8 @@ bool BVSchemaManager::clearRepositoryDataWithBroker(EXBroker& broker, bool creat
     if (state().hooks.autoSyncingEnabledAndConfigured
         && state().hooks.autoSyncingEnabledAndConfigured())
         EXPersistenceManager::setAutoSynchronizeRepository(true);
-    if (const std::function<void()> cleared = state().hooks.repositoryDidClear) {
-        QCoreApplication* application = QCoreApplication::instance();
-        if (application && QThread::currentThread() != application->thread())
-            platform::postThroughQt(application, cleared);
-        else
-            cleared();
-    }
+    if (const std::function<void()> cleared = state().hooks.repositoryDidClear)
+        platform::runOnMainThread(cleared);
     return true;
 }
 

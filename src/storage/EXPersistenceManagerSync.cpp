@@ -20,7 +20,6 @@
 #include "values/EXCalendar.h"
 #include "values/EXDeferredScheduler.h"
 
-#include <QCoreApplication>
 #include <QPointer>
 #include <QTimer>
 
@@ -77,11 +76,8 @@ double secondsNow()
 template <typename Work>
 void postToMainThread(Work&& work)
 {
-    auto* app = QCoreApplication::instance();
-    if (!app)
-        return;
     const uint64_t epoch = syncState().epoch.load();
-    platform::postThroughQt(app, [epoch, work = std::forward<Work>(work)] {
+    platform::postToMainThread([epoch, work = std::forward<Work>(work)] {
         if (syncState().epoch.load() == epoch)
             work();
     });

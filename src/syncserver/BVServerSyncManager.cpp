@@ -18,8 +18,6 @@
 #include "values/EXLocalizable.h"
 #include "values/EXRandomGenerator.h"
 
-#include <QCoreApplication>
-#include <QThread>
 #include <QTimeZone>
 
 #include <cmath>
@@ -43,15 +41,6 @@ bool constantTimeEquals(const QString& a, const QString& b)
         difference |= unsigned(x ^ y);
     }
     return difference == 0;
-}
-
-// Posts `work` to the main thread without waiting; nothing without an application object.
-void onMainThread(std::function<void()> work)
-{
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app)
-        return;
-    platform::postThroughQt(app, std::move(work));
 }
 
 std::shared_ptr<BVServerSyncObserver>& observer()
@@ -500,7 +489,7 @@ bool BVServerSyncManager::clearRepository(BVBrivantaSession& session)
     updateBadges();
     // The tool on screen shows the emptied repository (after the caches' clearing, posted
     // before this).
-    onMainThread([] {
+    platform::postToMainThread([] {
         if (const auto& watcher = observer())
             watcher->repositoryCleared();
     });
@@ -629,7 +618,7 @@ void BVServerSyncManager::setObserver(std::shared_ptr<BVServerSyncObserver> watc
 
 void BVServerSyncManager::showProgressControllerOnMainThreadIndeterminate(bool indeterminate)
 {
-    onMainThread([indeterminate] {
+    platform::postToMainThread([indeterminate] {
         if (const auto& watcher = observer())
             watcher->showProgress(indeterminate);
     });
@@ -637,7 +626,7 @@ void BVServerSyncManager::showProgressControllerOnMainThreadIndeterminate(bool i
 
 void BVServerSyncManager::hideProgressControllerOnMainThread()
 {
-    onMainThread([] {
+    platform::postToMainThread([] {
         if (const auto& watcher = observer())
             watcher->hideProgress();
     });
@@ -647,7 +636,7 @@ namespace {
 
 void updateProgress(const QString& message, const QString& description, bool error)
 {
-    onMainThread([message = platform::unsharedCopy(message),
+    platform::postToMainThread([message = platform::unsharedCopy(message),
                   description = platform::unsharedCopy(description), error] {
         if (const auto& watcher = observer())
             watcher->updateProgress(message, description, error);

@@ -101,18 +101,6 @@ struct EXDeferredScheduler::State : std::enable_shared_from_this<State> {
     }
 };
 
-namespace {
-
-// Runs `work` on the main thread at its next turn, whatever thread calls.
-template <typename Work>
-void postToMainThread(Work&& work)
-{
-    if (auto* app = QCoreApplication::instance())
-        platform::postThroughQt(app, std::forward<Work>(work));
-}
-
-} // namespace
-
 EXDeferredScheduler::EXDeferredScheduler() : state_(std::make_shared<State>()) {}
 
 EXDeferredScheduler::~EXDeferredScheduler() = default;
@@ -149,17 +137,17 @@ double EXDeferredScheduler::delay() const
 
 void EXDeferredScheduler::scheduleDeferredAction()
 {
-    postToMainThread([state = state_] { state->schedule(state->delay); });
+    platform::postToMainThread([state = state_] { state->schedule(state->delay); });
 }
 
 void EXDeferredScheduler::cancelDeferredAction()
 {
-    postToMainThread([state = state_] { state->cancel(); });
+    platform::postToMainThread([state = state_] { state->cancel(); });
 }
 
 void EXDeferredScheduler::scheduleImmediateAction()
 {
-    postToMainThread([state = state_] { state->schedule(0.0); });
+    platform::postToMainThread([state = state_] { state->schedule(0.0); });
 }
 
 void EXDeferredScheduler::pauseExecution()
