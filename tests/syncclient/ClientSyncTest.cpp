@@ -73,6 +73,15 @@ public:
         return replyAheadIn ? *replyAheadIn : BVBrivantaClient::waitForReplyAhead(limit);
     }
     std::function<void(size_t)> beforeInsertedTaskBatch;
+    // Called with the number of batches of new tasks sent so far when the next one is sent ahead
+    // of its call, before it goes out.
+    std::function<void(size_t)> beforeTaskBatchSentAhead;
+    void sendClientInsertedTasksAhead(const Tasks& tasks) override
+    {
+        if (beforeTaskBatchSentAhead)
+            beforeTaskBatchSentAhead(insertedTaskBatches.size());
+        BVBrivantaClient::sendClientInsertedTasksAhead(tasks);
+    }
     size_t failInsertedTaskBatch = 0; // this batch of new tasks (from 1) is not sent and fails
     bool listInsertedTaskIdsTwice = false; // the first 200 new task ids listed once more
     int beginFailures = 0; // begins to refuse before asking the server
@@ -725,8 +734,10 @@ TEST_F(ClientSyncTest, AServerKilledMidRunFailsTheRunAndTheNextCompletes)
     local("project\tHouse\tHome");
     local("tasks\t150\tBulk\tHouse\tHome");
     auto client = newClient();
-    client->before = [&](const QString& call) {
-        if (call == "syncClientInsertedTasks" && client->insertedTaskBatches.size() == 1)
+    // Killed as the second batch's request goes out ahead of its call, so the server never
+    // answers it (killed once it was out, the server may or may not have answered in time).
+    client->beforeTaskBatchSentAhead = [&](size_t sent) {
+        if (sent == 1)
             peer.kill();
     };
     EXPECT_FALSE(sync(client.get()));
