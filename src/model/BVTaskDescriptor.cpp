@@ -252,15 +252,9 @@ int64_t BVTaskDescriptor::previousMasterIdForSequence(EXBroker& broker, int64_t 
 {
     if (sequence <= 0)
         return 0;
-    auto found = memo.orders_.find(projectId);
-    if (found == memo.orders_.end()) {
-        if (!readMainOrder(broker, projectId, memo))
-            return previousMasterIdForSequence(broker, sequence, projectId);
-        found = memo.orders_.find(projectId);
-    }
-    const MainOrderMemo::Order& order = found->second;
-    if (!order.kept)
+    if (!mainOrderKept(broker, projectId, memo))
         return previousMasterIdForSequence(broker, sequence, projectId);
+    const MainOrderMemo::Order& order = memo.orders_.at(projectId);
     // The highest position below the place; between equal positions the lower status.
     auto row = std::lower_bound(
         order.rows.begin(), order.rows.end(), sequence,
@@ -272,6 +266,15 @@ int64_t BVTaskDescriptor::previousMasterIdForSequence(EXBroker& broker, int64_t 
         --row;
     const auto masterId = memo.masterIdOfOid_.find(row->oid);
     return masterId == memo.masterIdOfOid_.end() ? 0 : masterId->second;
+}
+
+bool BVTaskDescriptor::mainOrderKept(EXBroker& broker, int64_t projectId,
+                                     MainOrderMemo& memo) const
+{
+    const auto found = memo.orders_.find(projectId);
+    if (found != memo.orders_.end())
+        return found->second.kept;
+    return readMainOrder(broker, projectId, memo) && memo.orders_.at(projectId).kept;
 }
 
 bool BVTaskDescriptor::readMainOrder(EXBroker& broker, int64_t projectId,

@@ -53,6 +53,11 @@ public:
     };
     int64_t previousMasterIdForSequence(EXBroker& broker, int64_t sequence, int64_t projectId,
                                         MainOrderMemo& memo) const;
+    // Whether the memo answers every place of the project by itself (its order read now when
+    // not held yet), no look-up needing what is stored meanwhile: a run may then ask for the
+    // places of a batch before it stores the batch's master ids, telling masterIdStored each
+    // in the order it would store them.
+    bool mainOrderKept(EXBroker& broker, int64_t projectId, MainOrderMemo& memo) const;
     // Changes whenever another connection commits; this connection's own commits leave it.
     std::optional<int64_t> dataVersion(EXBroker& broker) const;
     // Rows (id or master id, sequence) by position then creation.

@@ -664,11 +664,31 @@ private:
             if (!complete)
                 return failServer(clientInsertFailure());
             EXResultSet sequence;
+            const auto addSequenceRow = [&](const Entity& object) {
+                if (!T::sequenceRow(object))
+                    return;
+                EXResultRow row(2);
+                row.setObject(qint64(object.masterId()), 0);
+                row.setObject(qint64(T::previousMasterId(broker_, object, orders)), 1);
+                sequence.addRow(row);
+            };
             if (!beginBatch())
                 return false;
             // Within a batch only this run writes; between batches someone else may have.
             if (isTask)
                 orders.keepUnlessOthersWrote(broker_);
+            // Tasks whose places the memo answers by itself: the order call goes out before the
+            // master ids are stored, with the rows it would have had after each one, so the
+            // server places the batch while they are written here.
+            const bool orderFirst = placesKept(objects, orders);
+            if (orderFirst) {
+                for (size_t i = 0; i < objects.size(); ++i) {
+                    objects[i]->setMasterId((*masterIds)[i]);
+                    orders.masterIdStored(objects[i]->oid(), objects[i]->masterId());
+                    addSequenceRow(*objects[i]);
+                }
+                client_.sendClientSequenceForTaskIdsAhead(sequence);
+            }
             for (size_t i = 0; i < objects.size(); ++i) {
                 Entity& object = *objects[i];
                 object.setMasterId((*masterIds)[i]);
@@ -676,15 +696,12 @@ private:
                     return failLocal();
                 orders.masterIdStored(object.oid(), object.masterId());
                 touch(object);
-                if (T::sequenceRow(object)) {
-                    EXResultRow row(2);
-                    row.setObject(qint64(object.masterId()), 0);
-                    row.setObject(qint64(T::previousMasterId(broker_, object, orders)), 1);
-                    sequence.addRow(row);
-                }
+                if (!orderFirst)
+                    addSequenceRow(object);
             }
             if constexpr (isTask) {
-                client_.sendClientSequenceForTaskIdsAhead(sequence);
+                if (!orderFirst)
+                    client_.sendClientSequenceForTaskIdsAhead(sequence);
                 ++batchesInTransaction_;
                 if (!awaitReplyAhead())
                     return false;
@@ -699,6 +716,21 @@ private:
             return false;
         logCount("Synced %1 client-inserted %2.", sent, T::plural);
         return true;
+    }
+
+    // Whether every place of a batch of new tasks is answered by the memo alone, so that its
+    // order rows do not depend on its master ids being stored first.
+    bool placesKept(const List& objects, MainOrders& orders)
+    {
+        if constexpr (isTask) {
+            for (const auto& object : objects) {
+                if (object->sequence() > 0
+                    && !T::descriptor().mainOrderKept(broker_, object->projectRef(), orders))
+                    return false;
+            }
+            return true;
+        }
+        return false;
     }
 
     // A batch of new objects as stored here and the copies sent for them (with the server's

@@ -12,6 +12,7 @@
 
 #include "model/BVSchemaManager.h"
 #include "storage/EXPersistenceManager.h"
+#include "storage/EXStatement.h"
 #include "storage/EXSyncedDevice.h"
 #include "storage/NXSessionFactory.h"
 #include "syncclient/BVBrivantaClient.h"
@@ -35,6 +36,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -149,10 +151,16 @@ public:
         note("syncClientSequenceForProjectIds");
         return !failProjectSequence && BVBrivantaClient::syncClientSequenceForProjectIds(rows);
     }
+    // The local ids of each batch of new tasks sent, and the order rows sent for each batch.
+    std::vector<std::vector<int64_t>> insertedTaskOids;
+    std::vector<EXResultSet> taskSequences;
     std::optional<IdList> syncClientInsertedTasks(const Tasks& tasks) override
     {
         note("syncClientInsertedTasks");
         insertedTaskBatches.push_back(tasks.size());
+        insertedTaskOids.emplace_back();
+        for (const auto& task : tasks)
+            insertedTaskOids.back().push_back(task->oid());
         if (beforeInsertedTaskBatch)
             beforeInsertedTaskBatch(insertedTaskBatches.size());
         if (insertedTaskBatches.size() == failInsertedTaskBatch)
@@ -181,6 +189,7 @@ public:
     bool syncClientSequenceForTaskIds(const EXResultSet& rows) override
     {
         ++sequenceCalls;
+        taskSequences.push_back(rows);
         return BVBrivantaClient::syncClientSequenceForTaskIds(rows);
     }
 
@@ -677,6 +686,95 @@ TEST_F(ClientSyncTest, ManyNewTasksGoInBatchesAndAMidRunEditComesNextTime)
     ASSERT_TRUE(sync());
     expectSame();
     EXPECT_EQ(localDump().filter("edited during the run").size(), 1);
+}
+
+// The order rows of new tasks are each one's master id and that of the task before its place,
+// as looked up right after its own id is stored, the later ones of its batch not yet. Each batch
+// is checked against that look-up, replayed on the positions the run started from. The projects
+// hold what the look-up must get right: equal places of two statuses, dated, unplaced and
+// cancelled tasks, tasks synced before; and, in B and C, two tasks of one status at one place
+// and a place between whole numbers, which the memo of main orders does not answer, in a batch
+// mixed with A's and in one of their own.
+TEST_F(ClientSyncTest, TheOrderRowsOfNewTasksAreTheOnesLookedUpAsEachIdIsStored)
+{
+    pair();
+    local("category\tWork");
+    for (const char* project : {"A", "B", "C"})
+        local(QStringLiteral("project\t%1\tWork").arg(QLatin1String(project)));
+    local("tasks\t30\tS\tA\tWork");
+    ASSERT_TRUE(sync()) << Manager::errorStatus();
+    local("tasks\t250\tA\tA\tWork");
+    local("tasks\t60\tB\tB\tWork");
+    local("tasks\t30\tC\tC\tWork");
+    const auto exec = [&](const QString& sql) {
+        ASSERT_TRUE(broker->createStatement()->prepareAndExecute(sql)) << sql.toStdString();
+    };
+    // A: the new tasks placed in reverse, after the synced ones; every seventh shares the place
+    // of the one after it with another status; some dated, some unplaced.
+    exec("UPDATE bv_task SET bv_sequence = 1000 - CAST(substr(bv_name, 2) AS INTEGER) "
+         "WHERE bv_name GLOB 'A*'");
+    exec("UPDATE bv_task SET bv_status = 3, bv_sequence = bv_sequence - 1 WHERE bv_name GLOB "
+         "'A*' AND CAST(substr(bv_name, 2) AS INTEGER) % 7 = 0");
+    exec("UPDATE bv_task SET bv_due = 131990281 WHERE bv_name IN ('A5', 'A150', 'S3')");
+    exec("UPDATE bv_task SET bv_sequence = 0 WHERE bv_name IN ('A6', 'A160', 'B40')");
+    exec("UPDATE bv_task SET bv_status = 5 WHERE bv_name IN ('A8', 'A161')");
+    // B: two actionable tasks at one place; C: a place between whole numbers.
+    exec("UPDATE bv_task SET bv_sequence = (SELECT bv_sequence FROM bv_task WHERE bv_name = "
+         "'B20') WHERE bv_name = 'B21'");
+    exec("UPDATE bv_task SET bv_sequence = 2.5 WHERE bv_name = 'C2'");
+    std::map<int64_t, std::pair<int64_t, int64_t>> placeOf; // oid: position, project
+    {
+        auto rows = broker->createStatement();
+        ASSERT_TRUE(rows->prepareSQL("SELECT bv_oid, bv_sequence, bv_project_ref FROM bv_task"));
+        ASSERT_TRUE(rows->executeForEachRow([&](EXStatement& row) {
+            const int64_t oid = row.readInteger();
+            const int64_t place = row.readInteger();
+            placeOf[oid] = {place, row.readInteger()};
+        }));
+    }
+    BVObjectManager::clearAllCaches();
+    EXPersistenceManager::clearCache();
+
+    auto client = newClient();
+    ASSERT_TRUE(sync(client.get())) << Manager::errorStatus();
+    ASSERT_EQ(client->insertedTaskBatches, std::vector<size_t>({100, 100, 100, 40}));
+    ASSERT_EQ(client->taskSequences.size(), 4u);
+
+    // The replay: the positions the run began with, no new task's id stored, then each stored
+    // in the order sent and looked up right after.
+    std::map<int64_t, int64_t> masterIdOf;
+    BVObjectManager::clearAllCaches();
+    EXPersistenceManager::clearCache();
+    for (const auto& batch : client->insertedTaskOids)
+        for (const int64_t oid : batch)
+            masterIdOf[oid] = BVTask::loadTask(*broker, oid)->masterId();
+    ASSERT_TRUE(broker->beginTransaction());
+    for (const auto& [oid, place] : placeOf)
+        exec(QStringLiteral("UPDATE bv_task SET bv_sequence = %1 WHERE bv_oid = %2")
+                 .arg(place.first)
+                 .arg(oid));
+    exec("UPDATE bv_task SET bv_sequence = 2.5 WHERE bv_name = 'C2'");
+    for (const auto& [oid, masterId] : masterIdOf)
+        exec(QStringLiteral("UPDATE bv_task SET bv_master_id = 0 WHERE bv_oid = %1").arg(oid));
+    const auto& tasks = BVTask::taskDescriptor();
+    for (size_t b = 0; b < client->insertedTaskOids.size(); ++b) {
+        QStringList expected;
+        for (const int64_t oid : client->insertedTaskOids[b]) {
+            exec(QStringLiteral("UPDATE bv_task SET bv_master_id = %1 WHERE bv_oid = %2")
+                     .arg(masterIdOf[oid])
+                     .arg(oid));
+            const auto [place, project] = placeOf[oid];
+            expected << QStringLiteral("%1<-%2").arg(masterIdOf[oid]).arg(
+                tasks.previousMasterIdForSequence(*broker, place, project));
+        }
+        QStringList sent;
+        for (const EXResultRow& row : client->taskSequences[b].rows())
+            sent << QStringLiteral("%1<-%2")
+                        .arg(row.objectForColumn(0).toLongLong())
+                        .arg(row.objectForColumn(1).toLongLong());
+        EXPECT_EQ(sent.join(' ').toStdString(), expected.join(' ').toStdString()) << "batch " << b;
+    }
+    broker->rollbackTransaction();
 }
 
 // New tasks of both sides in the same projects: the server places the client's behind their
