@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -71,7 +72,20 @@ TEST_F(TaskOrderPlanTest, MovingAllAtOnceLeavesThePositionsMovingOneByOneLeaves)
     const std::vector<Task> twoProjects = {{"a1", 'P', 2, 1}, {"a2", 'P', 2, 2}, {"a3", 'P', 3, 3},
                                            {"n1", 'P', 2, 4}, {"n2", 'P', 2, 5}, {"b1", 'Q', 2, 1},
                                            {"b2", 'Q', 2, 2}, {"m1", 'Q', 2, 3}, {"m2", 'Q', 2, 4}};
+    // A long order of P, t0 to t299, with three new tasks at its front.
+    static const std::vector<std::string> longNames = [] {
+        std::vector<std::string> names;
+        for (int i = 0; i < 300; ++i)
+            names.push_back("t" + std::to_string(i));
+        return names;
+    }();
+    std::vector<Task> longOrder = {{"x1", 'P', 2, 1}, {"x2", 'P', 2, 2}, {"x3", 'P', 2, 3}};
+    for (size_t i = 0; i < longNames.size(); ++i)
+        longOrder.push_back({longNames[i].c_str(), 'P', 2, int64_t(i) + 1});
     const std::vector<Case> cases = {
+        {"a long order pushed back by different amounts, more rows than one write takes",
+         longOrder,
+         {{"x1", ""}, {"x2", "x1"}, {"x3", "t150"}}},
         {"every row in place", twoProjects, {{"a2", "a1"}, {"a3", "a2"}, {"b2", "b1"}}},
         {"new tasks first, as a peer's first sync sends them",
          twoProjects,
