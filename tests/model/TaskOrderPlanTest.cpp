@@ -201,3 +201,64 @@ TEST_F(TaskOrderPlanTest, ABrokerStampingModificationDatesIsLeftToTheMovesOneByO
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TaskOrderPlanTest, AProjectsMainOrderIsReadByPositionThenCreation)
+{
+    // Tasks of one project: status, position as stored (an SQL literal), created, dated.
+    struct Task {
+        int64_t status;
+        const char* sequence;
+        int64_t created;
+        bool dated = false;
+    };
+    const struct {
+        const char* name;
+        std::vector<Task> tasks;
+    } cases[] = {
+        {"distinct positions stored out of order, some rows outside the order",
+         {{2, "5", 1}, {3, "1", 2}, {4, "3", 3}, {5, "4", 4}, {2, "2", 5, true}, {1, "6", 6},
+          {6, "7", 7}, {2, "0", 8}, {2, "-1", 9}}},
+        {"shared positions, the later row created first",
+         {{2, "2", 30}, {2, "1", 20}, {2, "2", 10}, {3, "3", 5}}},
+        {"a position stored as text", {{2, "1", 1}, {2, "'x'", 2}, {2, "3", 3}}},
+        {"positions stored as reals", {{2, "2.5", 1}, {2, "1", 2}, {2, "3.25", 3}}},
+        {"no task", {}},
+    };
+    const auto& d = BVTask::taskDescriptor();
+    int64_t project = 100;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++project;
+        for (const Task& t : c.tasks) {
+            auto task = addTask("t", t.status, project,
+                                t.dated ? QDateTime::currentDateTimeUtc() : QDateTime());
+            exec(QStringLiteral("UPDATE bv_task SET bv_sequence = %1, bv_created = %2 WHERE "
+                                "bv_oid = %3")
+                     .arg(QLatin1String(t.sequence))
+                     .arg(t.created)
+                     .arg(task->oid()));
+        }
+        std::vector<std::pair<int64_t, int64_t>> expected;
+        EXStatement read(broker->connection());
+        ASSERT_TRUE(read.prepareAndExecute(
+            QStringLiteral("SELECT bv_oid, bv_sequence FROM bv_task WHERE bv_project_ref = %1 "
+                           "AND bv_sequence > 0 AND bv_status >= 2 AND bv_status <= 5 ORDER BY "
+                           "bv_sequence, bv_created")
+                .arg(project)));
+        while (read.nextResult()) {
+            const int64_t oid = read.readInteger();
+            expected.emplace_back(oid, read.readInteger());
+        }
+        const auto rows = d.listAllIdsInMainSequenceWithProjectId(*broker, project);
+        ASSERT_TRUE(rows);
+        std::vector<std::pair<int64_t, int64_t>> listed;
+        for (const EXResultRow& row : rows->rows())
+            listed.emplace_back(row.objectForColumn(0).toLongLong(),
+                                row.objectForColumn(1).toLongLong());
+        EXPECT_EQ(listed, expected);
+    }
+}
+
+} // namespace
