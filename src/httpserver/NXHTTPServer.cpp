@@ -64,6 +64,26 @@ PeerKey peerKey(const QByteArray& address)
     return key;
 }
 
+// A key's address as text, for a log line.
+QString hostOf(const PeerKey& key)
+{
+    sockaddr_storage storage {};
+    socklen_t size = 0;
+    if (key[0] == 4) {
+        auto& in = reinterpret_cast<sockaddr_in&>(storage);
+        in.sin_family = AF_INET;
+        std::memcpy(&in.sin_addr, &key[1], 4);
+        size = sizeof in;
+    } else if (key[0] == 6) {
+        auto& in6 = reinterpret_cast<sockaddr_in6&>(storage);
+        in6.sin6_family = AF_INET6;
+        std::memcpy(&in6.sin6_addr, &key[1], 16);
+        size = sizeof in6;
+    }
+    return NXAsyncSocket::hostFromAddress(
+        QByteArray(reinterpret_cast<const char*>(&storage), qsizetype(size)));
+}
+
 } // namespace
 
 struct NXHTTPServer::PeerCount {
@@ -431,14 +451,15 @@ bool NXHTTPServer::isOnServerQueue() const
 std::shared_ptr<platform::Queue> NXHTTPServer::newSocketQueueForConnectionFromAddress(
     const QByteArray& address, NXAsyncSocket*)
 {
-    // Asked on the server queue just before the same socket is handed over.
-    acceptingPeer_ = address;
+    // Asked on the server queue just before the same socket is handed over; the address lasts
+    // only for this call.
+    acceptingPeer_ = peerKey(address);
     return nullptr;
 }
 
 void NXHTTPServer::didAcceptNewSocket(NXAsyncSocket*, std::shared_ptr<NXAsyncSocket> newSocket)
 {
-    const QByteArray peer = std::exchange(acceptingPeer_, QByteArray());
+    const PeerKey peer = std::exchange(acceptingPeer_, PeerKey {});
     const size_t webSockets = webSocketCount_.load(std::memory_order_relaxed);
     PeerPlace place;
     {
@@ -450,10 +471,10 @@ void NXHTTPServer::didAcceptNewSocket(NXAsyncSocket*, std::shared_ptr<NXAsyncSoc
             newSocket->disconnect();
             return;
         }
-        place = peers_->take(peerKey(peer), maximumConnectionsPerPeer_);
+        place = peers_->take(peer, maximumConnectionsPerPeer_);
         if (!place) {
             NX_LOG_WARN("%@: Refused a connection from %@: %lu connections from there are open",
-                        kThisClass, NXAsyncSocket::hostFromAddress(peer),
+                        kThisClass, hostOf(peer),
                         static_cast<unsigned long>(maximumConnectionsPerPeer_));
             newSocket->disconnect();
             return;

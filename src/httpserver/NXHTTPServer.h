@@ -13,6 +13,7 @@
 #include <QMap>
 #include <QString>
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -187,8 +188,8 @@ private:
     std::unique_ptr<PeerTable> peers_;
     // The configuration handed to accepted connections (server queue only).
     std::shared_ptr<NXHTTPConfig> acceptConfig_;
-    // The address of the socket being accepted (server queue only).
-    QByteArray acceptingPeer_;
+    // The peer of the socket being accepted, as its key in the table (server queue only).
+    std::array<unsigned char, 17> acceptingPeer_ {};
     std::unique_ptr<platform::ServicePublisher> netService_;
     bool isRunning_ = false;
 
