@@ -64,11 +64,16 @@ void NXRequestThread::performAfter(double seconds, std::function<void()> work)
     const auto due = std::chrono::steady_clock::now()
         + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                          std::chrono::duration<double>(seconds));
+    bool first;
     {
         std::lock_guard guard(lock_);
-        delayed_.emplace(due, std::move(work));
+        // Behind work of equal or earlier time: the thread wakes for that one anyway and then
+        // waits on for this. Each request's status check lands here, so most need no wake-up.
+        const auto placed = delayed_.emplace(due, std::move(work));
+        first = placed == delayed_.begin();
     }
-    workArrived_.notify_one();
+    if (first)
+        workArrived_.notify_one();
 }
 
 void NXRequestThread::performOrRun(std::function<void()> work)

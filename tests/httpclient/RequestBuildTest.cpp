@@ -18,6 +18,8 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -401,4 +403,41 @@ TEST(RequestThread, SettlingWaitsForTheWorkQueuedBeforeItOrGivesUpAtItsLimit)
     thread.perform([&] { onThread = NXRequestThread::settle(std::chrono::seconds(20)) ? 1 : 0; });
     EXPECT_TRUE(NXRequestThread::settle(std::chrono::seconds(20)));
     EXPECT_EQ(onThread.load(), 1);
+}
+
+// Delayed work runs at its own time whatever was delayed before it: work due sooner than all
+// held so far, work behind later work, and work behind work due at the same moment.
+TEST(RequestThread, DelayedWorkRunsAtItsTimeWhateverWasDelayedBeforeIt)
+{
+    struct Runs {
+        std::mutex lock;
+        std::condition_variable changed;
+        QStringList names;
+    };
+    const auto runs = std::make_shared<Runs>();
+    const auto work = [runs](const char* name) {
+        return [runs, name] {
+            {
+                std::lock_guard guard(runs->lock);
+                runs->names << QString::fromLatin1(name);
+            }
+            runs->changed.notify_all();
+        };
+    };
+    // Whether `count` works ran within `seconds`.
+    const auto ran = [&](int count, int seconds) {
+        std::unique_lock guard(runs->lock);
+        return runs->changed.wait_for(guard, std::chrono::seconds(seconds),
+                                      [&] { return runs->names.size() >= count; });
+    };
+    NXRequestThread& thread = NXRequestThread::sharedThread();
+    thread.performAfter(60, work("last"));
+    thread.performAfter(0.01, work("soon"));
+    ASSERT_TRUE(ran(1, 20)) << "work due before all held must not wait for them";
+    thread.performAfter(3, work("later"));
+    thread.performAfter(0.05, work("sooner"));
+    thread.performAfter(0.05, work("same time"));
+    ASSERT_TRUE(ran(4, 20));
+    std::lock_guard guard(runs->lock);
+    EXPECT_EQ(runs->names, (QStringList {"soon", "sooner", "same time", "later"}));
 }
