@@ -170,11 +170,7 @@ void NXHTTPConnection::startConnection()
     // Replies are whole when written; waiting to fill a segment only adds latency. (A socket
     // accepted by the server has it from the listener already.) Both in one turn of the socket
     // queue: each call would otherwise wait for a turn of its own.
-    NXAsyncSocket& socket = *asyncSocket_;
-    socket.performBlock([this, &socket] {
-        socket.synchronouslySetDelegate(weak_from_this(), connectionQueue_);
-        socket.enableNoDelay();
-    });
+    asyncSocket_->synchronouslySetDelegateEnablingNoDelay(weak_from_this(), connectionQueue_);
     if (isSecureServer()) {
         const QVariantList certificates = sslIdentityAndCertificates();
         if (!certificates.isEmpty()) {
@@ -1181,7 +1177,9 @@ void NXHTTPConnection::die()
         httpResponse_->connectionDidClose();
         httpResponse_.reset();
     }
-    NXHTTPServer::connectionDidDie(this);
+    // The server it was made for holds it, unless a custom factory chose otherwise.
+    const std::shared_ptr<NXHTTPServer> server = config_ ? config_->server() : nullptr;
+    NXHTTPServer::connectionDidDie(this, server.get());
 }
 
 // ----- Hooks and utilities ----------------------------------------------------------------------
