@@ -1,6 +1,6 @@
-// platform::SpareBytes: a thread's one spare byte buffer. A reader done with the bytes of a read
-// gives their buffer back, and the next read on the thread fills it: a request per read then
-// allocates and frees no buffer of its own.
+// platform::SpareBytes: a thread's spare byte buffers. A reader done with the bytes of a read, or a
+// socket done writing a buffer, gives the buffer back, and the next read or reply head on the
+// thread fills it: a request then allocates and frees no buffer of its own.
 #pragma once
 
 #include <QByteArray>
@@ -11,8 +11,8 @@ namespace platform::SpareBytes {
 // `bytes` is null afterwards either way.
 void giveBack(QByteArray& bytes);
 
-// Puts the spare storage into `target` (null, not yet allocated) when it holds `size` bytes;
-// the caller then sets the size it needs. Without one, `target` stays as it is.
+// Puts the smallest spare storage that holds `size` bytes into `target` (null, not yet
+// allocated); the caller then sets the size it needs. Without one, `target` stays as it is.
 void takeInto(QByteArray& target, qsizetype size);
 
 } // namespace platform::SpareBytes

@@ -735,8 +735,9 @@ void NXHTTPConnection::sendResponseHeadersAndBody()
         return;
     QByteArray headData = preprocessResponse(head);
     sentResponseHeaders_ = true;
+    // The head's buffer goes to the socket with the last write of it (kept for the next reply).
     if (headOnly) {
-        asyncSocket_->writeData(headData, kWriteTimeout, kWriteFinal);
+        asyncSocket_->writeData(std::move(headData), kWriteTimeout, kWriteFinal);
         return;
     }
     // The head and a body small enough to follow it in the same write, as the reply's last
@@ -748,7 +749,7 @@ void NXHTTPConnection::sendResponseHeadersAndBody()
         headData.resize(headSize + body.size());
         if (!body.isEmpty())
             std::memcpy(headData.data() + headSize, body.constData(), size_t(body.size()));
-        asyncSocket_->writeData(headData, kWriteTimeout, kWriteFinal);
+        asyncSocket_->writeData(std::move(headData), kWriteTimeout, kWriteFinal);
     };
     if (rangeCount() == 1) {
         httpResponse_->setOffset(rare().ranges_[0].location);

@@ -340,7 +340,9 @@ NXHTTPMessage::NXHTTPMessage(int statusCode, const QByteArray& description,
     qsizetype fieldsSize = 0;
     for (const ServerField& field : fields)
         fieldsSize += field.name.size() + 2 + field.value.size() + 2;
-    text_.reserve(kReplyHeadRoom + lineSize + fieldsSize + room);
+    const qsizetype capacity = kReplyHeadRoom + lineSize + fieldsSize + room;
+    platform::SpareBytes::takeInto(text_, capacity);
+    text_.reserve(capacity);
     text_.resize(lineSize + fieldsSize);
     char* const start = text_.data();
     char* at = start;

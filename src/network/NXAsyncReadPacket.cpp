@@ -63,7 +63,7 @@ void NXAsyncReadPacket::assign(std::shared_ptr<QByteArray> callerBuffer, uint64_
     maxLength = maxLen;
     timeout = timeoutSeconds;
     readLength = length;
-    term = terminator;
+    term = QByteArray(terminator); // counted inline, not copied out of line
     completesAtMaxLength = false;
     tag = readTag;
     if (callerBuffer) {

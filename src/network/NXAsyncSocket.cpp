@@ -1324,11 +1324,17 @@ void NXAsyncSocket::applyTimeoutExtension(bool read, double extension)
 
 void NXAsyncSocket::writeData(const QByteArray& data, double timeout, long tag)
 {
+    writeData(QByteArray(data), timeout, tag);
+}
+
+void NXAsyncSocket::writeData(QByteArray&& data, double timeout, long tag)
+{
     if (data.isEmpty())
         return;
     // The block runs once: the packet moves on.
     socketQueue_->asyncOrRunIdle([self = shared_from_this(),
-                                  packet = NXAsyncWritePacket::make(data, timeout, tag)]() mutable {
+                                  packet = NXAsyncWritePacket::make(std::move(data), timeout,
+                                                                    tag)]() mutable {
         if ((self->flags_ & kSocketStarted) && !(self->flags_ & kForbidReadsWrites)) {
             if (!self->hasCurrentWrite_ && self->writeQueue_.empty()
                 && (self->flags_ & kConnected)) {

@@ -219,6 +219,8 @@ public:
 
     // Writes `data` (empty data is ignored); didWriteDataWithTag reports completion.
     void writeData(const QByteArray& data, double timeout, long tag);
+    // The same with a buffer the caller gives up (kept for reuse once written).
+    void writeData(QByteArray&& data, double timeout, long tag);
 
     // TLS: queued on both sides after the reads and writes before it.
     void startTLS(const QVariantMap& settings);

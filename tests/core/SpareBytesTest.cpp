@@ -112,3 +112,31 @@ TEST(SpareBytes, EachThreadHasItsOwn)
     platform::SpareBytes::takeInto(target, 64);
     EXPECT_GE(target.capacity(), 64);
 }
+
+TEST(SpareBytes, EachReadTakesTheSmallestSpareThatHoldsIt)
+{
+    // A request's small read buffer and its reply's larger one circulate together: a small read
+    // taking the large one would leave the next reply none.
+    onFreshThread([] {
+        QByteArray small = bufferOf(64, 's');
+        QByteArray large = bufferOf(4096, 'l');
+        const char* smallStorage = small.constData();
+        const char* largeStorage = large.constData();
+        platform::SpareBytes::giveBack(large);
+        platform::SpareBytes::giveBack(small);
+        // A third has no place: it is let go.
+        QByteArray third = bufferOf(64, 't');
+        platform::SpareBytes::giveBack(third);
+        EXPECT_TRUE(third.isNull());
+
+        QByteArray read;
+        platform::SpareBytes::takeInto(read, 36);
+        EXPECT_EQ(read.constData(), smallStorage);
+        QByteArray head;
+        platform::SpareBytes::takeInto(head, 400);
+        EXPECT_EQ(head.constData(), largeStorage);
+        QByteArray none;
+        platform::SpareBytes::takeInto(none, 1);
+        EXPECT_EQ(none.capacity(), 0);
+    });
+}
