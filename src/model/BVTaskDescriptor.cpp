@@ -69,22 +69,18 @@ std::vector<EXPersistentObjectDescriptor::CompositeIndex> BVTaskDescriptor::comp
 {
     // The open tasks (actionable and in progress), which Today and the Flagged review read.
     const QString open = QStringLiteral("bv_status >= 2 AND bv_status < 4");
-    // Where a list sorts by project and position anyway, the position comes before the project:
-    // tasks arrive in the order of their positions (a sync sends them so), and a batch then
-    // lands at the end of each group of these indexes instead of in one leaf per project.
     return {
         {"status_status_changed", {"status", "status_changed"}, {}},
-        {"due_status_sequence",
-         {"due", "status", "sequence", "project_ref", "flagged", "priority", "category_ref",
+        {"due_status",
+         {"due", "status", "project_ref", "sequence", "flagged", "priority", "category_ref",
           "assigned_to_name"},
          {}},
         {"project_ref_due", {"project_ref", "due", "status", "sequence"}, {}},
         {"status_sequence",
          {"status", "sequence", "category_ref", "project_ref", "due", "assigned_to_name"},
          {}},
-        {"category_due_sequence", {"category_ref", "due", "status", "sequence", "project_ref"},
-         {}},
-        {"priority_due_sequence", {"priority", "due", "status", "sequence", "project_ref"}, {}},
+        {"category_ref_due", {"category_ref", "due", "status", "project_ref", "sequence"}, {}},
+        {"priority_due", {"priority", "due", "status", "project_ref", "sequence"}, {}},
         // The roll-over pass looks for completed repeating tasks before every task list shows.
         // Only repeating tasks are entered: the others never cost this index a write.
         {"only_repeating", {"status", "repeat"}, QStringLiteral("bv_repeat > 0")},
@@ -194,12 +190,9 @@ bool BVTaskDescriptor::upgradeSchemaPartFromVersion(EXBroker& broker, int64_t ve
 
 QStringList BVTaskDescriptor::retiredCompositeIndexNames()
 {
-    // Replaced by partial indexes (repeating, flagged, open dated tasks) and by indexes with the
-    // position before the project.
+    // Replaced by partial indexes of repeating, flagged and open dated tasks.
     return {QStringLiteral("bv_task_status_repeat_idx"), QStringLiteral("bv_task_flagged_due_idx"),
-            QStringLiteral("bv_task_open_due_idx"),      QStringLiteral("bv_task_due_status_idx"),
-            QStringLiteral("bv_task_category_ref_due_idx"),
-            QStringLiteral("bv_task_priority_due_idx")};
+            QStringLiteral("bv_task_open_due_idx")};
 }
 
 QStringList BVTaskDescriptor::compositeIndexStatements()

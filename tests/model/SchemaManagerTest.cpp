@@ -187,12 +187,6 @@ TEST_F(SchemaManagerTest, ADatabaseMadeWithIndexesSinceReplacedEndsWithTheNewSet
         "bv_project_ref, bv_sequence)",
         "CREATE INDEX bv_task_open_due_idx ON bv_task (bv_due, bv_priority, bv_project_ref, "
         "bv_status) WHERE bv_status >= 2 AND bv_status < 4",
-        "CREATE INDEX bv_task_due_status_idx ON bv_task (bv_due, bv_status, bv_project_ref, "
-        "bv_sequence, bv_flagged, bv_priority, bv_category_ref, bv_assigned_to_name)",
-        "CREATE INDEX bv_task_category_ref_due_idx ON bv_task (bv_category_ref, bv_due, "
-        "bv_status, bv_project_ref, bv_sequence)",
-        "CREATE INDEX bv_task_priority_due_idx ON bv_task (bv_priority, bv_due, bv_status, "
-        "bv_project_ref, bv_sequence)",
     };
     const QString indexes = "SELECT group_concat(name || ': ' || sql, char(10)) FROM (SELECT "
                             "name, sql FROM sqlite_master WHERE type = 'index' AND tbl_name = "

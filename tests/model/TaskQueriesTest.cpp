@@ -593,7 +593,7 @@ TEST_F(TaskQueriesTest, ListsAndSearchesSeekTheirIndexes)
          {"bv_project", "SEARCH bv_task USING COVERING INDEX bv_task_status_sequence_idx"}},
         {"due tasks counted by category",
          [&] { BVTask::countDueByCategoryFromDate(b, from, to); },
-         {"SEARCH task USING COVERING INDEX bv_task_category_due_sequence_idx"}},
+         {"SEARCH task USING COVERING INDEX bv_task_category_ref_due_idx"}},
         // A project's order: one seek per status of the group, no row read to find the places.
         // (The group's last place first: a gap past it moves nothing.)
         {"making room in a project's order", [&] { BVTask::insertGap(b, 1, 1, 2, 3); },
@@ -623,7 +623,7 @@ TEST_F(TaskQueriesTest, ListsAndSearchesSeekTheirIndexes)
              std::sort(sorted.begin(), sorted.end());
              BVTask::listMatchesInSearchOrder(b, sorted, -1, nullptr);
          },
-         {"SEARCH bv_task USING COVERING INDEX bv_task_due_status_sequence_idx",
+         {"SEARCH bv_task USING COVERING INDEX bv_task_due_status_idx",
           "SEARCH task USING COVERING INDEX bv_task_project_ref_due_idx"}},
         // The first rows of a search: the first tasks of the same walk, their stored full-text
         // rows read by id (index 1: by docid) to drop changed ones from the window and to copy
@@ -633,7 +633,7 @@ TEST_F(TaskQueriesTest, ListsAndSearchesSeekTheirIndexes)
              BVTask::listFirstMatchesInWindow(b, BVTask::matchExpressionForSearchText("a"), 0, 10,
                                               nullptr);
          },
-         {"SEARCH bv_task USING COVERING INDEX bv_task_due_status_sequence_idx",
+         {"SEARCH bv_task USING COVERING INDEX bv_task_due_status_idx",
           "SEARCH task USING COVERING INDEX bv_task_project_ref_due_idx", "sqlite_master",
           "SCAN stored VIRTUAL TABLE INDEX 1:", "SCAN stored VIRTUAL TABLE INDEX 1:",
           "SCAN temp.bv_task_fts_window VIRTUAL TABLE INDEX 5:"}}, // 5: words in any column
