@@ -83,13 +83,19 @@ std::vector<EXPersistentObjectDescriptor::CompositeIndex> BVTaskDescriptor::comp
         {"category_ref_due", {"category_ref", "due", "status", "project_ref", "sequence"}, {}},
         {"priority_due", {"priority", "due", "status", "project_ref", "sequence"}, {}},
         // The roll-over pass looks for completed repeating tasks before every task list shows.
-        {"status_repeat", {"status", "repeat"}, {}},
+        // Only repeating tasks are entered: the others never cost this index a write.
+        {"only_repeating", {"status", "repeat"}, QStringLiteral("bv_repeat > 0")},
         // Today's focus seeks the first next tasks of each project, already in their order.
         {"open_project_due", {"project_ref", "due", "sequence", "flagged", "status"}, open},
-        // The due lists read open tasks only, in the order they show.
-        {"open_due", {"due", "priority", "project_ref", "status"}, open},
-        // The flagged lists.
-        {"flagged_due", {"flagged", "due", "status", "project_ref", "sequence"}, {}},
+        // The due lists read open dated tasks only, in the order they show; undated tasks, most
+        // of them, are not entered.
+        {"open_dated", {"due", "priority", "project_ref", "status"},
+         open + QStringLiteral(" AND bv_due != 0")},
+        // The flagged lists. Only flagged tasks are entered, so a new or moved unflagged task
+        // writes nothing here; the flag stays the first column, as without it the planner, which
+        // does not weigh an index's condition, prefers the index of due dates and statuses.
+        {"only_flagged", {"flagged", "due", "status", "project_ref", "sequence"},
+         QStringLiteral("bv_flagged = 1")},
         // One project's tasks of one status (its archive, its lists by status): without it the
         // status index wins, reading every task of that status in every project.
         {"project_status_changed", {"project_ref", "status", "status_changed"}, {}},
@@ -181,6 +187,13 @@ bool BVTaskDescriptor::upgradeSchemaPartFromVersion(EXBroker& broker, int64_t ve
         platform::log(QString::fromLatin1(kUpdated));
     }
     return true;
+}
+
+QStringList BVTaskDescriptor::retiredCompositeIndexNames()
+{
+    // Replaced by partial indexes of repeating, flagged and open dated tasks.
+    return {QStringLiteral("bv_task_status_repeat_idx"), QStringLiteral("bv_task_flagged_due_idx"),
+            QStringLiteral("bv_task_open_due_idx")};
 }
 
 QStringList BVTaskDescriptor::compositeIndexStatements()
