@@ -9,8 +9,12 @@ prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 "${CMAKE:-cmake}" --install "$build" --prefix "$prefix/usr" >/dev/null
 
+# The modules the program opens when first needed, in its own folder of the library folder.
+libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:[A-Z]*=//p' "$build/CMakeCache.txt")
 expected=(
     usr/bin/brivanta
+    "usr/${libdir:-lib}/brivanta/libbrivanta_printing.so"
+    "usr/${libdir:-lib}/brivanta/libbrivanta_svg.so"
     usr/share/applications/brivanta.desktop
     usr/share/icons/hicolor/scalable/apps/brivanta.svg
     usr/share/metainfo/brivanta.metainfo.xml

@@ -253,7 +253,10 @@ WatchedDescriptor::WatchedDescriptor(Key, int fd)
 
 WatchedDescriptor::~WatchedDescriptor()
 {
-    release();
+    // The last owner: whatever released it did so before the last reference went (no lock
+    // needed to see that).
+    if (!impl().released)
+        release();
     impl().~Impl();
 }
 

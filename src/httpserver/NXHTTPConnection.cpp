@@ -170,11 +170,7 @@ void NXHTTPConnection::startConnection()
     // Replies are whole when written; waiting to fill a segment only adds latency. (A socket
     // accepted by the server has it from the listener already.) Both in one turn of the socket
     // queue: each call would otherwise wait for a turn of its own.
-    NXAsyncSocket& socket = *asyncSocket_;
-    socket.performBlock([this, &socket] {
-        socket.synchronouslySetDelegate(weak_from_this(), connectionQueue_);
-        socket.enableNoDelay();
-    });
+    asyncSocket_->synchronouslySetDelegateEnablingNoDelay(weak_from_this(), connectionQueue_);
     if (isSecureServer()) {
         const QVariantList certificates = sslIdentityAndCertificates();
         if (!certificates.isEmpty()) {
@@ -739,8 +735,9 @@ void NXHTTPConnection::sendResponseHeadersAndBody()
         return;
     QByteArray headData = preprocessResponse(head);
     sentResponseHeaders_ = true;
+    // The head's buffer goes to the socket with the last write of it (kept for the next reply).
     if (headOnly) {
-        asyncSocket_->writeData(headData, kWriteTimeout, kWriteFinal);
+        asyncSocket_->writeData(std::move(headData), kWriteTimeout, kWriteFinal);
         return;
     }
     // The head and a body small enough to follow it in the same write, as the reply's last
@@ -752,7 +749,7 @@ void NXHTTPConnection::sendResponseHeadersAndBody()
         headData.resize(headSize + body.size());
         if (!body.isEmpty())
             std::memcpy(headData.data() + headSize, body.constData(), size_t(body.size()));
-        asyncSocket_->writeData(headData, kWriteTimeout, kWriteFinal);
+        asyncSocket_->writeData(std::move(headData), kWriteTimeout, kWriteFinal);
     };
     if (rangeCount() == 1) {
         httpResponse_->setOffset(rare().ranges_[0].location);
@@ -1181,7 +1178,9 @@ void NXHTTPConnection::die()
         httpResponse_->connectionDidClose();
         httpResponse_.reset();
     }
-    NXHTTPServer::connectionDidDie(this);
+    // The server it was made for holds it, unless a custom factory chose otherwise.
+    const std::shared_ptr<NXHTTPServer> server = config_ ? config_->server() : nullptr;
+    NXHTTPServer::connectionDidDie(this, server.get());
 }
 
 // ----- Hooks and utilities ----------------------------------------------------------------------

@@ -3,6 +3,8 @@
 // (100 lines of at most 8190 bytes), so the parser's own limit is raised to that once per process.
 #include "httpserver/NXHTTPMessage.h"
 
+#include "core/SpareBytes.h"
+
 #include <http_parser.h>
 
 #include <array>
@@ -65,6 +67,32 @@ QString textOfTarget(QByteArrayView bytes)
             return QString::fromUtf8(bytes);
         out[i] = byte;
     }
+    return text;
+}
+
+// The text of a parsed target. A thread's requests mostly ask for the targets they asked for
+// before (a client polls the same few paths): the text of the thread's last one is handed out
+// again when the bytes are the same, instead of a new string per request.
+QString parsedTargetText(QByteArrayView bytes)
+{
+    thread_local QString last;
+    const qsizetype size = bytes.size();
+    if (size > 0 && last.size() == size) {
+        const char16_t* text = reinterpret_cast<const char16_t*>(last.constData());
+        // The last text holds only ASCII, so a byte beyond ASCII never matches its character.
+        qsizetype i = 0;
+        while (i < size && text[i] == static_cast<unsigned char>(bytes[i]))
+            ++i;
+        if (i == size)
+            return last;
+    }
+    QString text = textOfTarget(bytes);
+    // Kept only when short and ASCII: a thread holds little, and each byte is its character.
+    bool keep = size > 0 && size <= 256;
+    for (qsizetype i = 0; keep && i < size; ++i)
+        keep = static_cast<unsigned char>(bytes[i]) < 0x80;
+    if (keep)
+        last = text;
     return text;
 }
 
@@ -208,8 +236,12 @@ std::unique_ptr<NXHTTPMessage>& spareRequest()
 
 void NXHTTPMessage::recycle(std::unique_ptr<NXHTTPMessage> request)
 {
+    if (!request)
+        return;
+    // The buffer of the received bytes goes to this thread's next read.
+    platform::SpareBytes::giveBack(request->text_);
     std::unique_ptr<NXHTTPMessage>& spare = spareRequest();
-    if (!request || spare)
+    if (spare)
         return;
     // Emptied now: a kept request holds no received bytes or texts.
     NXHTTPMessage* const message = request.release();
@@ -271,14 +303,15 @@ const http_parser_settings& NXHTTPMessage::requestSettings()
             self->headerComplete_ = true;
             // Shared texts for the method and the usual versions: none made per request.
             const MethodText& method = parsedMethod(parser->method);
-            self->method_ = method.bytes;
-            self->methodText_ = method.text;
+            // Moved in from copies: the shared texts are counted without a call out.
+            self->method_ = QByteArray(method.bytes);
+            self->methodText_ = QString(method.text);
             self->version_ = versionBytes(parser->http_major, parser->http_minor);
             const bool common = parser->http_major == 1 && parser->http_minor <= 1;
             self->versionText_ = !common          ? versionText(self->version_)
-                : parser->http_minor == 1 ? version1_1()
-                                          : version1_0();
-            self->urlText_ = textOfTarget(self->view(self->url_));
+                : parser->http_minor == 1 ? QString(version1_1())
+                                          : QString(version1_0());
+            self->urlText_ = parsedTargetText(self->view(self->url_));
             // The connection reads the body itself; stop here.
             http_parser_pause(parser, 1);
             return 0;
@@ -307,7 +340,9 @@ NXHTTPMessage::NXHTTPMessage(int statusCode, const QByteArray& description,
     qsizetype fieldsSize = 0;
     for (const ServerField& field : fields)
         fieldsSize += field.name.size() + 2 + field.value.size() + 2;
-    text_.reserve(kReplyHeadRoom + lineSize + fieldsSize + room);
+    const qsizetype capacity = kReplyHeadRoom + lineSize + fieldsSize + room;
+    platform::SpareBytes::takeInto(text_, capacity);
+    text_.reserve(capacity);
     text_.resize(lineSize + fieldsSize);
     char* const start = text_.data();
     char* at = start;

@@ -64,42 +64,88 @@ PeerKey peerKey(const QByteArray& address)
     return key;
 }
 
+// A key's address as text, for a log line.
+QString hostOf(const PeerKey& key)
+{
+    sockaddr_storage storage {};
+    socklen_t size = 0;
+    if (key[0] == 4) {
+        auto& in = reinterpret_cast<sockaddr_in&>(storage);
+        in.sin_family = AF_INET;
+        std::memcpy(&in.sin_addr, &key[1], 4);
+        size = sizeof in;
+    } else if (key[0] == 6) {
+        auto& in6 = reinterpret_cast<sockaddr_in6&>(storage);
+        in6.sin6_family = AF_INET6;
+        std::memcpy(&in6.sin6_addr, &key[1], 16);
+        size = sizeof in6;
+    }
+    return NXAsyncSocket::hostFromAddress(
+        QByteArray(reinterpret_cast<const char*>(&storage), qsizetype(size)));
+}
+
 } // namespace
 
-struct NXHTTPServer::PeerTable {
-    std::mutex mutex;
-    std::map<PeerKey, size_t> counts;
+struct NXHTTPServer::PeerCount {
+    PeerKey key;
+    size_t count = 0;
+};
 
-    // A place for one more connection from `peer`, or null when it holds `limit` (0: none).
-    static std::shared_ptr<void> take(const std::shared_ptr<PeerTable>& table, const PeerKey& peer,
-                                      size_t limit)
+struct NXHTTPServer::PeerTable {
+    // Peers whose count fell to zero stay listed while the table is this small, so that a peer
+    // that connects again and again (a client opening a connection per request) neither makes
+    // nor drops an entry each time; beyond it every such entry goes, so what stays is bounded.
+    static constexpr size_t kKeptIdlePeers = 16;
+
+    std::mutex mutex;
+    std::map<PeerKey, PeerCount> counts;
+
+    // A place for one more connection from `peer`; empty when it holds `limit` (0: none).
+    PeerPlace take(const PeerKey& peer, size_t limit)
     {
-        {
-            std::lock_guard<std::mutex> lock(table->mutex);
-            const auto entry = table->counts.try_emplace(peer, 0).first;
-            size_t& count = entry->second;
-            if (limit != 0 && count >= limit) {
-                if (count == 0)
-                    table->counts.erase(entry);
-                return nullptr;
-            }
-            ++count;
-        }
-        // Not null, so that a place reads as taken; the table outlives every place.
-        return std::shared_ptr<void>(table.get(), [table, peer](void*) {
-            std::lock_guard<std::mutex> lock(table->mutex);
-            auto found = table->counts.find(peer);
-            if (found != table->counts.end() && --found->second == 0)
-                table->counts.erase(found);
-        });
+        std::lock_guard<std::mutex> lock(mutex);
+        const auto entry = counts.try_emplace(peer).first;
+        PeerCount& count = entry->second;
+        if (limit != 0 && count.count >= limit)
+            return {};
+        count.key = peer;
+        ++count.count;
+        return PeerPlace(this, &count);
+    }
+
+    void giveBack(PeerCount* count)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (--count->count == 0 && counts.size() > kKeptIdlePeers)
+            counts.erase(count->key);
     }
 };
+
+void NXHTTPServer::PeerPlace::giveBack()
+{
+    table_->giveBack(std::exchange(count_, nullptr));
+    table_ = nullptr;
+}
+
+template<class Held>
+bool NXHTTPServer::takeOut(std::vector<Entry<Held>>& list, const Held* held, Entry<Held>* taken)
+{
+    const auto found = std::find_if(list.begin(), list.end(),
+                                    [held](const auto& entry) { return entry.held.get() == held; });
+    if (found == list.end())
+        return false;
+    *taken = std::move(*found);
+    if (found != list.end() - 1)
+        *found = std::move(list.back());
+    list.pop_back();
+    return true;
+}
 
 NXHTTPServer::NXHTTPServer()
     : serverQueue_(platform::SerialQueue::create(QStringLiteral("NXHTTPServer")))
     , connectionQueue_(platform::SerialQueue::create(QStringLiteral("NXHTTPConnection")))
     , connectionClass_(connectionClass<NXHTTPConnection>())
-    , peers_(std::make_shared<PeerTable>())
+    , peers_(std::make_unique<PeerTable>())
 {
     serverQueue_->setSpecific(&isOnServerQueueKey_, this);
     connectionQueue_->setSpecific(&isOnConnectionQueueKey_, this);
@@ -124,15 +170,13 @@ NXHTTPServer::~NXHTTPServer()
         auto socket = asyncSocket_;
         socket->socketQueue()->async([socket] { socket->disconnect(); });
     }
-    std::vector<std::shared_ptr<NXHTTPConnection>> stopping;
-    std::vector<std::shared_ptr<void>> places;
+    std::vector<Entry<NXHTTPConnection>> stopping;
     {
         std::lock_guard<std::mutex> lock(connectionsLock_);
         stopping.swap(connections_);
-        places.swap(connectionPlaces_);
     }
-    for (const auto& connection : stopping)
-        connection->stop();
+    for (const auto& entry : stopping)
+        entry.held->stop();
     stopWebSockets();
 }
 
@@ -316,8 +360,7 @@ bool NXHTTPServer::start(platform::Error* error)
 
 void NXHTTPServer::stop(bool keepExistingConnections)
 {
-    std::vector<std::shared_ptr<NXHTTPConnection>> stopping;
-    std::vector<std::shared_ptr<void>> places;
+    std::vector<Entry<NXHTTPConnection>> stopping;
     serverQueue_->sync([&] {
         unpublishBonjour();
         // Detached first, so that no report of the closing holds the server afterwards.
@@ -328,27 +371,25 @@ void NXHTTPServer::stop(bool keepExistingConnections)
         if (!keepExistingConnections) {
             std::lock_guard<std::mutex> lock(connectionsLock_);
             stopping.swap(connections_);
-            places.swap(connectionPlaces_);
         }
     });
     // Outside the lock: stopping only schedules each disconnect on the connection's queue.
-    for (const auto& connection : stopping)
-        connection->stop();
+    for (const auto& entry : stopping)
+        entry.held->stop();
     if (!keepExistingConnections)
         stopWebSockets();
 }
 
 void NXHTTPServer::stopWebSockets()
 {
-    std::vector<std::shared_ptr<NXWebSocket>> stopping;
-    std::vector<std::shared_ptr<void>> places;
+    std::vector<Entry<NXWebSocket>> stopping;
     {
         std::lock_guard<std::mutex> lock(webSocketsLock_);
         stopping.swap(webSockets_);
-        places.swap(webSocketPlaces_);
+        webSocketCount_ = 0;
     }
-    for (const auto& webSocket : stopping)
-        webSocket->stop();
+    for (const auto& entry : stopping)
+        entry.held->stop();
 }
 
 bool NXHTTPServer::isRunning() const
@@ -371,17 +412,18 @@ size_t NXHTTPServer::numberOfWebSocketConnections() const
 void NXHTTPServer::addWebSocket(std::shared_ptr<NXWebSocket> webSocket,
                                 const NXHTTPConnection* from)
 {
-    std::shared_ptr<void> place;
+    PeerPlace place;
     if (from) {
+        // The connection dies once its socket is handed over: its place goes with the socket.
         std::lock_guard<std::mutex> lock(connectionsLock_);
-        for (size_t i = 0; i < connections_.size(); ++i) {
-            if (connections_[i].get() == from)
-                place = connectionPlaces_[i];
+        for (auto& entry : connections_) {
+            if (entry.held.get() == from)
+                place = std::move(entry.place);
         }
     }
     std::lock_guard<std::mutex> lock(webSocketsLock_);
-    webSockets_.push_back(std::move(webSocket));
-    webSocketPlaces_.push_back(std::move(place));
+    webSockets_.push_back({std::move(webSocket), std::move(place)});
+    webSocketCount_ = webSockets_.size();
 }
 
 std::shared_ptr<NXHTTPConfig> NXHTTPServer::config() const
@@ -409,16 +451,17 @@ bool NXHTTPServer::isOnServerQueue() const
 std::shared_ptr<platform::Queue> NXHTTPServer::newSocketQueueForConnectionFromAddress(
     const QByteArray& address, NXAsyncSocket*)
 {
-    // Asked on the server queue just before the same socket is handed over.
-    acceptingPeer_ = address;
+    // Asked on the server queue just before the same socket is handed over; the address lasts
+    // only for this call.
+    acceptingPeer_ = peerKey(address);
     return nullptr;
 }
 
 void NXHTTPServer::didAcceptNewSocket(NXAsyncSocket*, std::shared_ptr<NXAsyncSocket> newSocket)
 {
-    const QByteArray peer = std::exchange(acceptingPeer_, QByteArray());
-    const size_t webSockets = numberOfWebSocketConnections();
-    std::shared_ptr<void> place;
+    const PeerKey peer = std::exchange(acceptingPeer_, PeerKey {});
+    const size_t webSockets = webSocketCount_.load(std::memory_order_relaxed);
+    PeerPlace place;
     {
         std::lock_guard<std::mutex> lock(connectionsLock_);
         const size_t open = connections_.size() + webSockets;
@@ -428,10 +471,10 @@ void NXHTTPServer::didAcceptNewSocket(NXAsyncSocket*, std::shared_ptr<NXAsyncSoc
             newSocket->disconnect();
             return;
         }
-        place = PeerTable::take(peers_, peerKey(peer), maximumConnectionsPerPeer_);
+        place = peers_->take(peer, maximumConnectionsPerPeer_);
         if (!place) {
             NX_LOG_WARN("%@: Refused a connection from %@: %lu connections from there are open",
-                        kThisClass, NXAsyncSocket::hostFromAddress(peer),
+                        kThisClass, hostOf(peer),
                         static_cast<unsigned long>(maximumConnectionsPerPeer_));
             newSocket->disconnect();
             return;
@@ -447,14 +490,15 @@ void NXHTTPServer::didAcceptNewSocket(NXAsyncSocket*, std::shared_ptr<NXAsyncSoc
     }
     {
         std::lock_guard<std::mutex> lock(connectionsLock_);
-        connections_.push_back(connection);
-        connectionPlaces_.push_back(std::move(place));
+        connections_.push_back({connection, std::move(place)});
     }
     connection->start();
 }
 
-void NXHTTPServer::connectionDidDie(NXHTTPConnection* connection)
+void NXHTTPServer::connectionDidDie(NXHTTPConnection* connection, NXHTTPServer* likely)
 {
+    if (likely && likely->removeConnection(connection))
+        return;
     std::lock_guard<std::mutex> lock(serversMutex());
     for (NXHTTPServer* server : liveServers())
         server->removeConnection(connection);
@@ -467,38 +511,23 @@ void NXHTTPServer::webSocketDidDie(NXWebSocket* webSocket)
         server->removeWebSocket(webSocket);
 }
 
-void NXHTTPServer::removeWebSocket(NXWebSocket* webSocket)
+bool NXHTTPServer::removeWebSocket(NXWebSocket* webSocket)
 {
-    std::shared_ptr<NXWebSocket> leaving;
-    std::shared_ptr<void> place;
-    std::lock_guard<std::mutex> lock(webSocketsLock_);
-    auto found = std::find_if(webSockets_.begin(), webSockets_.end(),
-                              [webSocket](const auto& held) { return held.get() == webSocket; });
-    if (found == webSockets_.end())
-        return;
     // Released after the lock: the WebSocket may end here.
-    const auto index = found - webSockets_.begin();
-    leaving = std::move(*found);
-    webSockets_.erase(found);
-    place = std::move(webSocketPlaces_[size_t(index)]);
-    webSocketPlaces_.erase(webSocketPlaces_.begin() + index);
+    Entry<NXWebSocket> leaving;
+    std::lock_guard<std::mutex> lock(webSocketsLock_);
+    if (!takeOut(webSockets_, webSocket, &leaving))
+        return false;
+    webSocketCount_ = webSockets_.size();
+    return true;
 }
 
-void NXHTTPServer::removeConnection(NXHTTPConnection* connection)
+bool NXHTTPServer::removeConnection(NXHTTPConnection* connection)
 {
-    std::shared_ptr<NXHTTPConnection> leaving;
-    std::shared_ptr<void> place;
-    std::lock_guard<std::mutex> lock(connectionsLock_);
-    auto found = std::find_if(connections_.begin(), connections_.end(),
-                              [connection](const auto& held) { return held.get() == connection; });
-    if (found == connections_.end())
-        return;
     // Released after the lock: the connection may end here.
-    const auto index = found - connections_.begin();
-    leaving = std::move(*found);
-    connections_.erase(found);
-    place = std::move(connectionPlaces_[size_t(index)]);
-    connectionPlaces_.erase(connectionPlaces_.begin() + index);
+    Entry<NXHTTPConnection> leaving;
+    std::lock_guard<std::mutex> lock(connectionsLock_);
+    return takeOut(connections_, connection, &leaving);
 }
 
 // ----- Publication ------------------------------------------------------------------------------

@@ -13,10 +13,13 @@
 #include <QMap>
 #include <QString>
 
+#include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class NXHTTPConnection;
@@ -107,7 +110,8 @@ public:
     }
 
     // Told by every connection that dies; each server drops it from its list when it holds it.
-    static void connectionDidDie(NXHTTPConnection* connection);
+    // `likely`, when given, is asked first: the server the connection was made for.
+    static void connectionDidDie(NXHTTPConnection* connection, NXHTTPServer* likely = nullptr);
     // The same for every WebSocket that closes.
     static void webSocketDidDie(NXWebSocket* webSocket);
 
@@ -120,8 +124,9 @@ private:
     void publishBonjour();
     void unpublishBonjour();
     bool isOnServerQueue() const;
-    void removeConnection(NXHTTPConnection* connection);
-    void removeWebSocket(NXWebSocket* webSocket);
+    // False when this server does not hold it.
+    bool removeConnection(NXHTTPConnection* connection);
+    bool removeWebSocket(NXWebSocket* webSocket);
     // Empties the WebSocket list and stops each one it held.
     void stopWebSockets();
 
@@ -141,21 +146,70 @@ private:
     // Connections per peer address; each live connection or WebSocket holds one place, given
     // back when the place's holder is released.
     struct PeerTable;
-    std::shared_ptr<PeerTable> peers_;
+    struct PeerCount;
+    // A place in the table: given back when destroyed; a connection hands it on to the
+    // WebSocket that takes over its socket. Taking or giving one back allocates nothing.
+    class PeerPlace {
+    public:
+        PeerPlace() = default;
+        PeerPlace(PeerTable* table, PeerCount* count)
+            : table_(table)
+            , count_(count)
+        {
+        }
+        PeerPlace(PeerPlace&& other) noexcept
+            : table_(std::exchange(other.table_, nullptr))
+            , count_(std::exchange(other.count_, nullptr))
+        {
+        }
+        PeerPlace& operator=(PeerPlace&& other) noexcept
+        {
+            if (this != &other) {
+                if (count_)
+                    giveBack();
+                table_ = std::exchange(other.table_, nullptr);
+                count_ = std::exchange(other.count_, nullptr);
+            }
+            return *this;
+        }
+        ~PeerPlace()
+        {
+            if (count_)
+                giveBack();
+        }
+        explicit operator bool() const { return count_ != nullptr; }
+
+    private:
+        void giveBack(); // when holding a place
+        PeerTable* table_ = nullptr;
+        PeerCount* count_ = nullptr;
+    };
+    // Outlives every place: they live in the lists below, or in locals of this server's calls.
+    std::unique_ptr<PeerTable> peers_;
     // The configuration handed to accepted connections (server queue only).
     std::shared_ptr<NXHTTPConfig> acceptConfig_;
-    // The address of the socket being accepted (server queue only).
-    QByteArray acceptingPeer_;
+    // The peer of the socket being accepted, as its key in the table (server queue only).
+    std::array<unsigned char, 17> acceptingPeer_ {};
     std::unique_ptr<platform::ServicePublisher> netService_;
     bool isRunning_ = false;
 
+    template<class Held>
+    struct Entry {
+        std::shared_ptr<Held> held;
+        PeerPlace place;
+    };
+    // Takes the entry holding `held` out of `list` (its order does not matter); false when none
+    // does. Called with the list's lock held.
+    template<class Held>
+    static bool takeOut(std::vector<Entry<Held>>& list, const Held* held, Entry<Held>* taken);
+
     mutable std::mutex connectionsLock_;
-    std::vector<std::shared_ptr<NXHTTPConnection>> connections_;
-    std::vector<std::shared_ptr<void>> connectionPlaces_; // beside connections_
+    std::vector<Entry<NXHTTPConnection>> connections_;
     // Never held together with `connectionsLock_`.
     mutable std::mutex webSocketsLock_;
-    std::vector<std::shared_ptr<NXWebSocket>> webSockets_;
-    std::vector<std::shared_ptr<void>> webSocketPlaces_; // beside webSockets_
+    std::vector<Entry<NXWebSocket>> webSockets_;
+    // The size of webSockets_, read by the accept without that list's lock.
+    std::atomic<size_t> webSocketCount_{0};
 
     // Their addresses are the queue-specific keys that mark the two queues.
     const char isOnServerQueueKey_ = 0;

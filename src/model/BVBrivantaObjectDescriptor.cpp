@@ -223,6 +223,56 @@ bool BVBrivantaObjectDescriptor::updateSequenceForMasterId(EXBroker& broker, int
                           masterId);
 }
 
+bool BVBrivantaObjectDescriptor::shiftSequencesForIds(
+    EXBroker& broker, std::vector<std::pair<int64_t, int64_t>> shifts, ShiftStamp stamp,
+    const QDateTime& now) const
+{
+    // A row's write is mostly the work on its indexes; what a statement costs beyond that (its
+    // cursors on every index, its run and reset) is shared by the rows it writes. Statements
+    // come in eight sizes, for 1, 2, 4, ... 128 ids, each size and stamp its own key; the ids
+    // past those a group binds stay NULL, which matches no row.
+    constexpr int kKeyShifts = 2500;
+    constexpr int kSizes = 8;
+    constexpr size_t kMostIds = size_t(1) << (kSizes - 1);
+    std::erase_if(shifts, [](const auto& shift) { return shift.second == 0; });
+    std::sort(shifts.begin(), shifts.end(), [](const auto& a, const auto& b) {
+        return std::pair(a.second, a.first) < std::pair(b.second, b.first);
+    });
+    for (size_t start = 0; start < shifts.size();) {
+        const int64_t amount = shifts[start].second;
+        size_t end = start + 1;
+        while (end < shifts.size() && end - start < kMostIds && shifts[end].second == amount)
+            ++end;
+        int size = 0;
+        while ((size_t(1) << size) < end - start)
+            ++size;
+        QString sql = QStringLiteral("UPDATE ") + tableName() + QStringLiteral(" SET ")
+            + column("sequence") + QStringLiteral(" = ") + column("sequence")
+            + QStringLiteral(" + ?");
+        if (stamp != ShiftStamp::None)
+            sql += QStringLiteral(", ")
+                + column(stamp == ShiftStamp::Modified ? "modified" : "modified_locally")
+                + QStringLiteral(" = ?");
+        QString marks = QStringLiteral("?, ").repeated(qsizetype(1) << size);
+        marks.chop(2);
+        sql += QStringLiteral(" WHERE ") + column("oid") + QStringLiteral(" IN (") + marks
+            + QLatin1Char(')');
+        auto statement
+            = broker.statementForDescriptor(*this, kKeyShifts + kSizes * int(stamp) + size, sql);
+        if (!statement)
+            return false;
+        statement->bindInteger(amount);
+        if (stamp != ShiftStamp::None)
+            statement->bindTimestamp(now);
+        for (size_t i = start; i < end; ++i)
+            statement->bindInteger(shifts[i].first);
+        if (!runAndReset(*statement))
+            return false;
+        start = end;
+    }
+    return true;
+}
+
 std::optional<EXResultSet> BVBrivantaObjectDescriptor::listPairs(EXBroker& broker, int key,
                                                                  const QString& first) const
 {
@@ -313,6 +363,10 @@ std::optional<EXResultSet> BVBrivantaObjectDescriptor::normalizeRows(
 {
     if (!rows)
         return std::nullopt;
+    // Rows found by id are written together at the end; a master id may stand on more than one
+    // row, so those are written one at a time.
+    const bool byId = update == &BVBrivantaObjectDescriptor::updateSequenceForId;
+    std::vector<std::pair<int64_t, int64_t>> shifts;
     int64_t position = 0;
     for (EXResultRow& row : rows->rows()) {
         const int64_t sequence = row.objectForColumn(1).toLongLong();
@@ -321,10 +375,19 @@ std::optional<EXResultSet> BVBrivantaObjectDescriptor::normalizeRows(
             continue;
         }
         ++position;
-        if (!(this->*update)(broker, position, row.objectForColumn(0).toLongLong()))
+        const int64_t id = row.objectForColumn(0).toLongLong();
+        if (byId)
+            shifts.emplace_back(id, position - sequence);
+        else if (!(this->*update)(broker, position, id))
             return std::nullopt;
         row.setObject(QVariant::fromValue<qint64>(position), 1);
     }
+    if (!shifts.empty()
+        && !shiftSequencesForIds(broker, std::move(shifts),
+                                 broker.autoMaintainModified() ? ShiftStamp::Modified
+                                                               : ShiftStamp::None,
+                                 EXCalendar::now()))
+        return std::nullopt;
     return rows;
 }
 

@@ -2,7 +2,7 @@
 // indexed `sequence` column) and the queries over its own table that sync uses to find changes,
 // translate between local ids and master ids, and renumber sort positions. Every query runs on
 // the broker it is given and caches its statement there (keys 16 to 33, and 1200 to 1300 for
-// look-ups of many master ids at once).
+// look-ups of many master ids at once, 2500 to 2523 for writes of many positions).
 #pragma once
 
 #include "storage/EXResultSet.h"
@@ -14,6 +14,7 @@
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 class EXBroker;
@@ -51,6 +52,15 @@ public:
     // Also stamps the modification time when the broker maintains it.
     bool updateSequenceForId(EXBroker& broker, int64_t sequence, int64_t oid) const;
     bool updateSequenceForMasterId(EXBroker& broker, int64_t sequence, int64_t masterId) const;
+    // What a write of many positions also sets in each row it writes: nothing, the
+    // modification time or the local modification time.
+    enum class ShiftStamp { None, Modified, ModifiedLocally };
+    // Adds to the position of each row of `shifts` (distinct ids; an amount of 0 is skipped)
+    // and sets the `stamp` column of each to `now`. Rows moving by the same amount are written
+    // together, up to 128 by one statement. True when every write ran; the caller rolls back
+    // otherwise.
+    bool shiftSequencesForIds(EXBroker& broker, std::vector<std::pair<int64_t, int64_t>> shifts,
+                              ShiftStamp stamp, const QDateTime& now) const;
     // Two-column rows (id or master id, sequence) by position then creation.
     std::optional<EXResultSet> listAllIdsInSequenceOrderWithBroker(EXBroker& broker) const;
     std::optional<EXResultSet> listAllMasterIdsInSequenceOrderWithBroker(EXBroker& broker) const;

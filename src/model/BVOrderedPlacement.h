@@ -68,7 +68,6 @@ struct BVOrderedPlacement {
     {
         // Filed apart from the other statements of the descriptor.
         constexpr int kKeyAllPositions = 2400;
-        constexpr int kKeyWritePosition = 2401;
         auto read = broker.statementForDescriptor(
             descriptor, kKeyAllPositions,
             QStringLiteral("SELECT bv_oid, bv_sequence FROM ") + descriptor.tableName());
@@ -101,25 +100,10 @@ struct BVOrderedPlacement {
                 return std::nullopt;
             moving->second = {position, position};
         }
-        std::vector<std::pair<int64_t, int64_t>> changed;
+        std::vector<std::pair<int64_t, int64_t>> shifts;
         for (const auto& [oid, place] : positions)
-            if (place.now != place.stored)
-                changed.emplace_back(oid, place.now);
-        if (changed.empty())
-            return true;
-        std::sort(changed.begin(), changed.end());
-        auto write = broker.statementForDescriptor(
-            descriptor, kKeyWritePosition,
-            QStringLiteral("UPDATE ") + descriptor.tableName()
-                + QStringLiteral(" SET bv_sequence = ? WHERE bv_oid = ?"));
-        if (!write)
-            return false;
-        for (const auto& [oid, sequence] : changed) {
-            write->bindInteger(sequence);
-            write->bindInteger(oid);
-            if (!write->executeForEachRow([](EXStatement&) {}))
-                return false;
-        }
-        return true;
+            shifts.emplace_back(oid, place.now - place.stored);
+        return descriptor.shiftSequencesForIds(
+            broker, std::move(shifts), BVBrivantaObjectDescriptor::ShiftStamp::None, QDateTime());
     }
 };

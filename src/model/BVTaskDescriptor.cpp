@@ -7,6 +7,8 @@
 #include "storage/EXStatement.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -18,6 +20,7 @@ enum Key {
     KeyMasterIdsToMainSequence = 63,
     KeyDataVersion = 134,
     KeyMainOrderRows = 135,
+    KeyMainOrderPositions = 136,
 };
 
 constexpr int64_t kMainSequenceLow = 2;
@@ -375,7 +378,43 @@ std::optional<EXResultSet> BVTaskDescriptor::listMainSequence(EXBroker& broker, 
 std::optional<EXResultSet> BVTaskDescriptor::listAllIdsInMainSequenceWithProjectId(
     EXBroker& broker, int64_t projectId) const
 {
-    return listMainSequence(broker, KeyIdsInMainSequence, "oid", projectId);
+    // Ordered by position alone when no two rows share one: then no row's creation time is
+    // needed, and the project's due index holds every column read (the bounds only filter,
+    // "+"), sparing a look-up of each row in the table and a sort. Shared or non-integer
+    // positions take the query that orders them.
+    auto statement = broker.statementForDescriptor(
+        *this, KeyMainOrderPositions,
+        QStringLiteral("SELECT bv_oid, bv_sequence, typeof(bv_sequence) = 'integer' FROM bv_task "
+                       "WHERE bv_project_ref = ? AND +bv_sequence > 0 AND +bv_status >= %1 AND "
+                       "+bv_status <= %2")
+            .arg(kMainSequenceLow)
+            .arg(kMainSequenceHigh));
+    if (!statement)
+        return std::nullopt;
+    statement->bindInteger(projectId);
+    std::vector<std::pair<int64_t, int64_t>> rows; // position, id
+    bool whole = true;
+    if (!statement->executeForEachRow([&](EXStatement& s) {
+            const int64_t oid = s.readInteger();
+            rows.emplace_back(s.readInteger(), oid);
+            whole = whole && s.readInteger() == 1;
+        }))
+        return std::nullopt;
+    std::sort(rows.begin(), rows.end());
+    const bool shared
+        = std::adjacent_find(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
+              return a.first == b.first;
+          }) != rows.end();
+    if (!whole || shared)
+        return listMainSequence(broker, KeyIdsInMainSequence, "oid", projectId);
+    EXResultSet ordered;
+    for (const auto& [sequence, oid] : rows) {
+        EXResultRow row(2);
+        row.setObject(QVariant::fromValue<qint64>(oid), 0);
+        row.setObject(QVariant::fromValue<qint64>(sequence), 1);
+        ordered.addRow(row);
+    }
+    return ordered;
 }
 
 std::optional<EXResultSet> BVTaskDescriptor::listAllMasterIdsInMainSequenceWithProjectId(

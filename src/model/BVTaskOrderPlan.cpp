@@ -17,7 +17,6 @@ namespace {
 
 // Filed after StoredPlaces's statements (1501 to 1600).
 constexpr int kKeyMainOrderOfProject = 1700;
-constexpr int kKeyWritePosition = 1701;
 
 bool inMainOrder(int64_t status)
 {
@@ -146,26 +145,11 @@ BVTask::moveAllBehind(EXBroker& broker, const std::vector<std::pair<int64_t, int
         }
         task.place.sequence = position;
     }
-    std::vector<int64_t> changed;
+    std::vector<std::pair<int64_t, int64_t>> shifts;
     for (const auto& [oid, row] : rows)
         if (row.place.sequence != row.stored)
-            changed.push_back(oid);
-    if (changed.empty())
-        return true;
-    std::sort(changed.begin(), changed.end());
-    auto statement = broker.statementForDescriptor(
-        taskDescriptor(), kKeyWritePosition,
-        QStringLiteral("UPDATE bv_task SET bv_sequence = ?, bv_modified_locally = ? WHERE "
-                       "bv_oid = ?"));
-    if (!statement)
-        return false;
-    const QDateTime now = EXCalendar::now();
-    for (const int64_t oid : changed) {
-        statement->bindInteger(rows[oid].place.sequence);
-        statement->bindTimestamp(now);
-        statement->bindInteger(oid);
-        if (!statement->executeForEachRow([](EXStatement&) {}))
-            return false;
-    }
-    return true;
+            shifts.emplace_back(oid, row.place.sequence - row.stored);
+    return taskDescriptor().shiftSequencesForIds(
+        broker, std::move(shifts), BVBrivantaObjectDescriptor::ShiftStamp::ModifiedLocally,
+        EXCalendar::now());
 }

@@ -3,6 +3,8 @@
 
 #include "network/NXAsyncSocketPreBuffer.h"
 
+#include "core/SpareBytes.h"
+
 #include <QtGlobal>
 
 #include <algorithm>
@@ -61,7 +63,7 @@ void NXAsyncReadPacket::assign(std::shared_ptr<QByteArray> callerBuffer, uint64_
     maxLength = maxLen;
     timeout = timeoutSeconds;
     readLength = length;
-    term = terminator;
+    term = QByteArray(terminator); // counted inline, not copied out of line
     completesAtMaxLength = false;
     tag = readTag;
     if (callerBuffer) {
@@ -122,8 +124,13 @@ uint8_t* NXAsyncReadPacket::writePosition()
 void NXAsyncReadPacket::ensureCapacityForAdditionalDataOfLength(uint64_t length)
 {
     const uint64_t space = bufferSpace();
-    if (space < length)
-        buffer->resize(qsizetype(uint64_t(buffer->size()) + (length - space)));
+    if (space >= length)
+        return;
+    const auto size = qsizetype(uint64_t(buffer->size()) + (length - space));
+    // An owned buffer not allocated yet takes the storage a reader on this thread gave back.
+    if (bufferOwner && buffer->isEmpty())
+        platform::SpareBytes::takeInto(*buffer, size);
+    buffer->resize(size);
 }
 
 uint64_t NXAsyncReadPacket::readLengthForNonTermWithHint(uint64_t bytesAvailable) const

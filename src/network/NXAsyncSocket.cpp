@@ -17,6 +17,7 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -26,6 +27,14 @@
 namespace {
 
 std::atomic<double> acceptRetryDelay{0.1};
+
+// An accepted peer's address without its family (which travels apart): what a sockaddr_in or
+// sockaddr_in6 holds of it, the IPv6 flow label aside.
+struct PeerAddress {
+    unsigned char address[16];
+    uint16_t port;
+    uint32_t scope;
+};
 
 template<class T>
 std::shared_ptr<T> packetAs(const std::variant<std::shared_ptr<NXAsyncReadPacket>,
@@ -87,9 +96,17 @@ NXAsyncSocket::NXAsyncSocket(std::weak_ptr<NXAsyncSocketDelegate> delegate,
 NXAsyncSocket::~NXAsyncSocket()
 {
     // Queued blocks hold strong references, so nothing else runs for this socket now; the close
-    // happens here, on whatever thread dropped the last reference, without a callback.
-    closeSocket(platform::Error(), false);
-    socketQueue_->setSpecific(&isOnSocketQueueOrTargetQueueKey_, nullptr);
+    // happens here, on whatever thread dropped the last reference, without a callback. A socket
+    // closed already (every accepted one that ran its course) has nothing left that its members'
+    // own destruction does not end.
+    const bool closed = !extras_ && !readSource_ && !writeSource_ && !connectedDescriptor_
+        && socket4FD_ == -1 && socket6FD_ == -1 && !hasCurrentRead_ && !hasCurrentWrite_
+        && !readDeadline_.entered && !writeDeadline_.entered;
+    if (!closed)
+        closeSocket(platform::Error(), false);
+    // A queue of its own goes with the socket, and its mark with it.
+    if (socketQueue_.use_count() > 1)
+        socketQueue_->setSpecific(&isOnSocketQueueOrTargetQueueKey_, nullptr);
 }
 
 bool NXAsyncSocket::isOnSocketQueue() const
@@ -360,7 +377,19 @@ NXAsyncSocket::AcceptResult NXAsyncSocket::doAccept(int listenFD)
         ::close(childFD);
         return AcceptResult::Accepted;
     }
-    const QByteArray peer(reinterpret_cast<const char*>(&address), qsizetype(length));
+    // The peer's address rides in the hand-over's closure as a few bytes, not as an allocated
+    // array: the delegate's view of it is made on the stack for its call.
+    PeerAddress peer {};
+    if (isIPv4) {
+        const auto& in = reinterpret_cast<const sockaddr_in&>(address);
+        std::memcpy(peer.address, &in.sin_addr, sizeof in.sin_addr);
+        peer.port = in.sin_port;
+    } else {
+        const auto& in6 = reinterpret_cast<const sockaddr_in6&>(address);
+        std::memcpy(peer.address, &in6.sin6_addr, sizeof in6.sin6_addr);
+        peer.port = in6.sin6_port;
+        peer.scope = in6.sin6_scope_id;
+    }
     // An expired delegate gives the child an empty one, which reads the same.
     std::shared_ptr<NXAsyncSocketDelegate> delegate = delegate_.lock();
     std::shared_ptr<platform::Queue> delegateQueue = delegateQueue_;
@@ -371,10 +400,29 @@ NXAsyncSocket::AcceptResult NXAsyncSocket::doAccept(int listenFD)
     static_assert(kFamilyIPv4 > kNoDelay, "above every state bit");
     const uint32_t inherited = (flags_ & kNoDelay) | (isIPv4 ? kFamilyIPv4 : 0);
     // Accepting never waits for the delegate queue, so the hand-over may follow on this thread.
-    delegateQueue_->asyncContinuation([self, delegate, delegateQueue, peer, childFD, inherited] {
+    auto handOver = [self, delegate, delegateQueue, peer, childFD, inherited] {
         std::shared_ptr<platform::Queue> childQueue;
-        if (delegate)
-            childQueue = delegate->newSocketQueueForConnectionFromAddress(peer, self.get());
+        if (delegate) {
+            sockaddr_storage storage {};
+            socklen_t size = 0;
+            if (inherited & kFamilyIPv4) {
+                auto& in = reinterpret_cast<sockaddr_in&>(storage);
+                in.sin_family = AF_INET;
+                in.sin_port = peer.port;
+                std::memcpy(&in.sin_addr, peer.address, sizeof in.sin_addr);
+                size = sizeof in;
+            } else {
+                auto& in6 = reinterpret_cast<sockaddr_in6&>(storage);
+                in6.sin6_family = AF_INET6;
+                in6.sin6_port = peer.port;
+                std::memcpy(&in6.sin6_addr, peer.address, sizeof in6.sin6_addr);
+                in6.sin6_scope_id = peer.scope;
+                size = sizeof in6;
+            }
+            childQueue = delegate->newSocketQueueForConnectionFromAddress(
+                QByteArray::fromRawData(reinterpret_cast<const char*>(&storage), qsizetype(size)),
+                self.get());
+        }
         auto child = NXAsyncSocket::create(delegate, delegateQueue, childQueue);
         child->socketQueue_->asyncOrRunIdle([child, childFD, inherited] {
             if (inherited & kFamilyIPv4)
@@ -386,7 +434,9 @@ NXAsyncSocket::AcceptResult NXAsyncSocket::doAccept(int listenFD)
         });
         if (delegate)
             delegate->didAcceptNewSocket(self.get(), child);
-    });
+    };
+    static_assert(sizeof(handOver) <= platform::Block::kInlineSize, "held in place by its block");
+    delegateQueue_->asyncContinuation(std::move(handOver));
     return AcceptResult::Accepted;
 }
 
@@ -1274,11 +1324,17 @@ void NXAsyncSocket::applyTimeoutExtension(bool read, double extension)
 
 void NXAsyncSocket::writeData(const QByteArray& data, double timeout, long tag)
 {
+    writeData(QByteArray(data), timeout, tag);
+}
+
+void NXAsyncSocket::writeData(QByteArray&& data, double timeout, long tag)
+{
     if (data.isEmpty())
         return;
     // The block runs once: the packet moves on.
     socketQueue_->asyncOrRunIdle([self = shared_from_this(),
-                                  packet = NXAsyncWritePacket::make(data, timeout, tag)]() mutable {
+                                  packet = NXAsyncWritePacket::make(std::move(data), timeout,
+                                                                    tag)]() mutable {
         if ((self->flags_ & kSocketStarted) && !(self->flags_ & kForbidReadsWrites)) {
             if (!self->hasCurrentWrite_ && self->writeQueue_.empty()
                 && (self->flags_ & kConnected)) {

@@ -219,6 +219,8 @@ public:
 
     // Writes `data` (empty data is ignored); didWriteDataWithTag reports completion.
     void writeData(const QByteArray& data, double timeout, long tag);
+    // The same with a buffer the caller gives up (kept for reuse once written).
+    void writeData(QByteArray&& data, double timeout, long tag);
 
     // TLS: queued on both sides after the reads and writes before it.
     void startTLS(const QVariantMap& settings);
@@ -274,6 +276,10 @@ public:
     // the sockets it accepts from then on, as the kernel copies it to them: they need no call of
     // their own. Ends with the descriptors when the socket closes.
     void enableNoDelay();
+    // synchronouslySetDelegate(delegate, queue) and enableNoDelay() in one turn of the socket
+    // queue: what a connection does first with a socket it was handed.
+    void synchronouslySetDelegateEnablingNoDelay(std::weak_ptr<NXAsyncSocketDelegate> delegate,
+                                                 std::shared_ptr<platform::Queue> queue);
     // Descriptors; -1 off the socket queue.
     int socketFD() const;
     int socket4FD() const;
@@ -411,6 +417,8 @@ private:
     void maybeClose();
     void closeWithError(const platform::Error& error);
     void closeSocket(const platform::Error& error, bool notify);
+    // enableNoDelay's work, on the socket queue.
+    void applyNoDelay();
     void endConnectTimeout();
 
     // Connecting steps, on the socket queue.

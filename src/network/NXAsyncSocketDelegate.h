@@ -17,7 +17,8 @@ class NXAsyncSocketDelegate {
 public:
     virtual ~NXAsyncSocketDelegate() = default;
 
-    // Before an accepted socket is made: its socket queue, or null for a new one.
+    // Before an accepted socket is made: its socket queue, or null for a new one. `address` (the
+    // peer's sockaddr) holds for this call only: a receiver that keeps it keeps a deep copy.
     virtual std::shared_ptr<platform::Queue> newSocketQueueForConnectionFromAddress(
         const QByteArray& address, NXAsyncSocket* socket)
     {

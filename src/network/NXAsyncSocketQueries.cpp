@@ -277,19 +277,31 @@ void NXAsyncSocket::performBlock(const std::function<void()>& block) { onSocketQ
 
 void NXAsyncSocket::enableNoDelay()
 {
-    onSocketQueueSync([this] {
-        if (flags_ & kNoDelay)
-            return;
-        const int on = 1;
-        bool applied = false;
-        for (const int fd : {socket4FD_, socket6FD_}) {
-            if (fd != -1)
-                applied = ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) == 0
-                    || applied;
-        }
-        if (applied)
-            flags_ |= kNoDelay;
+    onSocketQueueSync([this] { applyNoDelay(); });
+}
+
+void NXAsyncSocket::synchronouslySetDelegateEnablingNoDelay(
+    std::weak_ptr<NXAsyncSocketDelegate> delegate, std::shared_ptr<platform::Queue> queue)
+{
+    onSocketQueueSync([&] {
+        delegate_ = std::move(delegate);
+        delegateQueue_ = std::move(queue);
+        applyNoDelay();
     });
+}
+
+void NXAsyncSocket::applyNoDelay()
+{
+    if (flags_ & kNoDelay)
+        return;
+    const int on = 1;
+    bool applied = false;
+    for (const int fd : {socket4FD_, socket6FD_}) {
+        if (fd != -1)
+            applied = ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) == 0 || applied;
+    }
+    if (applied)
+        flags_ |= kNoDelay;
 }
 
 int NXAsyncSocket::socketFD() const

@@ -9,8 +9,8 @@
 
 class NXAsyncWritePacket {
 public:
-    NXAsyncWritePacket(const QByteArray& data, double timeoutSeconds, long writeTag)
-        : buffer(data)
+    NXAsyncWritePacket(QByteArray data, double timeoutSeconds, long writeTag)
+        : buffer(std::move(data))
         , tag(writeTag)
         , timeout(timeoutSeconds)
     {
@@ -18,9 +18,10 @@ public:
 
     // A packet as the constructor makes it, in the storage of the one this thread gave back last
     // (recycle) when nothing holds that one any more.
-    static std::shared_ptr<NXAsyncWritePacket> make(const QByteArray& data, double timeoutSeconds,
+    static std::shared_ptr<NXAsyncWritePacket> make(QByteArray data, double timeoutSeconds,
                                                     long writeTag);
-    // Gives a finished packet back for reuse on this thread; its data is let go at once.
+    // Gives a finished packet back for reuse on this thread; its data is let go at once (its
+    // storage kept as a spare of the thread when nothing else holds it).
     static void recycle(std::shared_ptr<NXAsyncWritePacket> packet);
 
     QByteArray buffer;

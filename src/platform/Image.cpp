@@ -4,13 +4,14 @@
 // the 2x bitmaps (four times the pixels) out of memory.
 #include "platform/Image.h"
 #include "platform/ImageIdentity.h"
+#include "platform/Modules.h"
+#include "platform/SvgDrawing.h"
 
 #include <QGuiApplication>
 #include <QHash>
 #include <QMutex>
 #include <QPaintDevice>
 #include <QScreen>
-#include <QSvgRenderer>
 #include <QThread>
 #include <QThreadPool>
 
@@ -19,6 +20,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <string_view>
 
 namespace platform {
@@ -72,14 +74,22 @@ QImage emptyBitmap(const QSizeF& points, double scale)
     return bitmap;
 }
 
-QImage renderSvg(QSvgRenderer& renderer, const QSizeF& size, double scale)
+QImage renderSvg(SvgDrawing& drawing, const QSizeF& size, double scale)
 {
     QImage bitmap = emptyBitmap(size, scale);
     QPainter painter(&bitmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    renderer.render(&painter, QRectF(QPointF(0, 0), size));
+    drawing.render(painter, QRectF(QPointF(0, 0), size));
     painter.end();
     return bitmap;
+}
+
+// The drawing at `path`; null when it does not parse or the SVG module cannot be opened.
+std::unique_ptr<SvgDrawing> openSvg(const QString& path)
+{
+    static const auto open = reinterpret_cast<OpenSvgDrawingFunction>(
+        Modules::resolve(QStringLiteral("svg"), openSvgDrawingSymbol));
+    return std::unique_ptr<SvgDrawing>(open ? open(path) : nullptr);
 }
 
 } // namespace
@@ -87,25 +97,25 @@ QImage renderSvg(QSvgRenderer& renderer, const QSizeF& size, double scale)
 // Loads the drawing at `path`: the densities `now` rendered, the others left for later.
 Image Image::loadSvg(const QString& path, const QList<double>& now)
 {
-    QSvgRenderer renderer(path);
-    if (!renderer.isValid())
+    const std::unique_ptr<SvgDrawing> drawing = openSvg(path);
+    if (!drawing)
         return Image();
-    const QSizeF size = renderer.defaultSize();
+    const QSizeF size = drawing->defaultSize();
     if (size.isEmpty())
         return Image();
     QList<QImage> bitmaps;
     QList<double> later;
     for (double scale : kScales) {
         if (now.contains(scale))
-            bitmaps.append(renderSvg(renderer, size, scale));
+            bitmaps.append(renderSvg(*drawing, size, scale));
         else
             later.append(scale);
     }
     Image image(size, bitmaps);
     if (!later.isEmpty())
         image.deferred_ = std::make_shared<Deferred>(later, [path, size](double scale) {
-            QSvgRenderer again(path);
-            return renderSvg(again, size, scale);
+            const std::unique_ptr<SvgDrawing> again = openSvg(path);
+            return again ? renderSvg(*again, size, scale) : QImage();
         });
     return image;
 }

@@ -1,8 +1,11 @@
 #include "platform/PrintInfo.h"
 
+#include "platform/Modules.h"
+#include "platform/Printer.h"
+
 #include <QMarginsF>
 #include <QPageLayout>
-#include <QPrinter>
+#include <QPagedPaintDevice>
 
 #include <memory>
 
@@ -10,8 +13,10 @@ namespace platform {
 
 namespace {
 
+const QMarginsF defaultMargins(72, 90, 72, 90);
+
 struct Settings {
-    std::unique_ptr<QPrinter> printer;
+    std::unique_ptr<Printer> printer;
     double scaling = 1.0;
     bool showsPanel = true;
 };
@@ -22,34 +27,43 @@ Settings& settings()
     return shared;
 }
 
+QPageLayout pageLayout()
+{
+    if (Printer* printer = PrintInfo::sharedPrinter())
+        return printer->device()->pageLayout();
+    return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, defaultMargins,
+                       QPageLayout::Point);
+}
+
 } // namespace
 
-QPrinter& PrintInfo::sharedPrinter()
+Printer* PrintInfo::sharedPrinter()
 {
     Settings& s = settings();
     if (!s.printer) {
-        // The screen's resolution: the drawing reaches the page as recorded drawing (vectors
-        // and text), which Qt replays at the resolution it was recorded at.
-        s.printer = std::make_unique<QPrinter>(QPrinter::ScreenResolution);
-        s.printer->setPageMargins(QMarginsF(72, 90, 72, 90), QPageLayout::Point);
-        s.printer->setFullPage(false);
+        const auto make = reinterpret_cast<MakePrinterFunction>(
+            Modules::resolve(QStringLiteral("printing"), makePrinterSymbol));
+        if (!make)
+            return nullptr;
+        s.printer.reset(make());
+        s.printer->device()->setPageMargins(defaultMargins, QPageLayout::Point);
     }
-    return *s.printer;
+    return s.printer.get();
 }
 
 double PrintInfo::paperWidth()
 {
-    return sharedPrinter().pageLayout().fullRect(QPageLayout::Point).width();
+    return pageLayout().fullRect(QPageLayout::Point).width();
 }
 
 double PrintInfo::leftMargin()
 {
-    return sharedPrinter().pageLayout().margins(QPageLayout::Point).left();
+    return pageLayout().margins(QPageLayout::Point).left();
 }
 
 double PrintInfo::rightMargin()
 {
-    return sharedPrinter().pageLayout().margins(QPageLayout::Point).right();
+    return pageLayout().margins(QPageLayout::Point).right();
 }
 
 double PrintInfo::scalingFactor()
@@ -60,6 +74,12 @@ double PrintInfo::scalingFactor()
 void PrintInfo::setScalingFactor(double factor)
 {
     settings().scaling = factor;
+}
+
+void PrintInfo::setDocName(const QString& name)
+{
+    if (Printer* printer = sharedPrinter())
+        printer->setDocName(name);
 }
 
 bool PrintInfo::showsPrintPanel()

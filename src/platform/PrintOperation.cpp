@@ -3,12 +3,12 @@
 #include "platform/PrintOperation.h"
 
 #include "platform/PrintInfo.h"
+#include "platform/Printer.h"
 #include "platform/View.h"
 
 #include <QPainter>
 #include <QPicture>
-#include <QPrintDialog>
-#include <QPrinter>
+#include <QPagedPaintDevice>
 #include <QRegion>
 
 #include <algorithm>
@@ -22,7 +22,7 @@ bool printing = false;
 
 } // namespace
 
-PrintOperation::PrintOperation(View* view, QPrinter* printer)
+PrintOperation::PrintOperation(View* view, QPagedPaintDevice* printer)
     : view_(view)
     , printer_(printer)
 {
@@ -69,7 +69,7 @@ bool PrintOperation::runOperation()
     QPainter painter;
     if (!painter.begin(printer_))
         return false;
-    const double pixelsPerPoint = printer_->resolution() / 72.0;
+    const double pixelsPerPoint = printer_->logicalDpiY() / 72.0;
     printing = true;
     for (qsizetype i = 0; i < pageRects_.size(); ++i) {
         if (i > 0)
@@ -101,35 +101,32 @@ bool PrintOperation::runOperation()
 void PrintOperation::printView(std::unique_ptr<View> view, QWidget* parent,
                                std::function<void(bool)> done)
 {
+    Printer* printer = view ? PrintInfo::sharedPrinter() : nullptr;
+    if (!printer) {
+        if (done)
+            done(false);
+        return;
+    }
     const auto run = [done](View* printed) {
-        PrintOperation operation(printed, &PrintInfo::sharedPrinter());
+        Printer* printer = PrintInfo::sharedPrinter();
+        PrintOperation operation(printed, printer ? printer->device() : nullptr);
         operation.setHorizontallyCentered(true);
         const bool ok = operation.runOperation();
         if (done)
             done(ok);
     };
-    if (!view) {
-        if (done)
-            done(false);
-        return;
-    }
     if (!PrintInfo::showsPrintPanel()) {
         run(view.get());
         return;
     }
-    auto* dialog = new QPrintDialog(&PrintInfo::sharedPrinter(), parent ? parent->window() : nullptr);
-    dialog->setObjectName(QStringLiteral("printDialog"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
     // The dialog keeps the view until it closes, one way or the other.
     std::shared_ptr<View> kept(view.release());
-    QObject::connect(dialog, &QDialog::finished, dialog, [kept, run, done](int result) {
-        if (result == QDialog::Accepted)
+    printer->askWithDialog(parent, [kept, run, done](bool accepted) {
+        if (accepted)
             run(kept.get());
         else if (done)
             done(false);
     });
-    dialog->open();
 }
 
 } // namespace platform

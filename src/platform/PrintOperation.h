@@ -1,4 +1,4 @@
-// PrintOperation: prints a view on the pages of a QPrinter. The view is scaled to the page's
+// PrintOperation: prints a view on the pages of a printer (any paged device). The view is scaled to the page's
 // width when wider; a view that does not know its pages itself is asked, page after page, where
 // each may end (View::adjustPageHeightNew), so that nothing is cut in two. While the pages are
 // drawn, isDrawingToScreen answers false.
@@ -10,7 +10,7 @@
 #include <functional>
 #include <memory>
 
-class QPrinter;
+class QPagedPaintDevice;
 class QWidget;
 
 namespace platform {
@@ -21,7 +21,7 @@ class PrintOperation {
 public:
     // Neither is owned; both must outlive the operation. The caller sets the printer up (its
     // page, margins, output file).
-    PrintOperation(View* view, QPrinter* printer);
+    PrintOperation(View* view, QPagedPaintDevice* printer);
 
     // The share of a page's height that a view may push to the next page: 0.2.
     double heightAdjustLimit() const { return heightAdjustLimit_; }
@@ -43,7 +43,8 @@ public:
     // Prints the view (owned from here on) into the shared printer (PrintInfo), fitted to the
     // page width and centred: when the print panel is on, the print dialog asks first, as a
     // sheet over `parent`'s window, and a cancelled dialog prints nothing. Returns at once; `done`
-    // (may be empty) hears whether pages were printed, and the view goes afterwards.
+    // (may be empty) hears whether pages were printed (never without a printer), and the view
+    // goes afterwards.
     static void printView(std::unique_ptr<View> view, QWidget* parent,
                           std::function<void(bool)> done = {});
 
@@ -51,7 +52,7 @@ private:
     void paginate(double pageHeight);
 
     View* view_;
-    QPrinter* printer_;
+    QPagedPaintDevice* printer_;
     double heightAdjustLimit_ = 0.2;
     bool horizontallyCentered_ = false;
     QList<QRectF> pageRects_;

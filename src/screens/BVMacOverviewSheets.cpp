@@ -13,8 +13,6 @@
 #include "screens/BVMacDetailSheet.h"
 #include "screens/BVMacPanelManager.h"
 
-#include <QPrinter>
-
 #include <cmath>
 
 namespace {
@@ -167,6 +165,6 @@ void BVMacOverview::printOverview(QObject*)
         return;
     // The job's name, and the name the print dialog proposes for a PDF file.
     if (const auto controller = lockedController())
-        platform::PrintInfo::sharedPrinter().setDocName(controller->overviewTitle());
+        platform::PrintInfo::setDocName(controller->overviewTitle());
     platform::PrintOperation::printView(std::move(printed), window());
 }

@@ -99,6 +99,32 @@ TEST(HTTPMessageTest, MethodTargetAndVersionReadBackAsSent)
     EXPECT_EQ(parsed->url(), QString::fromUtf8("/x\xFF\xFEy"));
 }
 
+TEST(HTTPMessageTest, TargetsOfRequestsInTurnReadBackAsSent)
+{
+    // One thread's requests one after another: each target is its own, however much it shares
+    // with the one before (its size, a prefix, the characters its bytes widen to).
+    const QByteArray targets[] = {
+        "/hello", "/hello", "/hellp", "/hell", "/hello", "/hello/",
+        // Two bytes of UTF-8 for one character, then one byte that is not UTF-8 but widens
+        // to that same character.
+        "/\xC3\xA9", "/\xE9", "/\xC3\xA9",
+        // Longer than any target worth keeping, twice.
+        "/" + QByteArray(300, 'a'), "/" + QByteArray(300, 'a'), "/" + QByteArray(299, 'a') + 'b',
+        "*", "/hello",
+    };
+    for (const QByteArray& target : targets) {
+        SCOPED_TRACE(target.left(40).toStdString());
+        auto request = NXHTTPMessage::emptyRequest();
+        ASSERT_TRUE(request->appendData("GET " + target + " HTTP/1.1\r\n\r\n"));
+        ASSERT_TRUE(request->isHeaderComplete());
+        QString url = request->url();
+        EXPECT_EQ(url, QString::fromUtf8(target));
+        // A caller changing its text changes no later request's.
+        url.append(QLatin1Char('!'));
+        NXHTTPMessage::recycle(std::move(request));
+    }
+}
+
 TEST(HTTPMessageTest, HeadOfOneHundredLongLinesParses)
 {
     // The parser itself refuses no long head: the connection bounds heads before they reach it.

@@ -292,6 +292,73 @@ TEST_F(HostilePeerTest, EachAddressOfEitherFamilyHasItsOwnPlaceThatEveryPortOfIt
     }
 }
 
+TEST_F(HostilePeerTest, PlacesOfManyAddressesAreGivenBackAndTakenAgainWithTheLimitHeld)
+{
+    // More addresses than the table keeps entries for once they are idle, two places each:
+    // places are given back while others of the same address and of other addresses are held.
+    startServer();
+    server->setMaximumConnections(256);
+    server->setMaximumConnectionsPerPeer(2);
+    std::vector<std::string> addresses;
+    for (int i = 10; i < 50; ++i)
+        addresses.push_back("127.0.0." + std::to_string(i));
+    for (int round = 0; round < 2; ++round) {
+        Sockets held;
+        for (const std::string& address : addresses) {
+            for (int i = 0; i < 2; ++i) {
+                ASSERT_NE(held.add(connectFrom(address.c_str(), port)), -1) << address;
+                ASSERT_TRUE(waitForConnections(held.fds.size())) << round << " " << address;
+            }
+        }
+        // Every other address gives one of its two places back.
+        for (size_t i = 0; i < addresses.size(); i += 2) {
+            ::close(held.fds[2 * i]);
+            held.fds[2 * i] = -1;
+        }
+        const size_t kept = 2 * addresses.size() - addresses.size() / 2;
+        ASSERT_TRUE(waitForConnections(kept)) << round;
+        for (size_t i = 0; i < addresses.size(); ++i) {
+            const char* address = addresses[i].c_str();
+            if (i % 2 == 0) {
+                // Its place is free again, once.
+                const int again = held.add(connectFrom(address, port));
+                ASSERT_TRUE(sendAll(again, "GET /ok HTTP/1.1\r\nHost: test\r\n\r\n"));
+                EXPECT_TRUE(readHead(again).startsWith("HTTP/1.1 200")) << address;
+            }
+            const int extra = held.add(connectFrom(address, port));
+            ASSERT_NE(extra, -1);
+            EXPECT_TRUE(closedWithin(extra, 5)) << round << " " << address;
+        }
+        EXPECT_EQ(server->numberOfHTTPConnections(), 2 * addresses.size()) << round;
+        for (int& fd : held.fds) {
+            ::close(fd);
+            fd = -1;
+        }
+        ASSERT_TRUE(waitForConnections(0)) << round;
+    }
+}
+
+TEST_F(HostilePeerTest, AWebSocketHoldsThePlaceOfTheConnectionItTookOverUntilItCloses)
+{
+    startServer(NXHTTPServer::connectionClass<WebSocketConnection>());
+    server->setMaximumConnectionsPerPeer(1);
+    Sockets clients;
+    const int webSocket = clients.add(connectFrom("127.0.0.2", port));
+    ASSERT_TRUE(sendAll(webSocket, kWebSocketRequest));
+    ASSERT_TRUE(readHead(webSocket).startsWith("HTTP/1.1 101"));
+    ASSERT_TRUE(waitForWebSockets(1));
+    ASSERT_TRUE(waitForConnections(0));
+    // The connection that handed its socket over is gone; its place is not.
+    const int refused = clients.add(connectFrom("127.0.0.2", port));
+    ASSERT_NE(refused, -1);
+    EXPECT_TRUE(closedWithin(refused, 5));
+    EXPECT_LT(timedRequestFrom("127.0.0.3"), 1.0);
+    ::close(webSocket);
+    clients.fds[0] = -1;
+    ASSERT_TRUE(waitForWebSockets(0));
+    EXPECT_LT(timedRequestFrom("127.0.0.2"), 1.0);
+}
+
 TEST_F(HostilePeerTest, AReaderThatStopsReadingIsClosedAfterTheSendTimeout)
 {
     TestConnectionSettings::sendTimeout = 0.5;

@@ -11,6 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <initializer_list>
+#include <map>
+#include <utility>
+#include <vector>
+
 namespace {
 
 class ThingDescriptor : public BVBrivantaObjectDescriptor {
@@ -149,6 +156,119 @@ TEST_F(BrivantaObjectTest, NormalizingKeepsOrderAndWritesAsFewRowsAsPossible)
         EXPECT_EQ(sequences(), c.after);
         EXPECT_EQ(result->countRows(), int(c.before.size()));
     }
+}
+
+TEST_F(BrivantaObjectTest, NormalizingManyRowsWritesEveryRowThatMoves)
+{
+    // More rows move than one write takes at once, by one amount and by several.
+    const auto run = [](int64_t first, int64_t count) {
+        std::vector<int64_t> positions;
+        for (int64_t i = 0; i < count; ++i)
+            positions.push_back(first + i);
+        return positions;
+    };
+    const auto join = [](std::initializer_list<std::vector<int64_t>> parts) {
+        std::vector<int64_t> all;
+        for (const auto& part : parts)
+            all.insert(all.end(), part.begin(), part.end());
+        return all;
+    };
+    const struct {
+        const char* name;
+        std::vector<int64_t> before, after; // after: the positions in order
+    } cases[] = {
+        {"a shared first place pushes the whole run back by one", join({{1}, run(1, 299)}),
+         run(1, 300)},
+        {"every row unplaced", std::vector<int64_t>(300, 0), run(1, 300)},
+        {"two runs pushed back by different amounts",
+         join({{1, 1, 1}, run(2, 150), {160, 160}, run(161, 140)}),
+         join({{1, 2, 3}, run(4, 150), {160, 161}, run(162, 140)})},
+    };
+    broker->setAutoMaintainModified(false);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(EXPersistenceManager::executeSchemaStatement("DELETE FROM bv_thing"));
+        ASSERT_TRUE(broker->beginTransaction());
+        std::vector<int64_t> oids;
+        for (int64_t sequence : c.before)
+            oids.push_back(add("t", sequence)->oid());
+        ASSERT_TRUE(broker->commitTransaction());
+        auto result = d.normalizeSequenceWithBroker(*broker);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(column(*result, 1), c.after) << "the answer";
+        // Each row stored where the answer places it.
+        std::map<int64_t, int64_t> answered;
+        for (const EXResultRow& row : result->rows())
+            answered[row.objectForColumn(0).toLongLong()] = row.objectForColumn(1).toLongLong();
+        const std::vector<int64_t> stored = sequences();
+        ASSERT_EQ(stored.size(), oids.size());
+        for (size_t i = 0; i < oids.size(); ++i)
+            EXPECT_EQ(stored[i], answered[oids[i]]) << "row " << i;
+    }
+}
+
+TEST_F(BrivantaObjectTest, ShiftingManyPositionsMovesEachListedRowByItsAmountOnce)
+{
+    using Shifts = std::vector<std::pair<int64_t, int64_t>>; // (row index, amount)
+    const auto many = [](int64_t count, const std::function<int64_t(int64_t)>& amount) {
+        Shifts shifts;
+        for (int64_t i = 0; i < count; ++i)
+            shifts.emplace_back(i, amount(i));
+        return shifts;
+    };
+    const struct {
+        const char* name;
+        int64_t rows;
+        Shifts shifts;
+    } cases[] = {
+        {"one row of three", 3, {{1, 4}}},
+        {"a row moved to 0 and one moved forward", 3, {{0, -10}, {2, -5}}},
+        {"an amount of 0 writes nothing", 2, {{0, 0}, {1, 3}}},
+        {"an id with no row", 2, {{7, 3}}},
+        {"one amount, more rows than one statement takes", 300,
+         many(300, [](int64_t) { return 1; })},
+        {"exactly one statement's worth", 128, many(128, [](int64_t) { return 2; })},
+        {"amounts mixed among the ids", 300, many(300, [](int64_t i) { return i % 3 - 1; })},
+        {"every row its own amount", 40, many(40, [](int64_t i) { return i + 1; })},
+    };
+    using Stamp = BVBrivantaObjectDescriptor::ShiftStamp;
+    const QDateTime stamp = QDateTime::fromSecsSinceEpoch(2000000000, Qt::UTC);
+    // Every form on one broker: each keeps statements of its own.
+    for (const Stamp form : {Stamp::None, Stamp::Modified, Stamp::ModifiedLocally})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << ", stamp form " << int(form));
+            ASSERT_TRUE(EXPersistenceManager::executeSchemaStatement("DELETE FROM bv_thing"));
+            std::vector<int64_t> oids;
+            ASSERT_TRUE(broker->beginTransaction());
+            for (int64_t i = 0; i < c.rows; ++i)
+                oids.push_back(add("t", 10 + i)->oid());
+            ASSERT_TRUE(broker->commitTransaction());
+            std::vector<int64_t> expected = sequences();
+            std::vector<bool> moved(oids.size(), false);
+            Shifts shifts;
+            for (const auto& [index, amount] : c.shifts) {
+                const bool stored = index < c.rows;
+                shifts.emplace_back(stored ? oids[size_t(index)] : 999999, amount);
+                if (stored && amount != 0) {
+                    expected[size_t(index)] += amount;
+                    moved[size_t(index)] = true;
+                }
+            }
+            ASSERT_TRUE(broker->beginTransaction());
+            ASSERT_TRUE(d.shiftSequencesForIds(*broker, shifts, form, stamp));
+            ASSERT_TRUE(broker->commitTransaction());
+            EXPECT_EQ(sequences(), expected);
+            EXStatement read(broker->connection());
+            ASSERT_TRUE(read.prepareAndExecute(
+                "SELECT bv_modified, bv_modified_locally FROM bv_thing ORDER BY bv_oid"));
+            for (size_t i = 0; read.nextResult(); ++i) {
+                const bool modified = read.readTimestamp() == stamp;
+                const bool modifiedLocally = read.readTimestamp() == stamp;
+                EXPECT_EQ(modified, moved[i] && form == Stamp::Modified) << "row " << i;
+                EXPECT_EQ(modifiedLocally, moved[i] && form == Stamp::ModifiedLocally)
+                    << "row " << i;
+            }
+        }
 }
 
 TEST_F(BrivantaObjectTest, NormalizingPushesDuplicatesBehindTheirPredecessor)

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -71,7 +72,20 @@ TEST_F(TaskOrderPlanTest, MovingAllAtOnceLeavesThePositionsMovingOneByOneLeaves)
     const std::vector<Task> twoProjects = {{"a1", 'P', 2, 1}, {"a2", 'P', 2, 2}, {"a3", 'P', 3, 3},
                                            {"n1", 'P', 2, 4}, {"n2", 'P', 2, 5}, {"b1", 'Q', 2, 1},
                                            {"b2", 'Q', 2, 2}, {"m1", 'Q', 2, 3}, {"m2", 'Q', 2, 4}};
+    // A long order of P, t0 to t299, with three new tasks at its front.
+    static const std::vector<std::string> longNames = [] {
+        std::vector<std::string> names;
+        for (int i = 0; i < 300; ++i)
+            names.push_back("t" + std::to_string(i));
+        return names;
+    }();
+    std::vector<Task> longOrder = {{"x1", 'P', 2, 1}, {"x2", 'P', 2, 2}, {"x3", 'P', 2, 3}};
+    for (size_t i = 0; i < longNames.size(); ++i)
+        longOrder.push_back({longNames[i].c_str(), 'P', 2, int64_t(i) + 1});
     const std::vector<Case> cases = {
+        {"a long order pushed back by different amounts, more rows than one write takes",
+         longOrder,
+         {{"x1", ""}, {"x2", "x1"}, {"x3", "t150"}}},
         {"every row in place", twoProjects, {{"a2", "a1"}, {"a3", "a2"}, {"b2", "b1"}}},
         {"new tasks first, as a peer's first sync sends them",
          twoProjects,
@@ -184,6 +198,67 @@ TEST_F(TaskOrderPlanTest, ABrokerStampingModificationDatesIsLeftToTheMovesOneByO
     ASSERT_TRUE(broker->autoMaintainModified());
     EXPECT_FALSE(BVTask::moveAllBehind(*broker, {{a->oid(), b->oid()}}).has_value());
     EXPECT_EQ(storedSequence(a), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TaskOrderPlanTest, AProjectsMainOrderIsReadByPositionThenCreation)
+{
+    // Tasks of one project: status, position as stored (an SQL literal), created, dated.
+    struct Task {
+        int64_t status;
+        const char* sequence;
+        int64_t created;
+        bool dated = false;
+    };
+    const struct {
+        const char* name;
+        std::vector<Task> tasks;
+    } cases[] = {
+        {"distinct positions stored out of order, some rows outside the order",
+         {{2, "5", 1}, {3, "1", 2}, {4, "3", 3}, {5, "4", 4}, {2, "2", 5, true}, {1, "6", 6},
+          {6, "7", 7}, {2, "0", 8}, {2, "-1", 9}}},
+        {"shared positions, the later row created first",
+         {{2, "2", 30}, {2, "1", 20}, {2, "2", 10}, {3, "3", 5}}},
+        {"a position stored as text", {{2, "1", 1}, {2, "'x'", 2}, {2, "3", 3}}},
+        {"positions stored as reals", {{2, "2.5", 1}, {2, "1", 2}, {2, "3.25", 3}}},
+        {"no task", {}},
+    };
+    const auto& d = BVTask::taskDescriptor();
+    int64_t project = 100;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++project;
+        for (const Task& t : c.tasks) {
+            auto task = addTask("t", t.status, project,
+                                t.dated ? QDateTime::currentDateTimeUtc() : QDateTime());
+            exec(QStringLiteral("UPDATE bv_task SET bv_sequence = %1, bv_created = %2 WHERE "
+                                "bv_oid = %3")
+                     .arg(QLatin1String(t.sequence))
+                     .arg(t.created)
+                     .arg(task->oid()));
+        }
+        std::vector<std::pair<int64_t, int64_t>> expected;
+        EXStatement read(broker->connection());
+        ASSERT_TRUE(read.prepareAndExecute(
+            QStringLiteral("SELECT bv_oid, bv_sequence FROM bv_task WHERE bv_project_ref = %1 "
+                           "AND bv_sequence > 0 AND bv_status >= 2 AND bv_status <= 5 ORDER BY "
+                           "bv_sequence, bv_created")
+                .arg(project)));
+        while (read.nextResult()) {
+            const int64_t oid = read.readInteger();
+            expected.emplace_back(oid, read.readInteger());
+        }
+        const auto rows = d.listAllIdsInMainSequenceWithProjectId(*broker, project);
+        ASSERT_TRUE(rows);
+        std::vector<std::pair<int64_t, int64_t>> listed;
+        for (const EXResultRow& row : rows->rows())
+            listed.emplace_back(row.objectForColumn(0).toLongLong(),
+                                row.objectForColumn(1).toLongLong());
+        EXPECT_EQ(listed, expected);
+    }
 }
 
 } // namespace

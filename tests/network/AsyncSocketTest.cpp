@@ -90,6 +90,27 @@ TEST_F(AsyncSocketTest, BothFamiliesListenOnOneSystemChosenPort)
     ::close(second);
 }
 
+TEST_F(AsyncSocketTest, EachAcceptedSocketComesWithItsPeersAddressAndPort)
+{
+    // Two of each family, from different ports: each address is the one its client has.
+    for (const bool ipv6 : {false, true, false, true}) {
+        if (ipv6 && !ipv6LoopbackAvailable())
+            continue;
+        const size_t index = delegate->acceptedCount();
+        const int fd = connectLoopback(port, ipv6);
+        ASSERT_NE(fd, -1);
+        ASSERT_TRUE(delegate->acceptedSocket(index));
+        sockaddr_storage local {};
+        socklen_t length = sizeof local;
+        ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length), 0);
+        const QByteArray expected(reinterpret_cast<const char*>(&local), qsizetype(length));
+        EXPECT_EQ(delegate->peerAddress(index).toHex().toStdString(),
+                  expected.toHex().toStdString())
+            << (ipv6 ? "IPv6" : "IPv4");
+        ::close(fd);
+    }
+}
+
 namespace {
 
 // TCP_NODELAY as the kernel has it on each of the socket's descriptors (-1 for none).

@@ -58,6 +58,20 @@ public:
     // Called on the delegate queue for each accepted socket before it is recorded.
     std::function<void(const std::shared_ptr<NXAsyncSocket>&)> onAccept;
 
+    std::shared_ptr<platform::Queue> newSocketQueueForConnectionFromAddress(
+        const QByteArray& address, NXAsyncSocket*) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        peerAddresses_.emplace_back(address.constData(), address.size());
+        return nullptr;
+    }
+    // The peer address the accepted socket of that index came with (a copy).
+    QByteArray peerAddress(size_t index)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return index < peerAddresses_.size() ? peerAddresses_[index] : QByteArray();
+    }
+
     void didAcceptNewSocket(NXAsyncSocket* socket, std::shared_ptr<NXAsyncSocket> child) override
     {
         if (onAccept)
@@ -168,6 +182,8 @@ public:
     std::vector<QByteArray> heldReads; // see holdsReadBytes; read once the reads are in
 
 private:
+    std::vector<QByteArray> peerAddresses_;
+
     void record(const SocketEvent& event)
     {
         std::lock_guard<std::mutex> lock(mutex_);

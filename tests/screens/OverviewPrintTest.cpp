@@ -6,6 +6,7 @@
 
 #include "overview/BVInboxTasksOverviewController.h"
 #include "platform/PrintInfo.h"
+#include "platform/Printer.h"
 #include "platform/Window.h"
 #include "screens/BVMacMoreTasksOverviewDelegate.h"
 #include "screens/BVMacTabularOverview.h"
@@ -15,7 +16,7 @@
 #include <QImage>
 #include <QMap>
 #include <QPageLayout>
-#include <QPrinter>
+#include <QPagedPaintDevice>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -56,11 +57,13 @@ protected:
     {
         TaskRowTest::SetUp();
         pdf = QDir::home().filePath(QStringLiteral("inbox.pdf"));
-        QPrinter& printer = platform::PrintInfo::sharedPrinter();
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdf);
-        printer.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait,
-                                          QMarginsF(72, 72, 72, 72), QPageLayout::Point));
+        platform::Printer* printer = platform::PrintInfo::sharedPrinter();
+        ASSERT_NE(printer, nullptr);
+        printer->setOutputFileName(pdf);
+        printer->device()->setPageLayout(QPageLayout(QPageSize(QPageSize::Letter),
+                                                     QPageLayout::Portrait,
+                                                     QMarginsF(72, 72, 72, 72),
+                                                     QPageLayout::Point));
         platform::PrintInfo::setShowsPrintPanel(false);
     }
     void TearDown() override
