@@ -172,9 +172,12 @@ void NXHTTPConnection::startConnection()
     // queue: each call would otherwise wait for a turn of its own.
     asyncSocket_->synchronouslySetDelegateEnablingNoDelay(weak_from_this(), connectionQueue_);
     if (isSecureServer()) {
+        // The map is declared first so that it is let go last: the certificates' own reference
+        // here is then dropped before the map's, whose release orders it before the socket
+        // thread frees them.
+        QVariantMap settings;
         const QVariantList certificates = sslIdentityAndCertificates();
         if (!certificates.isEmpty()) {
-            QVariantMap settings;
             settings.insert(QStringLiteral("kCFStreamSSLIsServer"), true);
             settings.insert(QStringLiteral("kCFStreamSSLCertificates"), certificates);
             settings.insert(QStringLiteral("kCFStreamSSLLevel"),

@@ -112,9 +112,12 @@ bool moveFile(const QString& from, const QString& to)
 // one transaction, so a failure leaves the file as it was (stored version included) for the next
 // start. False when any step fails or the new version could not be stored.
 // Indexes added after a database was made at the current version: creating one is a single
-// pass over the table, once; a failure (a read-only file) only leaves the lists slower.
-void addMissingTaskIndexes(EXBroker& broker)
+// pass over the table, once; a failure (a read-only file) only leaves the lists slower. Indexes
+// since retired are dropped, or every write would still pay for them.
+void convergeTaskIndexes(EXBroker& broker)
 {
+    for (const QString& name : BVTaskDescriptor::retiredCompositeIndexNames())
+        broker.createStatement()->prepareAndExecute(QStringLiteral("DROP INDEX IF EXISTS ") + name);
     for (const QString& sql : BVTaskDescriptor::compositeIndexStatements())
         broker.createStatement()->prepareAndExecute(sql);
 }
@@ -309,7 +312,7 @@ bool BVSchemaManager::openSchema(const QString& path, int32_t baseFolder)
             closeSchema();
             return false;
         }
-        addMissingTaskIndexes(broker);
+        convergeTaskIndexes(broker);
         createRepository();
         createRequiredObjects();
     } else if (!createNewDatabase(broker)) {

@@ -21,6 +21,7 @@ enum Key {
     KeyDataVersion = 134,
     KeyMainOrderRows = 135,
     KeyMainOrderPositions = 136,
+    KeyCreatedOfRow = 137,
 };
 
 constexpr int64_t kMainSequenceLow = 2;
@@ -82,13 +83,19 @@ std::vector<EXPersistentObjectDescriptor::CompositeIndex> BVTaskDescriptor::comp
         {"category_ref_due", {"category_ref", "due", "status", "project_ref", "sequence"}, {}},
         {"priority_due", {"priority", "due", "status", "project_ref", "sequence"}, {}},
         // The roll-over pass looks for completed repeating tasks before every task list shows.
-        {"status_repeat", {"status", "repeat"}, {}},
+        // Only repeating tasks are entered: the others never cost this index a write.
+        {"only_repeating", {"status", "repeat"}, QStringLiteral("bv_repeat > 0")},
         // Today's focus seeks the first next tasks of each project, already in their order.
         {"open_project_due", {"project_ref", "due", "sequence", "flagged", "status"}, open},
-        // The due lists read open tasks only, in the order they show.
-        {"open_due", {"due", "priority", "project_ref", "status"}, open},
-        // The flagged lists.
-        {"flagged_due", {"flagged", "due", "status", "project_ref", "sequence"}, {}},
+        // The due lists read open dated tasks only, in the order they show; undated tasks, most
+        // of them, are not entered.
+        {"open_dated", {"due", "priority", "project_ref", "status"},
+         open + QStringLiteral(" AND bv_due != 0")},
+        // The flagged lists. Only flagged tasks are entered, so a new or moved unflagged task
+        // writes nothing here; the flag stays the first column, as without it the planner, which
+        // does not weigh an index's condition, prefers the index of due dates and statuses.
+        {"only_flagged", {"flagged", "due", "status", "project_ref", "sequence"},
+         QStringLiteral("bv_flagged = 1")},
         // One project's tasks of one status (its archive, its lists by status): without it the
         // status index wins, reading every task of that status in every project.
         {"project_status_changed", {"project_ref", "status", "status_changed"}, {}},
@@ -180,6 +187,13 @@ bool BVTaskDescriptor::upgradeSchemaPartFromVersion(EXBroker& broker, int64_t ve
         platform::log(QString::fromLatin1(kUpdated));
     }
     return true;
+}
+
+QStringList BVTaskDescriptor::retiredCompositeIndexNames()
+{
+    // Replaced by partial indexes of repeating, flagged and open dated tasks.
+    return {QStringLiteral("bv_task_status_repeat_idx"), QStringLiteral("bv_task_flagged_due_idx"),
+            QStringLiteral("bv_task_open_due_idx")};
 }
 
 QStringList BVTaskDescriptor::compositeIndexStatements()
@@ -378,10 +392,10 @@ std::optional<EXResultSet> BVTaskDescriptor::listMainSequence(EXBroker& broker, 
 std::optional<EXResultSet> BVTaskDescriptor::listAllIdsInMainSequenceWithProjectId(
     EXBroker& broker, int64_t projectId) const
 {
-    // Ordered by position alone when no two rows share one: then no row's creation time is
-    // needed, and the project's due index holds every column read (the bounds only filter,
-    // "+"), sparing a look-up of each row in the table and a sort. Shared or non-integer
-    // positions take the query that orders them.
+    // Ordered in memory: the project's due index holds every column read (the bounds only
+    // filter, "+"), sparing a look-up of each row in the table and a sort; only rows sharing a
+    // position need their creation time, looked up one by one. Non-integer positions, or tied
+    // rows created at the same time or without a creation time, take the ordered query.
     auto statement = broker.statementForDescriptor(
         *this, KeyMainOrderPositions,
         QStringLiteral("SELECT bv_oid, bv_sequence, typeof(bv_sequence) = 'integer' FROM bv_task "
@@ -392,29 +406,63 @@ std::optional<EXResultSet> BVTaskDescriptor::listAllIdsInMainSequenceWithProject
     if (!statement)
         return std::nullopt;
     statement->bindInteger(projectId);
-    std::vector<std::pair<int64_t, int64_t>> rows; // position, id
+    struct Row {
+        int64_t sequence;
+        double created; // read only where the position is shared
+        int64_t oid;
+        auto key() const { return std::pair(sequence, created); }
+    };
+    std::vector<Row> rows;
     bool whole = true;
     if (!statement->executeForEachRow([&](EXStatement& s) {
             const int64_t oid = s.readInteger();
-            rows.emplace_back(s.readInteger(), oid);
+            rows.push_back({s.readInteger(), 0, oid});
             whole = whole && s.readInteger() == 1;
         }))
         return std::nullopt;
-    std::sort(rows.begin(), rows.end());
-    const bool shared
-        = std::adjacent_find(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
-              return a.first == b.first;
-          }) != rows.end();
-    if (!whole || shared)
+    const auto ordered = [&] {
         return listMainSequence(broker, KeyIdsInMainSequence, "oid", projectId);
-    EXResultSet ordered;
-    for (const auto& [sequence, oid] : rows) {
-        EXResultRow row(2);
-        row.setObject(QVariant::fromValue<qint64>(oid), 0);
-        row.setObject(QVariant::fromValue<qint64>(sequence), 1);
-        ordered.addRow(row);
+    };
+    if (!whole)
+        return ordered();
+    const auto bySequence = [](const Row& a, const Row& b) { return a.sequence < b.sequence; };
+    std::sort(rows.begin(), rows.end(), bySequence);
+    for (auto run = rows.begin(); run != rows.end();) {
+        const auto end = std::upper_bound(run, rows.end(), *run, bySequence);
+        if (end - run > 1) {
+            for (auto row = run; row != end; ++row) {
+                auto created = broker.statementForDescriptor(
+                    *this, KeyCreatedOfRow,
+                    QStringLiteral("SELECT bv_created, typeof(bv_created) = 'real' FROM bv_task "
+                                   "WHERE bv_oid = ?"));
+                if (!created)
+                    return std::nullopt;
+                created->bindInteger(row->oid);
+                bool real = false;
+                if (!created->executeForEachRow([&](EXStatement& s) {
+                        row->created = s.readDouble();
+                        real = s.readInteger() == 1;
+                    }))
+                    return std::nullopt;
+                if (!real)
+                    return ordered();
+            }
+            std::sort(run, end, [](const Row& a, const Row& b) { return a.key() < b.key(); });
+            if (std::adjacent_find(run, end, [](const Row& a, const Row& b) {
+                    return a.created == b.created;
+                }) != end)
+                return ordered();
+        }
+        run = end;
     }
-    return ordered;
+    EXResultSet result;
+    for (const Row& r : rows) {
+        EXResultRow row(2);
+        row.setObject(QVariant::fromValue<qint64>(r.oid), 0);
+        row.setObject(QVariant::fromValue<qint64>(r.sequence), 1);
+        result.addRow(row);
+    }
+    return result;
 }
 
 std::optional<EXResultSet> BVTaskDescriptor::listAllMasterIdsInMainSequenceWithProjectId(

@@ -18,6 +18,9 @@ public:
     // upgrade to the current version also creates.
     static std::vector<CompositeIndex> compositeIndexList();
     static QStringList compositeIndexStatements();
+    // Composite indexes of earlier builds that the current list no longer has: a database
+    // opened with them drops them, so that its writes keep no index the lists do not read.
+    static QStringList retiredCompositeIndexNames();
 
     // The main sequence of a project: its tasks with a position above 0 and status 2 to 5.
     // The id (or master id) just before `sequence`; 0 for none or a position of 0 or less.

@@ -376,6 +376,6 @@ TEST_F(RepeatingTasksTest, TheSearchForTasksToRollReadsOnlyThoseTasks)
     const QString plan = QString::fromUtf8(
         reinterpret_cast<const char*>(sqlite3_column_text(statement->statement(), 3)));
     EXPECT_TRUE(plan.contains(QStringLiteral(
-        "COVERING INDEX bv_task_status_repeat_idx (bv_status=? AND bv_repeat>?)")))
+        "COVERING INDEX bv_task_only_repeating_idx (bv_status=? AND bv_repeat>?)")))
         << qPrintable(plan);
 }

@@ -178,6 +178,42 @@ TEST_F(SchemaManagerTest, ADatabaseMadeBeforeAnIndexExistedGetsItOnOpening)
     EXPECT_EQ(stepsOf(log), QStringList()) << "no upgrade for it";
 }
 
+TEST_F(SchemaManagerTest, ADatabaseMadeWithIndexesSinceReplacedEndsWithTheNewSetOnOpening)
+{
+    // Indexes of earlier builds, written as those builds made them.
+    const QStringList earlier = {
+        "CREATE INDEX bv_task_status_repeat_idx ON bv_task (bv_status, bv_repeat)",
+        "CREATE INDEX bv_task_flagged_due_idx ON bv_task (bv_flagged, bv_due, bv_status, "
+        "bv_project_ref, bv_sequence)",
+        "CREATE INDEX bv_task_open_due_idx ON bv_task (bv_due, bv_priority, bv_project_ref, "
+        "bv_status) WHERE bv_status >= 2 AND bv_status < 4",
+    };
+    const QString indexes = "SELECT group_concat(name || ': ' || sql, char(10)) FROM (SELECT "
+                            "name, sql FROM sqlite_master WHERE type = 'index' AND tbl_name = "
+                            "'bv_task' ORDER BY name)";
+    const auto text = [&] {
+        QString all;
+        auto statement = broker().createStatement();
+        EXPECT_TRUE(statement->prepareSQL(indexes));
+        EXPECT_TRUE(statement->executeForEachRow([&](EXStatement& s) { all = s.readString(); }));
+        return all;
+    };
+    ASSERT_TRUE(open());
+    const QString fresh = text();
+    for (const QString& sql : earlier)
+        ASSERT_TRUE(broker().createStatement()->prepareAndExecute(sql)) << qPrintable(sql);
+    ASSERT_NE(text(), fresh);
+    BVSchemaManager::closeSchema();
+
+    LogCapture log;
+    ASSERT_TRUE(open());
+    EXPECT_EQ(text(), fresh);
+    EXPECT_EQ(stepsOf(log), QStringList()) << "no upgrade for it";
+    BVSchemaManager::closeSchema();
+    ASSERT_TRUE(open());
+    EXPECT_EQ(text(), fresh) << "and it stays so";
+}
+
 TEST_F(SchemaManagerTest, AnOlderDatabaseIsUpgradedInOneTransaction)
 {
     ASSERT_TRUE(open());

@@ -206,11 +206,12 @@ namespace {
 
 TEST_F(TaskOrderPlanTest, AProjectsMainOrderIsReadByPositionThenCreation)
 {
-    // Tasks of one project: status, position as stored (an SQL literal), created, dated.
+    // Tasks of one project: status, position and creation time as stored (SQL literals),
+    // dated.
     struct Task {
         int64_t status;
         const char* sequence;
-        int64_t created;
+        const char* created;
         bool dated = false;
     };
     const struct {
@@ -218,12 +219,21 @@ TEST_F(TaskOrderPlanTest, AProjectsMainOrderIsReadByPositionThenCreation)
         std::vector<Task> tasks;
     } cases[] = {
         {"distinct positions stored out of order, some rows outside the order",
-         {{2, "5", 1}, {3, "1", 2}, {4, "3", 3}, {5, "4", 4}, {2, "2", 5, true}, {1, "6", 6},
-          {6, "7", 7}, {2, "0", 8}, {2, "-1", 9}}},
+         {{2, "5", "1"}, {3, "1", "2"}, {4, "3", "3"}, {5, "4", "4"}, {2, "2", "5", true},
+          {1, "6", "6"}, {6, "7", "7"}, {2, "0", "8"}, {2, "-1", "9"}}},
         {"shared positions, the later row created first",
-         {{2, "2", 30}, {2, "1", 20}, {2, "2", 10}, {3, "3", 5}}},
-        {"a position stored as text", {{2, "1", 1}, {2, "'x'", 2}, {2, "3", 3}}},
-        {"positions stored as reals", {{2, "2.5", 1}, {2, "1", 2}, {2, "3.25", 3}}},
+         {{2, "2", "30"}, {2, "1", "20"}, {2, "2", "10"}, {3, "3", "5"}}},
+        {"shared positions created at the same time",
+         {{2, "1", "7"}, {2, "1", "7"}, {3, "2", "1"}, {2, "1", "3"}}},
+        // The project's due index holds the dated one last, its status index first.
+        {"a shared position created at the same time, one of the rows dated",
+         {{2, "1", "7", true}, {2, "1", "7"}}},
+        {"shared positions without a creation time or created before 1970",
+         {{2, "2", "5"}, {2, "2", "NULL"}, {2, "2", "-5"}, {2, "1", "9"}}},
+        {"a shared position created at a time stored as text",
+         {{2, "2", "'x'"}, {2, "2", "5"}}},
+        {"a position stored as text", {{2, "1", "1"}, {2, "'x'", "2"}, {2, "3", "3"}}},
+        {"positions stored as reals", {{2, "2.5", "1"}, {2, "1", "2"}, {2, "3.25", "3"}}},
         {"no task", {}},
     };
     const auto& d = BVTask::taskDescriptor();
@@ -236,8 +246,7 @@ TEST_F(TaskOrderPlanTest, AProjectsMainOrderIsReadByPositionThenCreation)
                                 t.dated ? QDateTime::currentDateTimeUtc() : QDateTime());
             exec(QStringLiteral("UPDATE bv_task SET bv_sequence = %1, bv_created = %2 WHERE "
                                 "bv_oid = %3")
-                     .arg(QLatin1String(t.sequence))
-                     .arg(t.created)
+                     .arg(QLatin1String(t.sequence), QLatin1String(t.created))
                      .arg(task->oid()));
         }
         std::vector<std::pair<int64_t, int64_t>> expected;

@@ -578,11 +578,11 @@ TEST_F(TaskQueriesTest, ListsAndSearchesSeekTheirIndexes)
     } cases[] = {
         {"focus next tasks", [&] { BVTask::listMyNextPerProject(b, 1); },
          {"bv_task_open_project_due_idx"}},
-        {"due", [&] { BVTask::listMyDueFromDate(b, from, to); }, {"bv_task_open_due_idx"}},
+        {"due", [&] { BVTask::listMyDueFromDate(b, from, to); }, {"bv_task_open_dated_idx"}},
         {"flagged due", [&] { BVTask::listFlaggedDueFromDate(b, from, to); },
-         {"bv_task_flagged_due_idx"}},
+         {"bv_task_only_flagged_idx"}},
         {"flagged next", [&] { BVTask::listFlaggedNextPerProject(b, INT64_MAX); },
-         {"bv_task_flagged_due_idx"}},
+         {"bv_task_only_flagged_idx"}},
         {"a project's tasks of a status", [&] { BVTask::listWithStatusInProject(b, 2, 1); },
          {"bv_task_project_status_changed_idx"}},
         // The Projects and Categories lists: one pass over the index of open placed tasks, which
