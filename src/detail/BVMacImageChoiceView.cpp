@@ -7,9 +7,15 @@ void BVMacImageChoiceView::setChoiceIndexPath(const std::optional<BVIndexPath>& 
     storeChoiceIndexPath(path);
     if (!choiceSet() || !iconMap())
         return;
-    const auto item = choiceSet()->itemAtIndexPath(path);
-    setImage(item ? BVMacImageOf(BVImageMapEntry(*iconMap(), item->iconIndex()))
-                  : platform::Image());
+    setImage(imageForChoice(choiceSet().get(), *iconMap(), path));
+}
+
+platform::Image BVMacImageChoiceView::imageForChoice(const EXChoiceList* choices,
+                                                     const BVImageMap& icons,
+                                                     const std::optional<BVIndexPath>& path)
+{
+    const auto item = choices ? choices->itemAtIndexPath(path) : nullptr;
+    return item ? BVMacImageOf(BVImageMapEntry(icons, item->iconIndex())) : platform::Image();
 }
 
 std::optional<BVImageMap> BVMacImageChoiceView::menuIconMap() const

@@ -17,6 +17,10 @@ public:
     // Stores the choice; with both a list and an icon map the view shows the chosen item's icon
     // (none without a choice, an icon index outside the map or an empty slot).
     void setChoiceIndexPath(const std::optional<BVIndexPath>& path) override;
+    // The icon such a view shows for `path` of `choices` with `icons` (null without a list or an
+    // item there, or for an empty slot).
+    static platform::Image imageForChoice(const EXChoiceList* choices, const BVImageMap& icons,
+                                          const std::optional<BVIndexPath>& path);
 
 protected:
     std::optional<BVImageMap> menuIconMap() const override;

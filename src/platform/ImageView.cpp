@@ -22,15 +22,19 @@ void ImageView::setImage(const Image& image)
 
 void ImageView::drawRect(QPainter& painter, const QRectF&)
 {
-    if (image_.isNull())
+    drawCentred(painter, image_, bounds());
+}
+
+void ImageView::drawCentred(QPainter& painter, const Image& image, const QRectF& rect)
+{
+    if (image.isNull())
         return;
-    const QRectF all = bounds();
-    const QSizeF size = imageSize();
-    const QPointF origin(all.x() + (all.width() - size.width()) / 2,
-                         all.y() + (all.height() - size.height()) / 2);
+    const QSizeF size = image.size();
+    const QPointF origin(rect.x() + (rect.width() - size.width()) / 2,
+                         rect.y() + (rect.height() - size.height()) / 2);
     painter.save();
-    painter.setClipRect(all, Qt::IntersectClip);
-    image_.drawInRect(painter, QRectF(origin, size));
+    painter.setClipRect(rect, Qt::IntersectClip);
+    image.drawInRect(painter, QRectF(origin, size));
     painter.restore();
 }
 

@@ -21,6 +21,8 @@ public:
     QSizeF imageSize() const { return image_.isNull() ? QSizeF(0, 0) : image_.size(); }
 
     void drawRect(QPainter& painter, const QRectF& dirtyRect) override;
+    // Draws `image` as such a view of frame `rect` draws it (a null image: nothing).
+    static void drawCentred(QPainter& painter, const Image& image, const QRectF& rect);
 
 private:
     Image image_;

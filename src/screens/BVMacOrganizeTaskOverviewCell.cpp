@@ -5,17 +5,20 @@
 #include "detail/BVMacIndicatorTimeView.h"
 #include "model/BVTask.h"
 #include "platform/Image.h"
+#include "platform/ImageView.h"
 #include "toolkit/BVMacDateField.h"
 #include "toolkit/BVMacImage.h"
 #include "detail/BVMacImageChoiceView.h"
 #include "toolkit/BVMacImageToggleView.h"
 #include "toolkit/BVMacImageView.h"
 #include "toolkit/BVMacScalableImage.h"
-#include "toolkit/BVMacScalableImageView.h"
 #include "toolkit/BVMacTextChoiceField.h"
 #include "toolkit/BVMacTextField.h"
 
+#include <QPainter>
+
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -102,8 +105,7 @@ BVMacOrganizeTaskOverviewCell::selectedBackgroundImage(bool alternate)
 
 BVMacOrganizeTaskOverviewCell::BVMacOrganizeTaskOverviewCell(const BVIndexPath& path,
                                                              bool statusAccessoryShown, bool)
-    : BVMacTaskOverviewCell(path, statusAccessoryShown, false, true, new BVMacScalableImageView()),
-      noteView_(static_cast<BVMacScalableImageView*>(backgroundView()))
+    : BVMacTaskOverviewCell(path, statusAccessoryShown, false, true, true)
 {
     BVMacOrganizeTaskOverviewCell::applyKindFlags();
     // Every note shows its project line: built with the note, not on its first layout.
@@ -168,7 +170,18 @@ const std::shared_ptr<BVMacScalableImage>& BVMacOrganizeTaskOverviewCell::backgr
 
 void BVMacOrganizeTaskOverviewCell::adjustBackgroundViewImage()
 {
-    noteView_->setScalableImage(backgroundImage());
+    if (drawnImage_ == backgroundImage())
+        return;
+    drawnImage_ = backgroundImage();
+    setNeedsDisplay();
+}
+
+void BVMacOrganizeTaskOverviewCell::drawRect(QPainter& painter, const QRectF& dirtyRect)
+{
+    BVMacTaskOverviewCell::drawRect(painter, dirtyRect);
+    if (drawnImage_)
+        drawnImage_->drawInRect(painter, bounds(), QPainter::CompositionMode_SourceOver, 1.0);
+    drawUnbuiltStripControls(painter);
 }
 
 void BVMacOrganizeTaskOverviewCell::prepareForReuse()
@@ -218,14 +231,14 @@ void BVMacOrganizeTaskOverviewCell::layoutContentView(const QRectF& contentRect)
     const bool placeholder = isPlaceholderCell();
     if (sidebarEnabled_) {
         r -= 23;
-        flagView()->setFrame(QRectF(r + 3, 32, 18, 18));
-        categoryIndicatorView()->setFrame(QRectF(r + 4, 12, 16, 16));
-        categoryOverlayView()->setFrame(QRectF(r + 1, 6, 22, 25));
-        flagView()->setHidden(placeholder);
-        categoryIndicatorView()->setHidden(placeholder);
-        categoryOverlayView()->setHidden(placeholder);
+        strip_ = Strip {contentRect.topLeft(), QRectF(r + 4, 12, 16, 16),
+                        QRectF(r + 1, 6, 22, 25), QRectF(r + 3, 32, 18, 18)};
+        for (platform::View* control : std::initializer_list<platform::View*>{
+                 builtFlagView(), builtCategoryIndicatorView(), builtCategoryOverlayView()})
+            placeStripControl(control);
     } else {
         // The Calendar's notes never show them: those not built stay unbuilt.
+        strip_.reset();
         r -= 4;
         for (platform::View* control : std::initializer_list<platform::View*>{
                  builtFlagView(), builtCategoryIndicatorView(), builtCategoryOverlayView()})
@@ -244,4 +257,100 @@ void BVMacOrganizeTaskOverviewCell::layoutContentView(const QRectF& contentRect)
     }
     setFirstKeyView(titleView());
     setLastKeyView(titleView());
+}
+
+bool BVMacOrganizeTaskOverviewCell::placeStripControl(platform::View* control)
+{
+    if (!control || !strip_)
+        return false;
+    if (control == builtFlagView())
+        control->setFrame(strip_->flag);
+    else if (control == builtCategoryIndicatorView())
+        control->setFrame(strip_->category);
+    else if (control == builtCategoryOverlayView())
+        control->setFrame(strip_->overlay);
+    else
+        return false;
+    control->setHidden(isPlaceholderCell());
+    return true;
+}
+
+bool BVMacOrganizeTaskOverviewCell::placedBuiltControl(platform::View* control)
+{
+    // Placed at once, where the note drew it: a click right after lands on it.
+    if (!placeStripControl(control))
+        return false;
+    setNeedsDisplay();
+    return true;
+}
+
+void BVMacOrganizeTaskOverviewCell::unbuiltImagesChanged()
+{
+    if (strip_)
+        setNeedsDisplay();
+}
+
+void BVMacOrganizeTaskOverviewCell::buildStripControls()
+{
+    if (!strip_ || isPlaceholderCell())
+        return;
+    categoryIndicatorView();
+    categoryOverlayView();
+    flagView();
+}
+
+QRectF BVMacOrganizeTaskOverviewCell::drawnRect(const QRectF& rect,
+                                                const platform::View* built) const
+{
+    if (!strip_ || built || isPlaceholderCell())
+        return QRectF();
+    return rect.translated(strip_->origin);
+}
+
+void BVMacOrganizeTaskOverviewCell::drawUnbuiltStripControls(QPainter& painter) const
+{
+    if (!strip_)
+        return;
+    // In their stacking order; none of them reaches the title or the project line.
+    using platform::ImageView;
+    ImageView::drawCentred(painter, categoryImageShown(),
+                           drawnRect(strip_->category, builtCategoryIndicatorView()));
+    ImageView::drawCentred(painter, overlayImageShown(),
+                           drawnRect(strip_->overlay, builtCategoryOverlayView()));
+    ImageView::drawCentred(painter, flagImageShown(), drawnRect(strip_->flag, builtFlagView()));
+}
+
+void BVMacOrganizeTaskOverviewCell::mouseEntered(const platform::Event& event)
+{
+    BVMacTaskOverviewCell::mouseEntered(event);
+    buildStripControls();
+}
+
+void BVMacOrganizeTaskOverviewCell::mouseDown(const platform::Event& event)
+{
+    const QPointF at = convertPointFromView(event.locationInWindow(), nullptr);
+    releaseToFlag_ = strip_ && drawnRect(strip_->flag, builtFlagView()).contains(at);
+    pressOnOverlay_ = strip_ && drawnRect(strip_->overlay, builtCategoryOverlayView()).contains(at);
+    buildStripControls();
+    // The flag keeps its press to itself and acts on the release.
+    if (!releaseToFlag_)
+        BVMacTaskOverviewCell::mouseDown(event);
+}
+
+void BVMacOrganizeTaskOverviewCell::mouseUp(const platform::Event& event)
+{
+    pressOnOverlay_ = false;
+    if (std::exchange(releaseToFlag_, false)) {
+        flagView()->mouseUp(event);
+        return;
+    }
+    BVMacTaskOverviewCell::mouseUp(event);
+}
+
+void BVMacOrganizeTaskOverviewCell::mouseDragged(const platform::Event& event)
+{
+    // The image over the category swallows drags.
+    if (pressOnOverlay_)
+        return;
+    BVMacTaskOverviewCell::mouseDragged(event);
 }

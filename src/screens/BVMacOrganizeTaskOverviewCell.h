@@ -9,10 +9,10 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class BVMacScalableImage;
-class BVMacScalableImageView;
 
 class BVMacOrganizeTaskOverviewCell : public BVMacTaskOverviewCell {
     Q_OBJECT
@@ -39,7 +39,6 @@ public:
     void setSidebarEnabled(bool enabled);
     // The note image shown now.
     const std::shared_ptr<BVMacScalableImage>& backgroundImage() const;
-    BVMacScalableImageView* noteView() const { return noteView_; }
 
     void prepareForReuse() override;
     // No icon for the Scratchboard code or any code outside 0 to 6.
@@ -53,14 +52,46 @@ public:
     void configureWithTask(const std::shared_ptr<BVTask>& task) override;
     void setSelected(bool selected) override;
     void adjustBackgroundViewImage();
+    // The note image, with the strip's controls not built yet; the note has no background view.
+    void drawRect(QPainter& painter, const QRectF& dirtyRect) override;
+
+    // The category icon, the image over it and the flag on the strip are drawn by the note
+    // until the pointer comes over it or something asks for them: only then are they built.
+    void mouseEntered(const platform::Event& event) override;
+    void mouseDown(const platform::Event& event) override;
+    void mouseUp(const platform::Event& event) override;
+    void mouseDragged(const platform::Event& event) override;
 
 protected:
     void applyKindFlags() override;
+    bool placedBuiltControl(platform::View* control) override;
+    void unbuiltImagesChanged() override;
 
 private:
-    void hideRowControls();
+    // Where the strip's controls go, in the content view, whose origin in the note is `origin`.
+    struct Strip {
+        QPointF origin;
+        QRectF category;
+        QRectF overlay;
+        QRectF flag;
+    };
 
-    BVMacScalableImageView* noteView_;
+    void hideRowControls();
+    // Answers whether it is one of the strip's controls, placed now that the strip is laid out.
+    bool placeStripControl(platform::View* control);
+    void buildStripControls();
+    // The strip's controls not built yet, drawn as they would draw themselves.
+    void drawUnbuiltStripControls(QPainter& painter) const;
+    // The strip's rectangle of a drawn control, in the note; empty when none is drawn there.
+    QRectF drawnRect(const QRectF& rect, const platform::View* built) const;
+
+    std::optional<Strip> strip_;
+    // A press on the drawn flag gives the flag its release; one on the drawn overlay is no drag.
+    bool releaseToFlag_ = false;
+    bool pressOnOverlay_ = false;
+
+    // The note image drawn now.
+    std::shared_ptr<BVMacScalableImage> drawnImage_;
     int64_t backgroundIndex_ = 2;
     bool sidebarEnabled_ = false;
 };

@@ -135,8 +135,8 @@ void BVMacTaskOverviewCell::setAlwaysShowNotes(bool flag)
 
 BVMacTaskOverviewCell::BVMacTaskOverviewCell(const BVIndexPath& path, bool statusAccessoryShown,
                                              bool showArchivedProjects, bool viewSmallCategoryIcons,
-                                             platform::View* backgroundView)
-    : BVMacTableViewCell(path, backgroundView ? backgroundView : new DecoratedBackgroundView()),
+                                             bool drawsOwnBackground)
+    : BVMacTableViewCell(path, drawsOwnBackground ? nullptr : new DecoratedBackgroundView()),
       statusAccessoryShown_(statusAccessoryShown), showArchivedProjects_(showArchivedProjects),
       viewSmallCategoryIcons_(viewSmallCategoryIcons)
 {
@@ -310,6 +310,34 @@ void BVMacTaskOverviewCell::setOverlayImage(const std::shared_ptr<BVImage>& imag
     shown_.overlay = image;
     if (categoryOverlayView_)
         setImageForIconView(image, categoryOverlayView_);
+    else
+        unbuiltImagesChanged();
+}
+
+platform::Image BVMacTaskOverviewCell::categoryImageShown() const
+{
+    if (categoryIndicatorView_)
+        return categoryIndicatorView_->image();
+    if (!shown_.category)
+        return platform::Image();
+    const std::shared_ptr<EXChoiceList> choices = BVObjectManager::categoryChoiceSet();
+    const BVImageMap& icons = viewSmallCategoryIcons_ ? BVIndicatorManager::smallIconMap()
+                                                      : BVIndicatorManager::iconMap();
+    return BVMacImageChoiceView::imageForChoice(
+        choices.get(), icons,
+        choices ? choices->indexPathForItemWithValue(*shown_.category) : std::nullopt);
+}
+
+platform::Image BVMacTaskOverviewCell::overlayImageShown() const
+{
+    return categoryOverlayView_ ? categoryOverlayView_->image() : BVMacImageOf(shown_.overlay);
+}
+
+platform::Image BVMacTaskOverviewCell::flagImageShown() const
+{
+    if (flagView_)
+        return flagView_->image();
+    return BVMacImageOf(BVImageMapEntry(rowImages().flagIconMap, shown_.flagged ? 1 : 0));
 }
 
 BVMacImageToggleView* BVMacTaskOverviewCell::buildFlagView()
@@ -517,6 +545,8 @@ void BVMacTaskOverviewCell::placeBuiltControl(platform::View* control, bool hidd
             below = view;
     }
     contentView()->addSubview(control, platform::View::Ordering::Above, below);
+    if (placedBuiltControl(control))
+        return;
     // A row already laid out places the new control as the layout would have. One its kind
     // hides waits for the layout that shows it.
     if (!applyingLayout_ && !frame().isEmpty() && !hiddenByKind)
@@ -565,6 +595,8 @@ void BVMacTaskOverviewCell::configureWithTask(const std::shared_ptr<BVTask>& tas
     shown_.category = choiceValueOfId(t.categoryRef());
     if (categoryIndicatorView_)
         categoryIndicatorView_->setChoiceValue(*shown_.category);
+    else
+        unbuiltImagesChanged();
     enableOverdueOverlayView(t.due().isValid() && t.isOverdue(EXCalendar::currentCalendar()));
     shown_.priority = t.priority();
     setStatus(t.status());
@@ -656,6 +688,8 @@ void BVMacTaskOverviewCell::setFlagged(bool flagged)
     shown_.flagged = flagged;
     if (flagView_)
         flagView_->setToggleIndex(flagged ? 1 : 0);
+    else
+        unbuiltImagesChanged();
 }
 
 void BVMacTaskOverviewCell::enableOverdueOverlayView(bool enable)

@@ -5,6 +5,7 @@
 
 #include "overview/BVCustomRepeatPopover.h"
 #include "overview/BVOverviewTaskCell.h"
+#include "platform/Image.h"
 #include "toolkit/BVMacTableViewCell.h"
 #include "toolkit/BVMacTextChoiceFieldDelegate.h"
 
@@ -35,11 +36,11 @@ class BVMacTaskOverviewCell : public BVMacTableViewCell,
     Q_OBJECT
 
 public:
-    // `backgroundView` (taken over) stands behind the controls in place of the row's own
-    // background, which draws the accessory rule and the insert marker; null: the row's own.
+    // The row's background view draws its colour, the accessory rule and the insert marker;
+    // a kind that `drawsOwnBackground` has none and draws its background in its own drawRect.
     BVMacTaskOverviewCell(const BVIndexPath& path, bool statusAccessoryShown,
                           bool showArchivedProjects, bool viewSmallCategoryIcons = false,
-                          platform::View* backgroundView = nullptr);
+                          bool drawsOwnBackground = false);
     explicit BVMacTaskOverviewCell(const BVIndexPath& path = BVIndexPath())
         : BVMacTaskOverviewCell(path, false, false, false)
     {
@@ -165,6 +166,16 @@ protected:
     virtual void applyKindFlags() { }
     // The image over the category icon (null: none), shown now or when the overlay is built.
     void setOverlayImage(const std::shared_ptr<BVImage>& image);
+    // What the category icon, the image over it and the flag show, also while their controls
+    // are not built (a null image: nothing), for a row that draws them itself until then.
+    platform::Image categoryImageShown() const;
+    platform::Image overlayImageShown() const;
+    platform::Image flagImageShown() const;
+    // A control built on first need, just put among the others: true when the kind placed it
+    // itself, so that the row need not be laid out again.
+    virtual bool placedBuiltControl(platform::View*) { return false; }
+    // After what the category icon, its overlay or the flag shows changed while not built.
+    virtual void unbuiltImagesChanged() { }
 
     bool hideProjectChoiceView_ = true;
     bool hideCategoryChoiceView_ = false;

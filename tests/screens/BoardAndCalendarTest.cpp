@@ -19,6 +19,7 @@
 #include "toolkit/BVMacCustomButton.h"
 #include "detail/BVMacImageChoiceView.h"
 #include "toolkit/BVMacImageToggleView.h"
+#include "toolkit/BVMacImageView.h"
 #include "toolkit/BVMacScalableImage.h"
 #include "toolkit/BVMacTableViewCell.h"
 #include "toolkit/BVMacTableViewDataSource.h"
@@ -26,12 +27,15 @@
 #include "toolkit/BVMacTableViewAccessible.h"
 #include "platform/Accessibility.h"
 #include "platform/ImageIdentity.h"
+#include "platform/Window.h"
 
 #include "ZoneAndLocale.h"
 
 #include <QAccessible>
 #include <algorithm>
+#include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -406,6 +410,125 @@ TEST_F(BoardTest, NotesAreColouredByPriorityAndShowTheSelection)
         }
         EXPECT_EQ(note->titleView()->frame(), QRectF(10, 10, sidebar ? 161 : 180, 20));
         EXPECT_EQ(note->rectForAccessoryViewWithCellWidth(200), QRectF(10, 21, 16, 16));
+    }
+}
+
+// An Organize note 200 points wide, shown alone in a window of its size.
+struct ShownNote {
+    ShownNote(BVMacOrganizeOverviewDelegate& organize, const std::shared_ptr<BVTask>& task)
+        : window(QSizeF(200, 60))
+    {
+        note = qobject_cast<BVMacOrganizeTaskOverviewCell*>(
+            organize.overviewCellForIndexPath({0, 0}));
+        window.contentView()->addSubview(note);
+        note->configureWithTask(task);
+        note->setFrame(QRectF(0, 0, 200, 60));
+        note->setNeedsApplyLayout();
+        window.show();
+    }
+    QImage picture() const { return note->grab().toImage(); }
+    // A left press and release at `at` (in the note) sent to the widget there, as a pointer
+    // that comes to it without moving over the note first.
+    void click(const QPointF& at) const
+    {
+        QWidget* target = note->childAt(at.toPoint());
+        target = target ? target : note;
+        const QPointF local = target->mapFrom(note, at);
+        const QPointF global = target->mapToGlobal(local);
+        QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(target, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &release);
+    }
+    platform::Window window;
+    BVMacOrganizeTaskOverviewCell* note = nullptr;
+};
+
+// The note draws its category icon, overdue image and flag itself until they are asked for:
+// the picture is the one the built controls make, whatever they show.
+TEST_F(BoardTest, AnOrganizeNoteDrawsItsStripAsItsControlsDo)
+{
+    struct Case {
+        const char* name;
+        bool flagged;
+        bool overdue;
+        int category; // 0 none, 1 to-dos, 2 waiting for
+        bool selected;
+    };
+    const Case cases[] = {
+        {"plain", false, false, 1, false},
+        {"flagged", true, false, 1, false},
+        {"overdue", false, true, 1, false},
+        {"overdue, flagged, waiting", true, true, 2, false},
+        {"no category", true, true, 0, false},
+        {"selected", true, true, 2, true},
+    };
+    BVMacOrganizeOverviewDelegate organize;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto task = stored(QString::fromLatin1(c.name),
+                           c.overdue ? today.addDays(-2) : today.addDays(3));
+        task->setFlagged(c.flagged);
+        task->setCategoryRef(c.category == 0 ? 0 : c.category == 1 ? toDosId : waitingForId);
+        ShownNote drawn(organize, task);
+        ShownNote built(organize, task);
+        const qsizetype drawnControls = drawn.note->contentView()->subviews().size();
+        built.note->categoryIndicatorView();
+        built.note->categoryOverlayView();
+        built.note->flagView();
+        EXPECT_EQ(built.note->contentView()->subviews().size(), drawnControls + 3);
+        drawn.note->setSelected(c.selected);
+        built.note->setSelected(c.selected);
+        const QImage picture = drawn.picture();
+        EXPECT_TRUE(picture == built.picture());
+        // Not the empty strip: the flag, at least, is there.
+        EXPECT_FALSE(built.note->flagView()->image().isNull());
+        EXPECT_EQ(built.note->categoryOverlayView()->image().isNull(), !c.overdue);
+        // Changes shown while drawn are drawn.
+        drawn.note->setFlagged(!c.flagged);
+        built.note->setFlagged(!c.flagged);
+        EXPECT_TRUE(drawn.picture() == built.picture());
+        EXPECT_FALSE(drawn.picture() == picture);
+    }
+}
+
+// A click on the drawn flag flags the task as a click on the flag does, also when the pointer
+// never came over the note before (the board scrolled under it); elsewhere it does not.
+TEST_F(BoardTest, AClickOnANotesDrawnFlagTogglesIt)
+{
+    struct Case {
+        const char* name;
+        QPointF at;
+        bool entered;
+        int64_t flagIndex;
+    };
+    const Case cases[] = {
+        {"drawn flag", {200 - 6 - 23 + 3 + 9, 41}, false, 1},
+        {"flag after the pointer came", {200 - 6 - 23 + 3 + 9, 41}, true, 1},
+        {"title", {40, 18}, false, 0},
+        {"overdue image", {200 - 6 - 23 + 12, 12}, false, 0},
+    };
+    BVMacOrganizeOverviewDelegate organize;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto task = stored(QString::fromLatin1(c.name), today.addDays(-2));
+        ShownNote shown(organize, task);
+        if (c.entered) {
+            QEnterEvent enter(c.at, c.at, shown.note->mapToGlobal(c.at));
+            QApplication::sendEvent(shown.note, &enter);
+            // Built where they were drawn, at once.
+            EXPECT_EQ(shown.note->childAt(c.at.toPoint()),
+                      static_cast<QWidget*>(shown.note->flagView()));
+        }
+        shown.click(c.at);
+        EXPECT_EQ(shown.note->flagView()->toggleIndex(), c.flagIndex);
+        const QPointF content = shown.note->contentView()->frame().topLeft();
+        EXPECT_EQ(shown.note->flagView()->frame().translated(content), QRectF(174, 32, 18, 18));
+        EXPECT_EQ(shown.note->categoryOverlayView()->frame().translated(content),
+                  QRectF(172, 6, 22, 25));
+        EXPECT_FALSE(shown.note->flagView()->isHidden());
     }
 }
 
