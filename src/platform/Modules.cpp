@@ -37,9 +37,13 @@ std::unique_ptr<QLibrary> open(Search& s, const QString& name)
     const QString file = QStringLiteral("libbrivanta_%1.so").arg(name);
     const QString program = s.programFolder.isNull() ? QCoreApplication::applicationDirPath()
                                                      : s.programFolder;
+    const QString installed = QDir(program).filePath(QStringLiteral(BRIVANTA_MODULES_FROM_PROGRAM));
+    // An installed program has its modules' folder and looks nowhere else: the build tree's
+    // folder, compiled in, may be anybody's on the machine the program runs on.
+    const bool fromBuildTree = !s.builtFolder.isEmpty() && !QFileInfo(installed).isDir();
     const QString candidates[] = {
-        QDir(program).filePath(QStringLiteral(BRIVANTA_MODULES_FROM_PROGRAM "/") + file),
-        s.builtFolder.isEmpty() ? QString() : QDir(s.builtFolder).filePath(file),
+        QDir(installed).filePath(file),
+        fromBuildTree ? QDir(s.builtFolder).filePath(file) : QString(),
     };
     QStringList failures;
     for (const QString& candidate : candidates) {

@@ -12,7 +12,8 @@ class Modules {
 public:
     // The function `symbol` of the module `name` (libbrivanta_<name>.so), which is opened on
     // the first call and stays open: from beside an installed program
-    // (<program folder>/../<libdir>/brivanta), else from the build tree. Null when neither
+    // (<program folder>/../<libdir>/brivanta), else, for a program without that folder (one run
+    // from the build tree), from the build tree. Null when neither
     // opens or the module lacks the function; the first failure is logged. Thread-safe: a second
     // thread asking meanwhile waits for the first one's opening.
     static QFunctionPointer resolve(const QString& name, const char* symbol);

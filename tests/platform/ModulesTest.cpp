@@ -111,7 +111,7 @@ class ModulePlaces : public testing::TestWithParam<ModulePlace> {};
 } // namespace
 
 // One process opens each module once: gtest_discover_tests runs each case in a process of its own.
-TEST_P(ModulePlaces, AreFoundBesideAnInstalledProgramThenInTheBuildTreeAndElseNothingPrintsOrDraws)
+TEST_P(ModulePlaces, AreFoundBesideAnInstalledProgramOrInTheBuildTreeForOneNotInstalledAndElseNothingPrintsOrDraws)
 {
     const ModulePlace& place = GetParam();
     const QString built = QStringLiteral(BRIVANTA_MODULES_BUILT);
@@ -124,7 +124,8 @@ TEST_P(ModulePlaces, AreFoundBesideAnInstalledProgramThenInTheBuildTreeAndElseNo
     for (const QString& name : names) {
         const QString file = QStringLiteral("libbrivanta_%1.so").arg(name);
         ASSERT_TRUE(QFileInfo::exists(QDir(built).filePath(file))) << qPrintable(file);
-        ASSERT_TRUE(QDir().mkpath(installed));
+        if (place.installed != ModulePlace::None)
+            ASSERT_TRUE(QDir().mkpath(installed));
         if (place.installed == ModulePlace::Copy)
             ASSERT_TRUE(QFile::copy(QDir(built).filePath(file), QDir(installed).filePath(file)));
         QFile broken(QDir(installed).filePath(file));
@@ -140,7 +141,8 @@ TEST_P(ModulePlaces, AreFoundBesideAnInstalledProgramThenInTheBuildTreeAndElseNo
     const bool drawn = !platform::Image::named(QStringLiteral("star")).isNull();
 
     const bool copied = place.installed == ModulePlace::Copy;
-    const bool found = copied || place.built;
+    // An installed program never falls back to the build tree, even when its own copy is broken.
+    const bool found = copied || (place.built && place.installed == ModulePlace::None);
     const QString folder = copied ? installed : place.built ? built : QString();
     for (const QString& name : names) {
         const QString expected =
