@@ -202,8 +202,12 @@ struct Starter {
     std::vector<double> paint, cpu, faults, peak;
     QMap<QString, std::vector<double>> stages;
 
-    bool start(const QString& home)
+    // Where it starts: the shared home, unless it needs its own (see below).
+    QString ownHome;
+
+    bool start(const QString& sharedHome)
     {
+        const QString& home = ownHome.isEmpty() ? sharedHome : ownHome;
         StartFigures figures;
         if (!startOnce(program, home, figures))
             return false;
@@ -248,11 +252,24 @@ void BM_ColdStart_AlternatedWithBareWindow(benchmark::State& state)
     std::vector<Starter> starters {{QStringLiteral(BRIVANTA_BARE_WINDOW), "bare window"},
                                    {QStringLiteral(BRIVANTA_APP), "brivanta"}};
     const QString before = qEnvironmentVariable("BRIVANTA_COLD_START_BEFORE");
-    if (!before.isEmpty())
+    // Another build starts on a copy of the database: builds with different index sets would
+    // otherwise each rebuild the other's at every start, and time that instead.
+    QTemporaryDir beforeHome;
+    if (!before.isEmpty()) {
         starters.push_back({before, "before"});
+        if (QProcess::execute(QStringLiteral("cp"),
+                              {QStringLiteral("-a"), home + QStringLiteral("/."),
+                               beforeHome.path()})
+            != 0) {
+            state.SkipWithError("the database could not be copied for the other build");
+            return;
+        }
+        starters.back().ownHome = beforeHome.path();
+    }
     for (Starter& starter : starters) {
         StartFigures warm;
-        if (!startOnce(starter.program, home, warm)) {
+        if (!startOnce(starter.program, starter.ownHome.isEmpty() ? home : starter.ownHome,
+                       warm)) {
             state.SkipWithError("a program showed no window");
             return;
         }
