@@ -205,11 +205,15 @@ struct Starter {
     // Where it starts: the shared home, unless it needs its own (see below).
     QString ownHome;
 
+    const QString& home(const QString& sharedHome) const
+    {
+        return ownHome.isEmpty() ? sharedHome : ownHome;
+    }
+
     bool start(const QString& sharedHome)
     {
-        const QString& home = ownHome.isEmpty() ? sharedHome : ownHome;
         StartFigures figures;
-        if (!startOnce(program, home, figures))
+        if (!startOnce(program, home(sharedHome), figures))
             return false;
         paint.push_back(figures.firstPaintMs);
         cpu.push_back(figures.mainThreadCpuMs);
@@ -268,8 +272,7 @@ void BM_ColdStart_AlternatedWithBareWindow(benchmark::State& state)
     }
     for (Starter& starter : starters) {
         StartFigures warm;
-        if (!startOnce(starter.program, starter.ownHome.isEmpty() ? home : starter.ownHome,
-                       warm)) {
+        if (!startOnce(starter.program, starter.home(home), warm)) {
             state.SkipWithError("a program showed no window");
             return;
         }
