@@ -7,6 +7,9 @@
 #include "values/EXCalendar.h"
 
 #include <algorithm>
+#include <tuple>
+#include <map>
+#include <unordered_map>
 #include <functional>
 
 namespace {
@@ -221,6 +224,73 @@ bool BVBrivantaObjectDescriptor::updateSequenceForMasterId(EXBroker& broker, int
 {
     return updateSequence(broker, KeySequenceForMasterId, column("master_id") + " = ?", sequence,
                           masterId);
+}
+
+bool BVBrivantaObjectDescriptor::updateSequencesForMasterIds(
+    EXBroker& broker, const std::vector<std::pair<int64_t, int64_t>>& positions) const
+{
+    // As with shifts, the statement around a row's index work is shared by the rows it writes.
+    // A master id may stand on more than one row: the CASE gives each of them the position
+    // written last for it, as the writes one by one would leave them. Sizes 1, 2, 4, ... 128;
+    // pairs past those a group binds stay NULL, which matches no row.
+    constexpr int kKeyPositions = 2530;
+    constexpr int kSizes = 8;
+    constexpr size_t kMostRows = size_t(1) << (kSizes - 1);
+    std::vector<std::pair<int64_t, int64_t>> kept;
+    kept.reserve(positions.size());
+    std::unordered_map<int64_t, size_t> index;
+    for (const auto& [masterId, sequence] : positions) {
+        const auto [found, added] = index.try_emplace(masterId, kept.size());
+        if (added)
+            kept.emplace_back(masterId, sequence);
+        else
+            kept[found->second].second = sequence;
+    }
+    const bool stamp = broker.autoMaintainModified();
+    for (size_t start = 0; start < kept.size(); start += kMostRows) {
+        const size_t count = std::min(kMostRows, kept.size() - start);
+        int size = 0;
+        while ((size_t(1) << size) < count)
+            ++size;
+        const int width = 1 << size;
+        // The text of each form and size is made once per table and thread: with 128 rows it
+        // costs as much as a few of the rows it writes.
+        thread_local std::map<std::tuple<QString, bool, int>, QString> texts;
+        QString& sql = texts[{tableName(), stamp, size}];
+        if (sql.isEmpty()) {
+            QString ids;
+            sql = QStringLiteral("UPDATE ") + tableName() + QStringLiteral(" SET ")
+                + column("sequence") + QStringLiteral(" = CASE ") + column("master_id");
+            for (int i = 0; i < width; ++i) {
+                sql += QStringLiteral(" WHEN ?%1 THEN ?%2").arg(2 * i + 1).arg(2 * i + 2);
+                ids += (i ? QStringLiteral(", ?") : QStringLiteral("?"))
+                    + QString::number(2 * i + 1);
+            }
+            sql += QStringLiteral(" END");
+            if (stamp)
+                sql += QStringLiteral(", ") + column("modified") + QStringLiteral(" = ?")
+                    + QString::number(2 * width + 1);
+            sql += QStringLiteral(" WHERE ") + column("master_id") + QStringLiteral(" IN (") + ids
+                + QLatin1Char(')');
+        }
+        auto statement
+            = broker.statementForDescriptor(*this, kKeyPositions + kSizes * stamp + size, sql);
+        if (!statement)
+            return false;
+        for (size_t i = start; i < start + count; ++i) {
+            statement->bindInteger(kept[i].first);
+            statement->bindInteger(kept[i].second);
+        }
+        for (size_t i = count; i < size_t(width); ++i) {
+            statement->bindNil();
+            statement->bindNil();
+        }
+        if (stamp)
+            statement->bindTimestamp(EXCalendar::now());
+        if (!runAndReset(*statement))
+            return false;
+    }
+    return true;
 }
 
 bool BVBrivantaObjectDescriptor::shiftSequencesForIds(

@@ -52,6 +52,11 @@ public:
     // Also stamps the modification time when the broker maintains it.
     bool updateSequenceForId(EXBroker& broker, int64_t sequence, int64_t oid) const;
     bool updateSequenceForMasterId(EXBroker& broker, int64_t sequence, int64_t masterId) const;
+    // updateSequenceForMasterId for each (master id, sequence) of `positions` in turn, up to 128
+    // by one statement; of a master id listed twice the later position is the one kept. True
+    // when every write ran; the caller rolls back otherwise.
+    bool updateSequencesForMasterIds(EXBroker& broker,
+                                     const std::vector<std::pair<int64_t, int64_t>>& positions) const;
     // What a write of many positions also sets in each row it writes: nothing, the
     // modification time or the local modification time.
     enum class ShiftStamp { None, Modified, ModifiedLocally };

@@ -1031,20 +1031,21 @@ private:
     {
         // Most projects' orders already agree after a first sync: no transaction for those (an
         // empty one still takes and drops the database's locks).
-        bool open = false;
+        std::vector<std::pair<int64_t, int64_t>> changed;
         for (const EXResultRow& row : rows.rows()) {
             const int64_t masterId = row.objectForColumn(0).toLongLong();
             const int64_t sequence = row.objectForColumn(1).toLongLong();
             const auto found = local.find(masterId);
-            if (found == local.end() || found->second == sequence)
-                continue;
-            if (!open && !broker_.beginTransaction())
-                return fail(BVClientSyncManager::StatusPersistence);
-            open = true;
-            if (!T::descriptor().updateSequenceForMasterId(broker_, sequence, masterId))
-                return failLocal();
+            if (found != local.end() && found->second != sequence)
+                changed.emplace_back(masterId, sequence);
         }
-        return !open || commit();
+        if (changed.empty())
+            return true;
+        if (!broker_.beginTransaction())
+            return fail(BVClientSyncManager::StatusPersistence);
+        if (!T::descriptor().updateSequencesForMasterIds(broker_, changed))
+            return failLocal();
+        return commit();
     }
 
     const Arguments& a_;

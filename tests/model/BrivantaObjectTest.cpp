@@ -271,6 +271,77 @@ TEST_F(BrivantaObjectTest, ShiftingManyPositionsMovesEachListedRowByItsAmountOnc
         }
 }
 
+TEST_F(BrivantaObjectTest, WritingManyPositionsByMasterIdLeavesWhatWritingThemOneByOneLeaves)
+{
+    // Rows by master id (0: never synced); positions as (master id, position) in order.
+    using Positions = std::vector<std::pair<int64_t, int64_t>>;
+    const auto numbered = [](int64_t count) {
+        std::vector<int64_t> masters;
+        for (int64_t i = 1; i <= count; ++i)
+            masters.push_back(i * 10);
+        return masters;
+    };
+    const auto every = [](int64_t count, const std::function<int64_t(int64_t)>& position) {
+        Positions positions;
+        for (int64_t i = 1; i <= count; ++i)
+            positions.emplace_back(i * 10, position(i));
+        return positions;
+    };
+    const struct {
+        const char* name;
+        std::vector<int64_t> masters;
+        Positions positions;
+    } cases[] = {
+        {"one row of three", {10, 20, 30}, {{20, 7}}},
+        {"a master id no row holds", {10, 20}, {{99, 7}, {10, 3}}},
+        {"a master id on two rows", {10, 20, 20, 30}, {{20, 9}, {30, 1}}},
+        {"a master id listed twice: the later position stays", {10, 20}, {{10, 5}, {20, 6}, {10, 8}}},
+        {"the never-synced rows", {0, 10, 0}, {{0, 4}}},
+        {"more rows than one statement takes", numbered(300),
+         every(300, [](int64_t i) { return 301 - i; })},
+        {"exactly one statement's worth", numbered(128), every(128, [](int64_t i) { return i * 2; })},
+        {"one more than a statement's worth", numbered(129), every(129, [](int64_t i) { return -i; })},
+    };
+    const PinnedNow pinned(QDateTime::fromSecsSinceEpoch(2000000000, Qt::UTC));
+    const auto stored = [&] {
+        std::vector<std::pair<int64_t, double>> rows;
+        EXStatement s(broker->connection());
+        s.prepareAndExecute("SELECT bv_sequence, bv_modified FROM bv_thing ORDER BY bv_oid");
+        while (s.nextResult()) {
+            const int64_t sequence = s.readInteger();
+            rows.emplace_back(sequence, s.readDouble());
+        }
+        return rows;
+    };
+    // Both forms on one broker: each keeps statements of its own.
+    for (const bool stamping : {false, true})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << (stamping ? ", stamping" : ""));
+            broker->setAutoMaintainModified(true);
+            ASSERT_TRUE(EXPersistenceManager::executeSchemaStatement("DELETE FROM bv_thing"));
+            ASSERT_TRUE(broker->beginTransaction());
+            for (size_t i = 0; i < c.masters.size(); ++i)
+                add("t", int64_t(i) + 1, c.masters[i]);
+            ASSERT_TRUE(broker->commitTransaction());
+            ASSERT_TRUE(EXPersistenceManager::executeSchemaStatement(
+                "UPDATE bv_thing SET bv_modified = 1000"));
+            broker->setAutoMaintainModified(stamping);
+            const auto before = stored();
+
+            ASSERT_TRUE(broker->beginTransaction());
+            for (const auto& [masterId, position] : c.positions)
+                ASSERT_TRUE(d.updateSequenceForMasterId(*broker, position, masterId));
+            const auto expected = stored();
+            broker->rollbackTransaction();
+            ASSERT_EQ(stored(), before);
+
+            ASSERT_TRUE(broker->beginTransaction());
+            ASSERT_TRUE(d.updateSequencesForMasterIds(*broker, c.positions));
+            EXPECT_EQ(stored(), expected);
+            broker->rollbackTransaction();
+        }
+}
+
 TEST_F(BrivantaObjectTest, NormalizingPushesDuplicatesBehindTheirPredecessor)
 {
     add("a", 1);
