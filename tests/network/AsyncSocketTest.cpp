@@ -340,8 +340,9 @@ TEST_F(AsyncSocketTest, HeadReadsGetTheirBytesWhereverTheSegmentsSplitThem)
                 EXPECT_TRUE(reads[before + size_t(i)].data == c.reads[i]) << "read " << i;
                 EXPECT_EQ(reads[before + size_t(i)].tag, long(i));
             }
-            if (!c.after.isEmpty())
+            if (!c.after.isEmpty()) {
                 EXPECT_EQ(reads[before + size_t(c.reads.size())].data, c.after);
+            }
             server->disconnect();
         }
     }
