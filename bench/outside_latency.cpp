@@ -58,18 +58,34 @@ QString& home()
     return path;
 }
 
-// The application started afresh in the benchmark's home, ended by SIGTERM (a clean quit).
+// Another build runs on its own copy of the benchmark's home: builds with different index sets
+// would otherwise each rebuild the other's at every start, and time that instead. Empty when the
+// copy failed.
+QString beforeHome()
+{
+    static QTemporaryDir folder;
+    static const QString path
+        = QProcess::execute(QStringLiteral("cp"),
+                            {QStringLiteral("-a"), home() + QStringLiteral("/."), folder.path()})
+            == 0
+        ? folder.path()
+        : QString();
+    return path;
+}
+
+// The application started afresh in `appHome`, ended by SIGTERM (a clean quit).
 class RunningApp {
 public:
-    RunningApp(const QString& program, bool probe)
+    RunningApp(const QString& program, bool probe, const QString& appHome = home())
     {
         QProcessEnvironment environment = display().environment();
         if (probe)
             environment.insert(QStringLiteral("BRIVANTA_PROBE"), QStringLiteral("1"));
-        environment.insert(QStringLiteral("HOME"), home());
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), home() + QStringLiteral("/.local/share"));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home() + QStringLiteral("/.config"));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home());
+        environment.insert(QStringLiteral("HOME"), appHome);
+        environment.insert(QStringLiteral("XDG_DATA_HOME"),
+                           appHome + QStringLiteral("/.local/share"));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), appHome + QStringLiteral("/.config"));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), appHome);
         process_.setProcessEnvironment(environment);
         process_.setProcessChannelMode(QProcess::MergedChannels);
         screen().drain();
@@ -409,16 +425,27 @@ void runSessions(benchmark::State& state, const Session& session, const std::str
         state.SkipWithError("the probe named no points to click");
         return;
     }
-    std::vector<std::pair<QString, std::string>> programs {{application(), ""}};
+    struct Program {
+        QString path;
+        std::string prefix;
+        QString home;
+    };
+    std::vector<Program> programs {{application(), "", home()}};
     const QString before = qEnvironmentVariable("BRIVANTA_OUTSIDE_BEFORE");
-    if (!before.isEmpty())
-        programs.emplace_back(before, "before_");
+    if (!before.isEmpty()) {
+        if (beforeHome().isEmpty()) {
+            state.SkipWithError("the database could not be copied for the other build");
+            return;
+        }
+        programs.push_back({before, "before_", beforeHome()});
+    }
     std::map<std::string, std::vector<double>> samples;
     size_t iteration = 0;
     for (auto _ : state) {
         for (size_t i = 0; i < programs.size(); ++i) {
-            const auto& [program, prefix] = programs[(i + iteration) % programs.size()];
-            RunningApp app(program, false);
+            const auto& [program, prefix, programHome]
+                = programs[(i + iteration) % programs.size()];
+            RunningApp app(program, false, programHome);
             Figures figures;
             shotPrefix() = QStringLiteral("%1%2").arg(QString::fromStdString(prefix)).arg(iteration);
             if (!app.settleStart()) {

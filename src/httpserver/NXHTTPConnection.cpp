@@ -117,6 +117,81 @@ bool equalsIgnoringCase(QByteArrayView text, const char* other)
     return text.compare(QByteArrayView(other), Qt::CaseInsensitive) == 0;
 }
 
+// The date of the current second as a reply's field says it, made once per second per thread
+// (no lock on the way of every reply).
+struct CurrentDate {
+    std::time_t second = -1;
+    QByteArray text;
+};
+
+const CurrentDate& currentDate()
+{
+    thread_local CurrentDate date;
+    // The kernel's coarse clock (no clock read of its own): it lags by at most a tick, which a
+    // text of whole seconds does not show beyond a few milliseconds at each second's turn.
+    const std::time_t second = std::time(nullptr);
+    if (second != date.second || date.text.isEmpty()) {
+        date.text = NXHTTPConnection::dateAsString(std::chrono::system_clock::from_time_t(second));
+        date.second = second;
+    }
+    return date;
+}
+
+// What a reply head says about the connection after it.
+enum class Persistence : uint8_t { Unsaid, Close, KeepAlive };
+
+// A reply head a thread made, with what it was made from: the status, the body's framing, the
+// connection's persistence and the second of its date. A server's replies mostly repeat one of
+// its last few heads, which is then copied whole instead of built field by field.
+struct MadeHead {
+    static constexpr size_t kFramingBytes = 64;
+    NXHTTPMessage::Snapshot head;
+    std::time_t second = -1;
+    int status = 0;
+    Persistence persistence = Persistence::Unsaid;
+    uint8_t nameSize = 0;
+    uint8_t valueSize = 0;
+    char framing[kFramingBytes]; // the framing field's name, then its value
+
+    bool matches(int madeStatus, NXHTTPMessage::ServerField madeFraming,
+                 Persistence madePersistence, std::time_t madeSecond) const
+    {
+        return second == madeSecond && status == madeStatus && persistence == madePersistence
+            && nameSize == madeFraming.name.size() && valueSize == madeFraming.value.size()
+            && !head.isEmpty()
+            && std::memcmp(framing, madeFraming.name.data(), nameSize) == 0
+            && std::memcmp(framing + nameSize, madeFraming.value.data(), valueSize) == 0;
+    }
+    // False, and nothing kept, for a framing too long to keep.
+    bool keep(int madeStatus, NXHTTPMessage::ServerField madeFraming,
+              Persistence madePersistence, std::time_t madeSecond, const NXHTTPMessage& made)
+    {
+        const qsizetype bytes = madeFraming.name.size() + madeFraming.value.size();
+        if (bytes > qsizetype(kFramingBytes) || !made.saveTo(head))
+            return false;
+        second = madeSecond;
+        status = madeStatus;
+        persistence = madePersistence;
+        nameSize = uint8_t(madeFraming.name.size());
+        valueSize = uint8_t(madeFraming.value.size());
+        std::memcpy(framing, madeFraming.name.data(), nameSize);
+        if (valueSize > 0)
+            std::memcpy(framing + nameSize, madeFraming.value.data(), valueSize);
+        return true;
+    }
+};
+
+struct MadeHeads {
+    std::array<MadeHead, 4> heads;
+    size_t next = 0; // the one replaced next
+};
+
+MadeHeads& madeHeads()
+{
+    thread_local MadeHeads made;
+    return made;
+}
+
 } // namespace
 
 NXHTTPConnection::NXHTTPConnection(std::shared_ptr<NXAsyncSocket> socket,
@@ -748,10 +823,9 @@ void NXHTTPConnection::sendResponseHeadersAndBody()
     // to queue behind it, so the queued size needs no entry for it.
     const auto writeHeadWithWholeBody = [&](const QByteArray& body) {
         // Copied in place (Qt's append takes a general way that costs several times more).
-        const qsizetype headSize = headData.size();
-        headData.resize(headSize + body.size());
         if (!body.isEmpty())
-            std::memcpy(headData.data() + headSize, body.constData(), size_t(body.size()));
+            std::memcpy(NXHTTPMessage::growWithinRoom(headData, body.size()), body.constData(),
+                        size_t(body.size()));
         asyncSocket_->writeData(std::move(headData), kWriteTimeout, kWriteFinal);
     };
     if (rangeCount() == 1) {
@@ -1003,18 +1077,43 @@ void NXHTTPConnection::responseDidAbort(NXHTTPResponse* sender)
 NXHTTPMessage NXHTTPConnection::replyHead(int status, qsizetype bodyRoom,
                                           NXHTTPMessage::ServerField framing, bool close)
 {
+    // The last reply on a connection says so, or a client would take the close for a failure;
+    // an HTTP/1.0 client that asked to keep the connection hears that it stays.
+    const auto persistence = close || shouldDie()                               ? Persistence::Close
+        : request_ && isText(request_->version(), "HTTP/1.0") ? Persistence::KeepAlive
+                                                              : Persistence::Unsaid;
+    const CurrentDate& date = currentDate();
+    MadeHeads& made = madeHeads();
+    for (MadeHead& head : made.heads) {
+        if (head.matches(status, framing, persistence, date.second))
+            return NXHTTPMessage::responseHead(head.head, bodyRoom);
+    }
     NXHTTPMessage::ServerField fields[4];
     size_t count = 0;
     fields[count++] = framing;
-    // The last reply on a connection says so, or a client would take the close for a failure;
-    // an HTTP/1.0 client that asked to keep the connection hears that it stays.
-    if (close || shouldDie())
+    if (persistence == Persistence::Close)
         fields[count++] = {"Connection", "close"};
-    else if (request_ && isText(request_->version(), "HTTP/1.0"))
+    else if (persistence == Persistence::KeepAlive)
         fields[count++] = {"Connection", "keep-alive"};
-    fields[count++] = {"Date", currentDateString()};
+    fields[count++] = {"Date", date.text};
     fields[count++] = {"Accept-Ranges", "bytes"};
-    return NXHTTPMessage::responseHead(status, bodyRoom, std::span(fields, count));
+    // A head of an earlier second goes first (none of them is of use any more), else the one
+    // kept longest: the heads of this second stay in front, where they are looked for first.
+    MadeHead* kept = nullptr;
+    for (MadeHead& head : made.heads) {
+        if (head.second != date.second) {
+            kept = &head;
+            break;
+        }
+    }
+    if (!kept) {
+        kept = &made.heads[made.next];
+        made.next = (made.next + 1) % made.heads.size();
+    }
+    if (!kept->keep(status, framing, persistence, date.second,
+                    NXHTTPMessage::responseHead(status, 0, std::span(fields, count))))
+        return NXHTTPMessage::responseHead(status, bodyRoom, std::span(fields, count));
+    return NXHTTPMessage::responseHead(kept->head, bodyRoom);
 }
 
 void NXHTTPConnection::drainBeforeClosing()
@@ -1348,15 +1447,5 @@ QByteArray NXHTTPConnection::dateAsString(std::chrono::system_clock::time_point 
 
 const QByteArray& NXHTTPConnection::currentDateString()
 {
-    // Per thread: no lock on the way of every reply.
-    thread_local std::time_t cachedSecond = 0;
-    thread_local QByteArray cachedText;
-    // The kernel's coarse clock (no clock read of its own): it lags by at most a tick, which a
-    // text of whole seconds does not show beyond a few milliseconds at each second's turn.
-    const std::time_t second = std::time(nullptr);
-    if (second != cachedSecond || cachedText.isEmpty()) {
-        cachedText = dateAsString(std::chrono::system_clock::from_time_t(second));
-        cachedSecond = second;
-    }
-    return cachedText;
+    return currentDate().text;
 }

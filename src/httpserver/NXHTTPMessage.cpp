@@ -7,6 +7,7 @@
 
 #include <http_parser.h>
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cstring>
@@ -204,6 +205,16 @@ bool sameName(QByteArrayView a, QByteArrayView b)
 // Room of a reply head for its status line and usual fields.
 constexpr qsizetype kReplyHeadRoom = 320;
 
+// Sets the size of a buffer of our own that has the room (reserved before) without Qt's resize,
+// a call out with checks of its own on the way of every head.
+void setSizeWithinRoom(QByteArray& bytes, qsizetype size)
+{
+    QByteArray::DataPointer& d = bytes.data_ptr();
+    assert(!d.needsDetach() && size <= d.size + d.freeSpaceAtEnd());
+    d.size = size;
+    d.data()[size] = '\0';
+}
+
 } // namespace
 
 struct NXHTTPMessage::Parser {
@@ -343,8 +354,8 @@ NXHTTPMessage::NXHTTPMessage(int statusCode, const QByteArray& description,
     const qsizetype capacity = kReplyHeadRoom + lineSize + fieldsSize + room;
     platform::SpareBytes::takeInto(text_, capacity);
     text_.reserve(capacity);
-    text_.resize(lineSize + fieldsSize);
-    char* const start = text_.data();
+    setSizeWithinRoom(text_, lineSize + fieldsSize);
+    char* const start = text_.data_ptr().data();
     char* at = start;
     const auto put = [&at](const char* bytes, qsizetype size) {
         if (size > 0)
@@ -412,6 +423,57 @@ NXHTTPMessage NXHTTPMessage::responseHead(int statusCode, qsizetype bodyRoom,
 {
     return NXHTTPMessage(statusCode, reasonPhrase(statusCode), QByteArrayLiteral("HTTP/1.1"),
                          version1_1(), bodyRoom, fields);
+}
+
+bool NXHTTPMessage::saveTo(Snapshot& snapshot) const
+{
+    if (isRequest_ || !serialised_ || !body_.isEmpty() || fieldCount_ > kFieldsInPlace)
+        return false;
+    snapshot.saved_ = true;
+    snapshot.statusCode_ = statusCode_;
+    // A copy of the bytes, in the snapshot's own storage when it has the room: this head's
+    // buffer goes to the socket.
+    snapshot.text_.resize(text_.size());
+    std::memcpy(snapshot.text_.data(), text_.constData(), size_t(text_.size()));
+    snapshot.version_ = version_;
+    snapshot.versionText_ = versionText_;
+    snapshot.description_ = description_;
+    snapshot.fieldCount_ = fieldCount_;
+    snapshot.nameSizes_ = nameSizes_;
+    std::copy_n(fieldsInPlace_, fieldCount_, snapshot.fields_);
+    return true;
+}
+
+NXHTTPMessage NXHTTPMessage::responseHead(const Snapshot& snapshot, qsizetype bodyRoom)
+{
+    assert(!snapshot.isEmpty());
+    return NXHTTPMessage(snapshot, bodyRoom);
+}
+
+NXHTTPMessage::NXHTTPMessage(const Snapshot& snapshot, qsizetype room)
+    : isRequest_(false)
+    , serialised_(true)
+    , statusCode_(snapshot.statusCode_)
+    , versionText_(snapshot.versionText_)
+    , version_(snapshot.version_)
+    , description_(snapshot.description_)
+    , fieldCount_(snapshot.fieldCount_)
+    , nameSizes_(snapshot.nameSizes_)
+{
+    const qsizetype size = snapshot.text_.size();
+    const qsizetype capacity = kReplyHeadRoom + size + room;
+    platform::SpareBytes::takeInto(text_, capacity);
+    text_.reserve(capacity);
+    setSizeWithinRoom(text_, size);
+    std::memcpy(text_.data_ptr().data(), snapshot.text_.constData(), size_t(size));
+    std::copy_n(snapshot.fields_, fieldCount_, fieldsInPlace_);
+}
+
+char* NXHTTPMessage::growBeyondRoom(QByteArray& buffer, qsizetype size)
+{
+    const qsizetype at = buffer.size();
+    buffer.resize(at + size);
+    return buffer.data() + at;
 }
 
 NXHTTPMessage::~NXHTTPMessage() = default;
@@ -787,15 +849,12 @@ QByteArray NXHTTPMessage::takeMessageData()
 {
     if (!serialised_)
         return messageData();
-    // The blank line and the body into the room the head keeps (one step, no growth for a
-    // small body).
-    const qsizetype headSize = text_.size();
-    text_.resize(headSize + 2 + body_.size());
-    char* at = text_.data() + headSize;
-    *at++ = '\r';
-    *at++ = '\n';
+    // The blank line and the body into the room the head keeps (no growth for a small body).
+    char* const at = growWithinRoom(text_, 2 + body_.size());
+    at[0] = '\r';
+    at[1] = '\n';
     if (!body_.isEmpty())
-        std::memcpy(at, body_.constData(), size_t(body_.size()));
+        std::memcpy(at + 2, body_.constData(), size_t(body_.size()));
     QByteArray data = std::move(text_);
     text_ = QByteArray();
     url_ = Span();

@@ -49,6 +49,14 @@ public:
     // fields and `bodyRoom` bytes more, for a body appended to the head.
     static NXHTTPMessage responseHead(int statusCode, qsizetype bodyRoom = 0,
                                       std::span<const ServerField> fields = {});
+    // A built reply head's bytes and fields, kept to make equal heads again at the cost of one
+    // copy: a server's replies mostly repeat the head before them.
+    class Snapshot;
+    // Keeps this head in `snapshot` (reusing its storage); false, and `snapshot` left as it
+    // was, for a head that is not a built reply head without a body or has many fields.
+    bool saveTo(Snapshot& snapshot) const;
+    // A head equal to the saved one, with room for `bodyRoom` bytes more.
+    static NXHTTPMessage responseHead(const Snapshot& snapshot, qsizetype bodyRoom);
     ~NXHTTPMessage();
     NXHTTPMessage(const NXHTTPMessage&) = delete;
     NXHTTPMessage& operator=(const NXHTTPMessage&) = delete;
@@ -107,6 +115,20 @@ public:
     // Standard reason phrase of a status; empty when it has none.
     static QByteArray reasonPhrase(int statusCode);
 
+    // Makes `buffer` `size` bytes longer and returns where they begin: within the room it has (a
+    // buffer of its own, reserved before) without Qt's general resize, a call out with checks of
+    // its own on the way of every reply; a buffer without the room grows.
+    static char* growWithinRoom(QByteArray& buffer, qsizetype size)
+    {
+        QByteArray::DataPointer& d = buffer.data_ptr();
+        if (d.needsDetach() || size > d.freeSpaceAtEnd())
+            return growBeyondRoom(buffer, size);
+        char* const at = d.data() + d.size;
+        d.size += size;
+        at[size] = '\0';
+        return at;
+    }
+
 private:
     struct Parser;
     // A place in text_.
@@ -127,6 +149,8 @@ private:
     NXHTTPMessage(int statusCode, const QByteArray& description, const QByteArray& version,
                   const QString& versionText, qsizetype room,
                   std::span<const ServerField> fields = {});
+    NXHTTPMessage(const Snapshot& snapshot, qsizetype room);
+    static char* growBeyondRoom(QByteArray& buffer, qsizetype size);
     // The parser callbacks of request heads, made once and shared by every request.
     static const http_parser_settings& requestSettings();
 
@@ -209,4 +233,21 @@ private:
     static constexpr std::size_t kParserStorage = 48;
     alignas(8) unsigned char parserStorage_[kParserStorage];
     Parser* parser_ = nullptr;
+};
+
+class NXHTTPMessage::Snapshot {
+public:
+    bool isEmpty() const { return !saved_; }
+
+private:
+    friend class NXHTTPMessage;
+    bool saved_ = false;
+    int statusCode_ = 0;
+    QByteArray text_;
+    QByteArray version_;
+    QString versionText_;
+    QByteArray description_;
+    uint32_t fieldCount_ = 0;
+    uint64_t nameSizes_ = 0;
+    Field fields_[kFieldsInPlace];
 };

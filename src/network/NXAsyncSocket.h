@@ -417,6 +417,9 @@ private:
     void maybeClose();
     void closeWithError(const platform::Error& error);
     void closeSocket(const platform::Error& error, bool notify);
+    // Whether a close has left nothing that the members' own destruction does not end (kept
+    // beside closeSocket: it lists what that resets).
+    bool isClosed() const;
     // enableNoDelay's work, on the socket queue.
     void applyNoDelay();
     void endConnectTimeout();
@@ -504,8 +507,10 @@ private:
     };
     Extras& extras();
     std::unique_ptr<Extras> extras_;
-    // Its address is the queue-specific key that marks the socket queue.
+    // Its address is the queue-specific key that marks the queues given to
+    // markSocketQueueTargetQueue (the socket queue itself is known by its pointer).
     const char isOnSocketQueueOrTargetQueueKey_ = 0;
+    std::atomic<bool> markedTargetQueues_ {false}; // ever marked one: look the key up as well
 
     bool configBitClear(uint16_t bit) const;
     void setConfigBit(uint16_t bit, bool set);

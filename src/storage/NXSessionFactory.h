@@ -47,8 +47,10 @@ public:
     // over each index, and most of them again in the next batches: a copy writes each page the
     // log holds once, however often it changed since the last copy, so the fewer the copies the
     // fewer the pages written. At 100,000 tasks a sync server's copies every 8,192 pages wrote
-    // some 200,000 pages back (each read from the log and written to the file), every 32,768
-    // pages some 90,000; the log then takes up to about 130 MB while a run goes on.
+    // some 200,000 pages back (each read from the log and written to the file); every 32,768
+    // pages it read some 48,000 from the log in 19 copies, every 65,536 pages some 33,000 in 11
+    // (and each copy syncs the log and the file once more). The log then takes up to about
+    // 270 MB while a run goes on.
     //
     // After a copy its log starts over from the beginning of the file; it is cut back only past
     // kBulkJournalSizeLimit, more than a copy's worth of pages (frames of a 4 KiB page), so the
@@ -57,8 +59,8 @@ public:
     std::shared_ptr<NXSession> createBulkWriteSession() const;
     static constexpr int kBulkCacheKiB = 32 * 1024;
     static constexpr int kCheckpointPages = 1000;
-    static constexpr int kBulkCheckpointPages = 32768;
-    static constexpr int64_t kBulkJournalSizeLimit = 160 * 1024 * 1024;
+    static constexpr int kBulkCheckpointPages = 65536;
+    static constexpr int64_t kBulkJournalSizeLimit = 320 * 1024 * 1024;
     // Opens (creating the file when missing) and keeps the main session; true when one exists.
     bool createAndOpenDatabase();
     // createAndOpenDatabase when the file exists; false without touching the disk otherwise.

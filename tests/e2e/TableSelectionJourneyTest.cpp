@@ -60,10 +60,15 @@ TEST(TableSelectionJourney, ClickShiftClickCtrlClickArrowsAndTheWheel)
     ASSERT_TRUE(display.xdotool({"mousemove", "--sync", QString::number(over.x()),
                                  QString::number(over.y()), "click", "--repeat", "3", "--delay",
                                  "40", "5"}));
+    // The row's point is taken once all three have scrolled (40 points a notch): a point
+    // reported after the second would be another row's by the time the click lands.
+    ASSERT_TRUE(host.waitUntil([](const QStringList& lines) {
+        for (qsizetype i = lines.size() - 1; i >= 0; --i)
+            if (lines[i].startsWith(QLatin1String("heard scrolled ")))
+                return lines[i] == QLatin1String("heard scrolled 120");
+        return false;
+    })) << log();
     ASSERT_NE(host.waitForPoint("row 2,0"), QPoint(-1, -1)) << log();
-    const QStringList scrolls = host.heard("scrolled");
-    ASSERT_GE(scrolls.size(), 2) << log();
-    EXPECT_GT(scrolls.last().mid(9).toDouble(), 0);
 
     ASSERT_TRUE(clickWith(display, host.pointOf("row 2,0")));
     ASSERT_TRUE(host.waitForLine("heard selected (2,0)")) << log();

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 
 TEST(HTTPMessageTest, RequestHeadIsParsedLineByLine)
@@ -377,6 +378,97 @@ TEST(HTTPMessageTest, ServerFieldsOfANewReplyHeadStayFoundAndReplaceable)
     }
     EXPECT_EQ(NXHTTPMessage::responseHead(299, 0, std::span(fields, 1)).takeMessageData(),
               QByteArray("HTTP/1.1 299 \r\nContent-Length: 13\r\n\r\n"));
+}
+
+TEST(HTTPMessageTest, HeadsMadeFromASavedOneAreItsEqualAndEditableAlone)
+{
+    const NXHTTPMessage::ServerField fields[] = {
+        {"Content-Length", "13"},
+        {"Connection", "keep-alive"},
+        {"Date", "Tue, 15 Dec 2026 03:00:00 GMT"},
+        {"Accept-Ranges", "bytes"},
+    };
+    const QByteArray body = "Hello, world!";
+    struct Case {
+        const char* name;
+        int status;
+        size_t fieldCount;
+    };
+    const Case cases[] = {
+        {"no fields", 200, 0},
+        {"all fields", 200, std::size(fields)},
+        {"a status without a reason", 299, 2},
+        {"not found", 404, 1},
+    };
+    // One snapshot saved again and again, longest head first: none keeps bytes of an earlier one.
+    NXHTTPMessage::Snapshot snapshot;
+    EXPECT_TRUE(snapshot.isEmpty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto made = [&] {
+            return NXHTTPMessage::responseHead(c.status, 0, std::span(fields, c.fieldCount));
+        };
+        const QByteArray expected = made().takeMessageData();
+        {
+            const NXHTTPMessage original = made();
+            ASSERT_TRUE(original.saveTo(snapshot));
+        }
+        EXPECT_FALSE(snapshot.isEmpty());
+        // Copies with and without room for a body; each one is edited alone.
+        for (const qsizetype room : {qsizetype(0), body.size(), qsizetype(70000)}) {
+            NXHTTPMessage copy = NXHTTPMessage::responseHead(snapshot, room);
+            EXPECT_EQ(copy.statusCode(), c.status);
+            EXPECT_EQ(copy.version(), NXHTTPMessage::version1_1());
+            for (size_t i = 0; i < std::size(fields); ++i)
+                EXPECT_EQ(copy.headerFieldView(fields[i].name.toByteArray().toLower()).isNull(),
+                          i >= c.fieldCount)
+                    << i;
+            ASSERT_TRUE(copy.setHeaderFieldBytes("date", "x"));
+            ASSERT_TRUE(copy.setHeaderFieldBytes("Set-Cookie", "a=b"));
+            copy.setBody(body);
+            QByteArray edited = expected;
+            edited.chop(2);
+            if (c.fieldCount > 2)
+                edited.replace("Date: Tue, 15 Dec 2026 03:00:00 GMT", "Date: x");
+            else
+                edited += "date: x\r\n";
+            edited += "Set-Cookie: a=b\r\n\r\n" + body;
+            EXPECT_EQ(copy.takeMessageData(), edited);
+            EXPECT_EQ(NXHTTPMessage::responseHead(snapshot, room).takeMessageData(), expected);
+        }
+    }
+    // Requests and heads with a body are not saved; the snapshot stays as it was.
+    const QByteArray saved = NXHTTPMessage::responseHead(snapshot, 0).takeMessageData();
+    auto request = NXHTTPMessage::emptyRequest();
+    ASSERT_TRUE(request->appendData("GET / HTTP/1.1\r\nHost: a\r\n\r\n"));
+    EXPECT_FALSE(request->saveTo(snapshot));
+    NXHTTPMessage withBody = NXHTTPMessage::responseHead(200);
+    withBody.setBody(body);
+    EXPECT_FALSE(withBody.saveTo(snapshot));
+    EXPECT_EQ(NXHTTPMessage::responseHead(snapshot, 0).takeMessageData(), saved);
+}
+
+TEST(HTTPMessageTest, BuffersGrowInTheirRoomOrBeyondIt)
+{
+    // A buffer of its own with room, one without, one shared with another holder, and a view of
+    // bytes it does not own: each ends with the bytes added, and the other holder's stay.
+    QByteArray roomy("head");
+    roomy.reserve(64);
+    QByteArray tight("head");
+    tight.squeeze();
+    QByteArray shared("head");
+    shared.reserve(64);
+    const QByteArray otherHolder = shared;
+    static const char raw[] = "head";
+    QByteArray view = QByteArray::fromRawData(raw, 4);
+    for (QByteArray* buffer : {&roomy, &tight, &shared, &view}) {
+        char* const at = NXHTTPMessage::growWithinRoom(*buffer, 3);
+        std::memcpy(at, "abc", 3);
+        EXPECT_EQ(*buffer, QByteArray("headabc"));
+        EXPECT_EQ(buffer->constData()[buffer->size()], '\0');
+    }
+    EXPECT_EQ(otherHolder, QByteArray("head"));
+    EXPECT_EQ(QByteArray(raw), QByteArray("head"));
 }
 
 TEST(HTTPMessageTest, FieldsOfEveryNameSizeAreFoundAndOnlyThey)

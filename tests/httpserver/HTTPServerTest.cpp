@@ -3,7 +3,9 @@
 #include "HTTPServerTestSupport.h"
 
 #include <QRegularExpression>
+#include <QSet>
 
+#include <ctime>
 #include <mutex>
 #include <utility>
 
@@ -482,6 +484,81 @@ TEST_F(HTTPServerFixture, ReplyHeadsCarryTheServerFieldsOnceAndSayWhetherTheConn
         server->stop();
         server.reset();
     }
+}
+
+namespace {
+
+// "/len/<n>": n bytes; anything else: nothing there.
+class LengthConnection : public NXHTTPConnection {
+public:
+    using NXHTTPConnection::NXHTTPConnection;
+
+protected:
+    std::shared_ptr<NXHTTPResponse> httpResponseForMethod(const QString&,
+                                                          const QString& uri) override
+    {
+        if (!uri.startsWith(QLatin1String("/len/")))
+            return nullptr;
+        return std::make_shared<NXHTTPDataResponse>(QByteArray(uri.mid(5).toInt(), 'x'));
+    }
+};
+
+} // namespace
+
+TEST_F(HTTPServerFixture, ReplyHeadsAreExactWhateverRepliesCameBeforeAndAcrossSeconds)
+{
+    // Replies that differ in status, length or what they say of the connection, in turn on the
+    // same connections, while the seconds turn: each head is exactly what its own reply and
+    // second make.
+    struct Case {
+        const char* name;
+        QByteArray request;
+        QByteArray statusLine;
+        int length;
+        const char* connection; // null: no such field
+        bool headOnly = false;
+    };
+    const Case cases[] = {
+        {"5 bytes", get("/len/5"), "HTTP/1.1 200 OK", 5, nullptr},
+        {"13 bytes", get("/len/13"), "HTTP/1.1 200 OK", 13, nullptr},
+        {"5 bytes again", get("/len/5"), "HTTP/1.1 200 OK", 5, nullptr},
+        {"not found", get("/missing"), "HTTP/1.1 404 Not Found", 0, nullptr},
+        {"HEAD", "HEAD /len/7 HTTP/1.1\r\n\r\n", "HTTP/1.1 200 OK", 7, nullptr, true},
+        {"1.0 keep-alive", "GET /len/5 HTTP/1.0\r\nConnection: keep-alive\r\n\r\n",
+         "HTTP/1.1 200 OK", 5, "keep-alive"},
+        {"empty", get("/len/0"), "HTTP/1.1 200 OK", 0, nullptr},
+        {"5 bytes, last", get("/len/5", "Connection: close\r\n"), "HTTP/1.1 200 OK", 5, "close"},
+    };
+    startServer(NXHTTPServer::connectionClass<LengthConnection>());
+    QSet<QByteArray> dates;
+    const auto started = std::chrono::steady_clock::now();
+    // Until replies of three seconds came (two turns), for at most 5 s.
+    while (dates.size() < 3 && std::chrono::steady_clock::now() - started < std::chrono::seconds(5)) {
+        TestClient client(port);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            const std::time_t before = std::time(nullptr);
+            ASSERT_TRUE(client.send(c.request));
+            const Reply reply = client.readReply(c.headOnly);
+            const std::time_t after = std::time(nullptr);
+            const QByteArray date = reply.field("Date").toLatin1();
+            bool dateOfTheReply = false;
+            for (std::time_t second = before; second <= after; ++second)
+                dateOfTheReply |= date == NXHTTPConnection::dateAsString(
+                                              std::chrono::system_clock::from_time_t(second));
+            EXPECT_TRUE(dateOfTheReply) << date.toStdString();
+            dates.insert(date);
+            QByteArray expected = c.statusLine + "\r\nContent-Length: "
+                + QByteArray::number(c.length) + "\r\n";
+            if (c.connection)
+                expected += QByteArray("Connection: ") + c.connection + "\r\n";
+            expected += "Date: " + date + "\r\nAccept-Ranges: bytes\r\n\r\n";
+            ASSERT_EQ(reply.head, expected);
+            EXPECT_EQ(reply.body, c.headOnly ? QByteArray() : QByteArray(c.length, 'x'));
+        }
+        EXPECT_TRUE(client.waitForClose());
+    }
+    EXPECT_EQ(dates.size(), 3);
 }
 
 TEST_F(HTTPServerFixture, AMalformedHeadIsRefusedForTheLineThatBreaksIt)

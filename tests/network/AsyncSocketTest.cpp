@@ -588,6 +588,58 @@ TEST_F(AsyncSocketTest, DisconnectClosesAndReportsOnceWithoutError)
     EXPECT_TRUE(delegate->eventsOf(SocketEvent::Disconnect)[0].error.isNull());
 }
 
+TEST(AsyncSocketQueueTest, CodeCountsAsOnTheSocketQueueOnItsQueueOnQueuesRunningOnItAndOnMarkedOnes)
+{
+    // Two sockets on one given queue, a third with a queue of its own; queues running on a
+    // socket queue, marked by hand, or neither.
+    auto shared = platform::SerialQueue::create(QStringLiteral("test.shared"));
+    auto first = NXAsyncSocket::create({}, nullptr, shared);
+    auto second = NXAsyncSocket::create({}, nullptr, shared);
+    auto alone = NXAsyncSocket::create({}, nullptr, nullptr);
+    auto onShared = platform::SerialQueue::create(QStringLiteral("test.on-shared"), shared);
+    auto onOnShared = platform::SerialQueue::create(QStringLiteral("test.on-on-shared"), onShared);
+    auto marked = platform::SerialQueue::create(QStringLiteral("test.marked"));
+    auto unrelated = platform::SerialQueue::create(QStringLiteral("test.unrelated"));
+    first->markSocketQueueTargetQueue(*marked);
+
+    struct Case {
+        const char* where;
+        std::shared_ptr<platform::Queue> queue; // null: the test's own thread
+        bool first, second, alone;
+    };
+    const Case cases[] = {
+        {"the shared socket queue", shared, true, true, false},
+        {"a queue running on it", onShared, true, true, false},
+        {"a queue running on one running on it", onOnShared, true, true, false},
+        {"the lone socket's queue", alone->socketQueue(), false, false, true},
+        {"a queue marked for the first socket", marked, true, false, false},
+        {"an unrelated queue", unrelated, false, false, false},
+        {"no queue", nullptr, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        bool seen[3] = {};
+        const auto look = [&] {
+            seen[0] = first->isOnSocketQueue();
+            seen[1] = second->isOnSocketQueue();
+            seen[2] = alone->isOnSocketQueue();
+        };
+        if (c.queue)
+            c.queue->sync(look);
+        else
+            look();
+        EXPECT_EQ(seen[0], c.first);
+        EXPECT_EQ(seen[1], c.second);
+        EXPECT_EQ(seen[2], c.alone);
+    }
+
+    // Unmarked, the queue no longer counts.
+    first->unmarkSocketQueueTargetQueue(*marked);
+    bool stillCounts = true;
+    marked->sync([&] { stillCounts = first->isOnSocketQueue(); });
+    EXPECT_FALSE(stillCounts);
+}
+
 TEST(AsyncSocketAddressTest, HostAndPortFromAddressBlocks)
 {
     sockaddr_in v4 {};
