@@ -199,13 +199,17 @@ struct WatchedDescriptor::Impl {
         auto* thread = threadOf(scheduler);
         asio::detail::op_queue<asio::detail::scheduler_operation> earlier;
         const bool postedHere = postedWait && inCompletion && postedIn == currentCompletion;
-        while (asio::detail::scheduler_operation* op = thread->private_op_queue.front()) {
-            thread->private_op_queue.pop();
-            if (postedHere && op == postedWait) {
-                op->destroy();
-                --thread->private_outstanding_work; // the work its posting counted
-            } else {
-                earlier.push(op);
+        if (!postedHere) {
+            earlier.push(thread->private_op_queue); // all of it at once
+        } else {
+            while (asio::detail::scheduler_operation* op = thread->private_op_queue.front()) {
+                thread->private_op_queue.pop();
+                if (op == postedWait) {
+                    op->destroy();
+                    --thread->private_outstanding_work; // the work its posting counted
+                } else {
+                    earlier.push(op);
+                }
             }
         }
         postedWait = nullptr;
@@ -303,8 +307,8 @@ std::shared_ptr<ReadinessSource> ReadinessSource::create(
 ReadinessSource::ReadinessSource(Key, std::shared_ptr<WatchedDescriptor> descriptor, Kind kind,
                                  std::shared_ptr<Queue> queue)
     : descriptor_(std::move(descriptor))
-    , kind_(kind)
     , queue_(std::move(queue))
+    , kind_(kind)
 {
     ++descriptor_->liveSources_;
 }
@@ -315,7 +319,19 @@ ReadinessSource::~ReadinessSource()
         descriptor_->release();
 }
 
-void ReadinessSource::setEventHandler(Handler handler) { handler_ = std::move(handler); }
+void ReadinessSource::setEventHandler(Handler handler)
+{
+    owner_.reset();
+    owned_ = false;
+    handler_ = std::move(handler);
+}
+
+void ReadinessSource::setEventHandler(std::weak_ptr<const void> owner, Handler handler)
+{
+    owner_ = std::move(owner);
+    owned_ = true;
+    handler_ = std::move(handler);
+}
 
 void ReadinessSource::setCancelHandler(Handler handler) { cancelHandler_ = std::move(handler); }
 
@@ -387,6 +403,10 @@ void ReadinessSource::fired(bool aborted)
     if (cancelled_ || suspended_)
         return;
     if (!aborted && handler_) {
+        // Held for the call; gone, it is about to cancel this source: nothing to run or wait for.
+        std::shared_ptr<const void> owner;
+        if (owned_ && !(owner = owner_.lock()))
+            return;
         // Moved out for the call (the handler may replace or cancel the source), then put back
         // unless it was.
         Handler handler;
@@ -394,6 +414,8 @@ void ReadinessSource::fired(bool aborted)
         handler();
         if (!handler_ && !cancelled_)
             handler_ = std::move(handler);
+        // Let go before the next wait, as a handler holding its owner itself would have.
+        owner.reset();
     }
     if (!cancelled_ && !suspended_ && !armed_)
         arm();

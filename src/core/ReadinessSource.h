@@ -59,6 +59,9 @@ public:
     // (Kept as std::function: every connection holds these, and a Block is larger.)
     using Handler = std::function<void()>;
     void setEventHandler(Handler handler);
+    // The same, run only while `owner` lives and holding it for the call: the handler may then
+    // capture its owner as a plain pointer, which std::function keeps without an allocation.
+    void setEventHandler(std::weak_ptr<const void> owner, Handler handler);
     void setCancelHandler(Handler handler);
 
     // These three must be called on the source's queue.
@@ -93,11 +96,13 @@ private:
 
     struct Self;
     std::shared_ptr<WatchedDescriptor> descriptor_;
-    Kind kind_;
     std::shared_ptr<Queue> queue_;
     Handler handler_;
     Handler cancelHandler_;
     std::weak_ptr<ReadinessSource> weakSelf_;
+    std::weak_ptr<const void> owner_;
+    Kind kind_;
+    bool owned_ = false; // the handler runs only while owner_ lives
     bool suspended_ = true;
     bool armed_ = false;
     bool cancelled_ = false;

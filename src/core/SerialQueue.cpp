@@ -303,8 +303,9 @@ void SerialQueue::sync(const Block& block)
         return;
     }
     runOwnPendingContinuation();
-    Waiter waiter;
     if (!takeIfIdle()) {
+        // Made only when the turn must be waited for (an idle queue is the common case).
+        Waiter waiter;
         bool mustWait = true;
         {
             std::lock_guard<std::mutex> lock(mutex_);

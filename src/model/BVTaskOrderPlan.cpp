@@ -2,7 +2,9 @@
 // a gap by shifting every later task of its project's main order; a peer sending its order
 // moves each of its tasks in turn, so the rows of a project would be shifted once per move.
 // Here each project's rows are read once, at its first move, the moves are applied to the
-// copies, and only the rows whose position differs at the end are written.
+// copies, and only the rows whose position differs at the end are written. Of a project only
+// the rows at or after the first position the call can reach are read: the ones before it
+// neither move nor are moved over.
 #include "model/BVTask.h"
 
 #include "storage/EXBroker.h"
@@ -10,6 +12,7 @@
 #include "values/EXCalendar.h"
 
 #include <algorithm>
+#include <limits>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -52,8 +55,33 @@ BVTask::moveAllBehind(EXBroker& broker, const std::vector<std::pair<int64_t, int
     std::unordered_map<int64_t, Row> rows;
     for (const auto& [oid, entry] : stored.places_)
         rows[oid] = {entry.first, entry.first.sequence, entry.second, false};
-    // The projects read whole: the ids of their main order's rows, dated ones included (a gap
-    // shifts them too). Only their rows change, so what was read of any other row still holds.
+    // The lowest position a gap or a moved task can take in each project. A predecessor stands
+    // at or after its stored position unless the call moves it too (then anywhere), a task goes
+    // right behind its predecessor or first, and a moved task must be read wherever it starts,
+    // since a later gap may move it on. Dated tasks take position 0, which no gap shifts. Worked
+    // out at the first project read: calls whose tasks all stand in place read none.
+    std::unordered_map<int64_t, int64_t> reach;
+    bool reachKnown = false;
+    const auto workOutReach = [&] {
+        const std::unordered_set<int64_t> movedIds(moved.begin(), moved.end());
+        for (const auto& [id, predecessorId] : moves) {
+            const auto task = id >= 1 ? rows.find(id) : rows.end();
+            if (task == rows.end() || task->second.place.dated)
+                continue;
+            const auto before = predecessorId >= 1 ? rows.find(predecessorId) : rows.end();
+            int64_t lowest = 1;
+            if (before != rows.end() && !movedIds.count(predecessorId))
+                lowest = before->second.stored + 1;
+            lowest = std::min(lowest, task->second.stored);
+            const auto [entry, added] = reach.try_emplace(task->second.place.project, lowest);
+            if (!added)
+                entry->second = std::min(entry->second, lowest);
+        }
+        reachKnown = true;
+    };
+    // The projects read: the ids of their main order's rows within reach, dated ones included (a
+    // gap shifts them too). Only their rows change, so what was read of any other row still
+    // holds.
     std::unordered_map<int64_t, std::vector<int64_t>> projects;
     const auto readProject = [&](int64_t project) {
         if (projects.count(project))
@@ -65,10 +93,16 @@ BVTask::moveAllBehind(EXBroker& broker, const std::vector<std::pair<int64_t, int
             // project-and-status index and a look-up of each row in the table.
             QStringLiteral("SELECT bv_oid, bv_project_ref, bv_status, bv_sequence, bv_due, bv_due "
                            "= 0 FROM bv_task WHERE bv_project_ref = ? AND +bv_status >= 2 AND "
-                           "+bv_status <= 5"));
+                           "+bv_status <= 5 AND +bv_sequence >= ?"));
         if (!statement)
             return false;
         statement->bindInteger(project);
+        if (!reachKnown)
+            workOutReach();
+        // A project no undated move reaches (only dated tasks move in it) has nothing to shift.
+        const auto lowest = reach.find(project);
+        statement->bindInteger(lowest == reach.end() ? std::numeric_limits<int64_t>::max()
+                                                     : lowest->second);
         std::vector<int64_t> members;
         const bool ran = statement->executeForEachRow([&](EXStatement& s) {
             Place place;

@@ -7,6 +7,7 @@
 #include "network/NXAsyncSpecialPacket.h"
 #include "network/NXAsyncWritePacket.h"
 
+#include "core/SpareBytes.h"
 #include "core/ReadinessSource.h"
 #include "core/SerialQueue.h"
 #include "core/TimerSource.h"
@@ -90,7 +91,6 @@ NXAsyncSocket::NXAsyncSocket(std::weak_ptr<NXAsyncSocketDelegate> delegate,
     }
     socketQueue_ = socketQueue ? std::move(socketQueue)
                                : platform::SerialQueue::create(QStringLiteral("NXAsyncSocket"));
-    socketQueue_->setSpecific(&isOnSocketQueueOrTargetQueueKey_, this);
 }
 
 NXAsyncSocket::~NXAsyncSocket()
@@ -99,19 +99,20 @@ NXAsyncSocket::~NXAsyncSocket()
     // happens here, on whatever thread dropped the last reference, without a callback. A socket
     // closed already (every accepted one that ran its course) has nothing left that its members'
     // own destruction does not end.
-    const bool closed = !extras_ && !readSource_ && !writeSource_ && !connectedDescriptor_
-        && socket4FD_ == -1 && socket6FD_ == -1 && !hasCurrentRead_ && !hasCurrentWrite_
-        && !readDeadline_.entered && !writeDeadline_.entered;
-    if (!closed)
+    if (!isClosed())
         closeSocket(platform::Error(), false);
-    // A queue of its own goes with the socket, and its mark with it.
-    if (socketQueue_.use_count() > 1)
-        socketQueue_->setSpecific(&isOnSocketQueueOrTargetQueueKey_, nullptr);
 }
 
 bool NXAsyncSocket::isOnSocketQueue() const
 {
-    return platform::Queue::currentSpecific(&isOnSocketQueueOrTargetQueueKey_) == this;
+    // The socket queue, or a queue running on it, is found among the current queue and its
+    // targets without a lock; only queues marked by hand need the key looked up.
+    for (platform::Queue* queue = platform::Queue::current(); queue; queue = queue->targetQueue()) {
+        if (queue == socketQueue_.get())
+            return true;
+    }
+    return markedTargetQueues_.load(std::memory_order_relaxed)
+        && platform::Queue::currentSpecific(&isOnSocketQueueOrTargetQueueKey_) == this;
 }
 
 void NXAsyncSocket::onSocketQueueSync(const platform::Block& block) const
@@ -474,11 +475,9 @@ void NXAsyncSocket::setupReadAndWriteSourcesForNewlyConnectedSocket(
         descriptor = platform::WatchedDescriptor::create(fd);
     readSource_ = platform::ReadinessSource::create(
         descriptor, platform::ReadinessSource::Kind::Read, socketQueue_);
-    std::weak_ptr<NXAsyncSocket> weak = weak_from_this();
-    readSource_->setEventHandler([weak, fd] {
-        auto self = weak.lock();
-        if (!self)
-            return;
+    // The source holds the socket for each call, so the handler keeps a plain pointer (no
+    // allocation for it).
+    readSource_->setEventHandler(weak_from_this(), [self = this, fd] {
         if (self->readsWithoutMeasuring()) {
             // A plain socket with a read waiting: read straight away and ask the kernel for the
             // count only when the read fills what it asked for (saves a call per request). An
@@ -521,11 +520,7 @@ void NXAsyncSocket::makeWriteSource()
 {
     writeSource_ = platform::ReadinessSource::create(
         connectedDescriptor_, platform::ReadinessSource::Kind::Write, socketQueue_);
-    std::weak_ptr<NXAsyncSocket> weak = weak_from_this();
-    writeSource_->setEventHandler([weak] {
-        auto self = weak.lock();
-        if (!self)
-            return;
+    writeSource_->setEventHandler(weak_from_this(), [self = this] {
         self->flags_ |= kSocketCanAcceptBytes;
         self->doWriteData();
     });
@@ -628,6 +623,7 @@ void NXAsyncSocket::readDataToDataOrMaximum(const QByteArray& data, double timeo
     auto packet = NXAsyncReadPacket::make(nullptr, 0, maxLength, timeout, 0, data,
                                                       tag);
     packet->completesAtMaxLength = true;
+    packet->readsStraightIn = true;
     queueRead(std::move(packet));
 }
 
@@ -777,10 +773,18 @@ void NXAsyncSocket::doReadData()
 
     if (!done && error.isNull() && !socketEOF && estimated > 0) {
         bool readIntoPreBuffer = false;
+        bool straightIn = false;
         uint64_t bytesToRead;
-        if (packet->isTermRead())
+        if (packet->isTermRead()) {
             bytesToRead = packet->readLengthForTermWithHint(estimated, &readIntoPreBuffer);
-        else
+            // A read that begins straight in its own storage saves the copy out of the
+            // pre-buffer (its bytes past the terminator go there afterwards).
+            if (readIntoPreBuffer && packet->readsStraightIn && packet->bufferOwner
+                && packet->bytesDone == 0) {
+                readIntoPreBuffer = false;
+                straightIn = true;
+            }
+        } else
             bytesToRead = packet->readLengthForNonTermWithHint(estimated);
 
         uint8_t* destination;
@@ -885,6 +889,10 @@ void NXAsyncSocket::doReadData()
                 done = true;
             }
         }
+        // A straight read that found nothing gives its storage back: a read waiting for bytes
+        // holds none.
+        if (straightIn && packet->bytesDone == 0)
+            platform::SpareBytes::giveBack(*packet->buffer);
     }
 
     if (!done && !packet->isTermRead() && packet->readLength == 0
@@ -977,7 +985,7 @@ void NXAsyncSocket::completeCurrentRead()
     QByteArray result;
     if (packet->bufferOwner) {
         // The packet's own storage goes to the delegate: the packet is done with it.
-        packet->buffer->resize(qsizetype(packet->bytesDone));
+        platform::SpareBytes::resizeWithinRoom(*packet->buffer, qsizetype(packet->bytesDone));
         result = std::move(*packet->buffer);
     } else {
         const uint64_t length = uint64_t(packet->buffer->size());
@@ -1631,6 +1639,13 @@ void NXAsyncSocket::closeWithError(const platform::Error& error)
 {
     Q_ASSERT_X(isOnSocketQueue(), "NXAsyncSocket", "Must be dispatched on socketQueue");
     closeSocket(error, true);
+}
+
+bool NXAsyncSocket::isClosed() const
+{
+    return !extras_ && !readSource_ && !writeSource_ && !connectedDescriptor_ && socket4FD_ == -1
+        && socket6FD_ == -1 && !hasCurrentRead_ && !hasCurrentWrite_ && !readDeadline_.entered
+        && !writeDeadline_.entered;
 }
 
 void NXAsyncSocket::closeSocket(const platform::Error& error, bool notify)

@@ -213,7 +213,10 @@ public:
 
     // As readDataToData, but a read that reaches `maxLength` (> 0) without the terminator
     // completes with those bytes instead of failing, so that the caller can still answer the
-    // peer; the missing terminator at the end tells it so.
+    // peer; the missing terminator at the end tells it so. The bytes are read straight into
+    // their own storage, which has the room of a whole read (a few KiB): a reader that keeps
+    // them for long copies them, one done with them gives the storage back to the thread's
+    // spares (platform::SpareBytes) for the next read.
     void readDataToDataOrMaximum(const QByteArray& data, double timeout, uint64_t maxLength,
                                  long tag);
 
@@ -417,6 +420,9 @@ private:
     void maybeClose();
     void closeWithError(const platform::Error& error);
     void closeSocket(const platform::Error& error, bool notify);
+    // Whether a close has left nothing that the members' own destruction does not end (kept
+    // beside closeSocket: it lists what that resets).
+    bool isClosed() const;
     // enableNoDelay's work, on the socket queue.
     void applyNoDelay();
     void endConnectTimeout();
@@ -504,8 +510,10 @@ private:
     };
     Extras& extras();
     std::unique_ptr<Extras> extras_;
-    // Its address is the queue-specific key that marks the socket queue.
+    // Its address is the queue-specific key that marks the queues given to
+    // markSocketQueueTargetQueue (the socket queue itself is known by its pointer).
     const char isOnSocketQueueOrTargetQueueKey_ = 0;
+    std::atomic<bool> markedTargetQueues_ {false}; // ever marked one: look the key up as well
 
     bool configBitClear(uint16_t bit) const;
     void setConfigBit(uint16_t bit, bool set);

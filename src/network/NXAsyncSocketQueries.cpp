@@ -265,6 +265,7 @@ float NXAsyncSocket::progressOfWriteReturningTag(long* tag, uint64_t* done, uint
 
 void NXAsyncSocket::markSocketQueueTargetQueue(platform::Queue& queue)
 {
+    markedTargetQueues_.store(true, std::memory_order_relaxed);
     queue.setSpecific(&isOnSocketQueueOrTargetQueueKey_, this);
 }
 

@@ -558,21 +558,39 @@ TEST(MainQueueTest, HopsFromAPoolThreadToTheMainThread)
     EXPECT_EQ(Queue::currentLabel(), QString::fromLatin1(MainQueue::labelText()));
 }
 
+namespace {
+
+// A connected pair of non-blocking sockets whose first end a read source on `queue` watches.
+std::shared_ptr<ReadinessSource> readSourceOnPair(int (&fds)[2],
+                                                  const std::shared_ptr<Queue>& queue)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, fds) != 0)
+        return nullptr;
+    return ReadinessSource::create(WatchedDescriptor::create(fds[0]), ReadinessSource::Kind::Read,
+                                   queue);
+}
+
+void readAll(int fd)
+{
+    char buffer[16];
+    while (::read(fd, buffer, sizeof buffer) > 0) {
+    }
+}
+
+} // namespace
+
 TEST(ReadinessSourceTest, ReportsReadabilityOnItsQueueWhileResumedOnly)
 {
     int fds[2];
-    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, fds), 0);
     auto queue = SerialQueue::create(QStringLiteral("test.readiness"));
-    auto source = ReadinessSource::create(WatchedDescriptor::create(fds[0]),
-                                          ReadinessSource::Kind::Read, queue);
+    auto source = readSourceOnPair(fds, queue);
+    ASSERT_TRUE(source);
     std::atomic<int> events{0};
     std::promise<size_t> firstEvent;
     source->setEventHandler([&] {
         if (events++ == 0)
             firstEvent.set_value(ReadinessSource::readableBytes(fds[0]));
-        char buffer[16];
-        while (::read(fds[0], buffer, sizeof buffer) > 0) {
-        }
+        readAll(fds[0]);
     });
     source->setCancelHandler([&] { ::close(fds[0]); });
     queue->sync([&] { source->resume(); });
@@ -601,6 +619,52 @@ TEST(ReadinessSourceTest, ReportsReadabilityOnItsQueueWhileResumedOnly)
     });
     auto cancelledFuture = cancelled.get_future();
     await(cancelledFuture);
+    ::close(fds[1]);
+}
+
+TEST(ReadinessSourceTest, AHandlerWithAnOwnerRunsOnlyWhileTheOwnerLivesAndHoldsItForTheCall)
+{
+    // The handler reaches its owner through a plain pointer: an owner let go of during a call
+    // must outlast the call, and a gone owner's handler must never run again.
+    int fds[2];
+    auto queue = SerialQueue::create(QStringLiteral("test.owner"));
+    auto source = readSourceOnPair(fds, queue);
+    ASSERT_TRUE(source);
+    struct Owner {
+        int touched = 0;
+    };
+    // Its own allocation (not shared with the count), so that a late touch is a use after free.
+    std::shared_ptr<Owner> owner(new Owner);
+    std::weak_ptr<Owner> watch = owner;
+    bool letGoInCall = false; // read and written on the queue
+    std::atomic<int> calls{0};
+    source->setEventHandler(owner, [raw = owner.get(), &owner, &letGoInCall, &calls, fd = fds[0]] {
+        readAll(fd);
+        if (letGoInCall)
+            owner.reset();
+        ++raw->touched; // still alive: the source holds it for the call
+        ++calls;
+    });
+    queue->sync([&] { source->resume(); });
+    const auto callsAfterAByte = [&](int expected, int patienceMs = 5000) {
+        EXPECT_EQ(::write(fds[1], "x", 1), 1);
+        for (int i = 0; i < patienceMs && calls < expected; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        queue->sync([] {});
+        return calls.load();
+    };
+    EXPECT_EQ(callsAfterAByte(1), 1);
+    queue->sync([&] { letGoInCall = true; });
+    EXPECT_EQ(callsAfterAByte(2), 2);
+    EXPECT_TRUE(watch.expired());
+    // The owner is gone: a further byte finds nobody to call.
+    EXPECT_EQ(callsAfterAByte(3, 200), 2);
+
+    queue->sync([&] {
+        source->setCancelHandler([fd = fds[0]] { ::close(fd); });
+        source->cancel();
+    });
+    queue->sync([] {});
     ::close(fds[1]);
 }
 
