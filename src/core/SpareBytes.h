@@ -15,4 +15,18 @@ void giveBack(QByteArray& bytes);
 // allocated); the caller then sets the size it needs. Without one, `target` stays as it is.
 void takeInto(QByteArray& target, qsizetype size);
 
+// Sets the size of `bytes` within the room its storage has, when nothing else holds it, without
+// Qt's resize (a call out with checks of its own, on the way of every request); otherwise, or
+// without the room, as Qt's resize. New bytes are not set.
+inline void resizeWithinRoom(QByteArray& bytes, qsizetype size)
+{
+    QByteArray::DataPointer& d = bytes.data_ptr();
+    if (d.needsDetach() || size < 0 || size > d.size + d.freeSpaceAtEnd()) {
+        bytes.resize(size);
+        return;
+    }
+    d.size = size;
+    d.data()[size] = '\0';
+}
+
 } // namespace platform::SpareBytes

@@ -152,6 +152,7 @@ struct MadeHead {
     uint8_t nameSize = 0;
     uint8_t valueSize = 0;
     char framing[kFramingBytes]; // the framing field's name, then its value
+    const char* name = nullptr; // where the name's text was when kept
 
     bool matches(int madeStatus, NXHTTPMessage::ServerField madeFraming,
                  Persistence madePersistence, std::time_t madeSecond) const
@@ -159,8 +160,20 @@ struct MadeHead {
         return second == madeSecond && status == madeStatus && persistence == madePersistence
             && nameSize == madeFraming.name.size() && valueSize == madeFraming.value.size()
             && !head.isEmpty()
-            && std::memcmp(framing, madeFraming.name.data(), nameSize) == 0
-            && std::memcmp(framing + nameSize, madeFraming.value.data(), valueSize) == 0;
+            // A name is mostly the same text as the last time (the same literal): only another
+            // one is compared byte by byte. A value (a length) is a few digits, compared in place.
+            && (madeFraming.name.data() == name
+                || std::memcmp(framing, madeFraming.name.data(), nameSize) == 0)
+            && sameDigits(framing + nameSize, madeFraming.value);
+    }
+    static bool sameDigits(const char* kept, QByteArrayView bytes)
+    {
+        const char* const given = bytes.data();
+        for (qsizetype i = 0; i < bytes.size(); ++i) {
+            if (kept[i] != given[i])
+                return false;
+        }
+        return true;
     }
     // False, and nothing kept, for a framing too long to keep.
     bool keep(int madeStatus, NXHTTPMessage::ServerField madeFraming,
@@ -172,6 +185,7 @@ struct MadeHead {
         second = madeSecond;
         status = madeStatus;
         persistence = madePersistence;
+        name = madeFraming.name.data();
         nameSize = uint8_t(madeFraming.name.size());
         valueSize = uint8_t(madeFraming.value.size());
         std::memcpy(framing, madeFraming.name.data(), nameSize);
@@ -384,7 +398,11 @@ void NXHTTPConnection::headerLinesArrived(const QByteArray& data)
     // The request is made when its first bytes arrive: an idle connection holds none.
     if (!request_)
         request_ = NXHTTPMessage::emptyRequest();
-    const bool complete = data.endsWith("\r\n\r\n");
+    // (Compared in place: Qt's endsWith is a call out for four bytes.)
+    const qsizetype size = data.size();
+    const char* const bytes = data.constData();
+    const bool complete = size >= 4 && bytes[size - 4] == '\r' && bytes[size - 3] == '\n'
+        && bytes[size - 2] == '\r' && bytes[size - 1] == '\n';
     // A complete head no longer than one line may be, too short to hold more lines than the
     // count allows (a line takes two bytes at least), breaks no limit: the parser takes it whole
     // and its lines are found only where they are still needed. Otherwise the lines are held to

@@ -205,16 +205,6 @@ bool sameName(QByteArrayView a, QByteArrayView b)
 // Room of a reply head for its status line and usual fields.
 constexpr qsizetype kReplyHeadRoom = 320;
 
-// Sets the size of a buffer of our own that has the room (reserved before) without Qt's resize,
-// a call out with checks of its own on the way of every head.
-void setSizeWithinRoom(QByteArray& bytes, qsizetype size)
-{
-    QByteArray::DataPointer& d = bytes.data_ptr();
-    assert(!d.needsDetach() && size <= d.size + d.freeSpaceAtEnd());
-    d.size = size;
-    d.data()[size] = '\0';
-}
-
 } // namespace
 
 struct NXHTTPMessage::Parser {
@@ -354,7 +344,7 @@ NXHTTPMessage::NXHTTPMessage(int statusCode, const QByteArray& description,
     const qsizetype capacity = kReplyHeadRoom + lineSize + fieldsSize + room;
     platform::SpareBytes::takeInto(text_, capacity);
     text_.reserve(capacity);
-    setSizeWithinRoom(text_, lineSize + fieldsSize);
+    platform::SpareBytes::resizeWithinRoom(text_, lineSize + fieldsSize);
     char* const start = text_.data_ptr().data();
     char* at = start;
     const auto put = [&at](const char* bytes, qsizetype size) {
@@ -464,16 +454,9 @@ NXHTTPMessage::NXHTTPMessage(const Snapshot& snapshot, qsizetype room)
     const qsizetype capacity = kReplyHeadRoom + size + room;
     platform::SpareBytes::takeInto(text_, capacity);
     text_.reserve(capacity);
-    setSizeWithinRoom(text_, size);
+    platform::SpareBytes::resizeWithinRoom(text_, size);
     std::memcpy(text_.data_ptr().data(), snapshot.text_.constData(), size_t(size));
     std::copy_n(snapshot.fields_, fieldCount_, fieldsInPlace_);
-}
-
-char* NXHTTPMessage::growBeyondRoom(QByteArray& buffer, qsizetype size)
-{
-    const qsizetype at = buffer.size();
-    buffer.resize(at + size);
-    return buffer.data() + at;
 }
 
 NXHTTPMessage::~NXHTTPMessage() = default;

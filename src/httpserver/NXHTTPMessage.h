@@ -7,6 +7,8 @@
 // field is added. Owned texts are made only when a caller asks for one.
 #pragma once
 
+#include "core/SpareBytes.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
@@ -120,13 +122,9 @@ public:
     // its own on the way of every reply; a buffer without the room grows.
     static char* growWithinRoom(QByteArray& buffer, qsizetype size)
     {
-        QByteArray::DataPointer& d = buffer.data_ptr();
-        if (d.needsDetach() || size > d.freeSpaceAtEnd())
-            return growBeyondRoom(buffer, size);
-        char* const at = d.data() + d.size;
-        d.size += size;
-        at[size] = '\0';
-        return at;
+        const qsizetype at = buffer.size();
+        platform::SpareBytes::resizeWithinRoom(buffer, at + size);
+        return buffer.data_ptr().data() + at;
     }
 
 private:
@@ -150,7 +148,6 @@ private:
                   const QString& versionText, qsizetype room,
                   std::span<const ServerField> fields = {});
     NXHTTPMessage(const Snapshot& snapshot, qsizetype room);
-    static char* growBeyondRoom(QByteArray& buffer, qsizetype size);
     // The parser callbacks of request heads, made once and shared by every request.
     static const http_parser_settings& requestSettings();
 

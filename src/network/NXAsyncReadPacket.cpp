@@ -38,7 +38,11 @@ const uint8_t* findTerm(const uint8_t* bytes, size_t length, const uint8_t* term
             std::memchr(at, term[0], size_t(last - at) + 1));
         if (!first)
             return nullptr;
-        if (std::memcmp(first + 1, term + 1, termLength - 1) == 0)
+        // The rest compared in place: a call per candidate costs more than its few bytes.
+        size_t same = 1;
+        while (same < termLength && first[same] == term[same])
+            ++same;
+        if (same == termLength)
             return first;
         at = first + 1;
     }
@@ -65,6 +69,7 @@ void NXAsyncReadPacket::assign(std::shared_ptr<QByteArray> callerBuffer, uint64_
     readLength = length;
     term = QByteArray(terminator); // counted inline, not copied out of line
     completesAtMaxLength = false;
+    readsStraightIn = false;
     tag = readTag;
     if (callerBuffer) {
         buffer = std::move(callerBuffer);
@@ -130,7 +135,7 @@ void NXAsyncReadPacket::ensureCapacityForAdditionalDataOfLength(uint64_t length)
     // An owned buffer not allocated yet takes the storage a reader on this thread gave back.
     if (bufferOwner && buffer->isEmpty())
         platform::SpareBytes::takeInto(*buffer, size);
-    buffer->resize(size);
+    platform::SpareBytes::resizeWithinRoom(*buffer, size);
 }
 
 uint64_t NXAsyncReadPacket::readLengthForNonTermWithHint(uint64_t bytesAvailable) const
@@ -232,10 +237,12 @@ int64_t NXAsyncReadPacket::searchForTermAfterPreBuffering(int64_t bytesRead) con
     const uint8_t* data = reinterpret_cast<const uint8_t*>(buffer->constData()) + startOffset;
     const uint64_t total = bytesDone + uint64_t(bytesRead);
     const uint64_t termLength = uint64_t(term.size());
-    uint64_t i = bytesDone >= termLength ? bytesDone - termLength + 1 : 0;
-    for (; i + termLength <= total; ++i) {
-        if (std::memcmp(data + i, term.constData(), termLength) == 0)
-            return int64_t(total - (i + termLength));
-    }
-    return -1;
+    // The first place it may end is among the new bytes.
+    const uint64_t from = bytesDone >= termLength ? bytesDone - termLength + 1 : 0;
+    if (from + termLength > total)
+        return -1;
+    const uint8_t* hit = findTerm(data + from, size_t(total - from),
+                                  reinterpret_cast<const uint8_t*>(term.constData()),
+                                  size_t(termLength));
+    return hit ? int64_t(total - (uint64_t(hit - data) + termLength)) : -1;
 }

@@ -61,6 +61,8 @@ public:
     bool bufferOwner = false;
     // A terminator read that reaches maxLength completes with what it has instead of failing.
     bool completesAtMaxLength = false;
+    // An owned buffer takes a whole read at its start, without the pre-buffer in between.
+    bool readsStraightIn = false;
     uint64_t originalBufferLength = 0;
     long tag;
 

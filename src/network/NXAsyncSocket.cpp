@@ -7,8 +7,10 @@
 #include "network/NXAsyncSpecialPacket.h"
 #include "network/NXAsyncWritePacket.h"
 
+#include "core/SpareBytes.h"
 #include "core/ReadinessSource.h"
 #include "core/SerialQueue.h"
+#include "core/SpareBlocks.h"
 #include "core/TimerSource.h"
 
 #include <QtGlobal>
@@ -64,7 +66,8 @@ std::shared_ptr<NXAsyncSocket> NXAsyncSocket::create(std::weak_ptr<NXAsyncSocket
                                                      std::shared_ptr<platform::Queue> delegateQueue,
                                                      std::shared_ptr<platform::Queue> socketQueue)
 {
-    // The socket and its count in one allocation (the constructor is private to create).
+    // The socket and its count in one allocation (the constructor is private to create), made
+    // from the thread's spare blocks when it has one: a socket per connection.
     struct Made : NXAsyncSocket {
         Made(std::weak_ptr<NXAsyncSocketDelegate> delegate,
              std::shared_ptr<platform::Queue> delegateQueue,
@@ -73,8 +76,8 @@ std::shared_ptr<NXAsyncSocket> NXAsyncSocket::create(std::weak_ptr<NXAsyncSocket
         {
         }
     };
-    return std::make_shared<Made>(std::move(delegate), std::move(delegateQueue),
-                                  std::move(socketQueue));
+    return std::allocate_shared<Made>(platform::SpareBlockAllocator<Made>(), std::move(delegate),
+                                      std::move(delegateQueue), std::move(socketQueue));
 }
 
 NXAsyncSocket::NXAsyncSocket(std::weak_ptr<NXAsyncSocketDelegate> delegate,
@@ -622,6 +625,7 @@ void NXAsyncSocket::readDataToDataOrMaximum(const QByteArray& data, double timeo
     auto packet = NXAsyncReadPacket::make(nullptr, 0, maxLength, timeout, 0, data,
                                                       tag);
     packet->completesAtMaxLength = true;
+    packet->readsStraightIn = true;
     queueRead(std::move(packet));
 }
 
@@ -771,10 +775,18 @@ void NXAsyncSocket::doReadData()
 
     if (!done && error.isNull() && !socketEOF && estimated > 0) {
         bool readIntoPreBuffer = false;
+        bool straightIn = false;
         uint64_t bytesToRead;
-        if (packet->isTermRead())
+        if (packet->isTermRead()) {
             bytesToRead = packet->readLengthForTermWithHint(estimated, &readIntoPreBuffer);
-        else
+            // A read that begins straight in its own storage saves the copy out of the
+            // pre-buffer (its bytes past the terminator go there afterwards).
+            if (readIntoPreBuffer && packet->readsStraightIn && packet->bufferOwner
+                && packet->bytesDone == 0) {
+                readIntoPreBuffer = false;
+                straightIn = true;
+            }
+        } else
             bytesToRead = packet->readLengthForNonTermWithHint(estimated);
 
         uint8_t* destination;
@@ -879,6 +891,10 @@ void NXAsyncSocket::doReadData()
                 done = true;
             }
         }
+        // A straight read that found nothing gives its storage back: a read waiting for bytes
+        // holds none.
+        if (straightIn && packet->bytesDone == 0)
+            platform::SpareBytes::giveBack(*packet->buffer);
     }
 
     if (!done && !packet->isTermRead() && packet->readLength == 0
@@ -971,7 +987,7 @@ void NXAsyncSocket::completeCurrentRead()
     QByteArray result;
     if (packet->bufferOwner) {
         // The packet's own storage goes to the delegate: the packet is done with it.
-        packet->buffer->resize(qsizetype(packet->bytesDone));
+        platform::SpareBytes::resizeWithinRoom(*packet->buffer, qsizetype(packet->bytesDone));
         result = std::move(*packet->buffer);
     } else {
         const uint64_t length = uint64_t(packet->buffer->size());

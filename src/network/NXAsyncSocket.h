@@ -213,7 +213,10 @@ public:
 
     // As readDataToData, but a read that reaches `maxLength` (> 0) without the terminator
     // completes with those bytes instead of failing, so that the caller can still answer the
-    // peer; the missing terminator at the end tells it so.
+    // peer; the missing terminator at the end tells it so. The bytes are read straight into
+    // their own storage, which has the room of a whole read (a few KiB): a reader that keeps
+    // them for long copies them, one done with them gives the storage back to the thread's
+    // spares (platform::SpareBytes) for the next read.
     void readDataToDataOrMaximum(const QByteArray& data, double timeout, uint64_t maxLength,
                                  long tag);
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <thread>
 
 namespace {
@@ -82,26 +83,56 @@ TEST(AsyncReadPacketTest, FindsTheTerminatorAcrossPacketAndPreBuffer)
     }
 }
 
+namespace {
+
+// Bytes a terminator read holds already, bytes just added, and how many of them follow the
+// terminator's end (-1: not found).
+struct SearchCase {
+    QByteArray done;
+    QByteArray added;
+    int64_t answer;
+};
+
+void expectSearches(const QByteArray& term, std::initializer_list<SearchCase> cases)
+{
+    for (const SearchCase& c : cases) {
+        NXAsyncReadPacket packet = termPacket(c.done + c.added, term, 0);
+        packet.bytesDone = uint64_t(c.done.size());
+        EXPECT_EQ(packet.searchForTermAfterPreBuffering(c.added.size()), c.answer)
+            << c.done.toStdString() << "|" << c.added.toStdString();
+    }
+}
+
+} // namespace
+
 TEST(AsyncReadPacketTest, SearchesNewBytesIncludingATerminatorStraddlingOldOnes)
 {
-    struct Case {
-        QByteArray done;
-        QByteArray added;
-        int64_t answer;
-    };
-    const Case cases[] = {
+    expectSearches("\r\n", {
         {"", "ab\r\ncd", 2},
         {"", "ab\r\n", 0},
         {"ab\r", "\ncd", 2},
         {"ab", "cd", -1},
         {"\r\n", "xy", -1}, // a terminator wholly before the new bytes was seen already
-    };
-    for (const Case& c : cases) {
-        NXAsyncReadPacket packet = termPacket(c.done + c.added, "\r\n", 0);
-        packet.bytesDone = uint64_t(c.done.size());
-        EXPECT_EQ(packet.searchForTermAfterPreBuffering(c.added.size()), c.answer)
-            << c.done.constData() << "|" << c.added.constData();
-    }
+    });
+}
+
+TEST(AsyncReadPacketTest, FindsTheFirstLongTerminatorAmongItsLikenesses)
+{
+    // A head's end among line ends that begin like it, at the start, split over old and new
+    // bytes, and twice (the first one counts).
+    expectSearches("\r\n\r\n", {
+        {"", "GET / HTTP/1.1\r\nHost: a\r\n\r\n", 0},
+        {"", "GET / HTTP/1.1\r\nHost: a\r\n\r\nGET /", 5},
+        {"", "\r\n\r\nx", 1},
+        {"", "a\r\n\rb\r\r\n\r\n\r\n", 2},
+        {"", "a\r\nb\r\n\r", -1},
+        {"a\r\n", "\r\nb", 1},
+        {"a\r", "\n\r\n", 0},
+        {"a\r\n\r", "\n", 0},
+        {"a\r\n\r", "x\r\n", -1},
+        {"\r\n\r\n", "ab", -1}, // before the new bytes: seen already
+        {"", "\r\n\r", -1},
+    });
 }
 
 TEST(AsyncReadPacketTest, ReadLengthsNeverWrapAndFollowTheLimits)

@@ -10,6 +10,7 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
+#include <chrono>
 #include <set>
 #include <thread>
 #include <utility>
@@ -284,6 +285,78 @@ TEST_F(AsyncSocketTest, TerminatorReadOrMaximumCompletesAtMaxLengthAndStaysOpen)
     server->writeData("still open", -1, 3);
     EXPECT_EQ(readExactly(client, 10), QByteArray("still open"));
     EXPECT_TRUE(delegate->eventsOf(SocketEvent::Disconnect).empty());
+}
+
+TEST_F(AsyncSocketTest, HeadReadsGetTheirBytesWhereverTheSegmentsSplitThem)
+{
+    // Heads read to their blank line or a maximum, sent whole, in two parts split anywhere near
+    // the end, longer than one read, followed by more heads or other bytes in the same segment;
+    // the reader holding what it got or letting go. Each read gets exactly its bytes, and the
+    // read after it what follows.
+    const QByteArray head = "GET /a HTTP/1.1\r\nHost: b\r\n\r\n";
+    QByteArray longHead = "GET /l HTTP/1.1\r\n";
+    while (longHead.size() < 9000)
+        longHead += "X-Field: " + QByteArray(40, 'v') + "\r\n";
+    longHead += "\r\n";
+    struct Case {
+        std::string name;
+        QList<QByteArray> parts; // sent in turn, each once the one before is read in
+        QList<QByteArray> reads; // head reads
+        QByteArray after; // then read by length
+    };
+    std::vector<Case> cases = {
+        {"one head", {head}, {head}, ""},
+        {"two heads in one segment", {head + head}, {head, head}, ""},
+        {"head and body", {head + "body"}, {head}, "body"},
+        {"long head", {longHead}, {longHead}, ""},
+        {"long head, head and body", {longHead + head + "xy"}, {longHead, head}, "xy"},
+        {"up to the maximum", {QByteArray(150, 'z')}, {QByteArray(100, 'z')}, QByteArray(50, 'z')},
+    };
+    for (qsizetype at = head.size() - 6; at < head.size(); ++at)
+        cases.push_back({"split at " + std::to_string(at), {head.left(at), head.mid(at) + "b"},
+                         {head}, "b"});
+    for (const bool holds : {false, true}) {
+        delegate->holdsReadBytes = holds;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name + (holds ? ", reader holds the bytes" : ", reader lets go"));
+            if (client != -1)
+                ::close(client);
+            auto server = connectClient();
+            ASSERT_TRUE(server);
+            const size_t before = delegate->eventsOf(SocketEvent::Read).size();
+            const uint64_t maximum = c.name == "up to the maximum" ? 100 : 65536;
+            for (qsizetype i = 0; i < c.reads.size(); ++i)
+                server->readDataToDataOrMaximum("\r\n\r\n", -1, maximum, long(i));
+            if (!c.after.isEmpty())
+                server->readDataToLength(uint64_t(c.after.size()), -1, 99);
+            const size_t expected = size_t(c.reads.size()) + (c.after.isEmpty() ? 0 : 1);
+            for (const QByteArray& part : c.parts) {
+                ASSERT_TRUE(sendAll(client, part));
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            ASSERT_TRUE(delegate->waitForCount(SocketEvent::Read, before + expected));
+            const auto reads = delegate->eventsOf(SocketEvent::Read);
+            for (qsizetype i = 0; i < c.reads.size(); ++i) {
+                EXPECT_TRUE(reads[before + size_t(i)].data == c.reads[i]) << "read " << i;
+                EXPECT_EQ(reads[before + size_t(i)].tag, long(i));
+            }
+            if (!c.after.isEmpty()) {
+                EXPECT_EQ(reads[before + size_t(c.reads.size())].data, c.after);
+            }
+            server->disconnect();
+        }
+    }
+    if (delegate->holdsReadBytes) {
+        size_t i = 0;
+        for (const Case& c : cases) {
+            for (const QByteArray& read : c.reads) {
+                EXPECT_TRUE(delegate->heldReads.size() > i && delegate->heldReads[i++] == read);
+            }
+            if (!c.after.isEmpty()) {
+                EXPECT_TRUE(delegate->heldReads.size() > i && delegate->heldReads[i++] == c.after);
+            }
+        }
+    }
 }
 
 TEST_F(AsyncSocketTest, ReadTimeoutExtendedByTheDelegateAddsTheExtension)
