@@ -6,6 +6,8 @@
 // per request). An idle queue runs the handler on the thread that received the event.
 #include "core/ReadinessSource.h"
 
+#include "core/SpareBlocks.h"
+
 #include <asio/io_context.hpp>
 
 #include <asio/detail/call_stack.hpp>
@@ -248,7 +250,8 @@ struct WatchedDescriptor::Impl {
 
 std::shared_ptr<WatchedDescriptor> WatchedDescriptor::create(int fd)
 {
-    return std::make_shared<WatchedDescriptor>(Key(), fd);
+    return std::allocate_shared<WatchedDescriptor>(SpareBlockAllocator<WatchedDescriptor>(), Key(),
+                                                   fd);
 }
 
 WatchedDescriptor::WatchedDescriptor(Key, int fd)
@@ -302,8 +305,9 @@ void WatchedDescriptor::release()
 std::shared_ptr<ReadinessSource> ReadinessSource::create(
     std::shared_ptr<WatchedDescriptor> descriptor, Kind kind, std::shared_ptr<Queue> queue)
 {
-    auto source = std::make_shared<ReadinessSource>(Key(), std::move(descriptor), kind,
-                                                    std::move(queue));
+    auto source = std::allocate_shared<ReadinessSource>(SpareBlockAllocator<ReadinessSource>(),
+                                                        Key(), std::move(descriptor), kind,
+                                                        std::move(queue));
     source->weakSelf_ = source;
     return source;
 }

@@ -4,6 +4,8 @@
 // ever waits for another queue.
 #include "core/SerialQueue.h"
 
+#include "core/SpareBlocks.h"
+
 #include <asio/io_context.hpp>
 #include <asio/defer.hpp>
 #include <asio/post.hpp>
@@ -75,7 +77,8 @@ struct SerialQueue::Waiter {
 std::shared_ptr<SerialQueue> SerialQueue::create(const QString& label,
                                                  std::shared_ptr<Queue> target)
 {
-    return std::make_shared<SerialQueue>(Key(), label, std::move(target));
+    return std::allocate_shared<SerialQueue>(SpareBlockAllocator<SerialQueue>(), Key(), label,
+                                             std::move(target));
 }
 
 SerialQueue::SerialQueue(Key, const QString& label, std::shared_ptr<Queue> target)

@@ -405,6 +405,8 @@ void NXHTTPRequest::setDelegate(const std::shared_ptr<NXHTTPRequestDelegate>& de
 {
     std::lock_guard guard(cancelledLock_);
     delegate_ = delegate;
+    if (delegate)
+        heard_ = true;
 }
 
 std::shared_ptr<NXHTTPRequestDelegate> NXHTTPRequest::queue() const
@@ -417,6 +419,8 @@ void NXHTTPRequest::setQueue(const std::shared_ptr<NXHTTPRequestDelegate>& queue
 {
     std::lock_guard guard(cancelledLock_);
     queue_ = queue;
+    if (queue)
+        heard_ = true;
 }
 
 std::shared_ptr<NXHTTPProgressDelegate> NXHTTPRequest::uploadProgressDelegate() const
@@ -448,6 +452,8 @@ void NXHTTPRequest::storeProgressDelegate(std::weak_ptr<NXHTTPProgressDelegate>&
 {
     std::lock_guard guard(cancelledLock_);
     field = delegate;
+    if (delegate)
+        heard_ = true;
     if (delegate && delegate->showsProgressBar()) {
         std::weak_ptr<NXHTTPProgressDelegate> weak = delegate;
         NXMainThread::perform([weak] {
@@ -483,6 +489,8 @@ void NXHTTPRequest::setDidReceiveDataSelector(DataSelector selector)
         {                                                                                        \
             std::lock_guard guard(propertyLock_);                                                \
             previous = std::exchange(blocks_.member, std::move(block));                          \
+            if (blocks_.member)                                                                  \
+                heard_ = true;                                                                   \
         }                                                                                        \
         if (previous)                                                                            \
             NXMainThread::perform([released = std::move(previous)] {});                          \
@@ -508,6 +516,8 @@ void NXHTTPRequest::releaseBlocksOnMainThread()
     auto released = std::make_shared<Blocks>();
     {
         std::lock_guard guard(propertyLock_);
+        if (blocks_.empty())
+            return;
         std::swap(*released, blocks_);
     }
     // The blocks may hold objects of the main thread; they let go of them there.

@@ -648,6 +648,14 @@ private:
         Block authenticationNeeded;
         Block proxyAuthenticationNeeded;
         Block requestRedirected;
+
+        bool empty() const
+        {
+            return !started && !headersReceived && !completion && !failure && !bytesReceived
+                && !bytesSent && !downloadSizeIncremented && !uploadSizeIncremented
+                && !dataReceived && !authenticationNeeded && !proxyAuthenticationNeeded
+                && !requestRedirected;
+        }
     };
 
     void cancelOnRequestThread();
@@ -670,7 +678,19 @@ private:
     bool isHEADRequestForMainRequest() const { return !mainRequest_.expired(); }
     // Runs a report on the main thread with the request kept alive meanwhile.
     void performReport(std::function<void(NXHTTPRequest&)> report);
+    // The same for a report that only tells receivers: nothing when none was ever given.
+    void performHeardReport(std::function<void(NXHTTPRequest&)> report)
+    {
+        if (heard_.load())
+            performReport(std::move(report));
+    }
     bool removeTemporaryFile(QString& path);
+
+    // Set for good once a delegate, queue, progress delegate or block is given. Until then a
+    // report has nobody to reach and is not posted: a sync run makes thousands of exchanges
+    // nobody listens to, and each post wakes the main thread. A receiver given later hears of
+    // the events after it.
+    std::atomic<bool> heard_ {false};
 
     // The held, thread-safe properties, behind their own short-held lock.
     mutable std::mutex propertyLock_;

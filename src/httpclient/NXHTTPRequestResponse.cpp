@@ -337,7 +337,8 @@ void NXHTTPRequest::incrementDownloadSizeBy(int64_t amount)
 void NXHTTPRequest::reportProgress(bool download, int64_t amount, int64_t total,
                                    bool sizeIncrement, int64_t barProgress)
 {
-    performReport([download, amount, total, sizeIncrement, barProgress](NXHTTPRequest& request) {
+    performHeardReport([download, amount, total, sizeIncrement,
+                        barProgress](NXHTTPRequest& request) {
         // Read again here: a receiver cleared meanwhile gets nothing. A queue that keeps
         // progress sums its requests' amounts; it hears them first.
         std::shared_ptr<NXHTTPProgressDelegate> receiver

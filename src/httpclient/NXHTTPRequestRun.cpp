@@ -483,7 +483,7 @@ void NXHTTPRequest::requestStarted()
 {
     if (error() || isHEADRequestForMainRequest())
         return;
-    performReport([](NXHTTPRequest& request) {
+    performHeardReport([](NXHTTPRequest& request) {
         request.report(request.didStartSelector_, &Blocks::started,
                        &NXHTTPRequestDelegate::requestStarted);
     });
@@ -493,7 +493,7 @@ void NXHTTPRequest::requestReceivedResponseHeaders(const NXHTTPHeaders& headers)
 {
     if (error() || isHEADRequestForMainRequest())
         return;
-    performReport([headers](NXHTTPRequest& request) {
+    performHeardReport([headers](NXHTTPRequest& request) {
         if (std::shared_ptr<NXHTTPRequestDelegate> delegate = request.delegate())
             request.didReceiveResponseHeadersSelector_(*delegate, request, headers);
         const HeadersBlock block = request.blockOf(&Blocks::headersReceived);
@@ -539,7 +539,7 @@ void NXHTTPRequest::requestFinished()
     if (isPACFileRequest_)
         reportFinished();
     else
-        performReport([](NXHTTPRequest& request) { request.reportFinished(); });
+        performHeardReport([](NXHTTPRequest& request) { request.reportFinished(); });
 }
 
 void NXHTTPRequest::reportFinished()
@@ -565,7 +565,7 @@ void NXHTTPRequest::report(const RequestSelector& selector, Block Blocks::*block
 
 void NXHTTPRequest::passOnReceivedData(const QByteArray& data)
 {
-    performReport([data](NXHTTPRequest& request) {
+    performHeardReport([data](NXHTTPRequest& request) {
         std::shared_ptr<NXHTTPRequestDelegate> delegate = request.delegate();
         if (delegate
             && (!request.didReceiveDataSelectorIsDefault_ || delegate->respondsToDidReceiveData()))

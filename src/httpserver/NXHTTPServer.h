@@ -8,6 +8,7 @@
 
 #include "core/Error.h"
 #include "core/SerialQueue.h"
+#include "core/SpareBlocks.h"
 
 #include <QByteArray>
 #include <QMap>
@@ -37,12 +38,14 @@ public:
         std::shared_ptr<NXAsyncSocket>, std::shared_ptr<NXHTTPConfig>)>;
     using TXTRecord = std::optional<QMap<QString, QByteArray>>;
 
-    // The factory of a connection class constructible from a socket and a configuration.
+    // The factory of a connection class constructible from a socket and a configuration (made
+    // from the thread's spare blocks when it has one: a connection object per connection).
     template<class Connection>
     static ConnectionFactory connectionClass()
     {
         return [](std::shared_ptr<NXAsyncSocket> socket, std::shared_ptr<NXHTTPConfig> config) {
-            return std::make_shared<Connection>(std::move(socket), std::move(config));
+            return std::allocate_shared<Connection>(platform::SpareBlockAllocator<Connection>(),
+                                                    std::move(socket), std::move(config));
         };
     }
 

@@ -10,6 +10,7 @@
 #include "core/SpareBytes.h"
 #include "core/ReadinessSource.h"
 #include "core/SerialQueue.h"
+#include "core/SpareBlocks.h"
 #include "core/TimerSource.h"
 
 #include <QtGlobal>
@@ -65,7 +66,8 @@ std::shared_ptr<NXAsyncSocket> NXAsyncSocket::create(std::weak_ptr<NXAsyncSocket
                                                      std::shared_ptr<platform::Queue> delegateQueue,
                                                      std::shared_ptr<platform::Queue> socketQueue)
 {
-    // The socket and its count in one allocation (the constructor is private to create).
+    // The socket and its count in one allocation (the constructor is private to create), made
+    // from the thread's spare blocks when it has one: a socket per connection.
     struct Made : NXAsyncSocket {
         Made(std::weak_ptr<NXAsyncSocketDelegate> delegate,
              std::shared_ptr<platform::Queue> delegateQueue,
@@ -74,8 +76,8 @@ std::shared_ptr<NXAsyncSocket> NXAsyncSocket::create(std::weak_ptr<NXAsyncSocket
         {
         }
     };
-    return std::make_shared<Made>(std::move(delegate), std::move(delegateQueue),
-                                  std::move(socketQueue));
+    return std::allocate_shared<Made>(platform::SpareBlockAllocator<Made>(), std::move(delegate),
+                                      std::move(delegateQueue), std::move(socketQueue));
 }
 
 NXAsyncSocket::NXAsyncSocket(std::weak_ptr<NXAsyncSocketDelegate> delegate,

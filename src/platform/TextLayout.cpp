@@ -37,7 +37,12 @@ public:
         Known& known = knownOf(line, font);
         if (width >= known.wholeFrom)
             return line;
-        if (width > known.shortenedUpTo && known.wholeFrom < Unknown && !known.advance)
+        // A line kept whole at a wider width, or one that would be even were each of its
+        // characters the font's widest (a label measured at a width meant as unbounded), is
+        // measured rather than elided: its advance then answers every narrower width without
+        // shaping it again.
+        if (width > known.shortenedUpTo && !known.advance
+            && (known.wholeFrom < Unknown || metrics.maxWidth() * double(line.size()) <= width))
             known.advance = metrics.horizontalAdvance(line);
         // Both counted in 64ths of a point; within a hair of the width the metrics decide.
         if (known.advance && *known.advance <= width - 1.0 / 32) {

@@ -6,6 +6,7 @@
 #include "screens/BVMacOrganizeView.h"
 #include "screens/BVMacTaskOverviewCell.h"
 
+#include <QPointer>
 #include <QStringList>
 
 #include <memory>
@@ -53,14 +54,25 @@ public:
     void setSelected(bool selected) override;
     void adjustBackgroundViewImage();
     // The note image, with the strip's controls not built yet; the note has no background view.
+    // Until its controls show, also the status icon, the title, the project line and the strip,
+    // as they draw themselves.
     void drawRect(QPainter& painter, const QRectF& dirtyRect) override;
 
-    // The category icon, the image over it and the flag on the strip are drawn by the note
-    // until the pointer comes over it or something asks for them: only then are they built.
+    // A note draws its controls itself, their widgets hidden, until the pointer comes over it,
+    // it takes the keyboard or a field of it is edited: only then do they show (the category
+    // icon, the image over it and the flag are built then, or when something asks for them).
+    // A press on a note whose controls do not show yet shows them and goes, with its drags and
+    // its release, to the control under it, as if they had shown before.
+    bool controlsShown() const { return controlsShown_; }
+    void showControls();
     void mouseEntered(const platform::Event& event) override;
     void mouseDown(const platform::Event& event) override;
     void mouseUp(const platform::Event& event) override;
     void mouseDragged(const platform::Event& event) override;
+    void rightMouseDown(const platform::Event& event) override;
+    void rightMouseUp(const platform::Event& event) override;
+    bool becomeFirstResponder() override;
+    void activateField(platform::TextField* field) override;
 
 protected:
     void applyKindFlags() override;
@@ -85,10 +97,20 @@ private:
     // The strip's rectangle of a drawn control, in the note; empty when none is drawn there.
     QRectF drawnRect(const QRectF& rect, const platform::View* built) const;
 
+    // Shows the controls and hands the press to the one under it; false when it lands on the
+    // note itself.
+    bool pressShownControl(const platform::Event& event, bool right);
+    // Hands a drag or a release to the control that took the press; false when none did.
+    bool forwardToPressedControl(const platform::Event& event,
+                                 void (platform::View::*handler)(const platform::Event&),
+                                 bool last);
+
     std::optional<Strip> strip_;
-    // A press on the drawn flag gives the flag its release; one on the drawn overlay is no drag.
-    bool releaseToFlag_ = false;
-    bool pressOnOverlay_ = false;
+    bool controlsShown_ = false;
+    // The control a press went to while the controls did not show, and whether an event is
+    // being handed to it (it comes back here through its superviews).
+    QPointer<platform::View> pressedControl_;
+    bool forwarding_ = false;
 
     // The note image drawn now.
     std::shared_ptr<BVMacScalableImage> drawnImage_;

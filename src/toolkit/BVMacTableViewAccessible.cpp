@@ -652,7 +652,7 @@ QRect BVMacTableRowCheckAccessible::rect() const
 {
     BVMacTableViewCell* cell = row_->cell();
     platform::View* accessory = cell ? cell->accessoryView() : nullptr;
-    if (!accessory || accessory->isHidden())
+    if (!accessory || !cell->hasVisibleAccessoryView())
         return row_->rect();
     return QRect(accessory->mapToGlobal(QPoint(0, 0)), accessory->size());
 }

@@ -72,7 +72,14 @@ public:
     // Null for none; placed on top.
     platform::View* accessoryView() const { return accessoryView_; }
     void setAccessoryView(platform::View* view);
-    bool hasVisibleAccessoryView() const { return accessoryView_ && !accessoryView_->isHidden(); }
+    bool hasVisibleAccessoryView() const
+    {
+        return accessoryView_ && (accessoryDrawnByCell_ || !accessoryView_->isHidden());
+    }
+    // A cell that draws its accessory view itself keeps that view's widget hidden: the accessory
+    // still counts as shown (content offset, clicks and cursor by its frame).
+    bool accessoryDrawnByCell() const { return accessoryDrawnByCell_; }
+    void setAccessoryDrawnByCell(bool drawn) { accessoryDrawnByCell_ = drawn; }
 
     // Colours are only stored; the next setSelected shows them.
     QColor backgroundColor() const { return backgroundColor_; }
@@ -195,7 +202,7 @@ public:
     // Fields.
     // A field of the set that is not editable: this row is selected alone, then the field
     // becomes editable.
-    void activateField(platform::TextField* field);
+    virtual void activateField(platform::TextField* field);
     void deactivateField(platform::TextField* field);
     // Ends the edit of `field` (of `cell`, which may be null) without telling anyone of its
     // text: no action reaches the row's table, and an insert row does not schedule its own
@@ -237,6 +244,7 @@ private:
     platform::View* backgroundView_ = nullptr;
     BVMacCellContentView* contentView_ = nullptr;
     platform::View* accessoryView_ = nullptr;
+    bool accessoryDrawnByCell_ = false;
     QColor backgroundColor_;
     QColor selectedBackgroundColor_;
     bool selected_ = false;

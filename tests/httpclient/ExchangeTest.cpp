@@ -442,3 +442,85 @@ TEST_F(ExchangeTest, ProgressAddsUpToTheBodyOrIsOneStepWithoutALength)
         }
     }
 }
+
+// Every kind of receiver hears of a finished exchange on the main thread; an exchange with none
+// (a sync run's thousands) posts nothing there, so the main thread is not woken for it.
+TEST_F(ExchangeTest, EachReceiverHearsOnTheMainThreadAndAnExchangeWithNoneLeavesItAlone)
+{
+    // Counts the calls handed to the main thread through the application object.
+    struct PostCounter : QObject {
+        std::atomic<int> posted{0};
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::MetaCall)
+                ++posted;
+            return false;
+        }
+    };
+    struct Progress : NXHTTPProgressDelegate {
+        std::atomic<int64_t> received{0};
+        void requestDidReceiveBytes(NXHTTPRequest&, int64_t amount) override { received += amount; }
+    };
+    struct Heard {
+        std::atomic<int> count{0};
+    };
+    struct Case {
+        const char* receiver;
+        // Gives the request its receiver; answers how to tell it heard.
+        std::function<std::function<bool()>(NXHTTPRequest&)> give;
+    };
+    const Case cases[] = {
+        {"none", [](NXHTTPRequest&) { return std::function<bool()>(); }},
+        {"delegate",
+         [](NXHTTPRequest& r) {
+             auto delegate = std::make_shared<CountingDelegate>();
+             r.setDelegate(delegate);
+             // The request holds its delegate weakly: the check keeps it.
+             return std::function<bool()>(
+                 [delegate] { return delegate->started == 1 && delegate->finished == 1; });
+         }},
+        {"completion block",
+         [](NXHTTPRequest& r) {
+             auto heard = std::make_shared<Heard>();
+             r.setCompletionBlock([heard] { ++heard->count; });
+             return std::function<bool()>([heard] { return heard->count == 1; });
+         }},
+        {"headers block",
+         [](NXHTTPRequest& r) {
+             auto heard = std::make_shared<Heard>();
+             r.setHeadersReceivedBlock([heard](const NXHTTPHeaders&) { ++heard->count; });
+             return std::function<bool()>([heard] { return heard->count == 1; });
+         }},
+        {"bytes-received block",
+         [](NXHTTPRequest& r) {
+             auto heard = std::make_shared<Heard>();
+             r.setBytesReceivedBlock([heard](int64_t amount, int64_t) { heard->count += int(amount); });
+             return std::function<bool()>([heard] { return heard->count == 4; });
+         }},
+        {"download progress delegate",
+         [](NXHTTPRequest& r) {
+             auto progress = std::make_shared<Progress>();
+             r.setDownloadProgressDelegate(progress);
+             return std::function<bool()>([progress] { return progress->received == 4; });
+         }},
+    };
+    PostCounter counter;
+    QCoreApplication::instance()->installEventFilter(&counter);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.receiver);
+        script->replies.push_back(reply("200 OK", "", "body"));
+        std::function<bool()> heard;
+        auto request = run(QStringLiteral("http://example.com/"),
+                           [&](NXHTTPRequest& r) { heard = c.give(r); });
+        ASSERT_FALSE(request->error());
+        if (heard) {
+            EXPECT_TRUE(runEventLoopUntil(heard));
+            continue;
+        }
+        counter.posted = 0;
+        request.reset();
+        runEventLoopFor(50);
+        EXPECT_EQ(counter.posted, 0);
+    }
+    QCoreApplication::instance()->removeEventFilter(&counter);
+}

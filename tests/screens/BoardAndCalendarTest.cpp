@@ -1,5 +1,6 @@
 // The Organize board and the Calendar grid: column and week geometry, hit testing, what they
 // paint, the sticky notes' colours and sidebar, the captions and the Calendar title bar.
+#include "RecordingCellDelegate.h"
 #include "RecordingOverviewController.h"
 #include "TaskRowFixture.h"
 
@@ -26,12 +27,14 @@
 #include "toolkit/BVMacTableViewDelegate.h"
 #include "toolkit/BVMacTableViewAccessible.h"
 #include "platform/Accessibility.h"
+#include "platform/ClickCounter.h"
 #include "platform/ImageIdentity.h"
 #include "platform/Window.h"
 
 #include "ZoneAndLocale.h"
 
 #include <QAccessible>
+#include <functional>
 #include <algorithm>
 #include <QApplication>
 #include <QImage>
@@ -413,9 +416,9 @@ TEST_F(BoardTest, NotesAreColouredByPriorityAndShowTheSelection)
     }
 }
 
-// An Organize note 200 points wide, shown alone in a window of its size.
+// A note 200 points wide (Organize's, or the Calendar's), shown alone in a window of its size.
 struct ShownNote {
-    ShownNote(BVMacOrganizeOverviewDelegate& organize, const std::shared_ptr<BVTask>& task)
+    ShownNote(BVMacOverviewDelegate& organize, const std::shared_ptr<BVTask>& task)
         : window(QSizeF(200, 60))
     {
         note = qobject_cast<BVMacOrganizeTaskOverviewCell*>(
@@ -431,6 +434,8 @@ struct ShownNote {
     // that comes to it without moving over the note first.
     void click(const QPointF& at) const
     {
+        // A click of its own, not the second of a double click.
+        platform::ClickCounter::reset();
         QWidget* target = note->childAt(at.toPoint());
         target = target ? target : note;
         const QPointF local = target->mapFrom(note, at);
@@ -529,6 +534,160 @@ TEST_F(BoardTest, AClickOnANotesDrawnFlagTogglesIt)
         EXPECT_EQ(shown.note->categoryOverlayView()->frame().translated(content),
                   QRectF(172, 6, 22, 25));
         EXPECT_FALSE(shown.note->flagView()->isHidden());
+    }
+}
+
+// A note draws its status icon, title, project line and strip itself until its controls show:
+// pixel for pixel what the shown controls paint, Organize's and the Calendar's, whatever the
+// task shows, and again after the note is given another task.
+TEST_F(BoardTest, ANoteDrawsItsControlsAsTheyPaintThemselves)
+{
+    struct Case {
+        const char* name;
+        bool sidebar;
+        int64_t status;
+        int64_t priority;
+        bool overdue;
+        bool flagged;
+        bool selected;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"organize plain", true, 2, 2, false, false, false, "Water the plants"},
+        {"organize overdue, flagged, done", true, 4, 0, true, true, false, "Pay the rent"},
+        {"organize selected", true, 3, 4, false, true, true, "Call Ann"},
+        {"organize long title", true, 2, 1, false, false, false,
+         "A title far too long for any note of the board, cut at its end"},
+        {"organize empty title", true, 2, 2, false, false, false, ""},
+        {"calendar plain", false, 2, 3, false, false, false, "Water the plants"},
+        {"calendar overdue, selected", false, 1, 0, true, true, true, "Pay the rent"},
+        {"calendar long title", false, 3, 2, false, false, false,
+         "A title far too long for any note of the month, cut at its end"},
+    };
+    BVMacOrganizeOverviewDelegate organize;
+    BVMacCalendarOverviewDelegate calendar;
+    const auto configured = [&](const Case& c, const QString& title) {
+        auto task = stored(title, c.overdue ? today.addDays(-2) : today.addDays(3));
+        task->setStatus(c.status);
+        task->setPriority(c.priority);
+        task->setFlagged(c.flagged);
+        task->setCategoryRef(waitingForId);
+        return task;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto task = configured(c, QString::fromUtf8(c.title));
+        BVMacOverviewDelegate& kind = c.sidebar ? static_cast<BVMacOverviewDelegate&>(organize)
+                                                : calendar;
+        ShownNote drawn(kind, task);
+        ShownNote shown(kind, task);
+        shown.note->showControls();
+        drawn.note->setSelected(c.selected);
+        shown.note->setSelected(c.selected);
+        ASSERT_FALSE(drawn.note->controlsShown());
+        // Nothing of it is a widget of its own while drawn.
+        EXPECT_TRUE(drawn.note->contentView()->isHidden());
+        EXPECT_TRUE(drawn.note->statusView()->isHidden());
+        EXPECT_TRUE(drawn.note->hasVisibleAccessoryView());
+        EXPECT_TRUE(shown.note->titleView()->isVisible());
+        EXPECT_TRUE(shown.note->statusView()->isVisible());
+        EXPECT_EQ(drawn.note->contentView()->frame(), shown.note->contentView()->frame());
+        const QImage picture = drawn.picture();
+        EXPECT_TRUE(picture == shown.picture());
+        // Not the bare note: the status icon and the title are in it.
+        ShownNote bare(kind, configured(c, QString()));
+        bare.note->setStatus(-2);
+        bare.note->setSelected(c.selected);
+        EXPECT_FALSE(picture == bare.picture());
+
+        // Another task: drawn as the shown controls show it.
+        const auto other = stored(QStringLiteral("Another task"), today.addDays(1));
+        other->setStatus(c.status == 2 ? 3 : 2);
+        drawn.note->configureWithTask(other);
+        shown.note->configureWithTask(other);
+        EXPECT_TRUE(drawn.picture() == shown.picture());
+        EXPECT_FALSE(drawn.picture() == picture);
+    }
+}
+
+// A press on a note whose controls do not show yet goes to the control under it, as it would
+// had they shown (the pointer may come without moving over the note: a board scrolled under
+// it); then they show.
+TEST_F(BoardTest, APressOnADrawnNoteGoesToTheControlUnderIt)
+{
+    struct Case {
+        const char* name;
+        QPointF at;
+        QStringList log;
+        int64_t flagIndex;
+    };
+    const QString row = QStringLiteral("select (0,0) mode 0");
+    const Case cases[] = {
+        {"status icon", {18, 29}, {QStringLiteral("select (0,0) mode 0"),
+                                   QStringLiteral("accessory (0,0)")}, 0},
+        {"title", {60, 18}, {row}, 0},
+        {"note itself", {4, 4}, {row}, 0},
+        {"flag", {200 - 6 - 23 + 3 + 9, 41}, {QStringLiteral("changed ")}, 1},
+        {"overdue image", {200 - 6 - 23 + 12, 12}, {row}, 0},
+    };
+    BVMacOrganizeOverviewDelegate organize;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto task = stored(QString::fromLatin1(c.name), today.addDays(-2));
+        ShownNote drawn(organize, task);
+        ShownNote shown(organize, task);
+        shown.note->showControls();
+        RecordingCellDelegate drawnTable;
+        RecordingCellDelegate shownTable;
+        drawn.note->setDelegate(&drawnTable);
+        shown.note->setDelegate(&shownTable);
+        ASSERT_FALSE(drawn.note->controlsShown());
+        drawn.click(c.at);
+        shown.click(c.at);
+        EXPECT_EQ(drawnTable.log, c.log);
+        EXPECT_EQ(drawnTable.log, shownTable.log);
+        EXPECT_EQ(drawn.note->flagView()->toggleIndex(), c.flagIndex);
+        EXPECT_EQ(shown.note->flagView()->toggleIndex(), c.flagIndex);
+        EXPECT_TRUE(drawn.note->controlsShown());
+        EXPECT_TRUE(drawn.note->titleView()->isVisible());
+        drawn.note->setDelegate(nullptr);
+        shown.note->setDelegate(nullptr);
+    }
+}
+
+// What shows a note's controls: the pointer over it, a press, the keyboard, an edit of its
+// title. Showing them changes nothing of the picture.
+TEST_F(BoardTest, ANoteShowsItsControlsWhenAPersonTurnsToIt)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ShownNote&)> turn;
+    };
+    const Case cases[] = {
+        {"pointer", [](ShownNote& n) {
+             const QPointF at(4, 4);
+             QEnterEvent enter(at, at, n.note->mapToGlobal(at));
+             QApplication::sendEvent(n.note, &enter);
+         }},
+        {"keyboard", [](ShownNote& n) { n.window.makeFirstResponder(n.note); }},
+        {"title edited", [](ShownNote& n) { n.note->activateField(n.note->titleView()); }},
+    };
+    BVMacOrganizeOverviewDelegate organize;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto task = stored(QString::fromLatin1(c.name), today.addDays(-2));
+        ShownNote shown(organize, task);
+        const QImage before = shown.picture();
+        ASSERT_FALSE(shown.note->controlsShown());
+        c.turn(shown);
+        EXPECT_TRUE(shown.note->controlsShown());
+        EXPECT_TRUE(shown.note->titleView()->isVisible());
+        EXPECT_TRUE(shown.note->statusView()->isVisible());
+        EXPECT_TRUE(shown.note->flagView()->isVisible());
+        // Away from the keyboard and the edit, it looks as before.
+        shown.note->deactivateField(shown.note->titleView());
+        shown.window.makeFirstResponder(nullptr);
+        EXPECT_TRUE(shown.picture() == before);
     }
 }
 
