@@ -160,8 +160,10 @@ struct WatchedDescriptor::Impl {
         if (firstRead) {
             // The wait counts as the reactor's work, as one started the ordinary way does.
             scheduler.work_started();
-            if (reactor.register_internal_descriptor(Reactor::read_op, fd, data, firstRead) == 0)
-                return registered = true;
+            if (reactor.register_internal_descriptor(Reactor::read_op, fd, data, firstRead) == 0) {
+                registered.store(true, std::memory_order_release);
+                return true;
+            }
             // The wait stays with the failed registration: taken out and dropped.
             deregisterDroppingWaits(fd);
             reactor.cleanup_descriptor_data(data);
@@ -172,7 +174,8 @@ struct WatchedDescriptor::Impl {
             asio::detail::throw_error(asio::error_code(error, asio::error::get_system_category()),
                                       "register");
         }
-        return registered = true;
+        registered.store(true, std::memory_order_release);
+        return true;
     }
 
     // Takes `fd` out of the reactor and destroys its pending waits without running them; each
@@ -238,9 +241,10 @@ struct WatchedDescriptor::Impl {
     asio::detail::scheduler_operation* postedWait = nullptr;
     uint64_t postedIn = 0;
     // Registered with the reactor on the first wait (a descriptor that never waits costs no
-    // system call); released once, after which nothing waits on it again.
-    bool registered = false;
-    bool released = false;
+    // system call); released once, after which nothing waits on it again. Set under the mutex;
+    // a source's later waits read them without it (see ReadinessSource::arm).
+    std::atomic<bool> registered{false};
+    std::atomic<bool> released{false};
     std::mutex mutex; // the registration is shared by the sources' queue and their completions
 };
 
@@ -372,8 +376,14 @@ void ReadinessSource::cancel()
 void ReadinessSource::arm()
 {
     WatchedDescriptor::Impl& impl = descriptor_->impl();
-    std::lock_guard<std::mutex> lock(impl.mutex);
-    if (impl.released)
+    // The registration's lock is for its first wait and for a wait the reactor posts at once.
+    // A registered descriptor's later waits need none: this source waits only while it is live
+    // and not cancelled, and its registration is released only once every source is cancelled
+    // or gone, so no release can come meanwhile (the reactor guards its own state).
+    std::unique_lock<std::mutex> lock(impl.mutex, std::defer_lock);
+    if (!impl.registered.load(std::memory_order_acquire))
+        lock.lock();
+    if (impl.released.load(std::memory_order_relaxed))
         return; // nothing to wait for (only a cancelled source gets here)
     armed_ = true;
     const bool edge = kind_ == Kind::Read && drained_;
@@ -382,7 +392,7 @@ void ReadinessSource::arm()
                                  [](const std::shared_ptr<ReadinessSource>& source,
                                     bool aborted) { source->fired(aborted); });
     };
-    if (!impl.registered) {
+    if (!impl.registered.load(std::memory_order_relaxed)) {
         // A first wait for bytes goes in with the registration: no second call to arm it.
         if (kind_ == Kind::Read && impl.registerWith(descriptor_->fd_, makeWait()))
             return;
@@ -395,6 +405,10 @@ void ReadinessSource::arm()
     impl.reactor.start_op(kind_ == Kind::Read ? Reactor::read_op : Reactor::write_op,
                           descriptor_->fd_, impl.data, wait, false, edge);
     if (thread && inCompletion && thread->private_outstanding_work != privateWork) {
+        // Read by a release that closes on a reactor thread, and maybe written by the other
+        // source's wait on another queue.
+        if (!lock.owns_lock())
+            lock.lock();
         impl.postedWait = wait;
         impl.postedIn = currentCompletion;
     }

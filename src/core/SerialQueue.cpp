@@ -100,7 +100,10 @@ void SerialQueue::Items::pop_front()
 {
     // Storage this small goes to the thread's spare; larger storage is freed.
     constexpr size_t kSpareItems = 16;
-    items_[head_] = Item();
+    // Emptied in place (taken items are moved from already): no whole empty item is made.
+    Item& taken = items_[head_];
+    taken.block = nullptr;
+    taken.waiter = nullptr;
     if (++head_ == items_.size()) {
         // An idle queue keeps no storage (most sockets' queues are idle most of the time).
         items_.clear();

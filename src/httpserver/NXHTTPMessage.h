@@ -129,10 +129,11 @@ public:
 
 private:
     struct Parser;
-    // A place in text_.
+    // A place in text_. Not set when made (Span() and Field() are empty): the fields in place
+    // beyond the count are never read, and a head made per request need not clear them.
     struct Span {
-        uint32_t at = 0;
-        uint32_t size = 0;
+        uint32_t at;
+        uint32_t size;
     };
     struct Field {
         Span name;
@@ -214,7 +215,7 @@ private:
     QByteArray method_;
     QString methodText_; // method_ and version_ as texts, made once
     QString versionText_;
-    Span url_;
+    Span url_{};
     QString urlText_; // the target decoded once the head is complete
     QByteArray version_;
     QByteArray description_;

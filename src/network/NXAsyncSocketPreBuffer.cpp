@@ -39,7 +39,7 @@ void NXAsyncSocketPreBuffer::didRead(size_t count)
         readOffset_ = writeOffset_ = 0;
 }
 
-void NXAsyncSocketPreBuffer::release()
+void NXAsyncSocketPreBuffer::releaseStorage()
 {
     if (availableBytes() != 0)
         return;

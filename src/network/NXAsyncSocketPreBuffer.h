@@ -26,11 +26,18 @@ public:
     void didWrite(size_t count) { writeOffset_ += count; }
 
     void reset() { readOffset_ = writeOffset_ = 0; }
-    // Gives the storage back when no byte is stored (else does nothing).
-    void release();
+    // Gives the storage back when no byte is stored (else does nothing). Without storage (a
+    // read that went straight to its packet) nothing is done, without a call.
+    void release()
+    {
+        if (storage_.capacity() != 0)
+            releaseStorage();
+    }
     size_t capacity() const { return storage_.size(); }
 
 private:
+    void releaseStorage();
+
     std::vector<uint8_t> storage_;
     size_t initialCapacity_;
     size_t readOffset_ = 0;
