@@ -14,7 +14,7 @@ public:
 
     // Rebuilds the sums for rows of these heights.
     void reset(const std::vector<float>& heights);
-    int64_t count() const { return int64_t(extents_.size()); }
+    int64_t count() const { return count_; }
     // Row `row` now has that height.
     void setHeight(int64_t row, double height);
     // The offset of the top of `row` from the top of the first row (the sum of the extents of
@@ -26,6 +26,14 @@ public:
     int64_t rowAtOffset(double offset) const;
 
 private:
+    // Builds the tree for rows that all had the same extent so far.
+    void keepSums();
+
+    int64_t count_ = 0;
+    // While every row has the same whole extent (a long section's rows before they are built)
+    // no sums are kept: the offsets are its multiples, exactly as the sums would add up.
+    bool uniform_ = true;
+    double uniformExtent_ = 0;
     std::vector<double> extents_;
     std::vector<double> tree_; // 1-based Fenwick tree over extents_
 };
