@@ -223,7 +223,8 @@ private:
     void disconnectSocket();
     // A reply head with the server's own fields: `framing` (the body's length or coding),
     // "Connection" when the connection closes after it (always when `close`) or an HTTP/1.0
-    // client keeps it, "Date" and "Accept-Ranges".
+    // client keeps it, "Date" and "Accept-Ranges". The framing field's name is a literal, which
+    // stays where it is: a head made before is found by that place.
     NXHTTPMessage replyHead(int status, qsizetype bodyRoom, NXHTTPMessage::ServerField framing,
                             bool close);
     // After a closing error reply: reads and drops what the peer still sends, for a short
