@@ -53,7 +53,8 @@ struct Shelf {
         while (count > 0) {
             void* block = blocks[--count];
             BRIVANTA_SPARE_BLOCK_UNPOISON(block, Size);
-            ::operator delete(block, Size);
+            // Unsized: clang offers the sized form only when asked to.
+            ::operator delete(block);
         }
     }
 };
@@ -105,7 +106,7 @@ public:
                 return;
             }
         }
-        ::operator delete(block, n * sizeof(T));
+        ::operator delete(block);
     }
 
     template<class U>
