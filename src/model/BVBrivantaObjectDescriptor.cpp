@@ -14,6 +14,21 @@
 
 namespace {
 
+// Statements that write many rows at once come in kGroupSizes sizes, for 1, 2, 4, ...
+// kMostInGroup rows, each size its own prepared statement; places past the rows a group binds
+// match no row.
+constexpr int kGroupSizes = 8;
+constexpr size_t kMostInGroup = size_t(1) << (kGroupSizes - 1);
+
+// The size (as a power of two) of the statement that writes `rows` rows.
+int groupSizeFor(size_t rows)
+{
+    int size = 0;
+    while ((size_t(1) << size) < rows)
+        ++size;
+    return size;
+}
+
 enum Key {
     KeyInsertGap = 16,
     KeyCreatedAfter = 17,
@@ -234,8 +249,6 @@ bool BVBrivantaObjectDescriptor::updateSequencesForMasterIds(
     // written last for it, as the writes one by one would leave them. Sizes 1, 2, 4, ... 128;
     // pairs past those a group binds stay NULL, which matches no row.
     constexpr int kKeyPositions = 2530;
-    constexpr int kSizes = 8;
-    constexpr size_t kMostRows = size_t(1) << (kSizes - 1);
     std::vector<std::pair<int64_t, int64_t>> kept;
     kept.reserve(positions.size());
     std::unordered_map<int64_t, size_t> index;
@@ -247,11 +260,9 @@ bool BVBrivantaObjectDescriptor::updateSequencesForMasterIds(
             kept[found->second].second = sequence;
     }
     const bool stamp = broker.autoMaintainModified();
-    for (size_t start = 0; start < kept.size(); start += kMostRows) {
-        const size_t count = std::min(kMostRows, kept.size() - start);
-        int size = 0;
-        while ((size_t(1) << size) < count)
-            ++size;
+    for (size_t start = 0; start < kept.size(); start += kMostInGroup) {
+        const size_t count = std::min(kMostInGroup, kept.size() - start);
+        const int size = groupSizeFor(count);
         const int width = 1 << size;
         // The text of each form and size is made once per table and thread: with 128 rows it
         // costs as much as a few of the rows it writes.
@@ -274,7 +285,7 @@ bool BVBrivantaObjectDescriptor::updateSequencesForMasterIds(
                 + QLatin1Char(')');
         }
         auto statement
-            = broker.statementForDescriptor(*this, kKeyPositions + kSizes * stamp + size, sql);
+            = broker.statementForDescriptor(*this, kKeyPositions + kGroupSizes * stamp + size, sql);
         if (!statement)
             return false;
         for (size_t i = start; i < start + count; ++i) {
@@ -302,8 +313,6 @@ bool BVBrivantaObjectDescriptor::shiftSequencesForIds(
     // come in eight sizes, for 1, 2, 4, ... 128 ids, each size and stamp its own key; the ids
     // past those a group binds stay NULL, which matches no row.
     constexpr int kKeyShifts = 2500;
-    constexpr int kSizes = 8;
-    constexpr size_t kMostIds = size_t(1) << (kSizes - 1);
     std::erase_if(shifts, [](const auto& shift) { return shift.second == 0; });
     std::sort(shifts.begin(), shifts.end(), [](const auto& a, const auto& b) {
         return std::pair(a.second, a.first) < std::pair(b.second, b.first);
@@ -311,11 +320,9 @@ bool BVBrivantaObjectDescriptor::shiftSequencesForIds(
     for (size_t start = 0; start < shifts.size();) {
         const int64_t amount = shifts[start].second;
         size_t end = start + 1;
-        while (end < shifts.size() && end - start < kMostIds && shifts[end].second == amount)
+        while (end < shifts.size() && end - start < kMostInGroup && shifts[end].second == amount)
             ++end;
-        int size = 0;
-        while ((size_t(1) << size) < end - start)
-            ++size;
+        const int size = groupSizeFor(end - start);
         QString sql = QStringLiteral("UPDATE ") + tableName() + QStringLiteral(" SET ")
             + column("sequence") + QStringLiteral(" = ") + column("sequence")
             + QStringLiteral(" + ?");
@@ -327,8 +334,8 @@ bool BVBrivantaObjectDescriptor::shiftSequencesForIds(
         marks.chop(2);
         sql += QStringLiteral(" WHERE ") + column("oid") + QStringLiteral(" IN (") + marks
             + QLatin1Char(')');
-        auto statement
-            = broker.statementForDescriptor(*this, kKeyShifts + kSizes * int(stamp) + size, sql);
+        auto statement = broker.statementForDescriptor(
+            *this, kKeyShifts + kGroupSizes * int(stamp) + size, sql);
         if (!statement)
             return false;
         statement->bindInteger(amount);
