@@ -259,7 +259,7 @@ void NXHTTPConnection::startConnection()
     // Replies are whole when written; waiting to fill a segment only adds latency. (A socket
     // accepted by the server has it from the listener already.) Both in one turn of the socket
     // queue: each call would otherwise wait for a turn of its own.
-    asyncSocket_->synchronouslySetDelegateEnablingNoDelay(weak_from_this(), connectionQueue_);
+    asyncSocket_->setDelegateEnablingNoDelay(weak_from_this(), connectionQueue_);
     if (isSecureServer()) {
         // The map is declared first so that it is let go last: the certificates' own reference
         // here is then dropped before the map's, whose release orders it before the socket

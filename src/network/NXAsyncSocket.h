@@ -279,10 +279,11 @@ public:
     // the sockets it accepts from then on, as the kernel copies it to them: they need no call of
     // their own. Ends with the descriptors when the socket closes.
     void enableNoDelay();
-    // synchronouslySetDelegate(delegate, queue) and enableNoDelay() in one turn of the socket
-    // queue: what a connection does first with a socket it was handed.
-    void synchronouslySetDelegateEnablingNoDelay(std::weak_ptr<NXAsyncSocketDelegate> delegate,
-                                                 std::shared_ptr<platform::Queue> queue);
+    // setDelegate(delegate, queue) and enableNoDelay() in one turn of the socket queue, ahead of
+    // any read or write queued after it: what a connection does first with a socket it was
+    // handed.
+    void setDelegateEnablingNoDelay(std::weak_ptr<NXAsyncSocketDelegate> delegate,
+                                    std::shared_ptr<platform::Queue> queue);
     // Descriptors; -1 off the socket queue.
     int socketFD() const;
     int socket4FD() const;

@@ -281,13 +281,16 @@ void NXAsyncSocket::enableNoDelay()
     onSocketQueueSync([this] { applyNoDelay(); });
 }
 
-void NXAsyncSocket::synchronouslySetDelegateEnablingNoDelay(
-    std::weak_ptr<NXAsyncSocketDelegate> delegate, std::shared_ptr<platform::Queue> queue)
+void NXAsyncSocket::setDelegateEnablingNoDelay(std::weak_ptr<NXAsyncSocketDelegate> delegate,
+                                               std::shared_ptr<platform::Queue> queue)
 {
-    onSocketQueueSync([&] {
-        delegate_ = std::move(delegate);
-        delegateQueue_ = std::move(queue);
-        applyNoDelay();
+    // Applied at once on an idle socket queue (a connection's new socket), else queued ahead of
+    // whatever the caller queues next; nobody waits for it.
+    socketQueue_->asyncOrRunIdle([self = shared_from_this(), delegate = std::move(delegate),
+                                  queue = std::move(queue)]() mutable {
+        self->delegate_ = std::move(delegate);
+        self->delegateQueue_ = std::move(queue);
+        self->applyNoDelay();
     });
 }
 
