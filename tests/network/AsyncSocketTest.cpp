@@ -10,7 +10,9 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
+#include <atomic>
 #include <chrono>
+#include <mutex>
 #include <set>
 #include <thread>
 #include <utility>
@@ -166,6 +168,43 @@ TEST_F(AsyncSocketTest, NoDelayReachesEveryDescriptorAndSocketsAcceptedAfterItBu
     auto again = connectClient();
     ASSERT_TRUE(again);
     EXPECT_EQ(noDelayOf(*again), std::vector<int>{1});
+}
+
+// A connection's first call on its socket: the new delegate and queue hear every report of what
+// is queued after the call, whether the socket queue was idle or busy with another block then,
+// and the descriptor sends without delay from then on.
+TEST_F(AsyncSocketTest, ANewDelegateSetWithoutWaitingHearsWhatIsQueuedAfterIt)
+{
+    for (const bool busy : {false, true}) {
+        SCOPED_TRACE(busy ? "socket queue busy" : "socket queue idle");
+        ::close(std::exchange(client, -1));
+        auto socket = connectClient();
+        ASSERT_TRUE(socket);
+        ASSERT_EQ(noDelayOf(*socket), std::vector<int>{0});
+        std::mutex gate;
+        std::unique_lock<std::mutex> held(gate, std::defer_lock);
+        if (busy) {
+            held.lock();
+            std::atomic<bool> running{false};
+            socket->socketQueue()->async([&gate, &running] {
+                running = true;
+                std::lock_guard<std::mutex> wait(gate);
+            });
+            while (!running)
+                std::this_thread::yield();
+        }
+        auto next = std::make_shared<RecordingDelegate>();
+        socket->setDelegateEnablingNoDelay(next, next->queue);
+        socket->readDataToLength(4, -1, 9);
+        ASSERT_EQ(::send(client, "ping", 4, MSG_NOSIGNAL), 4);
+        if (held.owns_lock())
+            held.unlock();
+        ASSERT_TRUE(next->waitForCount(SocketEvent::Read, 1));
+        EXPECT_EQ(next->eventsOf(SocketEvent::Read)[0].data, QByteArray("ping"));
+        EXPECT_TRUE(delegate->eventsOf(SocketEvent::Read).empty());
+        EXPECT_EQ(noDelayOf(*socket), std::vector<int>{1});
+        socket->disconnect();
+    }
 }
 
 TEST_F(AsyncSocketTest, EveryConnectionOfBurstsAndLoneArrivalsIsAccepted)
