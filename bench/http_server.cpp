@@ -45,6 +45,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -767,8 +768,16 @@ void BM_Nginx(benchmark::State& state)
 // shared or virtual machine a CPU's speed drifts by half within seconds, so two servers measured
 // one after the other, seconds apart, differ that much by themselves. Medians of the rounds;
 // half-second rounds gave medians four times steadier from run to run than one-second ones.
-constexpr int kRounds = 12;
+constexpr int kDefaultRounds = 12;
 constexpr double kRoundSeconds = 0.5;
+
+// More rounds give a steadier median where the threads' batching swings from round to round.
+int rounds()
+{
+    const char* asked = std::getenv("BRIVANTA_HTTP_ROUNDS");
+    const int count = asked ? std::atoi(asked) : 0;
+    return count > 0 ? count : kDefaultRounds;
+}
 
 struct AlternatedResult {
     double rateRatio = 0; // median of the rounds' rate ratios, ours to nginx
@@ -815,7 +824,7 @@ void BM_Alternated(benchmark::State& state)
     double oursUser = 0, nginxUser = 0, oursReplies = 0, nginxReplies = 0;
     long errors = 0;
     for (auto _ : state) {
-        for (int round = 0; round < kRounds; ++round) {
+        for (int round = 0, count = rounds(); round < count; ++round) {
             const auto ours = [&] {
                 return measure(kind, server->listeningPort(), connections, 0, kRoundSeconds);
             };
@@ -931,7 +940,7 @@ void printRatios()
         std::printf("%s, both servers in turn (%d rounds of %.1f s each): rate ratio %.2f "
                     "(rounds %.2f to %.2f), p99 ratio %.2f, CPU per reply %.1f us ours (%.1f in "
                     "user space), %.1f us nginx (%.1f)\n",
-                    what.c_str(), kRounds, kRoundSeconds, result.rateRatio, result.lowestRatio,
+                    what.c_str(), rounds(), kRoundSeconds, result.rateRatio, result.lowestRatio,
                     result.highestRatio, result.p99Ratio, result.oursCpu, result.oursUser,
                     result.nginxCpu, result.nginxUser);
     const auto range = results().find("ours/range_64m/1");
@@ -955,6 +964,19 @@ int main(int argc, char** argv)
         ::setrlimit(RLIMIT_NOFILE, &files);
     }
     platform::setLogSink([](const QString&) {});
+    // For an outside load tool (wrk): both hello servers stay up until this process is stopped.
+    if (argc > 1 && std::strcmp(argv[1], "--serve-hello") == 0) {
+        const Nginx nginx(false, true);
+        const auto server = startOurServer(NXHTTPServer::connectionClass<HelloConnection>());
+        if (nginx.error() || !server) {
+            std::fprintf(stderr, "%s\n", nginx.error() ? nginx.error() : "the server did not start");
+            return 1;
+        }
+        std::printf("ours %u nginx %u nginx-pid %d\n", unsigned(server->listeningPort()),
+                    unsigned(nginx.port()), int(nginx.pid()));
+        std::fflush(stdout);
+        return application.exec();
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
