@@ -964,6 +964,19 @@ int main(int argc, char** argv)
         ::setrlimit(RLIMIT_NOFILE, &files);
     }
     platform::setLogSink([](const QString&) {});
+    // For an outside load tool (wrk): both hello servers stay up until this process is stopped.
+    if (argc > 1 && std::strcmp(argv[1], "--serve-hello") == 0) {
+        const Nginx nginx(false, true);
+        const auto server = startOurServer(NXHTTPServer::connectionClass<HelloConnection>());
+        if (nginx.error() || !server) {
+            std::fprintf(stderr, "%s\n", nginx.error() ? nginx.error() : "the server did not start");
+            return 1;
+        }
+        std::printf("ours %u nginx %u nginx-pid %d\n", unsigned(server->listeningPort()),
+                    unsigned(nginx.port()), int(nginx.pid()));
+        std::fflush(stdout);
+        return application.exec();
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -17,8 +17,6 @@
 namespace platform {
 namespace {
 
-thread_local Queue* runningQueue = nullptr;
-
 // The reactor: the context that waits for descriptors' readiness, apart from the pool that
 // runs serial queues and timers. Created with a concurrency hint of one, it runs the handler of
 // an event on the thread that waited for it and then waits again on that same thread: a context
@@ -30,12 +28,18 @@ thread_local Queue* runningQueue = nullptr;
 // threads sleep on the same context, and a watchdog posts an empty handler when one turn has held
 // its thread for a whole period: that wakes a stand-in, which takes over the waiting and the
 // events queued behind the slow one.
+class Reactor;
+// The reactor once made, for the turns of its threads (which it starts only after setting it):
+// a turn per event then skips the look-up of the pool.
+std::atomic<Reactor*> theReactor{nullptr};
+
 class Reactor {
 public:
     explicit Reactor(unsigned threads)
         : context_(1)
         , guard_(asio::make_work_guard(context_))
     {
+        theReactor.store(this, std::memory_order_release);
         for (unsigned i = 0; i < threads; ++i)
             threads_.emplace_back([this] { context_.run(); });
         watchdog_ = std::thread([this] { watch(); });
@@ -223,8 +227,8 @@ void* Queue::currentSpecific(const void* key)
 
 Queue* Queue::current()
 {
-    if (runningQueue)
-        return runningQueue;
+    if (running_)
+        return running_;
     if (MainQueue::isMainThread())
         return MainQueue::instance().get();
     return nullptr;
@@ -236,20 +240,24 @@ QString Queue::currentLabel()
     return queue ? queue->label() : QString();
 }
 
-Queue::CurrentScope::CurrentScope(Queue* queue)
-    : previous_(runningQueue)
-{
-    runningQueue = queue;
-}
-
-Queue::CurrentScope::~CurrentScope() { runningQueue = previous_; }
+constinit thread_local Queue* Queue::running_ = nullptr;
 
 asio::io_context& ioContext() { return ioPool().context(); }
 
 asio::io_context& reactorContext() { return ioPool().reactor().context(); }
 
-ReactorTurn::ReactorTurn() { ioPool().reactor().turnStarted(); }
+namespace {
 
-ReactorTurn::~ReactorTurn() { ioPool().reactor().turnFinished(); }
+Reactor& turnsReactor()
+{
+    Reactor* const reactor = theReactor.load(std::memory_order_acquire);
+    return reactor ? *reactor : ioPool().reactor();
+}
+
+} // namespace
+
+ReactorTurn::ReactorTurn() { turnsReactor().turnStarted(); }
+
+ReactorTurn::~ReactorTurn() { turnsReactor().turnFinished(); }
 
 } // namespace platform

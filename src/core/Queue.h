@@ -64,11 +64,16 @@ public:
 protected:
     explicit Queue(QString label);
 
-    // Marks this queue as the running one on this thread for the scope's lifetime.
+    // Marks this queue as the running one on this thread for the scope's lifetime. (Inline: every
+    // hop of a request passes through one or two.)
     class CurrentScope {
     public:
-        explicit CurrentScope(Queue* queue);
-        ~CurrentScope();
+        explicit CurrentScope(Queue* queue)
+            : previous_(running_)
+        {
+            running_ = queue;
+        }
+        ~CurrentScope() { running_ = previous_; }
         CurrentScope(const CurrentScope&) = delete;
         CurrentScope& operator=(const CurrentScope&) = delete;
 
@@ -77,6 +82,9 @@ protected:
     };
 
 private:
+    // The queue whose block runs on this thread (constant-initialised: read without a wrapper call).
+    static constinit thread_local Queue* running_;
+
     QString label_;
     // Guards the values: held for a few loads and stores only, so a flag does (a mutex would
     // add 40 bytes to every queue, one per open connection).

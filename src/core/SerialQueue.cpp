@@ -89,11 +89,42 @@ SerialQueue::SerialQueue(Key, const QString& label, std::shared_ptr<Queue> targe
 
 thread_local std::vector<SerialQueue::Item> SerialQueue::Items::spare_;
 
+struct SerialQueue::DrainFrame {
+    explicit DrainFrame(SerialQueue* drained)
+        : queue(drained)
+        , outer(runningDrain_)
+    {
+        runningDrain_ = this;
+    }
+    ~DrainFrame() { runningDrain_ = outer; }
+    DrainFrame(const DrainFrame&) = delete;
+    DrainFrame& operator=(const DrainFrame&) = delete;
+
+    SerialQueue* const queue;
+    DrainFrame* const outer;
+    Block held; // counted as listed in the queue's state while `holding`
+    bool holding = false;
+};
+
+thread_local SerialQueue::DrainFrame* SerialQueue::runningDrain_ = nullptr;
+
 void SerialQueue::Items::push_back(Block&& block, Waiter* waiter)
 {
     if (items_.capacity() == 0 && spare_.capacity() != 0)
         items_.swap(spare_);
     items_.emplace_back(std::move(block), waiter);
+}
+
+void SerialQueue::Items::push_front(Block&& block)
+{
+    if (head_ > 0) {
+        // The slot before the front is an emptied, taken item.
+        items_[--head_] = Item(std::move(block), nullptr);
+        return;
+    }
+    if (items_.capacity() == 0 && spare_.capacity() != 0)
+        items_.swap(spare_);
+    items_.emplace(items_.begin(), std::move(block), nullptr);
 }
 
 void SerialQueue::Items::pop_front()
@@ -169,8 +200,36 @@ bool SerialQueue::releaseIfEmpty()
                                           std::memory_order_relaxed);
 }
 
+bool SerialQueue::holdInOwnDrain(Block& block)
+{
+    DrainFrame* const frame = runningDrain_;
+    if (!frame || frame->queue != this || frame->holding)
+        return false;
+    // Owned, nothing listed: the block goes before whatever is listed from now on. Counted as
+    // listed, so that the queue is not given up while it waits.
+    uint64_t ownedAndEmpty = kOwned;
+    if (!state_.compare_exchange_strong(ownedAndEmpty, kOwned + kListed,
+                                        std::memory_order_relaxed))
+        return false;
+    frame->held = std::move(block);
+    frame->holding = true;
+    ++pendingBlocks;
+    return true;
+}
+
+void SerialQueue::listHeldFirst(DrainFrame& frame)
+{
+    if (!frame.holding)
+        return;
+    frame.holding = false;
+    std::lock_guard<std::mutex> lock(mutex_);
+    items_.push_front(std::move(frame.held));
+}
+
 bool SerialQueue::enqueue(Block&& block)
 {
+    if (holdInOwnDrain(block))
+        return false; // the queue is this thread's, running
     std::lock_guard<std::mutex> lock(mutex_);
     items_.push_back(std::move(block), nullptr);
     ++pendingBlocks;
@@ -363,6 +422,7 @@ void SerialQueue::runInline(const Block& block)
 void SerialQueue::drain(Block* first)
 {
     CurrentScope scope(this);
+    DrainFrame frame(this);
     int done = 0;
     if (first) {
         (*first)();
@@ -375,15 +435,23 @@ void SerialQueue::drain(Block* first)
         }
     }
     for (; done < kBlocksPerTurn; ++done) {
-        if (releaseIfEmpty())
-            return;
-        std::unique_lock<std::mutex> lock(mutex_);
-        Item item = takeFront();
-        lock.unlock();
-        if (item.waiter) {
-            // The synchronous caller owns the queue now and hands it on when done.
-            item.waiter->grant();
-            return;
+        Item item;
+        if (frame.holding) {
+            // Handed to this queue by its own last block while nothing was listed: next in line.
+            item.block = std::move(frame.held);
+            frame.holding = false;
+            state_.fetch_sub(kListed, std::memory_order_relaxed);
+        } else {
+            if (releaseIfEmpty())
+                return;
+            std::unique_lock<std::mutex> lock(mutex_);
+            item = takeFront();
+            lock.unlock();
+            if (item.waiter) {
+                // The synchronous caller owns the queue now and hands it on when done.
+                item.waiter->grant();
+                return;
+            }
         }
         item.block();
         // Counted as run once what the block held is released too.
@@ -397,6 +465,7 @@ void SerialQueue::drain(Block* first)
             break;
         }
     }
+    listHeldFirst(frame);
     schedule();
 }
 

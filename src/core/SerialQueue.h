@@ -62,6 +62,8 @@ private:
         void push_back(Block&& block, Waiter* waiter);
         Item& front() { return items_[head_]; }
         void pop_front();
+        // Puts back, first in line, a block that was to run before everything listed.
+        void push_front(Block&& block);
         template<class Visit>
         void forEach(Visit visit) const
         {
@@ -77,6 +79,15 @@ private:
         static thread_local std::vector<Item> spare_;
     };
 
+    // The drain of a queue running on this thread, and the one block handed to that same queue
+    // from within it while nothing was listed (the common reply to a running block).
+    struct DrainFrame;
+    static thread_local DrainFrame* runningDrain_;
+    // Keeps `block` in this thread's running drain of this queue, to run next, when nothing is
+    // listed: no lock and no list for a block the queue hands itself (true).
+    bool holdInOwnDrain(Block& block);
+    // Lists the held block of `frame` first, when its turn ends before it ran.
+    void listHeldFirst(DrainFrame& frame);
     // Queues the block; true when the queue was idle and the caller must now start its drain.
     bool enqueue(Block&& block);
     // With the lock held: counts an item just listed and takes the queue if it was idle (true).

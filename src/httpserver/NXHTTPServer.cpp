@@ -97,13 +97,20 @@ struct NXHTTPServer::PeerTable {
     // nor drops an entry each time; beyond it every such entry goes, so what stays is bounded.
     static constexpr size_t kKeptIdlePeers = 16;
 
-    std::mutex mutex;
+    explicit PeerTable(std::mutex& guard)
+        : mutex(guard)
+    {
+    }
+
+    // The connection list's lock: an accept takes its place in the same section that counts
+    // the open connections, and a dying connection gives it back in the one that drops it.
+    std::mutex& mutex;
     std::map<PeerKey, PeerCount> counts;
 
     // A place for one more connection from `peer`; empty when it holds `limit` (0: none).
+    // Called with the mutex held.
     PeerPlace take(const PeerKey& peer, size_t limit)
     {
-        std::lock_guard<std::mutex> lock(mutex);
         const auto entry = counts.try_emplace(peer).first;
         PeerCount& count = entry->second;
         if (limit != 0 && count.count >= limit)
@@ -113,17 +120,30 @@ struct NXHTTPServer::PeerTable {
         return PeerPlace(this, &count);
     }
 
+    // Called with the mutex held.
+    void giveBackHoldingLock(PeerCount* count)
+    {
+        if (--count->count == 0 && counts.size() > kKeptIdlePeers)
+            counts.erase(count->key);
+    }
+
     void giveBack(PeerCount* count)
     {
         std::lock_guard<std::mutex> lock(mutex);
-        if (--count->count == 0 && counts.size() > kKeptIdlePeers)
-            counts.erase(count->key);
+        giveBackHoldingLock(count);
     }
 };
 
 void NXHTTPServer::PeerPlace::giveBack()
 {
     table_->giveBack(std::exchange(count_, nullptr));
+    table_ = nullptr;
+}
+
+void NXHTTPServer::PeerPlace::giveBackHoldingLock()
+{
+    if (count_)
+        table_->giveBackHoldingLock(std::exchange(count_, nullptr));
     table_ = nullptr;
 }
 
@@ -145,7 +165,7 @@ NXHTTPServer::NXHTTPServer()
     : serverQueue_(platform::SerialQueue::create(QStringLiteral("NXHTTPServer")))
     , connectionQueue_(platform::SerialQueue::create(QStringLiteral("NXHTTPConnection")))
     , connectionClass_(connectionClass<NXHTTPConnection>())
-    , peers_(std::make_unique<PeerTable>())
+    , peers_(std::make_unique<PeerTable>(connectionsLock_))
 {
     serverQueue_->setSpecific(&isOnServerQueueKey_, this);
     connectionQueue_->setSpecific(&isOnConnectionQueueKey_, this);
@@ -524,10 +544,14 @@ bool NXHTTPServer::removeWebSocket(NXWebSocket* webSocket)
 
 bool NXHTTPServer::removeConnection(NXHTTPConnection* connection)
 {
-    // Released after the lock: the connection may end here.
+    // Released after the lock: the connection may end here. Its place goes back under the lock
+    // already held.
     Entry<NXHTTPConnection> leaving;
     std::lock_guard<std::mutex> lock(connectionsLock_);
-    return takeOut(connections_, connection, &leaving);
+    if (!takeOut(connections_, connection, &leaving))
+        return false;
+    leaving.place.giveBackHoldingLock();
+    return true;
 }
 
 // ----- Publication ------------------------------------------------------------------------------

@@ -181,6 +181,8 @@ private:
                 giveBack();
         }
         explicit operator bool() const { return count_ != nullptr; }
+        // Gives the place back now, with the connection list's lock held (no-op when empty).
+        void giveBackHoldingLock();
 
     private:
         void giveBack(); // when holding a place
@@ -188,6 +190,8 @@ private:
         PeerCount* count_ = nullptr;
     };
     // Outlives every place: they live in the lists below, or in locals of this server's calls.
+    // Guarded by `connectionsLock_`, which every place giving itself back takes; so no place may
+    // be destroyed while that lock is held.
     std::unique_ptr<PeerTable> peers_;
     // The configuration handed to accepted connections (server queue only).
     std::shared_ptr<NXHTTPConfig> acceptConfig_;

@@ -23,6 +23,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <optional>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -36,6 +37,25 @@ struct PeerAddress {
     unsigned char address[16];
     uint16_t port;
     uint32_t scope;
+};
+
+// The failure of a read or write pass, made only when one comes: a pass that goes well (nearly
+// every one) then makes and destroys no error value.
+class PassFailure {
+public:
+    bool isNull() const { return !error_ || error_->isNull(); }
+    PassFailure& operator=(platform::Error error)
+    {
+        error_ = std::move(error);
+        return *this;
+    }
+    // Where a call that reports its failure through a pointer puts it.
+    platform::Error* out() { return &error_.emplace(); }
+    // Only when not null.
+    operator const platform::Error&() const { return *error_; }
+
+private:
+    std::optional<platform::Error> error_;
 };
 
 template<class T>
@@ -739,7 +759,7 @@ void NXAsyncSocket::doReadData()
     bool done = false;
     bool waiting = false;
     bool socketEOF = flags_ & kSocketHasReadEOF;
-    platform::Error error;
+    PassFailure error;
     uint64_t totalBytesReadForCurrentRead = 0;
     bool readOnNow = false; // a read filled its guess and more bytes wait
 
@@ -800,7 +820,7 @@ void NXAsyncSocket::doReadData()
 
         int64_t bytesRead = 0;
         if (flags_ & kSocketSecure) {
-            bytesRead = sslRead(destination, bytesToRead, &waiting, &error);
+            bytesRead = sslRead(destination, bytesToRead, &waiting, error.out());
             if (bytesRead < 0)
                 bytesRead = 0;
             else if (bytesRead == 0 && !waiting && error.isNull())
@@ -1424,13 +1444,13 @@ void NXAsyncSocket::doWriteData()
     }
 
     bool waiting = false;
-    platform::Error error;
+    PassFailure error;
     uint64_t bytesWritten = 0;
     const auto* data = reinterpret_cast<const uint8_t*>(packet->buffer.constData());
     const uint64_t length = uint64_t(packet->buffer.size());
     const uint64_t toWrite = length - packet->bytesDone;
     if (flags_ & kSocketSecure) {
-        const int64_t result = sslWrite(data + packet->bytesDone, toWrite, &waiting, &error);
+        const int64_t result = sslWrite(data + packet->bytesDone, toWrite, &waiting, error.out());
         if (result > 0)
             bytesWritten = uint64_t(result);
     } else {

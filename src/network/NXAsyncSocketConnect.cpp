@@ -1,6 +1,7 @@
-// Connecting an NXAsyncSocket outward: resolving a host on the global queue, then a non-blocking
-// connect whose outcome is read from write readiness on the socket queue. Only the socket queue
-// ever touches the descriptor, so closing it during a connect cannot hit a number reused since.
+// Connecting an NXAsyncSocket outward: resolving a host on the global queue (an IPv4 address
+// needs none), then a non-blocking connect whose outcome is read from write readiness on the
+// socket queue. Only the socket queue ever touches the descriptor, so closing it during a connect
+// cannot hit a number reused since.
 #include "network/NXAsyncSocket.h"
 
 #include "core/GlobalQueue.h"
@@ -68,6 +69,20 @@ bool resolveLoopback(const QString& host, uint16_t port, QByteArray* address4,
     return true;
 }
 
+// A dotted IPv4 address is its own answer, the one the system's resolver gives for it: a sync
+// run connects to its peer's address once per request and needs no trip to another thread for
+// it.
+bool resolveIPv4Literal(const QString& host, uint16_t port, QByteArray* address4)
+{
+    sockaddr_in a4 {};
+    if (::inet_pton(AF_INET, host.toLatin1().constData(), &a4.sin_addr) != 1)
+        return false;
+    a4.sin_family = AF_INET;
+    a4.sin_port = htons(port);
+    *address4 = bytesOf(&a4, sizeof a4);
+    return true;
+}
+
 } // namespace
 
 void NXAsyncSocket::setResolver(Resolver resolver)
@@ -105,6 +120,16 @@ bool NXAsyncSocket::connectToHost(const QString& host, uint16_t port, const QStr
         const int index = connectIndex_;
         std::weak_ptr<NXAsyncSocket> weak = weak_from_this();
         std::shared_ptr<platform::Queue> socketQueue = socketQueue_;
+        if (QByteArray literal; resolveIPv4Literal(host, port, &literal)) {
+            // After this block, as a look-up's answer would come.
+            socketQueue->async([weak, index, literal] {
+                if (auto self = weak.lock())
+                    self->lookupDidSucceed(index, literal, QByteArray());
+            });
+            startConnectTimeout(timeout);
+            result = true;
+            return;
+        }
         platform::GlobalQueue::instance()->async([weak, socketQueue, index, host, port] {
             QByteArray address4;
             QByteArray address6;

@@ -327,6 +327,137 @@ TEST(SerialQueueTest, BlocksAPoolBlockHandsOnRunAfterItInTheOrderAsked)
     }
 }
 
+namespace {
+
+// The steps blocks on several threads note, in the order they noted them.
+class Steps {
+public:
+    void note(const char* step)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        steps_.emplace_back(step);
+    }
+    std::vector<std::string> taken()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return steps_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::string> steps_;
+};
+
+} // namespace
+
+TEST(SerialQueueTest, ABlockAQueueHandsItselfRunsAfterItInTurnWithWhatOthersList)
+{
+    // A running block hands its own queue the next block (as a reply to a write it made does),
+    // while another thread lists blocks on the same queue before or after that hand, and the
+    // running block may end its turn (a continuation asked for elsewhere) or run the queue's
+    // last block of a turn: each block still runs once, in the order it was asked for.
+    enum class Other { None, ListsBefore, ListsAfter, WaitsAfter };
+    struct Case {
+        const char* name;
+        Other other;
+        bool endsTurn; // the running block asks another queue for a continuation first
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"alone", Other::None, false, {"running", "handed"}},
+        {"another thread listed before", Other::ListsBefore, false,
+         {"running", "other", "handed"}},
+        {"another thread listed after", Other::ListsAfter, false,
+         {"running", "handed", "other"}},
+        {"another thread waits after", Other::WaitsAfter, false,
+         {"running", "handed", "other"}},
+        {"turn ends, listed after", Other::ListsAfter, true, {"running", "handed", "other"}},
+        {"turn ends, waits after", Other::WaitsAfter, true, {"running", "handed", "other"}},
+    };
+    auto queue = SerialQueue::create(QStringLiteral("test.self.queue"));
+    auto elsewhere = SerialQueue::create(QStringLiteral("test.self.elsewhere"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int round = 0; round < 20; ++round) {
+            queue->sync([] {});
+            elsewhere->sync([] {});
+            Steps steps;
+            const auto note = [&](const char* step) { steps.note(step); };
+            Group group;
+            Semaphore go(0);
+            Semaphore listed(0);
+            std::thread other([&] {
+                go.wait();
+                if (c.other == Other::None)
+                    return;
+                if (c.other == Other::WaitsAfter) {
+                    queue->sync([&] { note("other"); }); // returns only after its turn
+                } else {
+                    group.async(*queue, [&] { note("other"); });
+                    listed.signal();
+                }
+            });
+            group.async(*queue, [&] {
+                if (c.endsTurn) {
+                    // Runs on this thread after the block, or elsewhere: not in the order.
+                    group.enter();
+                    elsewhere->asyncContinuation([&] { group.leave(); });
+                }
+                if (c.other == Other::ListsBefore) {
+                    go.signal();
+                    listed.wait();
+                }
+                group.async(*queue, [&] { note("handed"); });
+                if (c.other == Other::ListsAfter) {
+                    go.signal();
+                    listed.wait();
+                } else if (c.other == Other::WaitsAfter) {
+                    // Most often listed as a waiter while this block still runs.
+                    go.signal();
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                }
+                note("running");
+            });
+            if (c.other == Other::None)
+                go.signal();
+            group.wait();
+            other.join();
+            ASSERT_EQ(steps.taken(), c.expected) << "round " << round;
+        }
+    }
+}
+
+TEST(SerialQueueTest, BlocksHandedOnFromBlockToBlockOutlastATurnInOrder)
+{
+    // Each block hands the queue the next one, far past the blocks a turn runs, while another
+    // thread lists its own: both runs keep their order, and none is lost when a turn ends.
+    auto queue = SerialQueue::create(QStringLiteral("test.self.chain"));
+    constexpr int kChain = 1000;
+    std::vector<int> chain; // changed on the queue only
+    std::vector<int> listed;
+    std::promise<void> chainDone;
+    std::function<void(int)> link = [&](int i) {
+        chain.push_back(i);
+        if (i + 1 < kChain)
+            queue->async([&, i] { link(i + 1); });
+        else
+            chainDone.set_value();
+    };
+    Group group;
+    queue->async([&] { link(0); });
+    for (int i = 0; i < kChain; ++i)
+        group.async(*queue, [&, i] { listed.push_back(i); });
+    auto done = chainDone.get_future();
+    await(done);
+    group.wait();
+    ASSERT_EQ(int(chain.size()), kChain);
+    ASSERT_EQ(int(listed.size()), kChain);
+    for (int i = 0; i < kChain; ++i) {
+        ASSERT_EQ(chain[i], i);
+        ASSERT_EQ(listed[i], i);
+    }
+}
+
 TEST(SerialQueueTest, ASyncOnAQueueThatTheSameBlockHandedAContinuationRunsThatFirst)
 {
     // A pool block hands the second queue a continuation (work meant to run after the block,
@@ -354,12 +485,8 @@ TEST(SerialQueueTest, ASyncOnAQueueThatTheSameBlockHandedAContinuationRunsThatFi
         for (int round = 0; round < 20; ++round) {
             // The second queue idle first: the last round's drain may still be ending.
             second->sync([] {});
-            std::mutex mutex;
-            std::vector<std::string> order;
-            const auto note = [&](const char* step) {
-                std::lock_guard<std::mutex> lock(mutex);
-                order.emplace_back(step);
-            };
+            Steps steps;
+            const auto note = [&](const char* step) { steps.note(step); };
             Semaphore holding(0);
             Semaphore release(0);
             if (c.second == Second::BusyOnAnotherThread) {
@@ -389,8 +516,7 @@ TEST(SerialQueueTest, ASyncOnAQueueThatTheSameBlockHandedAContinuationRunsThatFi
                 std::fflush(stderr);
                 std::_Exit(1);
             }
-            std::lock_guard<std::mutex> lock(mutex);
-            ASSERT_EQ(order, c.expected) << "round " << round;
+            ASSERT_EQ(steps.taken(), c.expected) << "round " << round;
         }
     }
 }

@@ -1,14 +1,20 @@
-// NXAsyncSocket connecting outward on loopback: names, addresses, refusals, time-outs, and a
-// disconnect during a connect.
+// NXAsyncSocket connecting outward on loopback: names, addresses, refusals, time-outs, writes
+// held until the connection stands, and a disconnect during a connect.
 #include "SocketTestSupport.h"
 
 #include "network/NXAsyncSocket.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <netdb.h>
+#include <thread>
 
 namespace {
 
@@ -32,6 +38,29 @@ QByteArray loopbackAddress4(uint16_t port)
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     return QByteArray(reinterpret_cast<const char*>(&address), sizeof address);
+}
+
+// A loopback port nobody listens on: bound once, then released.
+uint16_t closedLoopbackPort()
+{
+    const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const QByteArray address = loopbackAddress4(0);
+    ::bind(probe, reinterpret_cast<const sockaddr*>(address.constData()), socklen_t(address.size()));
+    sockaddr_in bound {};
+    socklen_t length = sizeof bound;
+    ::getsockname(probe, reinterpret_cast<sockaddr*>(&bound), &length);
+    ::close(probe);
+    return ntohs(bound.sin_port);
+}
+
+// Where an event of `kind` first stands among `events`; -1 when none does.
+long firstIndexOf(const std::vector<SocketEvent>& events, SocketEvent::Kind kind)
+{
+    for (size_t i = 0; i < events.size(); ++i) {
+        if (events[i].kind == kind)
+            return long(i);
+    }
+    return -1;
 }
 
 // A raw IPv4 loopback listener whose accept queue is full: further connects hang unanswered.
@@ -225,15 +254,7 @@ TEST_F(AsyncSocketConnectTest, BadRequestsAnswerNoAndLeaveTheSocketDisconnected)
 
 TEST_F(AsyncSocketConnectTest, FailuresAfterTheStartCloseWithTheirErrors)
 {
-    // A port nobody listens on: bound once, then released.
-    const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    QByteArray address = loopbackAddress4(0);
-    ::bind(probe, reinterpret_cast<const sockaddr*>(address.constData()), socklen_t(address.size()));
-    sockaddr_in bound {};
-    socklen_t length = sizeof bound;
-    ::getsockname(probe, reinterpret_cast<sockaddr*>(&bound), &length);
-    ::close(probe);
-    const uint16_t closedPort = ntohs(bound.sin_port);
+    const uint16_t closedPort = closedLoopbackPort();
 
     struct Case {
         QString host;
@@ -319,4 +340,251 @@ TEST_F(AsyncSocketConnectTest, DisconnectDuringAConnectLeavesASocketOpenedMeanwh
     EXPECT_EQ(serverDelegate->eventsOf(SocketEvent::Read)[0].data, QByteArray("ping"));
     EXPECT_TRUE(delegate->eventsOf(SocketEvent::Disconnect).empty());
     other->disconnect();
+}
+
+// A dotted IPv4 address connects without asking any resolver, as the system's resolver would
+// answer it: to that address and port, a refusal and the disabled protocol closing as after a
+// look-up.
+TEST_F(AsyncSocketConnectTest, AnIPv4AddressConnectsAsItsLookUpWould)
+{
+    const uint16_t closedPort = closedLoopbackPort();
+    struct Case {
+        const char* what;
+        uint16_t port;
+        bool ipv4Enabled;
+        long code; // 0: connects and reads; -1: the disabled protocol's error
+    };
+    const Case cases[] = {
+        {"listening", port, true, 0},
+        {"nobody listening", closedPort, true, ECONNREFUSED},
+        {"IPv4 disabled", port, false, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        resolverCalls = 0;
+        auto delegate = std::make_shared<RecordingDelegate>();
+        auto socket = NXAsyncSocket::create(delegate, delegate->queue);
+        socket->setIPv4Enabled(c.ipv4Enabled);
+        ASSERT_TRUE(socket->connectToHost(QStringLiteral("127.0.0.1"), c.port, 5.0, nullptr));
+        if (c.code == 0) {
+            socket->readDataToLength(5, -1, 3);
+            ASSERT_TRUE(delegate->waitForCount(SocketEvent::Read, 1));
+            const auto connects = delegate->eventsOf(SocketEvent::Connect);
+            ASSERT_EQ(connects.size(), 1u);
+            EXPECT_EQ(QString::fromUtf8(connects[0].data), QStringLiteral("127.0.0.1"));
+            EXPECT_EQ(connects[0].length, c.port);
+            EXPECT_EQ(delegate->eventsOf(SocketEvent::Read)[0].data, QByteArray("hello"));
+            socket->disconnect();
+        } else {
+            ASSERT_TRUE(delegate->waitForCount(SocketEvent::Disconnect, 1));
+            const platform::Error error = delegate->eventsOf(SocketEvent::Disconnect)[0].error;
+            if (c.code > 0)
+                EXPECT_EQ(error.code(), c.code);
+            else
+                EXPECT_EQ(error.localizedDescription(),
+                          QStringLiteral("IPv4 has been disabled and DNS lookup found no IPv6 "
+                                         "address."));
+            EXPECT_TRUE(delegate->eventsOf(SocketEvent::Connect).empty());
+            EXPECT_TRUE(socket->isDisconnected());
+        }
+        EXPECT_EQ(resolverCalls.load(), 0);
+    }
+}
+
+// Writes made right after the connect call, before any descriptor is connected (or exists), wait
+// for the connection and then leave whole and in order, each reported after the connect.
+TEST_F(AsyncSocketConnectTest, WritesMadeBeforeTheConnectionLeaveInOrderOnceItStands)
+{
+    struct Case {
+        const char* what;
+        std::function<bool(NXAsyncSocket&)> connect;
+    };
+    const Case cases[] = {
+        {"IPv4 address",
+         [&](NXAsyncSocket& s) { return s.connectToHost(QStringLiteral("127.0.0.1"), port); }},
+        {"looked-up name",
+         [&](NXAsyncSocket& s) {
+             return s.connectToHost(QStringLiteral("tasks.example.test"), port);
+         }},
+        {"loopback name",
+         [&](NXAsyncSocket& s) { return s.connectToHost(QStringLiteral("localhost"), port); }},
+        {"socket address", [&](NXAsyncSocket& s) { return s.connectToAddress(loopbackAddress4(port)); }},
+    };
+    size_t accepted = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Repeated: the order of the connect's own steps and the writes' varies from run to run.
+        for (int round = 0; round < 8; ++round) {
+            SCOPED_TRACE(round);
+            auto delegate = std::make_shared<RecordingDelegate>();
+            auto socket = NXAsyncSocket::create(delegate, delegate->queue);
+            socket->setIPv6Enabled(false);
+            ASSERT_TRUE(c.connect(*socket));
+            socket->writeData(QByteArray("GET /"), -1, 1);
+            socket->writeData(QByteArray(" HTTP/1.1\r\n\r\n"), -1, 2);
+            socket->readDataToLength(5, -1, 3);
+
+            auto child = serverDelegate->acceptedSocket(accepted++);
+            ASSERT_TRUE(child);
+            child->readDataToData(QByteArray("\r\n\r\n"), 5.0, 4);
+            ASSERT_TRUE(serverDelegate->waitFor([&](const std::vector<SocketEvent>& events) {
+                return std::any_of(events.begin(), events.end(), [&](const SocketEvent& e) {
+                    return e.kind == SocketEvent::Read && e.socket == child.get();
+                });
+            }));
+            for (const SocketEvent& e : serverDelegate->eventsOf(SocketEvent::Read)) {
+                if (e.socket == child.get())
+                    EXPECT_EQ(e.data, QByteArray("GET / HTTP/1.1\r\n\r\n"));
+            }
+
+            ASSERT_TRUE(delegate->waitForCount(SocketEvent::Read, 1));
+            ASSERT_TRUE(delegate->waitForCount(SocketEvent::Write, 2));
+            const auto events = delegate->events();
+            const auto writes = delegate->eventsOf(SocketEvent::Write);
+            EXPECT_EQ(writes[0].tag, 1);
+            EXPECT_EQ(writes[1].tag, 2);
+            EXPECT_LT(firstIndexOf(events, SocketEvent::Connect),
+                      firstIndexOf(events, SocketEvent::Write));
+            EXPECT_TRUE(delegate->eventsOf(SocketEvent::Disconnect).empty());
+            EXPECT_EQ(delegate->eventsOf(SocketEvent::Read)[0].data, QByteArray("hello"));
+            socket->disconnect();
+            child->disconnect();
+        }
+    }
+}
+
+// A connect that fails ends the writes queued behind it with its own error: none is reported
+// written, none leaves later, and one made after the failure is dropped.
+TEST_F(AsyncSocketConnectTest, WritesQueuedBehindAFailedConnectEndWithItsError)
+{
+    const uint16_t closedPort = closedLoopbackPort();
+    FullListener full;
+    struct Case {
+        const char* what;
+        std::function<bool(NXAsyncSocket&)> connect;
+        QString domain;
+        long code;
+        bool needsFullListener;
+    };
+    const Case cases[] = {
+        {"IPv4 address refused",
+         [&](NXAsyncSocket& s) { return s.connectToHost(QStringLiteral("127.0.0.1"), closedPort); },
+         QStringLiteral("NSPOSIXErrorDomain"), ECONNREFUSED, false},
+        {"looked-up name refused",
+         [&](NXAsyncSocket& s) {
+             return s.connectToHost(QStringLiteral("tasks.example.test"), closedPort);
+         },
+         QStringLiteral("NSPOSIXErrorDomain"), ECONNREFUSED, false},
+        {"unknown name",
+         [&](NXAsyncSocket& s) {
+             return s.connectToHost(QStringLiteral("unknown.example.test"), port);
+         },
+         QStringLiteral("kCFStreamErrorDomainNetDB"), EAI_NONAME, false},
+        {"timed out",
+         [&](NXAsyncSocket& s) {
+             return s.connectToHost(QStringLiteral("127.0.0.1"), full.port(), 0.3, nullptr);
+         },
+         NXAsyncSocket::errorDomain(), 3, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsFullListener && !full.isFull())
+            continue; // the loopback accept queue did not fill
+        auto delegate = std::make_shared<RecordingDelegate>();
+        auto socket = NXAsyncSocket::create(delegate, delegate->queue);
+        socket->setIPv6Enabled(false);
+        ASSERT_TRUE(c.connect(*socket));
+        socket->writeData(QByteArray("queued before the outcome"), -1, 1);
+        socket->readDataToLength(5, -1, 2);
+        ASSERT_TRUE(delegate->waitForCount(SocketEvent::Disconnect, 1));
+        const platform::Error error = delegate->eventsOf(SocketEvent::Disconnect)[0].error;
+        EXPECT_EQ(error.domain(), c.domain);
+        EXPECT_EQ(error.code(), c.code);
+
+        socket->writeData(QByteArray("after the failure"), -1, 3);
+        socket->performBlock([] {}); // everything queued on the socket so far has run
+        delegate->queue->sync([] {}); // and every report it made
+        const auto events = delegate->events();
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].kind, SocketEvent::Disconnect);
+        EXPECT_TRUE(socket->isDisconnected());
+    }
+}
+
+// A socket closed while it connects (its look-up or its connect still under way) drops the
+// writes it holds: nothing is reported but the close, the attempt's late outcome is ignored, and
+// no connection is made for it afterwards.
+TEST_F(AsyncSocketConnectTest, ClosingWhileConnectingDropsTheHeldWrites)
+{
+    FullListener full;
+    // Holds a look-up of "slow.example.test" until the test lets it go.
+    std::mutex gate;
+    std::condition_variable opened;
+    bool open = false;
+    NXAsyncSocket::setResolver([&](const QString& host, uint16_t p, QByteArray* a4, QByteArray*) {
+        if (host != QLatin1String("slow.example.test"))
+            return int(EAI_NONAME);
+        std::unique_lock<std::mutex> lock(gate);
+        opened.wait_for(lock, std::chrono::seconds(5), [&] { return open; });
+        *a4 = loopbackAddress4(p);
+        return 0;
+    });
+    struct Case {
+        const char* what;
+        std::function<bool(NXAsyncSocket&)> connect;
+        bool needsFullListener;
+    };
+    const Case cases[] = {
+        {"look-up under way",
+         [&](NXAsyncSocket& s) {
+             return s.connectToHost(QStringLiteral("slow.example.test"), port);
+         },
+         false},
+        {"IPv4 address, connect under way",
+         [&](NXAsyncSocket& s) {
+             return s.connectToHost(QStringLiteral("127.0.0.1"), full.port());
+         },
+         true},
+        {"socket address, connect under way",
+         [&](NXAsyncSocket& s) { return s.connectToAddress(loopbackAddress4(full.port())); },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsFullListener && !full.isFull())
+            continue; // the loopback accept queue did not fill
+        for (int round = 0; round < 8; ++round) {
+            SCOPED_TRACE(round);
+            {
+                std::lock_guard<std::mutex> lock(gate);
+                open = false;
+            }
+            auto delegate = std::make_shared<RecordingDelegate>();
+            auto socket = NXAsyncSocket::create(delegate, delegate->queue);
+            socket->setIPv6Enabled(false);
+            ASSERT_TRUE(c.connect(*socket));
+            socket->writeData(QByteArray("never sent"), -1, 1);
+            socket->readDataToLength(5, -1, 2);
+            socket->disconnect();
+            ASSERT_TRUE(delegate->waitForCount(SocketEvent::Disconnect, 1));
+            EXPECT_TRUE(delegate->eventsOf(SocketEvent::Disconnect)[0].error.isNull());
+            {
+                std::lock_guard<std::mutex> lock(gate);
+                open = true;
+            }
+            opened.notify_all();
+
+            // The abandoned attempt's late outcome has had its turn.
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            socket->performBlock([] {});
+            delegate->queue->sync([] {});
+            const auto events = delegate->events();
+            ASSERT_EQ(events.size(), 1u);
+            EXPECT_EQ(events[0].kind, SocketEvent::Disconnect);
+            EXPECT_TRUE(socket->isDisconnected());
+        }
+    }
+    // Not one of the answered look-ups went on to connect.
+    serverDelegate->queue->sync([] {});
+    EXPECT_EQ(serverDelegate->acceptedCount(), 0u);
 }

@@ -19,6 +19,7 @@
 #include "core/LogLevel.h"
 #include "httpclient/NXRequestThread.h"
 #include "platform/Image.h"
+#include "platform/SessionBusStart.h"
 #include "platform/StartupNotification.h"
 #include "values/EXICU.h"
 #include "values/EXLocalizable.h"
@@ -92,6 +93,8 @@ int main(int argc, char** argv)
     case BVCommandLine::Action::Run:
         break;
     }
+    // Writes the environment, so before any other thread starts.
+    platform::SessionBusStart::begin();
     BVStartupHeap::begin();
     // Read meanwhile; waited for before the window measures its first text.
     BVStartupFonts fontConfiguration;
@@ -122,6 +125,8 @@ int main(int argc, char** argv)
         break;
     }
     BVTestProbe::mark("single-instance");
+    // Before the threads below start: it puts the environment back.
+    platform::SessionBusStart::settle();
     // Rendered on a pool thread while the window is built (the window renders the first ones).
     platform::Image::preload(BVStartupImages::firstPicture());
     // Ready by the time the sidebar counts today's tasks and the Today list writes its date.
