@@ -21,6 +21,20 @@ BVMacSourceListCell::BVMacSourceListCell(const BVIndexPath& indexPath)
     titleView_->setFont(platform::Font::systemFont(11));
     titleView_->setLineBreakMode(platform::TextField::LineBreakMode::TruncatingTail);
     iconView_ = createIconView();
+    contentView()->addSubview(titleView_);
+    contentView()->addSubview(iconView_);
+    setFirstKeyView(titleView_);
+    setLastKeyView(titleView_);
+}
+
+BVMacBadgeLabel* BVMacSourceListCell::badgeLabelView() const
+{
+    return badgeLabelView_ ? badgeLabelView_
+                           : const_cast<BVMacSourceListCell*>(this)->makeBadgeLabelView();
+}
+
+BVMacBadgeLabel* BVMacSourceListCell::makeBadgeLabelView()
+{
     badgeLabelView_ = new BVMacBadgeLabel();
     badgeLabelView_->setBadgeBackgroundColor(
         BVMacNamedColor(QStringLiteral("SourceListCellBadgeBackground")));
@@ -31,11 +45,12 @@ BVMacSourceListCell::BVMacSourceListCell(const BVIndexPath& indexPath)
     badgeLabelView_->setBadgeSelectedTitleColor(
         BVMacNamedColor(QStringLiteral("SourceListCellBadgeSelectedTitle")));
     badgeLabelView_->setHidden(true);
-    contentView()->addSubview(titleView_);
-    contentView()->addSubview(iconView_);
+    if (isSelected())
+        badgeLabelView_->setSelected(true);
     contentView()->addSubview(badgeLabelView_);
-    setFirstKeyView(titleView_);
-    setLastKeyView(titleView_);
+    // Where the last layout put a hidden badge.
+    badgeLabelView_->setFrame(QRectF(contentView()->frame().width() - 12, 10, 0, 16));
+    return badgeLabelView_;
 }
 
 void BVMacSourceListCell::setTitle(const QString& title)
@@ -53,6 +68,10 @@ void BVMacSourceListCell::setIcon(const platform::Image& icon)
 
 void BVMacSourceListCell::setBadgeValue(const QString& value)
 {
+    // No badge yet is a hidden one.
+    if (!badgeLabelView_ && value.isNull())
+        return;
+    badgeLabelView();
     if (badgeLabelView_->isHidden() == value.isNull()
         && (value.isNull() || badgeLabelView_->stringValue() == value))
         return;
@@ -73,11 +92,13 @@ void BVMacSourceListCell::layoutContentView(const QRectF& contentRect)
     const double height = contentRect.height();
     const QSizeF icon = iconView_->image().isNull() ? QSizeF() : iconView_->image().size();
     const double d = icon.isEmpty() ? 0 : icon.width() + 4;
-    const double b = badgeLabelView_->isHidden() ? 0 : badgeLabelView_->preferredBadgeWidth();
+    const double b
+        = !badgeLabelView_ || badgeLabelView_->isHidden() ? 0 : badgeLabelView_->preferredBadgeWidth();
     iconView_->setFrame(
         QRectF(14, std::round((height - icon.height()) * 0.5), icon.width(), icon.height()));
     titleView_->setFrame(QRectF(d + 14, 11, width - 30 - d - b, 20));
-    badgeLabelView_->setFrame(QRectF(width - b - 12, 10, b, 16));
+    if (badgeLabelView_)
+        badgeLabelView_->setFrame(QRectF(width - b - 12, 10, b, 16));
 }
 
 void BVMacSourceListCell::setSelected(bool selected)
@@ -86,5 +107,6 @@ void BVMacSourceListCell::setSelected(bool selected)
     titleView_->setTextColor(BVMacNamedColor(selected
                                                  ? QStringLiteral("SourceListCellSelectedTitle")
                                                  : QStringLiteral("SourceListCellTitle")));
-    badgeLabelView_->setSelected(selected);
+    if (badgeLabelView_)
+        badgeLabelView_->setSelected(selected);
 }

@@ -13,7 +13,8 @@ public:
 
     BVMacTextField* titleView() const { return titleView_; }
     BVMacImageView* iconView() const { return iconView_; }
-    BVMacBadgeLabel* badgeLabelView() const { return badgeLabelView_; }
+    // Made with the first count shown, or when asked for: most rows never show one.
+    BVMacBadgeLabel* badgeLabelView() const;
 
     void setTitle(const QString& title);
     void setIcon(const platform::Image& icon);
@@ -25,6 +26,8 @@ public:
     void setSelected(bool selected) override;
 
 private:
+    BVMacBadgeLabel* makeBadgeLabelView();
+
     BVMacTextField* titleView_ = nullptr;
     BVMacImageView* iconView_ = nullptr;
     BVMacBadgeLabel* badgeLabelView_ = nullptr;

@@ -12,6 +12,7 @@
 #include <QActionGroup>
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QMenu>
 #include <QPainter>
 #include <QPalette>
@@ -140,8 +141,7 @@ protected:
 private:
     void drawLabel(QPainter& painter, const BVMacToolbarItem* item, double centre, double top) const
     {
-        const QFontMetricsF metrics(painter.font());
-        const double width = metrics.horizontalAdvance(item->label()) + 2;
+        const double width = labelAdvance(item->label()) + 2;
         // The palette's text, so that labels read in a dark palette too; a disabled one faded
         // towards the window.
         const QColor text = palette().color(QPalette::WindowText);
@@ -159,20 +159,36 @@ private:
     // The room the labels need: each label centred under its segment, or the item's label.
     double labelWidth() const
     {
-        const QFontMetricsF metrics(labelFont());
         auto* group = dynamic_cast<BVMacToolbarItemGroup*>(item_);
         if (!group || !group->control())
-            return metrics.horizontalAdvance(item_->label()) + 4;
+            return labelAdvance(item_->label()) + 4;
         double left = 0;
         double right = control_->width();
         for (size_t i = 0; i < group->subitems().size(); ++i) {
             const QRectF segment = group->control()->rectForSegment(int64_t(i));
-            const double half = (metrics.horizontalAdvance(group->subitems()[i]->label()) + 4) / 2;
+            const double half = (labelAdvance(group->subitems()[i]->label()) + 4) / 2;
             left = std::min(left, segment.center().x() - half);
             right = std::max(right, segment.center().x() + half);
         }
         return std::max(right - left,
                         2 * std::max(-left, right - control_->width()) + control_->width());
+    }
+
+    // A label's advance in the label font: the room an item makes for it, then where it is
+    // drawn; measured once while the font stays.
+    double labelAdvance(const QString& label) const
+    {
+        const QFont font = labelFont();
+        if (!(font == advancesFont_)) {
+            advances_.clear();
+            advancesFont_ = font;
+        }
+        const auto found = advances_.constFind(label);
+        if (found != advances_.cend())
+            return *found;
+        const double advance = QFontMetricsF(font).horizontalAdvance(label);
+        advances_.insert(label, advance);
+        return advance;
     }
 
     // Text in place of images; a segment grows to hold its label.
@@ -193,6 +209,8 @@ private:
     BVMacToolbarItem* item_;
     QWidget* control_ = nullptr;
     bool labels_ = false;
+    mutable QFont advancesFont_;
+    mutable QHash<QString, double> advances_;
 };
 
 const QString kDisplayModeKey = QStringLiteral("TB Display Mode");

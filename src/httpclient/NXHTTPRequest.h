@@ -112,6 +112,10 @@ public:
     // Whether the run has finished, waiting for it for at most `limit` (any thread; changes
     // nothing, so waitUntilEnded still follows).
     bool waitForEnd(std::chrono::milliseconds limit);
+    // Work for the thread that ends the run, done right before a caller waiting for the end
+    // wakes: whatever it does is seen by that caller once waitUntilEnded() or waitForEnd()
+    // return. Given before the run begins; done once, failed or cancelled runs included.
+    void setWhenEnded(std::function<void(NXHTTPRequest&)> work);
     // Adds the request to the shared queue.
     void startAsynchronous();
     // The operation entry: sets inProgress and performs main() on the request thread.
@@ -845,6 +849,7 @@ private:
     std::atomic<bool> inProgress_{false};
     // A synchronous caller waits here for the run to end.
     bool runBegun_ = false; // the synchronous caller's, between its two halves
+    std::function<void(NXHTTPRequest&)> whenEnded_; // under runLock_
     std::mutex runLock_;
     std::condition_variable runEnded_;
 };

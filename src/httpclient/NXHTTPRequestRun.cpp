@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <exception>
+#include <utility>
 #include <sys/stat.h>
 #include <typeinfo>
 
@@ -285,8 +286,21 @@ void NXHTTPRequest::failWithError(const NXHTTPErrorPtr& error, bool cancelling)
         markAsFinished();
 }
 
+void NXHTTPRequest::setWhenEnded(std::function<void(NXHTTPRequest&)> work)
+{
+    std::lock_guard guard(runLock_);
+    whenEnded_ = std::move(work);
+}
+
 void NXHTTPRequest::markAsFinished()
 {
+    std::function<void(NXHTTPRequest&)> work;
+    {
+        std::lock_guard guard(runLock_);
+        work = std::exchange(whenEnded_, nullptr);
+    }
+    if (work)
+        work(*this);
     {
         std::lock_guard guard(runLock_);
         inProgress_ = false;

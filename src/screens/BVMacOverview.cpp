@@ -7,6 +7,8 @@
 #include "toolkit/BVMacPaintWatch.h"
 #include "values/EXChoiceList.h"
 
+#include <QPointer>
+
 namespace {
 
 constexpr double kNavigationWidth = 200;
@@ -94,6 +96,17 @@ void BVMacOverview::buildWithFrame(const QRectF& frame)
     overviewSearchBar_ = createOverviewSearchBar();
     overviewSearchBar_->setDelegate(this);
     overviewContainer_->addSubview(overviewSearchBar_);
+    // The bar shows nothing at height 0: its field and button are made once the overview's
+    // first picture is on its way, or when a person searches before that. No time limit: a slow
+    // start must not make them ahead of that picture, and an overview never shown makes them
+    // when they are first asked for.
+    BVMacPaintWatch::afterNextPaint(
+        this,
+        [bar = QPointer<BVMacSearchBar>(overviewSearchBar_)] {
+            if (bar)
+                bar->buildContent();
+        },
+        -1);
 
     overviewTitleBar_ = createOverviewTitleBar();
     overviewTitleBar_->setDelegate(this);
@@ -388,13 +401,12 @@ void BVMacOverview::updateOverviewStatus()
 
 void BVMacOverview::setOverviewSearchTitle(const QString& title)
 {
-    overviewSearchBar_->titleLabel()->setStringValue(title.isNull() ? QString("") : title);
+    overviewSearchBar_->setCaption(title.isNull() ? QString("") : title);
 }
 
 void BVMacOverview::setOverviewSearchPlaceholder(const QString& placeholder)
 {
-    overviewSearchBar_->searchField()->setPlaceholderString(
-        placeholder.isNull() ? QString("") : placeholder);
+    overviewSearchBar_->setPlaceholder(placeholder.isNull() ? QString("") : placeholder);
 }
 
 void BVMacOverview::setOverviewSearchCategories(const QStringList& categories)
@@ -404,7 +416,7 @@ void BVMacOverview::setOverviewSearchCategories(const QStringList& categories)
 
 void BVMacOverview::setOverviewSearchDoneLabel(const QString& label)
 {
-    overviewSearchBar_->doneButton()->setTitle(label.isNull() ? QString("") : label);
+    overviewSearchBar_->setDoneTitle(label.isNull() ? QString("") : label);
 }
 
 void BVMacOverview::showOverviewSearchBar()

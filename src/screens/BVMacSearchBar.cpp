@@ -11,6 +11,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -26,12 +27,37 @@ BVMacSearchBar::BVMacSearchBar(const QRectF& frame)
     , backgroundColor_(245, 246, 247)
     , backgroundAlternativeColor_(255, 255, 255)
     , borderColor_(245, 246, 247)
-    , iconView_(new platform::ImageView())
-    , titleLabel_(new platform::TextField())
-    , searchField_(new platform::SearchField())
-    , doneButton_(new BVMacCustomButton())
-    , categoryMenu_(std::make_unique<QMenu>())
+    , caption_(EXLocalizable::localize(QStringLiteral("SearchBarCaption")))
+    , placeholder_(EXLocalizable::localize(QStringLiteral("SearchBarPlaceholder")))
+    , doneTitle_(EXLocalizable::localize(QStringLiteral("Done")))
 {
+}
+
+BVMacSearchBar::~BVMacSearchBar()
+{
+    // The field refers to the menu; it goes first.
+    if (searchField_)
+        searchField_->setSearchMenuTemplate(nullptr);
+}
+
+BVMacSearchBar* BVMacSearchBar::content() const
+{
+    // The parts are made on the first question about them; the bar's own state is unchanged.
+    auto* self = const_cast<BVMacSearchBar*>(this);
+    self->buildContent();
+    return self;
+}
+
+void BVMacSearchBar::buildContent()
+{
+    if (searchField_)
+        return;
+    iconView_ = new platform::ImageView();
+    titleLabel_ = new platform::TextField();
+    searchField_ = new platform::SearchField();
+    doneButton_ = new BVMacCustomButton();
+    categoryMenu_ = std::make_unique<QMenu>();
+
     addSubview(iconView_);
 
     titleLabel_->setFont(platform::Font::boldSystemFont(11));
@@ -41,11 +67,10 @@ BVMacSearchBar::BVMacSearchBar(const QRectF& frame)
     titleLabel_->setEditable(false);
     titleLabel_->setAlignment(platform::TextField::Alignment::Left);
     titleLabel_->setLineBreakMode(platform::TextField::LineBreakMode::WordWrapping);
-    titleLabel_->setStringValue(EXLocalizable::localize(QStringLiteral("SearchBarCaption")));
+    titleLabel_->setStringValue(caption_);
     addSubview(titleLabel_);
 
-    searchField_->setPlaceholderString(
-        EXLocalizable::localize(QStringLiteral("SearchBarPlaceholder")));
+    searchField_->setPlaceholderString(placeholder_);
     searchField_->setMaximumRecents(10);
     searchField_->setAction([this] { searchFieldActionTriggered(); });
     searchField_->setCommandHandler(
@@ -53,7 +78,7 @@ BVMacSearchBar::BVMacSearchBar(const QRectF& frame)
     searchField_->setSearchMenuTemplate(categoryMenu_.get());
     addSubview(searchField_);
 
-    doneButton_->setTitle(EXLocalizable::localize(QStringLiteral("Done")));
+    doneButton_->setTitle(doneTitle_);
     doneButton_->titleLabel()->setFont(platform::Font::systemFont(11));
     doneButton_->setCustomImage(platform::Image::named(QStringLiteral("button")));
     doneButton_->setCustomSelectedImage(platform::Image::named(QStringLiteral("button-pressed")));
@@ -64,13 +89,9 @@ BVMacSearchBar::BVMacSearchBar(const QRectF& frame)
     });
     addSubview(doneButton_);
 
+    if (categories_)
+        setCategories(*std::exchange(categories_, std::nullopt));
     layoutSubviews();
-}
-
-BVMacSearchBar::~BVMacSearchBar()
-{
-    // The field refers to the menu; it goes first.
-    searchField_->setSearchMenuTemplate(nullptr);
 }
 
 QSizeF BVMacSearchBar::preferredSize() const
@@ -86,6 +107,10 @@ int32_t BVMacSearchBar::flexible() const
 
 void BVMacSearchBar::setCategories(const QStringList& categories)
 {
+    if (!categoryMenu_) {
+        categories_ = categories;
+        return;
+    }
     categoryMenu_->clear();
     categoryMenu_->setTitle(QStringLiteral("Search Menu"));
     for (qsizetype i = 0; i < categories.size(); ++i) {
@@ -95,8 +120,33 @@ void BVMacSearchBar::setCategories(const QStringList& categories)
     }
 }
 
+void BVMacSearchBar::setCaption(const QString& caption)
+{
+    if (titleLabel_)
+        titleLabel_->setStringValue(caption);
+    else
+        caption_ = caption;
+}
+
+void BVMacSearchBar::setPlaceholder(const QString& placeholder)
+{
+    if (searchField_)
+        searchField_->setPlaceholderString(placeholder);
+    else
+        placeholder_ = placeholder;
+}
+
+void BVMacSearchBar::setDoneTitle(const QString& title)
+{
+    if (doneButton_)
+        doneButton_->setTitle(title);
+    else
+        doneTitle_ = title;
+}
+
 void BVMacSearchBar::didAppear()
 {
+    buildContent();
     searchField_->focusEntry();
     searchFieldActionTriggered();
     // The first key typed then finds the keyboard's compose table read.
@@ -105,6 +155,7 @@ void BVMacSearchBar::didAppear()
 
 void BVMacSearchBar::didDisappear()
 {
+    buildContent();
     const QString kept = searchField_->stringValue();
     searchField_->setStringValue(QString());
     searchFieldActionTriggered();
@@ -126,6 +177,8 @@ void BVMacSearchBar::setFrameSize(const QSizeF& size)
 
 void BVMacSearchBar::layoutSubviews()
 {
+    if (!searchField_)
+        return;
     const double width = frame().width();
     const double height = frame().height();
     doneButton_->setFrame(QRectF(width - 90, centred(height, 25), 80, 25));
@@ -167,6 +220,7 @@ void BVMacSearchBar::searchFieldActionTriggered()
 {
     if (!delegate_)
         return;
+    buildContent();
     const QString text = searchField_->stringValue();
     if (text.isEmpty())
         delegate_->searchBarDidClearSearch(this);

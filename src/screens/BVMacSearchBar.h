@@ -16,13 +16,16 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 class BVMacSearchBar : public platform::View, public BVMacLayoutable {
     Q_OBJECT
 
 public:
     // Background (245, 246, 247) with white as the alternative, border (245, 246, 247), the
-    // default caption, height 40, no delegate.
+    // default caption, height 40, no delegate. The caption, field, button and menu are made the
+    // first time any of them is asked for (or by buildContent): a bar kept at height 0 until a
+    // person searches need not make them before a window's first picture.
     explicit BVMacSearchBar(const QRectF& frame = QRectF());
     ~BVMacSearchBar() override;
 
@@ -31,9 +34,17 @@ public:
     QSizeF preferredSize() const override;
     int32_t flexible() const override;
 
+    // Makes the caption, field, button and menu now, with the texts and categories set so far.
+    void buildContent();
+    bool isContentBuilt() const { return searchField_ != nullptr; }
+
     // The category menu of the search field: one item per string, its tag the string's index.
     void setCategories(const QStringList& categories);
-    QMenu* categoryMenu() const { return categoryMenu_.get(); }
+    QMenu* categoryMenu() const { return content()->categoryMenu_.get(); }
+    // The caption, the field's placeholder and the button's title; kept until the parts exist.
+    void setCaption(const QString& caption);
+    void setPlaceholder(const QString& placeholder);
+    void setDoneTitle(const QString& title);
 
     // The overview shows the bar: the field takes the keyboard and the list is filtered again
     // by the text still in it.
@@ -62,10 +73,10 @@ public:
     void setBackgroundAlternativeColor(const QColor& color) { backgroundAlternativeColor_ = color; }
     QColor borderColor() const { return borderColor_; }
     void setBorderColor(const QColor& color) { borderColor_ = color; }
-    platform::ImageView* iconView() const { return iconView_; }
-    platform::TextField* titleLabel() const { return titleLabel_; }
-    platform::SearchField* searchField() const { return searchField_; }
-    BVMacCustomButton* doneButton() const { return doneButton_; }
+    platform::ImageView* iconView() const { return content()->iconView_; }
+    platform::TextField* titleLabel() const { return content()->titleLabel_; }
+    platform::SearchField* searchField() const { return content()->searchField_; }
+    BVMacCustomButton* doneButton() const { return content()->doneButton_; }
     double height() const { return height_; }
     void setHeight(double height) { height_ = height; }
     // Weak: the delegate outlives the bar or clears itself.
@@ -73,14 +84,22 @@ public:
     void setDelegate(BVMacSearchBarDelegate* delegate) { delegate_ = delegate; }
 
 private:
+    // This bar with its parts made.
+    BVMacSearchBar* content() const;
+
     QColor backgroundColor_;
     QColor backgroundAlternativeColor_;
     QColor borderColor_;
-    platform::ImageView* iconView_;
-    platform::TextField* titleLabel_;
-    platform::SearchField* searchField_;
-    BVMacCustomButton* doneButton_;
+    platform::ImageView* iconView_ = nullptr;
+    platform::TextField* titleLabel_ = nullptr;
+    platform::SearchField* searchField_ = nullptr;
+    BVMacCustomButton* doneButton_ = nullptr;
     std::unique_ptr<QMenu> categoryMenu_;
+    // What the parts take when they are made.
+    QString caption_;
+    QString placeholder_;
+    QString doneTitle_;
+    std::optional<QStringList> categories_;
     double height_ = 40;
     BVMacSearchBarDelegate* delegate_ = nullptr;
 };

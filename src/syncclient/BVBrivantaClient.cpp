@@ -9,6 +9,8 @@
 #include "rest/EXRESTAdaptor.h"
 #include "rest/EXRESTBody.h"
 #include "rest/EXRESTRequest.h"
+#include "rest/EXRESTResponse.h"
+#include "rest/EXRESTTable.h"
 #include "syncclient/EXRESTConnection.h"
 #include "values/EXCalendar.h"
 
@@ -35,6 +37,19 @@ std::optional<BVClient::IdList> idsAt(const Node& root, qsizetype index, const Q
     const EXRESTElement node = root.root().subNodeAt(index, element);
     return node.isNull() ? std::nullopt
                          : std::optional<BVClient::IdList>(node.integerArrayFromSubNodes());
+}
+
+// Whether a reply of `method` answers "result" true, read as the call reads it but only in the
+// plain form every reply of this protocol takes, so that nothing is logged: any other reply
+// counts as no here and is left to the call itself.
+bool answersTrueQuietly(const QByteArray& data, const QString& method)
+{
+    auto table = std::make_unique<EXRESTTable>();
+    if (data.isEmpty() || data.size() > EXRESTResponse::kMaximumDataSize
+        || !table->read(data, EXRESTResponse::kMaximumDepth, EXRESTResponse::kMaximumNodes))
+        return false;
+    const Node root(std::move(table));
+    return root.root().isResponseAndNotEmpty(method) && booleanAt(root, "result");
 }
 
 // The key of a call sent ahead: the integers its request is written from, in order.
@@ -134,6 +149,12 @@ struct BVBrivantaClientCalls {
     {
         client.sendAhead("syncClientSequenceFor" + one + "Ids", keyOf(rows),
                          clientSequenceRequest(rows));
+    }
+    void clientSequenceAheadThenInserted(const EXResultSet& rows, const Objects& next)
+    {
+        client.sendAheadThen("syncClientSequenceFor" + one + "Ids", keyOf(rows),
+                             clientSequenceRequest(rows), "syncClientInserted" + many,
+                             keyOf(next), clientInsertedRequest(next));
     }
     bool clientSequence(const EXResultSet& rows, const char* operation)
     {
@@ -266,15 +287,46 @@ EXRESTRequest BVBrivantaClient::requestFor(const QString& methodPath, const QByt
 
 void BVBrivantaClient::sendAhead(const QString& method, const QByteArray& key, const Fill& fill)
 {
+    const QString methodPath = QStringLiteral("sync.") + method;
+    // Sent already, by the reply before it.
+    if (ahead_ && ahead_->connection == connection() && ahead_->methodPath == methodPath
+        && ahead_->key == key)
+        return;
     takeAhead(QString(), nullptr);
     if (!connection())
         return;
-    EXRESTRequest request = requestFor(QStringLiteral("sync.") + method, key, fill);
+    EXRESTRequest request = requestFor(methodPath, key, fill);
     auto ahead = std::make_unique<Ahead>();
     ahead->connection = connection();
-    ahead->methodPath = request.methodPath();
+    ahead->methodPath = methodPath;
     ahead->key = key;
     ahead->exchange = connection()->beginExchange(request);
+    ahead_ = std::move(ahead);
+}
+
+void BVBrivantaClient::sendAheadThen(const QString& method, const QByteArray& key,
+                                     const Fill& fill, const QString& nextMethod,
+                                     const QByteArray& nextKey, const Fill& nextFill)
+{
+    takeAhead(QString(), nullptr);
+    if (!connection())
+        return;
+    auto ahead = std::make_unique<Ahead>();
+    ahead->connection = connection();
+    ahead->methodPath = QStringLiteral("sync.") + method;
+    ahead->key = key;
+    auto next = std::make_unique<Ahead>();
+    next->connection = connection();
+    next->methodPath = QStringLiteral("sync.") + nextMethod;
+    next->key = nextKey;
+    const EXRESTRequest request = requestFor(ahead->methodPath, key, fill);
+    const EXRESTRequest nextRequest = requestFor(next->methodPath, nextKey, nextFill);
+    ahead->exchange = connection()->beginExchange(
+        request, nextRequest,
+        [method](const QByteArray& body) { return answersTrueQuietly(body, method); },
+        ahead->following);
+    next->exchange = ahead->following->exchange;
+    ahead->next = std::move(next);
     ahead_ = std::move(ahead);
 }
 
@@ -287,10 +339,15 @@ std::unique_ptr<EXRESTResponse> BVBrivantaClient::takeAhead(const QString& metho
         return nullptr;
     const std::unique_ptr<Ahead> ahead = std::move(ahead_);
     auto response = ahead->connection->finishExchange(*ahead->exchange);
+    // The call its reply sent is now the one sent ahead.
+    if (ahead->next && ahead->following->begun)
+        ahead_ = std::move(ahead->next);
     const bool same = key && ahead->connection == connection()
         && ahead->methodPath == methodPath && ahead->key == *key;
     if (sent)
         *sent = same;
+    if (!same)
+        takeAhead(QString(), nullptr);
     return same ? std::move(response) : nullptr;
 }
 
@@ -553,6 +610,12 @@ bool BVBrivantaClient::syncClientSequenceForTaskIds(const EXResultSet& rows)
 void BVBrivantaClient::sendClientSequenceForTaskIdsAhead(const EXResultSet& rows)
 {
     tasks(*this).clientSequenceAhead(rows);
+}
+
+void BVBrivantaClient::sendClientSequenceForTaskIdsAhead(const EXResultSet& rows,
+                                                         const Tasks& next)
+{
+    tasks(*this).clientSequenceAheadThenInserted(rows, next);
 }
 
 std::optional<BVClient::IdList> BVBrivantaClient::listServerInsertedTaskIds()

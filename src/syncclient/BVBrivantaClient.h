@@ -4,6 +4,7 @@
 #pragma once
 
 #include "syncclient/BVClient.h"
+#include "syncclient/EXRESTConnection.h"
 
 #include <QByteArray>
 #include <QString>
@@ -76,6 +77,7 @@ public:
     void prepareClientInsertedTasks(const Tasks& tasks) override;
     bool syncClientSequenceForTaskIds(const EXResultSet& rows) override;
     void sendClientSequenceForTaskIdsAhead(const EXResultSet& rows) override;
+    void sendClientSequenceForTaskIdsAhead(const EXResultSet& rows, const Tasks& next) override;
     std::optional<IdList> listServerInsertedTaskIds() override;
     std::optional<Tasks>
     syncServerInsertedTasksWithIds(const IdList& ids, IdList& previousIds) override;
@@ -108,6 +110,12 @@ private:
     // Sends "sync.<method>" now for a later exchange() of the same call (method and key), which
     // then takes its reply instead of sending it again.
     void sendAhead(const QString& method, const QByteArray& key, const Fill& fill);
+    // sendAhead(), and the call of `nextMethod` and `nextKey` sent by itself right as that
+    // reply is in, when it is "<method>Response" answering "result" true; an exchange() or
+    // sendAhead() of that next call then takes it as sent ahead. Any other call drops it.
+    void sendAheadThen(const QString& method, const QByteArray& key, const Fill& fill,
+                       const QString& nextMethod, const QByteArray& nextKey,
+                       const Fill& nextFill);
     static void fillNormalizedTaskSequenceRequest(EXRESTRequest& request, int64_t projectId);
     // Writes the request of "sync.<method>" for `key` now, for the next exchange() or
     // sendAhead() of that call; `keep` holds what `key` names alive until then.
@@ -132,6 +140,10 @@ private:
         QString methodPath;
         QByteArray key;
         std::shared_ptr<NXHTTPRequest> exchange;
+        // The call its reply may send by itself (sendAheadThen): once this reply is taken, the
+        // request sent ahead when it went out.
+        std::unique_ptr<Ahead> next;
+        std::shared_ptr<EXRESTConnection::Following> following;
     };
     std::unique_ptr<Ahead> ahead_;
     // A request written before its call.

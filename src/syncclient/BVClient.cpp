@@ -139,6 +139,10 @@ void BVClient::prepareClientInsertedTasks(const Tasks&) { }
 void BVClient::sendServerInsertedTasksWithIdsAhead(const IdList&) { }
 bool BVClient::waitForReplyAhead(std::chrono::milliseconds) { return false; }
 void BVClient::sendClientSequenceForTaskIdsAhead(const EXResultSet&) { }
+void BVClient::sendClientSequenceForTaskIdsAhead(const EXResultSet& rows, const Tasks&)
+{
+    sendClientSequenceForTaskIdsAhead(rows);
+}
 void BVClient::sendNormalizedServerTaskSequenceForProjectWithIdAhead(int64_t) { }
 bool BVClient::syncClientDeletedTasksWithIds(const IdList&)
 {

@@ -84,6 +84,10 @@ public:
     virtual bool syncClientSequenceForTaskIds(const EXResultSet& rows);
     // The same for a coming syncClientSequenceForTaskIds(rows).
     virtual void sendClientSequenceForTaskIdsAhead(const EXResultSet& rows);
+    // The same, and may send the request of the coming syncClientInsertedTasks(next) as soon as
+    // that reply is in and answers true, as sendClientInsertedTasksAhead(next) would then (never
+    // after any other answer). By default as without `next`.
+    virtual void sendClientSequenceForTaskIdsAhead(const EXResultSet& rows, const Tasks& next);
     virtual std::optional<IdList> listServerInsertedTaskIds();
     virtual std::optional<Tasks>
     syncServerInsertedTasksWithIds(const IdList& ids, IdList& previousIds);

@@ -687,7 +687,7 @@ private:
                     orders.masterIdStored(objects[i]->oid(), objects[i]->masterId());
                     addSequenceRow(*objects[i]);
                 }
-                client_.sendClientSequenceForTaskIdsAhead(sequence);
+                sendSequenceAhead(sequence, readAhead ? &ahead : nullptr);
             }
             for (size_t i = 0; i < objects.size(); ++i) {
                 Entity& object = *objects[i];
@@ -701,7 +701,7 @@ private:
             }
             if constexpr (isTask) {
                 if (!orderFirst)
-                    client_.sendClientSequenceForTaskIdsAhead(sequence);
+                    sendSequenceAhead(sequence, readAhead ? &ahead : nullptr);
                 ++batchesInTransaction_;
                 if (!awaitReplyAhead())
                     return false;
@@ -757,6 +757,20 @@ private:
             result.copies.push_back(std::move(copy));
         }
         return result;
+    }
+
+    // A batch's order call sent ahead. The next batch's insert call, read and written already,
+    // goes out as soon as the order's reply answers true, from the thread that reads that
+    // reply: neither the stores of this batch's ids nor this thread's wake-up come between
+    // the two calls. After any other answer it never goes out.
+    void sendSequenceAhead(const EXResultSet& sequence, const std::optional<Outgoing>* next)
+    {
+        if constexpr (isTask) {
+            if (next && *next && !(*next)->copies.empty())
+                client_.sendClientSequenceForTaskIdsAhead(sequence, (*next)->copies);
+            else
+                client_.sendClientSequenceForTaskIdsAhead(sequence);
+        }
     }
 
     QString clientInsertFailure() const

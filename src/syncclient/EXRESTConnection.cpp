@@ -92,6 +92,37 @@ EXRESTConnection::waitForResponseToRequest(const EXRESTRequest& request, bool fo
 std::shared_ptr<NXHTTPRequest> EXRESTConnection::beginExchange(const EXRESTRequest& request,
                                                                bool forcePost)
 {
+    auto http = makeExchange(request, forcePost);
+    http->beginSynchronous();
+    return http;
+}
+
+std::shared_ptr<NXHTTPRequest>
+EXRESTConnection::beginExchange(const EXRESTRequest& request, const EXRESTRequest& next,
+                                Proceed proceed, std::shared_ptr<Following>& following)
+{
+    auto http = makeExchange(request, false);
+    following = std::make_shared<Following>();
+    following->exchange = makeExchange(next, false);
+    // Holds `following` weakly: a following exchange never begun is dropped with its owner.
+    http->setWhenEnded([weak = std::weak_ptr<Following>(following),
+                        proceed = std::move(proceed)](NXHTTPRequest& ended) {
+        const std::shared_ptr<Following> after = weak.lock();
+        if (!after || ended.error() || !proceed(ended.responseData()))
+            return;
+        NXHTTPRequest& nextHTTP = *after->exchange;
+        nextHTTP.setRequestCookies(std::make_shared<QList<NXHTTPCookie>>(
+            cookiesAfter(*nextHTTP.requestCookies(), ended.responseCookies())));
+        after->begun = true;
+        nextHTTP.beginSynchronous();
+    });
+    http->beginSynchronous();
+    return http;
+}
+
+std::shared_ptr<NXHTTPRequest> EXRESTConnection::makeExchange(const EXRESTRequest& request,
+                                                              bool forcePost)
+{
     const QString url = methodURLStringForRequest(request, forcePost);
     auto http = NXHTTPRequest::requestWithURL(QUrl(url));
     http->setUserAgent(userAgent_);
@@ -119,7 +150,6 @@ std::shared_ptr<NXHTTPRequest> EXRESTConnection::beginExchange(const EXRESTReque
     } else {
         http->setRequestMethod(QStringLiteral("GET"));
     }
-    http->beginSynchronous();
     return http;
 }
 
@@ -137,18 +167,23 @@ std::unique_ptr<EXRESTResponse> EXRESTConnection::finishExchange(NXHTTPRequest& 
     return std::make_unique<EXRESTResponse>(http.responseData());
 }
 
-void EXRESTConnection::takeCookies(const QList<NXHTTPCookie>& cookies)
+QList<NXHTTPCookie> EXRESTConnection::cookiesAfter(QList<NXHTTPCookie> held,
+                                                   const QList<NXHTTPCookie>& received)
 {
-    if (sessionCookies_.isEmpty()) {
-        sessionCookies_ = cookies;
-        return;
-    }
+    if (held.isEmpty())
+        return received;
     // A server that dropped its session hands out a new cookie of the same name; keeping the old
     // one would put every later call in a new, unsigned session.
-    for (const NXHTTPCookie& cookie : cookies) {
-        for (NXHTTPCookie& held : sessionCookies_) {
-            if (held.name() == cookie.name())
-                held = cookie;
+    for (const NXHTTPCookie& cookie : received) {
+        for (NXHTTPCookie& kept : held) {
+            if (kept.name() == cookie.name())
+                kept = cookie;
         }
     }
+    return held;
+}
+
+void EXRESTConnection::takeCookies(const QList<NXHTTPCookie>& cookies)
+{
+    sessionCookies_ = cookiesAfter(std::move(sessionCookies_), cookies);
 }

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class EXRESTRequest;
@@ -69,7 +70,28 @@ public:
                                                  bool forcePost = false);
     std::unique_ptr<EXRESTResponse> finishExchange(NXHTTPRequest& http);
 
+    // An exchange that goes out by itself right as another's reply is in, from the thread that
+    // read that reply, so that nothing waits for the caller between the two. `exchange` is
+    // begun only when the first exchange did not fail and `proceed` accepts its reply's body;
+    // it then carries the cookies held once that reply's are taken, as if it had been sent
+    // after finishExchange of the first. `begun` tells which, once the first is finished.
+    struct Following {
+        std::shared_ptr<NXHTTPRequest> exchange;
+        bool begun = false;
+    };
+    using Proceed = std::function<bool(const QByteArray& body)>;
+    // beginExchange(request), with `next` following it as above (both XML POSTs or GETs).
+    std::shared_ptr<NXHTTPRequest> beginExchange(const EXRESTRequest& request,
+                                                 const EXRESTRequest& next, Proceed proceed,
+                                                 std::shared_ptr<Following>& following);
+
 private:
+    // The request of an exchange, made with the cookies held now, not begun.
+    std::shared_ptr<NXHTTPRequest> makeExchange(const EXRESTRequest& request, bool forcePost);
+    // The cookies held once a reply's are taken: with none held, the reply's; else each held
+    // one replaced by the reply's namesake.
+    static QList<NXHTTPCookie> cookiesAfter(QList<NXHTTPCookie> held,
+                                            const QList<NXHTTPCookie>& received);
     void takeCookies(const QList<NXHTTPCookie>& cookies);
 
     QString hostName_;

@@ -21,7 +21,8 @@ BVMacPaintWatch::BVMacPaintWatch(QWidget* watched, std::function<void()> then, i
     , then_(std::move(then))
 {
     qApp->installEventFilter(this);
-    QTimer::singleShot(fallbackMs, this, &BVMacPaintWatch::finish);
+    if (fallbackMs >= 0)
+        QTimer::singleShot(fallbackMs, this, &BVMacPaintWatch::finish);
 }
 
 bool BVMacPaintWatch::eventFilter(QObject* object, QEvent* event)

@@ -12,8 +12,9 @@ class QWidget;
 class BVMacPaintWatch : public QObject {
 public:
     // Calls `then` once on `watched`'s thread after its next paint was handled, or after
-    // `fallbackMs` when none comes (a widget never shown still gets its work done). Nothing runs
-    // once `watched` is gone. Answers the watch, which deletes itself once it called back.
+    // `fallbackMs` when none comes (a widget never shown still gets its work done); a negative
+    // `fallbackMs` waits for the paint however long it takes. Nothing runs once `watched` is
+    // gone. Answers the watch, which deletes itself once it called back.
     static QObject* afterNextPaint(QWidget* watched, std::function<void()> then,
                                int fallbackMs = 1000);
 

@@ -48,7 +48,9 @@
 #include <QScreen>
 
 #include <future>
+#include <optional>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -483,6 +485,55 @@ TEST_F(ApplicationFixture, TheChecklistMenuFollowsChecklistsOnly)
     delegate->cacheMenuItemForDeletedChecklist(checklist);
     EXPECT_EQ(holder->submenu()->numberOfItems(), before);
     EXPECT_FALSE(delegate->checklistMenuItems().contains(41));
+}
+
+// A sidebar row makes its badge with its first count; it must then look and sit as a badge made
+// with the row, through counts, their removal and selection in any order.
+TEST(SourceListCell, ABadgeMadeWithTheFirstCountIsTheOneMadeWithTheRow)
+{
+    struct Step {
+        std::optional<QString> count; // set, or null for none
+        std::optional<bool> selected;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"never a count", {{QString(), {}}, {{}, true}}},
+        {"a count", {{QString("3"), {}}}},
+        {"selected, then a count", {{{}, true}, {QString("12"), {}}}},
+        {"a count, selected, a longer count, none", {{QString("7"), {}}, {{}, true},
+                                                      {QString("1024"), {}},
+                                                      {QString(), {}}}},
+        {"a count, removed, selected, counted again", {{QString("5"), {}}, {QString(), {}},
+                                                        {{}, true}, {QString("5"), false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BVMacSourceListCell late;
+        BVMacSourceListCell early;
+        early.badgeLabelView();
+        for (BVMacSourceListCell* cell : {&late, &early}) {
+            cell->setFrame(QRectF(0, 0, 200, 29));
+            cell->setTitle(QStringLiteral("Scratchboard"));
+            for (const Step& step : c.steps) {
+                if (step.count)
+                    cell->setBadgeValue(*step.count);
+                if (step.selected)
+                    cell->setSelected(*step.selected);
+            }
+        }
+        EXPECT_EQ(late.titleView()->frame(), early.titleView()->frame());
+        EXPECT_EQ(late.grab().toImage(), early.grab().toImage());
+        BVMacBadgeLabel* badge = late.badgeLabelView();
+        EXPECT_EQ(badge->isHidden(), early.badgeLabelView()->isHidden());
+        EXPECT_EQ(badge->stringValue(), early.badgeLabelView()->stringValue());
+        EXPECT_EQ(badge->frame(), early.badgeLabelView()->frame());
+        EXPECT_EQ(badge->isSelected(), early.badgeLabelView()->isSelected());
+        EXPECT_EQ(late.contentView()->subviews(), (QList<platform::View*>{
+                                                      late.titleView(), late.iconView(), badge}));
+    }
 }
 
 TEST(StatusBar, CentresTheMessageBetweenMarginsOfTheIconsWidth)

@@ -524,3 +524,47 @@ TEST_F(ExchangeTest, EachReceiverHearsOnTheMainThreadAndAnExchangeWithNoneLeaves
     }
     QCoreApplication::instance()->removeEventFilter(&counter);
 }
+
+// Work given for a run's end is done once, by whatever ends the run (a whole reply, a cut one,
+// a cancellation), and is seen done by the caller as soon as its wait for the end returns.
+TEST_F(ExchangeTest, WorkForTheEndIsDoneOnceBeforeTheWaiterWakes)
+{
+    struct Case {
+        const char* what;
+        QByteArray reply;
+        bool holdOpen; // the reply never ends: the run is cancelled
+        bool fails;
+    };
+    const Case cases[] = {
+        {"a whole reply", reply("200 OK", "", "body"), false, false},
+        {"a cut reply", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nbody", false, true},
+        {"cancelled", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        script->replies.push_back(c.reply);
+        script->holdOpen = c.holdOpen;
+        auto request = ScriptedRequest::make(QStringLiteral("http://example.com/"), script);
+        std::atomic<int> done{0};
+        std::atomic<bool> sawError{false};
+        std::atomic<bool> sawBody{false};
+        request->setWhenEnded([&](NXHTTPRequest& ended) {
+            sawError = bool(ended.error());
+            sawBody = ended.responseData() == "body";
+            ++done;
+        });
+        request->beginSynchronous();
+        if (c.holdOpen)
+            request->cancel();
+        request->waitUntilEnded();
+        EXPECT_EQ(done.load(), 1);
+        EXPECT_EQ(sawError.load(), c.fails);
+        if (!c.fails)
+            EXPECT_TRUE(sawBody.load());
+        EXPECT_EQ(bool(request->error()), c.fails);
+        request.reset();
+        runEventLoopFor(20);
+        EXPECT_EQ(done.load(), 1);
+    }
+    script->holdOpen = false;
+}

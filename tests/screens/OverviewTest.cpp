@@ -6,7 +6,10 @@
 
 #include "platform/Window.h"
 
+#include <QApplication>
+#include <QDeadlineTimer>
 #include <QKeyEvent>
+#include <QLineEdit>
 
 #include <gtest/gtest.h>
 
@@ -110,6 +113,40 @@ TEST(Overview, SearchBarShowsAndHidesOnceEach)
     // didAppear searched again once, didDisappear cleared once.
     EXPECT_EQ(lines(controllerCallsStartingWith(screen.calls, "overviewDid")),
               "overviewDidSearchForString milk\noverviewDidClearSearch");
+}
+
+// The search bar's field and button are made once the overview has painted; Find before that
+// makes them at once, with the controller's texts, and the field takes the keyboard.
+TEST(Overview, TheSearchBarIsMadeAfterTheFirstPaintOrByAnEarlierFind)
+{
+    for (const bool findFirst : {false, true}) {
+        SCOPED_TRACE(findFirst ? "Find before the first paint" : "first paint");
+        OverviewScreen screen;
+        screen.view->setOverviewSearchTitle("Find in this list");
+        screen.view->setOverviewSearchPlaceholder("Search Term");
+        screen.view->setOverviewSearchCategories({"All Fields", "Notes"});
+        platform::Window window(QSizeF(800, 600));
+        BVMacTabularOverview* view = screen.showIn(window);
+        BVMacSearchBar* bar = view->overviewSearchBar();
+        window.show();
+        if (findFirst) {
+            view->showOverviewSearchBar();
+            EXPECT_TRUE(bar->isContentBuilt());
+            EXPECT_EQ(window.focusWidget(), bar->searchField()->lineEdit());
+        } else {
+            EXPECT_FALSE(bar->isContentBuilt());
+            const QDeadlineTimer deadline(5000);
+            while (!bar->isContentBuilt() && !deadline.hasExpired())
+                QApplication::processEvents(QEventLoop::AllEvents, 20);
+            EXPECT_TRUE(bar->isContentBuilt());
+        }
+        EXPECT_EQ(bar->titleLabel()->stringValue(), "Find in this list");
+        EXPECT_EQ(bar->searchField()->placeholderString(), "Search Term");
+        EXPECT_EQ(bar->categoryMenu()->actions().size(), 2);
+        view->showOverviewSearchBar();
+        EXPECT_EQ(bar->frame().height(), 40);
+        EXPECT_EQ(bar->searchField()->frame(), QRectF(340, 9, 160, 23));
+    }
 }
 
 TEST(Overview, NullSearchTextsShowEmptyAndBarReportsReachTheController)

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 // Keys as the user types them into the field.
@@ -151,4 +153,68 @@ TEST(SearchBar, DrawsItsGradientAndBottomBorder)
     EXPECT_LT(image.pixelColor(5, 1).lightness(), 20);
     EXPECT_GT(image.pixelColor(5, 37).lightness(), 220);
     EXPECT_EQ(image.pixelColor(5, 39), QColor(Qt::red));
+}
+
+// The parts are made late; what the bar was told before must be what they show, laid out as in
+// a bar made with its parts at once and told afterwards.
+TEST(SearchBar, TextsGivenBeforeThePartsAreMadeAreTheOnesTheyShow)
+{
+    struct Case {
+        const char* name;
+        std::optional<QString> caption;
+        std::optional<QString> placeholder;
+        std::optional<QString> done;
+        std::optional<QStringList> categories;
+    };
+    const Case cases[] = {
+        {"nothing told", {}, {}, {}, {}},
+        {"all told", "Find in this list", "Search Term", "Finish", QStringList{"All", "Notes"}},
+        {"empty texts and no categories", "", "", "", QStringList{}},
+        {"a caption that wraps",
+         "A caption long enough to need a second line in the space left of the field", {}, {},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto tell = [&c](BVMacSearchBar& bar) {
+            if (c.caption)
+                bar.setCaption(*c.caption);
+            if (c.placeholder)
+                bar.setPlaceholder(*c.placeholder);
+            if (c.done)
+                bar.setDoneTitle(*c.done);
+            if (c.categories)
+                bar.setCategories(*c.categories);
+        };
+        BVMacSearchBar late;
+        late.setFrame(QRectF(0, 0, 500, 40));
+        tell(late);
+        EXPECT_FALSE(late.isContentBuilt());
+        late.buildContent();
+
+        BVMacSearchBar early;
+        early.buildContent();
+        early.setFrame(QRectF(0, 0, 500, 40));
+        tell(early);
+        early.layoutSubviews();
+
+        EXPECT_EQ(late.titleLabel()->stringValue(), early.titleLabel()->stringValue());
+        EXPECT_EQ(late.searchField()->placeholderString(),
+                  early.searchField()->placeholderString());
+        EXPECT_EQ(late.doneButton()->title(), early.doneButton()->title());
+        EXPECT_EQ(late.categoryMenu()->title(), early.categoryMenu()->title());
+        QStringList lateItems, earlyItems;
+        for (QAction* action : late.categoryMenu()->actions())
+            lateItems << action->text() + "=" + action->data().toString();
+        for (QAction* action : early.categoryMenu()->actions())
+            earlyItems << action->text() + "=" + action->data().toString();
+        EXPECT_EQ(lateItems, earlyItems);
+        EXPECT_EQ(late.titleLabel()->frame(), early.titleLabel()->frame());
+        EXPECT_EQ(late.searchField()->frame(), early.searchField()->frame());
+        EXPECT_EQ(late.doneButton()->frame(), early.doneButton()->frame());
+        // Each part once, in the order of a bar made at once.
+        EXPECT_EQ(late.subviews(), (QList<platform::View*>{late.iconView(), late.titleLabel(),
+                                                           late.searchField(),
+                                                           late.doneButton()}));
+    }
 }

@@ -84,6 +84,16 @@ public:
             beforeTaskBatchSentAhead(insertedTaskBatches.size());
         BVBrivantaClient::sendClientInsertedTasksAhead(tasks);
     }
+    // A batch that an order call's reply would send goes out here instead, from the run's own
+    // thread, when a test acts right before a batch goes out.
+    using BVBrivantaClient::sendClientSequenceForTaskIdsAhead;
+    void sendClientSequenceForTaskIdsAhead(const EXResultSet& rows, const Tasks& next) override
+    {
+        if (beforeTaskBatchSentAhead)
+            BVBrivantaClient::sendClientSequenceForTaskIdsAhead(rows);
+        else
+            BVBrivantaClient::sendClientSequenceForTaskIdsAhead(rows, next);
+    }
     size_t failInsertedTaskBatch = 0; // this batch of new tasks (from 1) is not sent and fails
     bool listInsertedTaskIdsTwice = false; // the first 200 new task ids listed once more
     int beginFailures = 0; // begins to refuse before asking the server

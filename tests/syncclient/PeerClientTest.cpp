@@ -12,6 +12,8 @@
 #include <QRegularExpression>
 #include <QTcpServer>
 
+#include <mutex>
+
 namespace {
 
 std::shared_ptr<BVCategory> category(const QString& name, int64_t masterId = 0)
@@ -43,6 +45,15 @@ std::shared_ptr<BVTask> task(const QString& name, int64_t projectRef, int64_t ca
     object->setCreated(QDateTime::currentDateTimeUtc());
     object->setModified(object->created());
     return object;
+}
+
+// Two new tasks named after `prefix` ("A0", "A1").
+BVClient::Tasks batch(const QString& prefix)
+{
+    BVClient::Tasks tasks;
+    for (int i = 0; i < 2; ++i)
+        tasks.push_back(task(prefix + QString::number(i), 3, 4));
+    return tasks;
 }
 
 EXResultSet rows(std::initializer_list<std::pair<int64_t, int64_t>> pairs)
@@ -464,12 +475,6 @@ TEST(PeerClientAcceptanceTest, ARequestWrittenEarlyIsSentOnlyForItsOwnObjects)
     });
     ASSERT_TRUE(server);
     using Tasks = BVClient::Tasks;
-    const auto batch = [](const QString& prefix) {
-        Tasks tasks;
-        for (int i = 0; i < 2; ++i)
-            tasks.push_back(task(prefix + QString::number(i), 3, 4));
-        return tasks;
-    };
     const Tasks a = batch(QStringLiteral("A")), b = batch(QStringLiteral("B"));
     struct Case {
         const char* what;
@@ -516,6 +521,134 @@ TEST(PeerClientAcceptanceTest, ARequestWrittenEarlyIsSentOnlyForItsOwnObjects)
         before = server->requests().size();
         EXPECT_TRUE(server->requests().back().body.contains("[Changed]"));
         (*c.asked)[0]->setName(c.asked == &b ? QStringLiteral("B0") : QStringLiteral("A0"));
+    }
+}
+
+// A batch's order call sent ahead with the next batch's insert behind it: the insert goes out
+// on its own as soon as the order's reply answers true, with the cookies that reply brought,
+// and is taken by the insert call of those objects; after any other reply it never goes out,
+// and a call of anything else never gets its answer.
+TEST(PeerClientAcceptanceTest, TheNextInsertGoesOutAsTheOrderReplyAnswersTrueAndNeverElse)
+{
+    using Reply = LoopbackHTTPServer::Reply;
+    std::mutex lock;
+    Reply orderReply; // the order call's reply of the case
+    const auto methodOf = [](const LoopbackHTTPServer::Request& request) {
+        const QByteArray line = request.head.left(request.head.indexOf('\r'));
+        return line.mid(line.indexOf("/sync.") + 6).split(' ').front();
+    };
+    auto server = LoopbackHTTPServer::start([&](const LoopbackHTTPServer::Request& request) {
+        const QByteArray method = methodOf(request);
+        if (method == "syncClientSequenceForTaskIds") {
+            std::lock_guard guard(lock);
+            return orderReply;
+        }
+        QByteArray body = "<" + method + "Response><masterIds>";
+        for (qsizetype i = 0; i < request.body.count("<task>"); ++i)
+            body += "<int>" + QByteArray::number(i + 1) + "</int>";
+        body += "</masterIds></" + method + "Response>";
+        // The session's cookies, replaced in part by the order reply's.
+        return Reply {LoopbackHTTPServer::reply(
+            "200 OK", "Set-Cookie: session=old\r\nSet-Cookie: other=kept\r\n", body)};
+    });
+    ASSERT_TRUE(server);
+    const auto order = [](const QByteArray& result, const QByteArray& headers = {}) {
+        return Reply {LoopbackHTTPServer::reply(
+            "200 OK", headers,
+            "<syncClientSequenceForTaskIdsResponse><result>" + result
+                + "</result></syncClientSequenceForTaskIdsResponse>")};
+    };
+    using Tasks = BVClient::Tasks;
+    const Tasks first = batch(QStringLiteral("F")), next = batch(QStringLiteral("N")),
+                other = batch(QStringLiteral("O"));
+    enum class Then { InsertNext, InsertOther, OtherOrder };
+    struct Case {
+        const char* what;
+        Reply reply;
+        bool answer; // what the order call asked answers
+        Then then;   // the calls after the order sent ahead
+        std::vector<const char*> sent; // each request's method (and first task), in order
+        int unreadable = 0; // the order reply is reported as not reading as XML
+    };
+    const Case cases[] = {
+        {"true", order("true", "Set-Cookie: session=new\r\n"), true, Then::InsertNext,
+         {"syncClientSequenceForTaskIds", "syncClientInsertedTasks N0"}},
+        {"TRUE", order("TRUE"), true, Then::InsertNext,
+         {"syncClientSequenceForTaskIds", "syncClientInsertedTasks N0"}},
+        {"false", order("false"), false, Then::InsertNext, {"syncClientSequenceForTaskIds"}},
+        {"another method's reply",
+         Reply {LoopbackHTTPServer::reply("200 OK", "",
+                                          "<otherResponse><result>true</result></otherResponse>")},
+         false, Then::InsertNext, {"syncClientSequenceForTaskIds"}},
+        {"an empty reply", Reply {LoopbackHTTPServer::reply("200 OK", "", "")}, false,
+         Then::InsertNext, {"syncClientSequenceForTaskIds"}, 1},
+        {"a reply cut short",
+         Reply {LoopbackHTTPServer::reply(
+             "200 OK", "", "<syncClientSequenceForTaskIdsResponse><result>true</result>")},
+         false, Then::InsertNext, {"syncClientSequenceForTaskIds"}, 1},
+        {"true, then other objects' insert", order("true"), true, Then::InsertOther,
+         {"syncClientSequenceForTaskIds", "syncClientInsertedTasks N0",
+          "syncClientInsertedTasks O0"}},
+        {"true, then another order call", order("true"), true, Then::OtherOrder,
+         {"syncClientSequenceForTaskIds", "syncClientInsertedTasks N0",
+          "syncClientSequenceForTaskIds"}},
+    };
+    const EXResultSet sequence = rows({{1, 0}, {2, 1}});
+    size_t before = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            std::lock_guard guard(lock);
+            orderReply = c.reply;
+        }
+        LogCapture log;
+        {
+            BVBrivantaClient client(
+                std::make_shared<EXRESTConnection>("127.0.0.1", server->port()));
+            // As a run does: a batch inserted, the next one written early, the order sent ahead.
+            ASSERT_TRUE(client.syncClientInsertedTasks(first));
+            ++before;
+            client.prepareClientInsertedTasks(next);
+            client.sendClientSequenceForTaskIdsAhead(sequence, next);
+            if (c.answer && c.then == Then::InsertNext) {
+                // Out with no call made on this thread: the order's reply sent it.
+                ASSERT_TRUE(
+                    server->waitFor([&] { return server->requests().size() == before + 2; }));
+            }
+            EXPECT_EQ(client.syncClientSequenceForTaskIds(
+                          c.then == Then::OtherOrder ? rows({{1, 0}}) : sequence),
+                      c.answer);
+            if (c.answer && c.then != Then::OtherOrder) {
+                const Tasks& asked = c.then == Then::InsertOther ? other : next;
+                client.sendClientInsertedTasksAhead(asked);
+                const auto ids = client.syncClientInsertedTasks(asked);
+                ASSERT_TRUE(ids);
+                EXPECT_EQ(*ids, BVClient::IdList({1, 2}));
+            }
+            // Gone, the client has waited for whatever it still had out.
+        }
+        const auto requests = server->requests();
+        std::vector<std::string> sent;
+        for (size_t i = before; i < requests.size(); ++i) {
+            QByteArray line = methodOf(requests[i]);
+            const QByteArray& body = requests[i].body;
+            if (line == "syncClientInsertedTasks")
+                line += " " + body.mid(body.indexOf("CDATA[") + 6).split(']').front();
+            sent.push_back(line.toStdString());
+        }
+        before = requests.size();
+        EXPECT_EQ(sent, std::vector<std::string>(c.sent.begin(), c.sent.end()));
+        // A reply that does not read is reported once, by the call.
+        EXPECT_EQ(log.lines().filter(QStringLiteral("ERROR: Could not parse XML")).size(),
+                  c.unreadable);
+        // The batch the reply sent carries the cookies held once that reply is taken.
+        if (sent.size() > 1) {
+            const QByteArray& head = requests[requests.size() - sent.size() + 1].head;
+            const QByteArray cookies = c.reply.bytes.contains("session=new")
+                                           ? "Cookie: session=new; other=kept\r\n"
+                                           : "Cookie: session=old; other=kept\r\n";
+            EXPECT_TRUE(head.contains(cookies)) << head.constData();
+        }
     }
 }
 
