@@ -49,7 +49,7 @@ BVMacBadgeLabel* BVMacSourceListCell::makeBadgeLabelView()
         badgeLabelView_->setSelected(true);
     contentView()->addSubview(badgeLabelView_);
     // Where the last layout put a hidden badge.
-    badgeLabelView_->setFrame(QRectF(contentView()->frame().width() - 12, 10, 0, 16));
+    badgeLabelView_->setFrame(badgeFrame(contentView()->frame().width(), 0));
     return badgeLabelView_;
 }
 
@@ -98,7 +98,12 @@ void BVMacSourceListCell::layoutContentView(const QRectF& contentRect)
         QRectF(14, std::round((height - icon.height()) * 0.5), icon.width(), icon.height()));
     titleView_->setFrame(QRectF(d + 14, 11, width - 30 - d - b, 20));
     if (badgeLabelView_)
-        badgeLabelView_->setFrame(QRectF(width - b - 12, 10, b, 16));
+        badgeLabelView_->setFrame(badgeFrame(width, b));
+}
+
+QRectF BVMacSourceListCell::badgeFrame(double contentWidth, double badgeWidth)
+{
+    return QRectF(contentWidth - badgeWidth - 12, 10, badgeWidth, 16);
 }
 
 void BVMacSourceListCell::setSelected(bool selected)

@@ -27,6 +27,8 @@ public:
 
 private:
     BVMacBadgeLabel* makeBadgeLabelView();
+    // The badge's place in a content view `contentWidth` wide, made or laid out.
+    static QRectF badgeFrame(double contentWidth, double badgeWidth);
 
     BVMacTextField* titleView_ = nullptr;
     BVMacImageView* iconView_ = nullptr;
