@@ -380,7 +380,7 @@ void BVBrivantaApplicationDelegate::buildWindow()
     });
 }
 
-bool BVBrivantaApplicationDelegate::awakeFromNib(QString* error)
+bool BVBrivantaApplicationDelegate::openDatabase(QString* error)
 {
     platform::log(QStringLiteral("BVBrivantaApplicationDelegate awakeFromNib"));
     BVColorManager::setInstance(std::make_shared<BVMacBrivantaColorManager>());
@@ -389,27 +389,6 @@ bool BVBrivantaApplicationDelegate::awakeFromNib(QString* error)
     BVMacCustomRepeatController::installAsFactory();
     BVMacDateChooserController::installAsFactory();
     BVMacCalendarChoosers::install();
-    // The launcher's count goes over the session bus, whose connection (or, without a bus, the
-    // attempt to start one) would hold the first picture back: it is made once the window has
-    // shown, and the count of the start is sent then.
-    struct Launcher {
-        std::unique_ptr<platform::LauncherEntry> entry;
-        std::optional<int64_t> count;
-    };
-    auto launcher = std::make_shared<Launcher>();
-    BVAfterFirstPaint::schedule(window_, [launcher] {
-        launcher->entry = std::make_unique<platform::LauncherEntry>(QDBusConnection::sessionBus());
-        if (launcher->count)
-            launcher->entry->setCount(*launcher->count);
-    });
-    BVBadgeManager::setInstance(std::make_shared<BVMacBadgeManager>([launcher](int64_t count) {
-        if (launcher->entry)
-            launcher->entry->setCount(count);
-        else
-            launcher->count = count;
-    }));
-    terminateAfterSynchronization_ = false;
-    checklistMenuItems_.clear();
     NXEnvironment::setDesktop(true);
     BVPreferences::reloadPreferences();
     platform::log(QStringLiteral("Current Locale: %1").arg(QLocale().name()));
@@ -441,16 +420,15 @@ bool BVBrivantaApplicationDelegate::awakeFromNib(QString* error)
     const QString path = BVSchemaManager::schemaPathUsingBaseFolder(baseFolder);
     // The open result decides whether the application may go on: a database it could not open,
     // or one left at an older version by a failed upgrade, is not worked on.
-    schemaOpen_ = BVSchemaManager::openSchema(path, baseFolder);
+    bool open = BVSchemaManager::openSchema(path, baseFolder);
     int64_t version = 0;
-    if (schemaOpen_) {
+    if (open) {
         if (const auto broker = BVSchemaManager::schemaBroker())
             version = BVRepository::schemaVersionWithBroker(*broker);
     }
-    if (!schemaOpen_ || version < BVRepository::applicationSchemaVersion()) {
-        if (schemaOpen_)
+    if (!open || version < BVRepository::applicationSchemaVersion()) {
+        if (open)
             BVSchemaManager::closeSchema();
-        schemaOpen_ = false;
         if (error)
             *error = openFailureText(NXSessionFactory::databasePathForFileName(path, baseFolder),
                                      version);
@@ -462,6 +440,62 @@ bool BVBrivantaApplicationDelegate::awakeFromNib(QString* error)
     BVObjectManager::countSidebarTasksAhead();
     BVObjectManager::readTodayListsAhead();
     BVObjectManager::readProjectChoiceSetsAhead();
+    return true;
+}
+
+namespace {
+
+// What openDatabaseAhead found, for the next awakeFromNib: whether the database opened, and if
+// not, why.
+std::optional<std::pair<bool, QString>>& databaseOpenedAhead()
+{
+    static std::optional<std::pair<bool, QString>> outcome;
+    return outcome;
+}
+
+} // namespace
+
+void BVBrivantaApplicationDelegate::openDatabaseAhead()
+{
+    QString error;
+    const bool open = openDatabase(&error);
+    databaseOpenedAhead() = {open, error};
+}
+
+bool BVBrivantaApplicationDelegate::awakeFromNib(QString* error)
+{
+    bool open = false;
+    if (auto ahead = std::exchange(databaseOpenedAhead(), std::nullopt)) {
+        open = ahead->first;
+        if (!open && error)
+            *error = ahead->second;
+    } else {
+        open = openDatabase(error);
+    }
+    schemaOpen_ = open;
+    if (!open)
+        return false;
+    // The launcher's count goes over the session bus, whose connection (or, without a bus, the
+    // attempt to start one) would hold the first picture back: it is made once the window has
+    // shown, and the count of the start is sent then.
+    struct Launcher {
+        std::unique_ptr<platform::LauncherEntry> entry;
+        std::optional<int64_t> count;
+    };
+    auto launcher = std::make_shared<Launcher>();
+    BVAfterFirstPaint::schedule(window_, [launcher] {
+        launcher->entry = std::make_unique<platform::LauncherEntry>(QDBusConnection::sessionBus());
+        if (launcher->count)
+            launcher->entry->setCount(*launcher->count);
+    });
+    BVBadgeManager::setInstance(std::make_shared<BVMacBadgeManager>([launcher](int64_t count) {
+        if (launcher->entry)
+            launcher->entry->setCount(count);
+        else
+            launcher->count = count;
+    }));
+    terminateAfterSynchronization_ = false;
+    checklistMenuItems_.clear();
 
     BVApplicationDelegate::setInstance(this);
     persistenceDelegate_ = std::make_shared<PersistenceDelegate>();

@@ -108,6 +108,10 @@ public:
     // version that could not be upgraded; *error then says why, for the user, and no later step
     // ran (the caller shows the error and exits).
     bool awakeFromNib(QString* error = nullptr);
+    // The database part of awakeFromNib, run before the delegate (and its window) is made: the
+    // database is opened and the reading of what the first window shows begins while the window
+    // is built. The next awakeFromNib takes its outcome (and its error) instead of opening again.
+    static void openDatabaseAhead();
     // Second stage: frames, the start-up tool, sync.
     void applicationDidFinishLaunching();
     enum class TerminateReply { Now, Later };
@@ -319,6 +323,10 @@ private:
     QHash<int64_t, std::shared_ptr<platform::MenuItem>> checklistMenuItems_;
     bool terminateAfterSynchronization_ = false;
     bool terminating_ = false;
+    // The database opened and checked, or *error set; what awakeFromNib did before its window
+    // parts.
+    static bool openDatabase(QString* error);
+
     bool schemaOpen_ = false;
     // Set once applicationWillTerminate closed the database: from then on nothing reads it,
     // and input still queued is dropped.

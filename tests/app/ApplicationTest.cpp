@@ -554,6 +554,91 @@ TEST(StatusBar, CentresTheMessageBetweenMarginsOfTheIconsWidth)
 
 // A database the application must not work on: it says where and why, changes nothing and
 // takes no further start-up step.
+TEST_F(ApplicationFixture, ADatabaseOpenedBeforeTheWindowIsMadeGivesTheStartWhatOpeningItLaterGives)
+{
+    // The start opens the database before it makes the delegate and its window; the first stage
+    // then goes on from that outcome (opened once, or refused with the same reason), and the
+    // delegate after it opens the database itself again.
+    struct Case {
+        const char* name;
+        QByteArray bytes; // the database file's content; empty: a database with tasks due today
+    };
+    const QList<Case> cases = {
+        {"tasks due today", {}},
+        {"random bytes", QByteArray::fromHex("8f1c02ff5a0097c3e1d4b6a0").repeated(400)},
+    };
+    NXEnvironment::setDesktop(true);
+    int32_t base = BVSchemaManager::standardBaseFolder();
+    const QString file = NXSessionFactory::databasePathForFileName(
+        BVSchemaManager::schemaPathUsingBaseFolder(base), base);
+    const QString opened = QStringLiteral("INFO: Database was opened successfully");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+            QFile::remove(file + QLatin1String(suffix));
+        if (c.bytes.isEmpty()) {
+            ASSERT_TRUE(awake()) << qPrintable(error);
+            const QDateTime today
+                = EXDateFactory::today(EXCalendar::currentCalendar()).addSecs(8 * 3600);
+            for (const auto& task : BVPlainTextTaskImporter::importTasksFromStrings({"Pay", "Call"})) {
+                task->setDue(today);
+                ASSERT_TRUE(BVObjectManager::addTask(*task));
+            }
+            delegate->applicationWillTerminate();
+            started = false;
+        } else {
+            QFile out(file);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(c.bytes);
+        }
+        struct Start {
+            bool open = false;
+            QString error;
+            int opens = 0;
+            QString todayBadge;
+        };
+        const auto start = [&](bool ahead) {
+            Start result;
+            LogCapture log;
+            delegate.reset();
+            if (ahead)
+                BVBrivantaApplicationDelegate::openDatabaseAhead();
+            delegate = std::make_unique<BVBrivantaApplicationDelegate>();
+            error.clear();
+            result.open = awake();
+            result.error = error;
+            if (result.open) {
+                giveEveryToolAScreen();
+                delegate->applicationDidFinishLaunching();
+                result.todayBadge = badgeOf(*delegate, 1, 0);
+                delegate->applicationWillTerminate();
+                started = false;
+            }
+            result.opens = log.count(opened);
+            return result;
+        };
+        const Start later = start(false);
+        const Start ahead = start(true);
+        EXPECT_EQ(ahead.open, later.open);
+        EXPECT_EQ(ahead.error.toStdString(), later.error.toStdString());
+        EXPECT_EQ(ahead.todayBadge, later.todayBadge);
+        EXPECT_EQ(later.opens, later.open ? 1 : 0);
+        EXPECT_EQ(ahead.opens, later.opens) << "opened once, ahead";
+        if (c.bytes.isEmpty()) {
+            EXPECT_EQ(ahead.todayBadge, QStringLiteral("2"));
+        } else {
+            EXPECT_TRUE(ahead.error.contains(QStringLiteral("Nothing was changed")))
+                << qPrintable(ahead.error);
+            // The next delegate is not given that outcome: it opens the database as it is now.
+            QFile::remove(file);
+            delegate = std::make_unique<BVBrivantaApplicationDelegate>();
+            ASSERT_TRUE(awake()) << qPrintable(error);
+            delegate->applicationWillTerminate();
+            started = false;
+        }
+    }
+}
+
 TEST_F(ApplicationFixture, ADatabaseItCannotOpenIsReportedAndLeftAlone)
 {
     struct Case {

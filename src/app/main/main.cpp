@@ -140,6 +140,8 @@ int main(int argc, char** argv)
         == BVDesktopEntry::Outcome::Failed)
         platform::log(QStringLiteral("WARNING: ") + desktopError);
 
+    // Before the window is built: the lists and counts it shows are then read while it is.
+    BVBrivantaApplicationDelegate::openDatabaseAhead();
     fontConfiguration.finish();
     BVBrivantaApplicationDelegate delegate;
     // Made once the window shows its first picture (below): asking whether the desktop has a
