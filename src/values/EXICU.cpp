@@ -115,12 +115,17 @@ void adoptTimeLocaleOfEnvironment()
 std::jthread loadLocaleDataInBackground()
 {
     return std::jthread([] {
-        const std::unique_ptr<icu::Calendar> calendar = createCurrentCalendar();
+        std::unique_ptr<icu::Calendar> calendar = createCurrentCalendar();
         const std::unique_ptr<icu::DateFormat> format(
             icu::DateFormat::createDateInstance(icu::DateFormat::kMedium));
         icu::UnicodeString text;
-        if (format)
-            format->format(calendar->getNow(), text);
+        if (format) {
+            const UDate now = calendar->getNow();
+            // As the lists' formats are given each date's calendar: that looks the symbols up
+            // for the calendar's own locale, which ICU keeps apart from the format's.
+            format->adoptCalendar(calendar.release());
+            format->format(now, text);
+        }
     });
 }
 
