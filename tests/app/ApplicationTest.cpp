@@ -580,7 +580,8 @@ TEST_F(ApplicationFixture, ADatabaseOpenedBeforeTheWindowIsMadeGivesTheStartWhat
             ASSERT_TRUE(awake()) << qPrintable(error);
             const QDateTime today
                 = EXDateFactory::today(EXCalendar::currentCalendar()).addSecs(8 * 3600);
-            for (const auto& task : BVPlainTextTaskImporter::importTasksFromStrings({"Pay", "Call"})) {
+            for (const auto& task :
+                 BVPlainTextTaskImporter::importTasksFromStrings({"Pay", "Call"})) {
                 task->setDue(today);
                 ASSERT_TRUE(BVObjectManager::addTask(*task));
             }
