@@ -202,6 +202,30 @@ bool sameName(QByteArrayView a, QByteArrayView b)
     return true;
 }
 
+// What a "Connection" field's value (null when there is none) asks of the connection.
+NXHTTPMessage::ConnectionAsk connectionAskOf(QByteArrayView value)
+{
+    using Ask = NXHTTPMessage::ConnectionAsk;
+    if (value.isNull())
+        return Ask::Nothing;
+    for (char c : value) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            // Beyond ASCII, as text (case folding may map a letter to an ASCII one).
+            const QString text = QString::fromUtf8(value);
+            if (text.compare(QLatin1String("close"), Qt::CaseInsensitive) == 0)
+                return Ask::Close;
+            if (text.compare(QLatin1String("keep-alive"), Qt::CaseInsensitive) == 0)
+                return Ask::KeepAlive;
+            return Ask::Other;
+        }
+    }
+    if (sameName(value, "close"))
+        return Ask::Close;
+    if (sameName(value, "keep-alive"))
+        return Ask::KeepAlive;
+    return Ask::Other;
+}
+
 // Room of a reply head for its status line and usual fields.
 constexpr qsizetype kReplyHeadRoom = 320;
 
@@ -294,13 +318,21 @@ const http_parser_settings& NXHTTPMessage::requestSettings()
         p.on_headers_complete = [](http_parser* parser) {
             auto* self = static_cast<NXHTTPMessage*>(parser->data);
             uint64_t nameSizes = 0;
+            QByteArrayView connection;
             for (uint32_t i = 0; i < self->fieldCount_; ++i) {
                 const Span name = self->field(i).name;
                 if (!isToken(self->view(name)))
                     return -1;
                 nameSizes |= uint64_t(1) << std::min<uint32_t>(name.size, 63);
+                if (name.size == 10 && connection.isNull()
+                    && sameName(self->view(name), "Connection")) {
+                    const QByteArrayView value = self->view(self->field(i).value);
+                    connection = value.isNull() ? QByteArrayView("", 0) : value;
+                }
             }
             self->nameSizes_ = nameSizes;
+            self->connectionAsk_ = connectionAskOf(connection);
+            self->connectionAskNoted_ = true;
             self->headerComplete_ = true;
             // Shared texts for the method and the usual versions: none made per request.
             const MethodText& method = parsedMethod(parser->method);
@@ -681,6 +713,11 @@ QByteArrayView NXHTTPMessage::findFieldView(QByteArrayView name) const
     return QByteArrayView();
 }
 
+NXHTTPMessage::ConnectionAsk NXHTTPMessage::lookUpConnectionAsk() const
+{
+    return connectionAskOf(headerFieldView("Connection"));
+}
+
 QList<QByteArray> NXHTTPMessage::findFieldValues(const QByteArray& name) const
 {
     QList<QByteArray> values;
@@ -734,6 +771,7 @@ void NXHTTPMessage::setServerHeaderFieldNumber(QByteArrayView name, uint64_t val
 
 void NXHTTPMessage::replaceField(QByteArrayView name, QByteArrayView value)
 {
+    connectionAskNoted_ = false;
     if (shared_)
         ownText();
     for (uint32_t i = 0; i < fieldCount_; ++i) {

@@ -89,6 +89,14 @@ public:
     {
         return mayHaveName(name.size()) ? findFieldView(name) : QByteArrayView();
     }
+    // What the first "Connection" field asks of the connection, its value compared
+    // case-insensitively: noted once as a request head completes (each reply asks twice),
+    // looked up again once a field was set.
+    enum class ConnectionAsk : uint8_t { Nothing, Close, KeepAlive, Other };
+    ConnectionAsk connectionAsk() const
+    {
+        return connectionAskNoted_ ? connectionAsk_ : lookUpConnectionAsk();
+    }
     // Every field of that name, in order.
     QList<QByteArray> headerFieldValues(const QByteArray& name) const
     {
@@ -160,6 +168,7 @@ private:
     }
     void noteNameSize(uint32_t size) { nameSizes_ |= uint64_t(1) << std::min<uint32_t>(size, 63); }
     QByteArrayView findFieldView(QByteArrayView name) const;
+    ConnectionAsk lookUpConnectionAsk() const;
     QList<QByteArray> findFieldValues(const QByteArray& name) const;
 
     QByteArrayView view(Span span) const
@@ -210,6 +219,8 @@ private:
     bool serialised_ = false;
     // text_ shares a caller's buffer (received bytes not copied).
     bool shared_ = false;
+    bool connectionAskNoted_ = false;
+    ConnectionAsk connectionAsk_ = ConnectionAsk::Nothing;
     int statusCode_ = 0;
     QByteArray text_;
     QByteArray method_;

@@ -524,3 +524,71 @@ TEST(HTTPMessageTest, FieldsOfEveryNameSizeAreFoundAndOnlyThey)
         }
     }
 }
+
+TEST(HTTPMessageTest, WhatTheConnectionFieldAsksIsTheFirstOnesWholeValueAndFollowsChanges)
+{
+    using Ask = NXHTTPMessage::ConnectionAsk;
+    struct Case {
+        const char* name;
+        QByteArray fields;
+        Ask asked;
+    };
+    const Case cases[] = {
+        {"none", "Host: h\r\n", Ask::Nothing},
+        {"close", "Connection: close\r\n", Ask::Close},
+        {"capitals", "CONNECTION: CLOSE\r\n", Ask::Close},
+        {"keep-alive", "connection: Keep-Alive\r\n", Ask::KeepAlive},
+        {"among other fields", "Host: h\r\nAccept: */*\r\nConnection: keep-alive\r\nX: y\r\n",
+         Ask::KeepAlive},
+        {"first of two", "Connection: close\r\nConnection: keep-alive\r\n", Ask::Close},
+        {"second of two", "Connection: TE\r\nConnection: close\r\n", Ask::Other},
+        {"a list", "Connection: close, TE\r\n", Ask::Other},
+        {"empty", "Connection:\r\n", Ask::Other},
+        {"shorter", "Connection: clos\r\n", Ask::Other},
+        {"longer", "Connection: closed\r\n", Ask::Other},
+        {"name of the same size", "Connectiom: close\r\n", Ask::Nothing},
+        {"longer name", "X-Connection: close\r\n", Ask::Nothing},
+        // Beyond ASCII the value compares as text: a long s folds to "s", a Kelvin sign to "k".
+        {"long s", "Connection: clo\xC5\xBF" "e\r\n", Ask::Close},
+        {"Kelvin sign", "Connection: \xE2\x84\xAA" "eep-alive\r\n", Ask::KeepAlive},
+        {"beyond ASCII otherwise", "Connection: cl\xC3\xB6se\r\n", Ask::Other},
+        {"folded value", "Connection: keep-\r\n alive\r\n", Ask::Other},
+    };
+    for (const Case& c : cases) {
+        // Whole and line by line (the answer is noted once the head completes).
+        for (const bool whole : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (whole ? " whole" : " by lines"));
+            const QByteArray head = "GET /c HTTP/1.1\r\n" + c.fields + "\r\n";
+            auto request = NXHTTPMessage::emptyRequest();
+            if (whole) {
+                ASSERT_TRUE(request->appendData(head));
+            } else {
+                for (qsizetype at = 0; at < head.size();) {
+                    const qsizetype end = head.indexOf("\r\n", at) + 2;
+                    ASSERT_TRUE(request->appendData(head.mid(at, end - at)));
+                    at = end;
+                }
+            }
+            ASSERT_TRUE(request->isHeaderComplete());
+            EXPECT_EQ(request->connectionAsk(), c.asked);
+            // Another field leaves the answer; a new value of the field changes it.
+            ASSERT_TRUE(request->setHeaderField(QByteArray("X-Other"), QByteArray("close")));
+            EXPECT_EQ(request->connectionAsk(), c.asked);
+            ASSERT_TRUE(request->setHeaderField(QByteArray("connection"), QByteArray("CLOSE")));
+            EXPECT_EQ(request->connectionAsk(), Ask::Close);
+            ASSERT_TRUE(request->setHeaderField(QByteArray("Connection"), QByteArray("x")));
+            EXPECT_EQ(request->connectionAsk(), Ask::Other);
+            // The next request made from the one given back asks only what it says.
+            NXHTTPMessage::recycle(std::move(request));
+            auto next = NXHTTPMessage::emptyRequest();
+            ASSERT_TRUE(next->appendData("GET /n HTTP/1.1\r\n\r\n"));
+            EXPECT_EQ(next->connectionAsk(), Ask::Nothing);
+        }
+    }
+    // A request made by hand is asked after its fields.
+    auto made = NXHTTPMessage::request(QStringLiteral("GET"), QStringLiteral("/m"),
+                                       NXHTTPMessage::version1_1());
+    EXPECT_EQ(made->connectionAsk(), Ask::Nothing);
+    ASSERT_TRUE(made->setHeaderField(QByteArray("Connection"), QByteArray("keep-alive")));
+    EXPECT_EQ(made->connectionAsk(), Ask::KeepAlive);
+}
