@@ -39,6 +39,7 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
 
 #include <unicode/locid.h>
 
@@ -836,18 +837,25 @@ double BVMacTaskOverviewCell::Strip::width() const
 
 double BVMacTaskOverviewCell::dueColumnWidth() const
 {
-    // Measured once per font, locale and style: every row of a list asks.
+    // Measured once per font, locale and style: every row of a list asks, twice.
     struct Measured {
-        QString key;
+        QFont font;
+        QLocale locale;
+        std::string calendarLocale;
+        int64_t style = -1;
         double width = 0;
+        bool operator==(const Measured& other) const
+        {
+            return style == other.style && font == other.font && locale == other.locale
+                && calendarLocale == other.calendarLocale;
+        }
     };
-    static Measured last;
+    static std::optional<Measured> last;
     const BVMacDateField* field = dueView();
-    const QString key = field->font().key() + u'|' + QLocale().name() + u'|'
-        + QString::fromLatin1(icu::Locale::getDefault().getName()) + u'|'
-        + QString::number(field->dateStyle());
-    if (last.key == key)
-        return last.width;
+    Measured now {field->font(), QLocale(), icu::Locale::getDefault().getName(),
+                  int64_t(field->dateStyle())};
+    if (last && *last == now)
+        return last->width;
     const EXCalendar calendar = EXCalendar::currentCalendar();
     const QDateTime today = EXDateFactory::today(calendar);
     QStringList texts {EXLocalizable::localize(QStringLiteral("DateToday")),
@@ -866,8 +874,9 @@ double BVMacTaskOverviewCell::dueColumnWidth() const
     for (const QString& text : texts)
         widest = std::max(widest, metrics.horizontalAdvance(text));
     // The field draws its text 2 points in from each side.
-    last = {key, std::max(80.0, std::ceil(widest) + 6)};
-    return last.width;
+    now.width = std::max(80.0, std::ceil(widest) + 6);
+    last = std::move(now);
+    return last->width;
 }
 
 BVMacTaskOverviewCell::Strip BVMacTaskOverviewCell::stripForWidth(double available) const
