@@ -159,6 +159,11 @@ private:
     NXHTTPMessage(const Snapshot& snapshot, qsizetype room);
     // The parser callbacks of request heads, made once and shared by every request.
     static const http_parser_settings& requestSettings();
+    // Reads a whole head of the plainest form from text_[from, from + length) (see the
+    // definition), setting `end` past its empty line; false, with nothing changed, for any other.
+    bool readPlainHead(qsizetype from, qsizetype length, qsizetype* end);
+    // Ends a request head once its fields are in: false when a field name is no token.
+    bool completeHead(unsigned method, unsigned short major, unsigned short minor);
 
     // Whether a field name of this size may be there: most look-ups ask for a field the head
     // does not have, and are answered here without a call.
