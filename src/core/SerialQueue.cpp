@@ -39,15 +39,31 @@ thread_local int idleRunsOnThisThread = 0;
 // asio may put behind its own reactor turn and hand to another thread.
 struct Continuations {
     struct Entry {
-        Entry(std::shared_ptr<SerialQueue> q, Block b)
-            : queue(std::move(q))
-            , first(std::move(b))
-        {
-        }
         std::shared_ptr<SerialQueue> queue;
         Block first; // a block that found the queue idle, run before what the queue lists
     };
-    std::vector<Entry> entries;
+    // The first entries run where they are, while later ones are added: a block handed on is
+    // not moved out first (a read's notice per request). Entries past them wait in a list that
+    // may move as it grows, so those are moved out before they run.
+    static constexpr size_t kInPlace = 4;
+
+    void add(std::shared_ptr<SerialQueue> queue, Block&& block)
+    {
+        Entry& entry = count < kInPlace ? inPlace[count] : more.emplace_back();
+        entry.queue = std::move(queue);
+        entry.first = std::move(block);
+        ++count;
+    }
+    Entry& at(size_t index) { return index < kInPlace ? inPlace[index] : more[index - kInPlace]; }
+    void clear()
+    {
+        count = 0;
+        more.clear();
+    }
+
+    Entry inPlace[kInPlace];
+    std::vector<Entry> more;
+    size_t count = 0;
 };
 thread_local Continuations* continuations = nullptr;
 // The list's storage, kept across this thread's drains (a continuation per request would
@@ -100,9 +116,14 @@ struct SerialQueue::DrainFrame {
     DrainFrame(const DrainFrame&) = delete;
     DrainFrame& operator=(const DrainFrame&) = delete;
 
+    // The held block, counted as listed in the queue's state while `holding`. It runs in its
+    // slot (no move out); a block held while it runs goes to the other slot.
+    Block& held() { return heldSlots[slot]; }
+
     SerialQueue* const queue;
     DrainFrame* const outer;
-    Block held; // counted as listed in the queue's state while `holding`
+    Block heldSlots[2];
+    unsigned slot = 0;
     bool holding = false;
 };
 
@@ -211,7 +232,7 @@ bool SerialQueue::holdInOwnDrain(Block& block)
     if (!state_.compare_exchange_strong(ownedAndEmpty, kOwned + kListed,
                                         std::memory_order_relaxed))
         return false;
-    frame->held = std::move(block);
+    frame->held() = std::move(block);
     frame->holding = true;
     ++pendingBlocks;
     return true;
@@ -223,7 +244,7 @@ void SerialQueue::listHeldFirst(DrainFrame& frame)
         return;
     frame.holding = false;
     std::lock_guard<std::mutex> lock(mutex_);
-    items_.push_front(std::move(frame.held));
+    items_.push_front(std::move(frame.held()));
 }
 
 bool SerialQueue::enqueue(Block&& block)
@@ -253,21 +274,25 @@ void SerialQueue::drainWithContinuations(Block* first)
     continuations = &frame;
     deferredDrainPending = false;
     drain(first);
-    for (size_t next = 0; next < frame.entries.size(); ++next) {
-        // Moved out: a drain may add entries (and move the list).
-        std::shared_ptr<SerialQueue> queue = std::move(frame.entries[next].queue);
+    for (size_t next = 0; next < frame.count; ++next) {
+        Continuations::Entry& entry = frame.at(next);
+        // Taken out, so that a sync on the queue from within this drain does not run it again.
+        std::shared_ptr<SerialQueue> queue = std::move(entry.queue);
         if (!queue)
             continue; // run early, by a sync on its queue
-        Block block = std::move(frame.entries[next].first);
         deferredDrainPending = false;
-        if (block) {
-            queue->drain(&block);
+        if (!entry.first) {
+            queue->drain();
+        } else if (next < Continuations::kInPlace) {
+            queue->drain(&entry.first);
             --pendingBlocks;
         } else {
-            queue->drain();
+            Block block = std::move(entry.first);
+            queue->drain(&block);
+            --pendingBlocks;
         }
     }
-    frame.entries.clear();
+    frame.clear();
     deferredDrainPending = false;
     continuations = nullptr;
 }
@@ -276,7 +301,8 @@ void SerialQueue::runOwnPendingContinuation()
 {
     if (!continuations)
         return;
-    for (Continuations::Entry& entry : continuations->entries) {
+    for (size_t index = 0; index < continuations->count; ++index) {
+        Continuations::Entry& entry = continuations->at(index);
         if (entry.queue.get() != this)
             continue;
         // Moved out: the drain may add entries (and move the list).
@@ -319,16 +345,15 @@ void SerialQueue::asyncContinuation(Block block)
     if (continuesHere && takeIfIdle()) {
         // Idle: the block waits in this thread's list rather than the queue's.
         ++pendingBlocks;
-        continuations->entries.emplace_back(
-            std::static_pointer_cast<SerialQueue>(shared_from_this()), std::move(block));
+        continuations->add(std::static_pointer_cast<SerialQueue>(shared_from_this()),
+                           std::move(block));
         deferredDrainPending = true;
         return;
     }
     if (!enqueue(std::move(block)))
         return;
     if (continuesHere) {
-        continuations->entries.emplace_back(
-            std::static_pointer_cast<SerialQueue>(shared_from_this()), Block());
+        continuations->add(std::static_pointer_cast<SerialQueue>(shared_from_this()), Block());
         deferredDrainPending = true;
     } else if (!target_ && idleRunsOnThisThread == 0
                && ioContext().get_executor().running_in_this_thread()) {
@@ -435,27 +460,29 @@ void SerialQueue::drain(Block* first)
         }
     }
     for (; done < kBlocksPerTurn; ++done) {
-        Item item;
         if (frame.holding) {
             // Handed to this queue by its own last block while nothing was listed: next in line.
-            item.block = std::move(frame.held);
+            Block& held = frame.held();
+            frame.slot ^= 1;
             frame.holding = false;
             state_.fetch_sub(kListed, std::memory_order_relaxed);
+            held();
+            // Counted as run once what the block held is released too.
+            held = nullptr;
         } else {
             if (releaseIfEmpty())
                 return;
             std::unique_lock<std::mutex> lock(mutex_);
-            item = takeFront();
+            Item item = takeFront();
             lock.unlock();
             if (item.waiter) {
                 // The synchronous caller owns the queue now and hands it on when done.
                 item.waiter->grant();
                 return;
             }
+            item.block();
+            item.block = nullptr;
         }
-        item.block();
-        // Counted as run once what the block held is released too.
-        item.block = nullptr;
         --pendingBlocks;
         if (deferredDrainPending) {
             // This turn ends so that the deferred queue runs; a drain is posted only when

@@ -105,18 +105,6 @@ bool percentDecode(const QByteArray& text, QString* decoded, QByteArray* bytes =
     return true;
 }
 
-bool equalsIgnoringCase(QByteArrayView text, const char* other)
-{
-    for (char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            // Beyond ASCII, as text (case folding may map a letter to an ASCII one).
-            return QString::fromUtf8(text).compare(QLatin1String(other), Qt::CaseInsensitive)
-                == 0;
-        }
-    }
-    return text.compare(QByteArrayView(other), Qt::CaseInsensitive) == 0;
-}
-
 // The date of the current second as a reply's field says it, made once per second per thread
 // (no lock on the way of every reply).
 struct CurrentDate {
@@ -1050,11 +1038,11 @@ bool NXHTTPConnection::shouldDie()
     if (!request_)
         return true;
     const QString& version = request_->version();
-    const QByteArrayView connection = request_->headerFieldView("Connection");
+    const NXHTTPMessage::ConnectionAsk asked = request_->connectionAsk();
     if (isText(version, "HTTP/1.1"))
-        return !connection.isNull() && equalsIgnoringCase(connection, "close");
+        return asked == NXHTTPMessage::ConnectionAsk::Close;
     if (isText(version, "HTTP/1.0"))
-        return connection.isNull() || !equalsIgnoringCase(connection, "Keep-Alive");
+        return asked != NXHTTPMessage::ConnectionAsk::KeepAlive;
     return false;
 }
 

@@ -36,15 +36,16 @@ bool isHeaderText(QByteArrayView text, bool isName = false)
 
 // A field name must be a token: no blanks, separators or controls ("Transfer-Encoding :" is not
 // "Transfer-Encoding", and must not pass as a different field).
+// The characters a token may hold, made once.
+const std::array<bool, 256> tokenCharacters = [] {
+    std::array<bool, 256> allowed {};
+    for (int c = 33; c < 127; ++c)
+        allowed[size_t(c)] = !std::strchr("()<>@,;:\\\"/[]?={}", c);
+    return allowed;
+}();
+
 bool isToken(QByteArrayView name)
 {
-    // The characters a token may hold, made once.
-    static const auto tokenCharacters = [] {
-        std::array<bool, 256> allowed {};
-        for (int c = 33; c < 127; ++c)
-            allowed[size_t(c)] = !std::strchr("()<>@,;:\\\"/[]?={}", c);
-        return allowed;
-    }();
     if (name.isEmpty())
         return false;
     for (char c : name) {
@@ -202,6 +203,30 @@ bool sameName(QByteArrayView a, QByteArrayView b)
     return true;
 }
 
+// What a "Connection" field's value (null when there is none) asks of the connection.
+NXHTTPMessage::ConnectionAsk connectionAskOf(QByteArrayView value)
+{
+    using Ask = NXHTTPMessage::ConnectionAsk;
+    if (value.isNull())
+        return Ask::Nothing;
+    for (char c : value) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            // Beyond ASCII, as text (case folding may map a letter to an ASCII one).
+            const QString text = QString::fromUtf8(value);
+            if (text.compare(QLatin1String("close"), Qt::CaseInsensitive) == 0)
+                return Ask::Close;
+            if (text.compare(QLatin1String("keep-alive"), Qt::CaseInsensitive) == 0)
+                return Ask::KeepAlive;
+            return Ask::Other;
+        }
+    }
+    if (sameName(value, "close"))
+        return Ask::Close;
+    if (sameName(value, "keep-alive"))
+        return Ask::KeepAlive;
+    return Ask::Other;
+}
+
 // Room of a reply head for its status line and usual fields.
 constexpr qsizetype kReplyHeadRoom = 320;
 
@@ -210,6 +235,7 @@ constexpr qsizetype kReplyHeadRoom = 320;
 struct NXHTTPMessage::Parser {
     http_parser parser;
     bool lastWasValue = false;
+    bool fed = false; // bytes were offered: the parser may hold some of a head
 };
 
 const QString& NXHTTPMessage::version1_1()
@@ -293,26 +319,8 @@ const http_parser_settings& NXHTTPMessage::requestSettings()
         };
         p.on_headers_complete = [](http_parser* parser) {
             auto* self = static_cast<NXHTTPMessage*>(parser->data);
-            uint64_t nameSizes = 0;
-            for (uint32_t i = 0; i < self->fieldCount_; ++i) {
-                const Span name = self->field(i).name;
-                if (!isToken(self->view(name)))
-                    return -1;
-                nameSizes |= uint64_t(1) << std::min<uint32_t>(name.size, 63);
-            }
-            self->nameSizes_ = nameSizes;
-            self->headerComplete_ = true;
-            // Shared texts for the method and the usual versions: none made per request.
-            const MethodText& method = parsedMethod(parser->method);
-            // Moved in from copies: the shared texts are counted without a call out.
-            self->method_ = QByteArray(method.bytes);
-            self->methodText_ = QString(method.text);
-            self->version_ = versionBytes(parser->http_major, parser->http_minor);
-            const bool common = parser->http_major == 1 && parser->http_minor <= 1;
-            self->versionText_ = !common          ? versionText(self->version_)
-                : parser->http_minor == 1 ? QString(version1_1())
-                                          : QString(version1_0());
-            self->urlText_ = parsedTargetText(self->view(self->url_));
+            if (!self->completeHead(parser->method, parser->http_major, parser->http_minor))
+                return -1;
             // The connection reads the body itself; stop here.
             http_parser_pause(parser, 1);
             return 0;
@@ -320,6 +328,181 @@ const http_parser_settings& NXHTTPMessage::requestSettings()
         return p;
     }();
     return settings;
+}
+
+bool NXHTTPMessage::completeHead(unsigned method, unsigned short major, unsigned short minor)
+{
+    uint64_t nameSizes = 0;
+    QByteArrayView connection;
+    for (uint32_t i = 0; i < fieldCount_; ++i) {
+        const Span name = field(i).name;
+        if (!isToken(view(name)))
+            return false;
+        nameSizes |= uint64_t(1) << std::min<uint32_t>(name.size, 63);
+        if (name.size == 10 && connection.isNull() && sameName(view(name), "Connection")) {
+            const QByteArrayView value = view(field(i).value);
+            connection = value.isNull() ? QByteArrayView("", 0) : value;
+        }
+    }
+    nameSizes_ = nameSizes;
+    connectionAsk_ = connectionAskOf(connection);
+    connectionAskNoted_ = true;
+    headerComplete_ = true;
+    // Shared texts for the method and the usual versions: none made per request.
+    const MethodText& methodTexts = parsedMethod(method);
+    // Moved in from copies: the shared texts are counted without a call out.
+    method_ = QByteArray(methodTexts.bytes);
+    methodText_ = QString(methodTexts.text);
+    version_ = versionBytes(major, minor);
+    const bool common = major == 1 && minor <= 1;
+    versionText_ = !common ? versionText(version_)
+        : minor == 1       ? QString(version1_1())
+                           : QString(version1_0());
+    urlText_ = parsedTargetText(view(url_));
+    return true;
+}
+
+namespace {
+
+// Bytes of a target in the plainest form: letters, digits and the marks an origin-form path
+// and query hold ('#', blanks, quotes, brackets, controls and bytes beyond ASCII are not).
+const std::array<bool, 256> plainTargetCharacters = [] {
+    std::array<bool, 256> allowed {};
+    for (int c = 0; c < 256; ++c)
+        allowed[size_t(c)] = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z')
+            || (c >= 'a' && c <= 'z') || (c != 0 && std::strchr("-._~!$&'()*+,;=:@/?%", c));
+    return allowed;
+}();
+
+// A plain field value's bytes: visible ASCII and the space (no tabs, controls or bytes beyond
+// ASCII).
+bool isPlainValueCharacter(char c) { return c >= 0x20 && c <= 0x7e; }
+
+// The number of a method a plain head may carry, or -1.
+int plainMethod(const char* bytes, size_t size)
+{
+    struct Method {
+        const char* name;
+        size_t size;
+        int number;
+    };
+    static constexpr Method methods[] = {
+        {"GET", 3, HTTP_GET},         {"POST", 4, HTTP_POST},       {"HEAD", 4, HTTP_HEAD},
+        {"PUT", 3, HTTP_PUT},         {"DELETE", 6, HTTP_DELETE},   {"OPTIONS", 7, HTTP_OPTIONS},
+        {"PATCH", 5, HTTP_PATCH},
+    };
+    for (const Method& method : methods) {
+        if (method.size == size && std::memcmp(method.name, bytes, size) == 0)
+            return method.number;
+    }
+    return -1;
+}
+
+// Names whose values the parser reads for itself (framing, upgrades): a head with one of them
+// goes to the parser.
+bool isParserMeaningfulName(QByteArrayView name)
+{
+    switch (name.size()) {
+    case 7:
+        return sameName(name, "Upgrade");
+    case 14:
+        return sameName(name, "Content-Length");
+    case 16:
+        return sameName(name, "Proxy-Connection");
+    case 17:
+        return sameName(name, "Transfer-Encoding");
+    default:
+        return false;
+    }
+}
+
+// Plain heads longer than this go to the parser (its own limit is far above).
+constexpr qsizetype kPlainHeadMaximum = 8192;
+// Fields a plain head holds at most (read before they are kept).
+constexpr uint32_t kPlainFieldsMaximum = 32;
+
+} // namespace
+
+// Nearly every client sends heads of one plain form: a known method, an origin-form target,
+// HTTP/1.0 or 1.1, fields of token names with plain values after one optional run of spaces,
+// no framing or upgrade field, CRLF line ends, and nothing before the request line.
+// Those are read here, as the parser would read them, for a small part of its cost; anything
+// else (or anything doubtful) goes to the parser.
+bool NXHTTPMessage::readPlainHead(qsizetype from, qsizetype length, qsizetype* end)
+{
+    if (length > kPlainHeadMaximum)
+        return false;
+    const char* const base = text_.constData();
+    const char* at = base + from;
+    const char* const stop = at + length;
+    const auto rest = [&] { return stop - at; };
+
+    const char* const methodEnd =
+        static_cast<const char*>(std::memchr(at, ' ', size_t(std::min<qsizetype>(rest(), 8))));
+    if (!methodEnd)
+        return false;
+    const int method = plainMethod(at, size_t(methodEnd - at));
+    if (method < 0)
+        return false;
+    at = methodEnd + 1;
+
+    const char* const target = at;
+    if (at == stop || *at != '/')
+        return false;
+    while (at < stop && plainTargetCharacters[static_cast<unsigned char>(*at)])
+        ++at;
+    // The space, then the version and its CRLF.
+    if (rest() < 11 || *at != ' ')
+        return false;
+    const Span url{uint32_t(target - base), uint32_t(at - target)};
+    ++at;
+    if (std::memcmp(at, "HTTP/1.", 7) != 0 || (at[7] != '0' && at[7] != '1') || at[8] != '\r'
+        || at[9] != '\n')
+        return false;
+    const auto minor = static_cast<unsigned short>(at[7] - '0');
+    at += 10;
+
+    Field fields[kPlainFieldsMaximum];
+    uint32_t count = 0;
+    for (;;) {
+        if (rest() < 2)
+            return false;
+        if (at[0] == '\r') {
+            if (at[1] != '\n')
+                return false;
+            at += 2;
+            break;
+        }
+        if (count == kPlainFieldsMaximum)
+            return false;
+        const char* const name = at;
+        while (at < stop && tokenCharacters[static_cast<unsigned char>(*at)])
+            ++at;
+        if (at == name || at == stop || *at != ':')
+            return false;
+        const Span nameSpan{uint32_t(name - base), uint32_t(at - name)};
+        if (isParserMeaningfulName(view(nameSpan)))
+            return false;
+        ++at;
+        while (at < stop && *at == ' ')
+            ++at;
+        const char* const value = at;
+        while (at < stop && isPlainValueCharacter(*at))
+            ++at;
+        // An empty value or one ending in blanks: the parser's reading of those is its own.
+        if (at == value || at[-1] == ' ' || rest() < 2 || at[0] != '\r' || at[1] != '\n')
+            return false;
+        fields[count++] = Field{nameSpan, Span{uint32_t(value - base), uint32_t(at - value)}};
+        at += 2;
+    }
+
+    url_ = url;
+    for (uint32_t i = 0; i < count; ++i)
+        appendField(fields[i]);
+    completeHead(unsigned(method), 1, minor);
+    // Where the parser stops at the end of a head: on its last byte, the empty line's LF.
+    *end = at - 1 - base;
+    return true;
 }
 
 NXHTTPMessage::NXHTTPMessage(int statusCode, const QByteArray& description,
@@ -605,6 +788,16 @@ bool NXHTTPMessage::appendData(const QByteArray& data, qsizetype from, qsizetype
         }
     }
     Parser& p = *parser_;
+    if (!p.fed) {
+        p.fed = true;
+        // A whole plain head in the kept buffer, as a server is nearly always sent: read here.
+        qsizetype end = 0;
+        if (shared_ && data.constData() == text_.constData() && readPlainHead(from, length, &end)) {
+            if (stoppedAt)
+                *stoppedAt = end;
+            return true;
+        }
+    }
     const size_t parsed = http_parser_execute(&p.parser, &requestSettings(),
                                               data.constData() + from, size_t(length));
     const auto error = HTTP_PARSER_ERRNO(&p.parser);
@@ -681,6 +874,11 @@ QByteArrayView NXHTTPMessage::findFieldView(QByteArrayView name) const
     return QByteArrayView();
 }
 
+NXHTTPMessage::ConnectionAsk NXHTTPMessage::lookUpConnectionAsk() const
+{
+    return connectionAskOf(headerFieldView("Connection"));
+}
+
 QList<QByteArray> NXHTTPMessage::findFieldValues(const QByteArray& name) const
 {
     QList<QByteArray> values;
@@ -734,6 +932,7 @@ void NXHTTPMessage::setServerHeaderFieldNumber(QByteArrayView name, uint64_t val
 
 void NXHTTPMessage::replaceField(QByteArrayView name, QByteArrayView value)
 {
+    connectionAskNoted_ = false;
     if (shared_)
         ownText();
     for (uint32_t i = 0; i < fieldCount_; ++i) {

@@ -89,6 +89,14 @@ public:
     {
         return mayHaveName(name.size()) ? findFieldView(name) : QByteArrayView();
     }
+    // What the first "Connection" field asks of the connection, its value compared
+    // case-insensitively: noted once as a request head completes (each reply asks twice),
+    // looked up again once a field was set.
+    enum class ConnectionAsk : uint8_t { Nothing, Close, KeepAlive, Other };
+    ConnectionAsk connectionAsk() const
+    {
+        return connectionAskNoted_ ? connectionAsk_ : lookUpConnectionAsk();
+    }
     // Every field of that name, in order.
     QList<QByteArray> headerFieldValues(const QByteArray& name) const
     {
@@ -151,6 +159,11 @@ private:
     NXHTTPMessage(const Snapshot& snapshot, qsizetype room);
     // The parser callbacks of request heads, made once and shared by every request.
     static const http_parser_settings& requestSettings();
+    // Reads a whole head of the plainest form from text_[from, from + length) (see the
+    // definition), setting `end` past its empty line; false, with nothing changed, for any other.
+    bool readPlainHead(qsizetype from, qsizetype length, qsizetype* end);
+    // Ends a request head once its fields are in: false when a field name is no token.
+    bool completeHead(unsigned method, unsigned short major, unsigned short minor);
 
     // Whether a field name of this size may be there: most look-ups ask for a field the head
     // does not have, and are answered here without a call.
@@ -160,6 +173,7 @@ private:
     }
     void noteNameSize(uint32_t size) { nameSizes_ |= uint64_t(1) << std::min<uint32_t>(size, 63); }
     QByteArrayView findFieldView(QByteArrayView name) const;
+    ConnectionAsk lookUpConnectionAsk() const;
     QList<QByteArray> findFieldValues(const QByteArray& name) const;
 
     QByteArrayView view(Span span) const
@@ -210,6 +224,8 @@ private:
     bool serialised_ = false;
     // text_ shares a caller's buffer (received bytes not copied).
     bool shared_ = false;
+    bool connectionAskNoted_ = false;
+    ConnectionAsk connectionAsk_ = ConnectionAsk::Nothing;
     int statusCode_ = 0;
     QByteArray text_;
     QByteArray method_;

@@ -213,21 +213,22 @@ struct LaidText {
 // when it is drawn, in the same frame and at the same width; shaping them once is enough. Two
 // generations, so that the newest layouts survive a full one; forgotten when the application's
 // font changes, as the measures are.
-template <typename Key>
+template <typename Key, typename Value = std::shared_ptr<const LaidText>>
 class LayoutCache {
 public:
     static constexpr qsizetype Generation = 128;
 
-    std::shared_ptr<const LaidText> find(const Key& key)
+    // A default Value when not kept.
+    Value find(const Key& key)
     {
         forgetOnFontChange();
         if (const auto found = current_.constFind(key); found != current_.cend())
             return *found;
         if (const auto found = previous_.constFind(key); found != previous_.cend())
             return *found;
-        return nullptr;
+        return Value();
     }
-    void insert(const Key& key, std::shared_ptr<const LaidText> layout)
+    void insert(const Key& key, Value layout)
     {
         if (current_.size() >= Generation)
             previous_ = std::exchange(current_, {});
@@ -246,8 +247,8 @@ private:
     }
 
     QFont applicationFont_;
-    QHash<Key, std::shared_ptr<const LaidText>> current_;
-    QHash<Key, std::shared_ptr<const LaidText>> previous_;
+    QHash<Key, Value> current_;
+    QHash<Key, Value> previous_;
 };
 
 // A left-to-right line that does not wrap, placed at the left, is laid out alike at every width
@@ -267,6 +268,39 @@ size_t qHash(const Unwrapped& unwrapped, size_t seed = 0)
 {
     return qHashMulti(seed, unwrapped.prepared, unwrapped.alignment, unwrapped.font.pointSizeF(),
                       unwrapped.font.pixelSize());
+}
+
+// A left-to-right text placed at the left that wraps, and that one line held whole at some
+// width, breaks nowhere at any wider width either: it is laid out alike there. A row measures
+// its title at one width and lays it out at a wider one; such layouts are kept by text, font,
+// alignment and wrapping, with the narrowest width one line held the text at.
+struct OneLine {
+    QString prepared;
+    QFont font;
+    int alignment;
+    TextLayout::Wrapping wrapping;
+    bool operator==(const OneLine& other) const
+    {
+        return alignment == other.alignment && wrapping == other.wrapping
+            && prepared == other.prepared && font == other.font;
+    }
+};
+
+size_t qHash(const OneLine& line, size_t seed = 0)
+{
+    return qHashMulti(seed, line.prepared, line.alignment, int(line.wrapping),
+                      line.font.pointSizeF(), line.font.pixelSize());
+}
+
+struct OneLineLaid {
+    std::shared_ptr<const LaidText> text;
+    double from = 0;
+};
+
+LayoutCache<OneLine, OneLineLaid>& oneLineLayouts()
+{
+    thread_local LayoutCache<OneLine, OneLineLaid> cache;
+    return cache;
 }
 
 LayoutCache<Laid>& layouts()
@@ -300,16 +334,28 @@ std::shared_ptr<const LaidText> laidOut(const Measure& measure, Qt::Alignment al
         return text;
     const QString lines = prepared(measure.text, measure.font, measure.width, measure.wrapping,
                                    measure.truncation);
-    const bool anyWidth = measure.wrapping == TextLayout::Wrapping::None
-        && (Qt::Alignment(laid.alignment) & Qt::AlignHorizontal_Mask) == Qt::AlignLeft
+    const bool leftToRight
+        = (Qt::Alignment(laid.alignment) & Qt::AlignHorizontal_Mask) == Qt::AlignLeft
         && !lines.isRightToLeft() && QGuiApplication::layoutDirection() == Qt::LeftToRight;
+    const bool anyWidth = leftToRight && measure.wrapping == TextLayout::Wrapping::None;
+    const bool wraps = leftToRight && measure.wrapping != TextLayout::Wrapping::None;
     const Unwrapped unwrapped {anyWidth ? lines : QString(), measure.font, laid.alignment};
+    const OneLine oneLine {wraps ? lines : QString(), measure.font, laid.alignment,
+                           measure.wrapping};
+    OneLineLaid whole;
     if (anyWidth)
         text = unwrappedLayouts().find(unwrapped);
+    else if (wraps) {
+        whole = oneLineLayouts().find(oneLine);
+        if (whole.text && measure.width >= whole.from)
+            text = whole.text;
+    }
     if (!text) {
         text = std::make_shared<const LaidText>(lines, measure, alignment);
         if (anyWidth)
             unwrappedLayouts().insert(unwrapped, text);
+        else if (wraps && text->layout.lineCount() == 1)
+            oneLineLayouts().insert(oneLine, {text, measure.width});
     }
     layouts().insert(laid, text);
     return text;

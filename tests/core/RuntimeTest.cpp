@@ -458,6 +458,75 @@ TEST(SerialQueueTest, BlocksHandedOnFromBlockToBlockOutlastATurnInOrder)
     }
 }
 
+TEST(SerialQueueTest, AHandedBlockKeepsWhatItCapturedWhileItHandsOnMoreBlocks)
+{
+    // A pool block hands an idle queue a block, which in turn hands its own queue the next one
+    // (`ownLevels` deep) and, at the first level, hands many other queues a block each; every
+    // block notes a text it captured only after it has handed on. Handed blocks run where they
+    // wait, so handing on more while one runs must neither move nor overwrite it.
+    struct Case {
+        const char* name;
+        int ownLevels;
+        int otherQueues;
+    };
+    const Case cases[] = {
+        {"nothing more", 0, 0},
+        {"its own queue once", 1, 0},
+        {"its own queue from each handed block", 4, 0},
+        {"a few other queues", 0, 3},
+        {"more other queues than a list holds at first", 0, 40},
+        {"its own queue and many others", 3, 40},
+    };
+    auto first = SerialQueue::create(QStringLiteral("test.keeps.first"));
+    auto second = SerialQueue::create(QStringLiteral("test.keeps.second"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int round = 0; round < 10; ++round) {
+            // Fresh, so each is idle when handed its block (one still ending its last drain
+            // would run it on its own thread, out of this order).
+            std::vector<std::shared_ptr<SerialQueue>> others;
+            for (int i = 0; i < c.otherQueues; ++i)
+                others.push_back(SerialQueue::create(QStringLiteral("test.keeps.other")));
+            Steps levels;
+            Steps handedElsewhere;
+            Group group;
+            std::function<Block(int)> makeBlock = [&](int level) -> Block {
+                // Longer than a string keeps in place: a moved-away block loses it for good.
+                const std::string text = "level " + std::to_string(level) + " of the handed blocks";
+                group.enter();
+                return [&, level, text] {
+                    if (level < c.ownLevels)
+                        second->asyncContinuation(makeBlock(level + 1));
+                    if (level == 0) {
+                        for (int i = 0; i < c.otherQueues; ++i) {
+                            group.enter();
+                            const std::string other = "other queue " + std::to_string(i)
+                                + " of the handed blocks";
+                            others[size_t(i)]->asyncContinuation([&, other] {
+                                handedElsewhere.note(other.c_str());
+                                group.leave();
+                            });
+                        }
+                    }
+                    levels.note(text.c_str());
+                    group.leave();
+                };
+            };
+            group.async(*first, [&] { second->asyncContinuation(makeBlock(0)); });
+            group.wait();
+            std::vector<std::string> expectedLevels;
+            for (int level = 0; level <= c.ownLevels; ++level)
+                expectedLevels.push_back("level " + std::to_string(level) + " of the handed blocks");
+            std::vector<std::string> expectedElsewhere;
+            for (int i = 0; i < c.otherQueues; ++i)
+                expectedElsewhere.push_back("other queue " + std::to_string(i)
+                                            + " of the handed blocks");
+            ASSERT_EQ(levels.taken(), expectedLevels) << "round " << round;
+            ASSERT_EQ(handedElsewhere.taken(), expectedElsewhere) << "round " << round;
+        }
+    }
+}
+
 TEST(SerialQueueTest, ASyncOnAQueueThatTheSameBlockHandedAContinuationRunsThatFirst)
 {
     // A pool block hands the second queue a continuation (work meant to run after the block,

@@ -524,3 +524,204 @@ TEST(HTTPMessageTest, FieldsOfEveryNameSizeAreFoundAndOnlyThey)
         }
     }
 }
+
+TEST(HTTPMessageTest, WhatTheConnectionFieldAsksIsTheFirstOnesWholeValueAndFollowsChanges)
+{
+    using Ask = NXHTTPMessage::ConnectionAsk;
+    struct Case {
+        const char* name;
+        QByteArray fields;
+        Ask asked;
+    };
+    const Case cases[] = {
+        {"none", "Host: h\r\n", Ask::Nothing},
+        {"close", "Connection: close\r\n", Ask::Close},
+        {"capitals", "CONNECTION: CLOSE\r\n", Ask::Close},
+        {"keep-alive", "connection: Keep-Alive\r\n", Ask::KeepAlive},
+        {"among other fields", "Host: h\r\nAccept: */*\r\nConnection: keep-alive\r\nX: y\r\n",
+         Ask::KeepAlive},
+        {"first of two", "Connection: close\r\nConnection: keep-alive\r\n", Ask::Close},
+        {"second of two", "Connection: TE\r\nConnection: close\r\n", Ask::Other},
+        {"a list", "Connection: close, TE\r\n", Ask::Other},
+        {"empty", "Connection:\r\n", Ask::Other},
+        {"shorter", "Connection: clos\r\n", Ask::Other},
+        {"longer", "Connection: closed\r\n", Ask::Other},
+        {"name of the same size", "Connectiom: close\r\n", Ask::Nothing},
+        {"longer name", "X-Connection: close\r\n", Ask::Nothing},
+        // Beyond ASCII the value compares as text: a long s folds to "s", a Kelvin sign to "k".
+        {"long s", "Connection: clo\xC5\xBF" "e\r\n", Ask::Close},
+        {"Kelvin sign", "Connection: \xE2\x84\xAA" "eep-alive\r\n", Ask::KeepAlive},
+        {"beyond ASCII otherwise", "Connection: cl\xC3\xB6se\r\n", Ask::Other},
+        {"folded value", "Connection: keep-\r\n alive\r\n", Ask::Other},
+    };
+    for (const Case& c : cases) {
+        // Whole and line by line (the answer is noted once the head completes).
+        for (const bool whole : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (whole ? " whole" : " by lines"));
+            const QByteArray head = "GET /c HTTP/1.1\r\n" + c.fields + "\r\n";
+            auto request = NXHTTPMessage::emptyRequest();
+            if (whole) {
+                ASSERT_TRUE(request->appendData(head));
+            } else {
+                for (qsizetype at = 0; at < head.size();) {
+                    const qsizetype end = head.indexOf("\r\n", at) + 2;
+                    ASSERT_TRUE(request->appendData(head.mid(at, end - at)));
+                    at = end;
+                }
+            }
+            ASSERT_TRUE(request->isHeaderComplete());
+            EXPECT_EQ(request->connectionAsk(), c.asked);
+            // Another field leaves the answer; a new value of the field changes it.
+            ASSERT_TRUE(request->setHeaderField(QByteArray("X-Other"), QByteArray("close")));
+            EXPECT_EQ(request->connectionAsk(), c.asked);
+            ASSERT_TRUE(request->setHeaderField(QByteArray("connection"), QByteArray("CLOSE")));
+            EXPECT_EQ(request->connectionAsk(), Ask::Close);
+            ASSERT_TRUE(request->setHeaderField(QByteArray("Connection"), QByteArray("x")));
+            EXPECT_EQ(request->connectionAsk(), Ask::Other);
+            // The next request made from the one given back asks only what it says.
+            NXHTTPMessage::recycle(std::move(request));
+            auto next = NXHTTPMessage::emptyRequest();
+            ASSERT_TRUE(next->appendData("GET /n HTTP/1.1\r\n\r\n"));
+            EXPECT_EQ(next->connectionAsk(), Ask::Nothing);
+        }
+    }
+    // A request made by hand is asked after its fields.
+    auto made = NXHTTPMessage::request(QStringLiteral("GET"), QStringLiteral("/m"),
+                                       NXHTTPMessage::version1_1());
+    EXPECT_EQ(made->connectionAsk(), Ask::Nothing);
+    ASSERT_TRUE(made->setHeaderField(QByteArray("Connection"), QByteArray("keep-alive")));
+    EXPECT_EQ(made->connectionAsk(), Ask::KeepAlive);
+}
+
+namespace {
+
+// What a request made from `head` shows, fed whole or in two calls (the first a single byte,
+// so that the whole head never arrives in one piece), as a slice of a buffer that goes on with
+// `beyond`.
+struct ReadHead {
+    bool ok = false;
+    bool complete = false;
+    qsizetype stoppedAt = -1;
+    QString method;
+    QString url;
+    QString version;
+    QList<QPair<QString, QString>> fields;
+    NXHTTPMessage::ConnectionAsk connectionAsk = NXHTTPMessage::ConnectionAsk::Nothing;
+
+    bool operator==(const ReadHead&) const = default;
+};
+
+ReadHead readHead(const QByteArray& head, bool whole, const QByteArray& beyond = {})
+{
+    QByteArray buffer = head + beyond;
+    buffer.detach();
+    auto request = NXHTTPMessage::emptyRequest();
+    ReadHead read;
+    qsizetype stoppedAt = -1;
+    const qsizetype size = head.size();
+    if (whole || size < 2) {
+        read.ok = request->appendData(buffer, 0, size, &stoppedAt);
+    } else {
+        read.ok = request->appendData(buffer, 0, 1, &stoppedAt)
+            && request->appendData(buffer, 1, size - 1, &stoppedAt);
+    }
+    read.complete = request->isHeaderComplete();
+    if (read.ok && read.complete) {
+        read.stoppedAt = stoppedAt;
+        read.method = request->method();
+        read.url = request->url();
+        read.version = request->version();
+        read.fields = request->allHeaderFields();
+        read.connectionAsk = request->connectionAsk();
+    }
+    return read;
+}
+
+} // namespace
+
+TEST(HTTPMessageTest, WholeHeadsReadAsHeadsArrivingInPieces)
+{
+    // A head that arrives whole may be read apart from one that arrives in pieces (the plain
+    // form clients nearly always send): both must read the same, refuse the same and stop at the
+    // same byte, for plain heads, heads just beyond that form, and each with bytes replaced,
+    // removed or cut off anywhere in it.
+    QByteArray manyFields = "GET /many HTTP/1.1\r\n";
+    for (int i = 0; i < 40; ++i)
+        manyFields += "Field-" + QByteArray::number(i) + ": value " + QByteArray::number(i) + "\r\n";
+    manyFields += "\r\n";
+    const QByteArray seeds[] = {
+        "GET /hello HTTP/1.1\r\nHost: bench\r\n\r\n",
+        "POST /sync/sync.beginBinding?a=1&b=%20x HTTP/1.0\r\nHost: 127.0.0.1:8080\r\n"
+        "User-Agent: curl/8.0 (x86_64)\r\nAccept: */*\r\nCookie: JSESSIONID=abc; x=y\r\n\r\n",
+        "HEAD /a/b;c=d/e.f~g!h$i&j'k(l)m*n+o,p=q:r@s HTTP/1.1\r\nX:   spaced\r\nY:z\r\n\r\n",
+        "PATCH /p HTTP/1.1\r\nA: b\r\n\r\nbody bytes after the head",
+        "PUT /put HTTP/1.1\r\nhost: h\r\n\r\n",
+        "DELETE /d HTTP/1.1\r\n\r\n",
+        "OPTIONS /o?x HTTP/1.0\r\n\r\n",
+        // Just beyond the plain form.
+        "GET / HTTP/1.1\r\nHost: h\r\nContent-Length: 0\r\n\r\n",
+        "GET / HTTP/1.1\r\nconnection: keep-alive\r\nUpgrade: x\r\n\r\n",
+        "GET /c HTTP/1.1\r\nHost: h\r\nConnection: keep-alive\r\n\r\n",
+        "GET /c HTTP/1.0\r\nConnection: close\r\nConnection: keep-alive\r\n\r\n",
+        "GET /c HTTP/1.1\r\nConnection: Upgrade, HTTP2-Settings\r\n\r\n",
+        "GET / HTTP/1.1\r\nTransfer-Encoding: chunked\r\nProxy-Connection: close\r\n\r\n",
+        "GET /x#fragment HTTP/1.1\r\n\r\n",
+        "OPTIONS * HTTP/1.1\r\n\r\n",
+        "GET http://host/abs HTTP/1.1\r\n\r\n",
+        "GET /t HTTP/1.1\r\nX-Empty:\r\nY: trailing \r\n\r\n",
+        "GET /t HTTP/1.1\r\nX: a\tb\r\nZ:\tc\r\n\r\n",
+        "GET /t HTTP/1.1\r\nX: caf\xc3\xa9\r\n\r\n",
+        "GET /t HTTP/1.1\r\nX: a\r\n folded\r\n\r\n",
+        "get /lower HTTP/1.1\r\n\r\n",
+        "GET /t HTTP/1.1\nHost: lf\n\n",
+        "\r\nGET /t HTTP/1.1\r\n\r\n",
+        "GET /t HTTP/2.0\r\n\r\n",
+        "GET /t HTTP/1.1\r\nHost: h\r\n",
+        "GET /t HTTP/1.1\r\nBad Name: x\r\nName : y\r\n\r\n",
+        manyFields,
+    };
+    const char replacements[] = {' ',  '\t', '\r', '\n', ':', '\0', '\x7f', '\x80',
+                                 'a',  '/',  '#',  '%',  '"', '{',  'H',    '1'};
+    int compared = 0;
+    const auto compare = [&compared](const QByteArray& head) {
+        // Alone, and followed by bytes that would end it (read beyond its slice, they would).
+        for (const QByteArray& beyond : {QByteArray(), QByteArray("\n\r\n\r\n")}) {
+            ++compared;
+            const ReadHead whole = readHead(head, true, beyond);
+            const ReadHead pieces = readHead(head, false, beyond);
+            if (whole == pieces)
+                continue;
+            ADD_FAILURE() << "head " << ::testing::PrintToString(head.toStdString())
+                          << " beyond " << beyond.size() << "\nwhole: ok " << whole.ok
+                          << " complete " << whole.complete << " stopped at " << whole.stoppedAt
+                          << " " << whole.method.toStdString() << " " << whole.url.toStdString()
+                          << " " << whole.version.toStdString() << " fields "
+                          << whole.fields.size() << "\npieces: ok " << pieces.ok << " complete "
+                          << pieces.complete << " stopped at " << pieces.stoppedAt << " "
+                          << pieces.method.toStdString() << " " << pieces.url.toStdString()
+                          << " " << pieces.version.toStdString() << " fields "
+                          << pieces.fields.size();
+            return false;
+        }
+        return true;
+    };
+    for (const QByteArray& seed : seeds) {
+        ASSERT_TRUE(compare(seed));
+        for (qsizetype at = 0; at < seed.size(); ++at) {
+            for (char replacement : replacements) {
+                QByteArray changed = seed;
+                changed[at] = replacement;
+                ASSERT_TRUE(compare(changed));
+            }
+            ASSERT_TRUE(compare(QByteArray(seed).remove(at, 1)));
+            ASSERT_TRUE(compare(seed.left(at)));
+        }
+    }
+    // The plain seeds read as sent.
+    const ReadHead hello = readHead(seeds[0], true);
+    EXPECT_TRUE(hello.ok && hello.complete);
+    EXPECT_EQ(hello.stoppedAt, seeds[0].size() - 1); // on the last LF, as the parser stops
+    EXPECT_EQ(hello.url, QStringLiteral("/hello"));
+    EXPECT_EQ(hello.fields, (QList<QPair<QString, QString>>{{"Host", "bench"}}));
+    EXPECT_GT(compared, 20000);
+}

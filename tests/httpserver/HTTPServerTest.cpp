@@ -133,6 +133,13 @@ std::vector<HostileCase> hostileCases()
         {"HTTP10WithKeepAlive", "GET /old HTTP/1.0\r\nConnection: keep-alive\r\n\r\n", 200, false,
          "GET /old 0:"},
         {"HTTP11WithClose", get("/c", "Connection: close\r\n"), 200, true, "GET /c 0:"},
+        // The first field's whole value decides.
+        {"HTTP11WithCloseAfterKeepAlive", get("/c", "Connection: keep-alive\r\nConnection: close\r\n"),
+         200, false, "GET /c 0:"},
+        {"HTTP11WithCloseInAList", get("/c", "Connection: close, TE\r\n"), 200, false,
+         "GET /c 0:"},
+        {"HTTP10WithKeepAliveInAList", "GET /old HTTP/1.0\r\nConnection: keep-alive, TE\r\n\r\n",
+         200, true, "GET /old 0:"},
         {"NoResponse", get("/missing"), 404, false, QByteArray()},
     };
 }

@@ -207,6 +207,112 @@ TEST_F(AsyncSocketTest, ANewDelegateSetWithoutWaitingHearsWhatIsQueuedAfterIt)
     }
 }
 
+TEST_F(AsyncSocketTest, AReadStartedAsTheSocketIsAcceptedGetsItsBytesAndAPeerClosingIsNoticedAfter)
+{
+    // A read queued within the accept may find its bytes at once; either way the socket must
+    // then be watched, so that a peer closing while no read is queued is noticed.
+    struct Case {
+        const char* name;
+        bool sentBeforeTheHandOver; // the delegate queue is held until the bytes are there
+        QByteArray first;
+        bool readInTheAccept; // else queued by the test once the socket is accepted
+        QByteArray rest; // sent once the first bytes are read as far as they go
+        bool secondRead; // another line read after the first
+    };
+    const QByteArray big = QByteArray(10000, 'x') + "\r\n";
+    const Case cases[] = {
+        {"there before", true, "one\r\n", true, "", false},
+        {"arriving after", false, "one\r\n", true, "", false},
+        {"part there before", true, "on", true, "e\r\n", false},
+        {"read queued later", true, "one\r\n", false, "", false},
+        {"a second read", true, "one\r\n", true, "", true},
+        {"longer than a first read takes", true, big, true, "", false},
+        {"no read and nothing sent", false, "", false, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool reads = !c.first.isEmpty();
+        delegate->queue->sync([&] {
+            delegate->onAccept = [&c, reads](const std::shared_ptr<NXAsyncSocket>& child) {
+                if (reads && c.readInTheAccept)
+                    child->readDataToData(NXAsyncSocket::CRLFData(), -1, 1);
+            };
+        });
+        const size_t index = delegate->acceptedCount();
+        std::mutex gate;
+        std::unique_lock<std::mutex> held(gate, std::defer_lock);
+        if (c.sentBeforeTheHandOver) {
+            held.lock();
+            std::atomic<bool> running{false};
+            delegate->queue->async([&gate, &running] {
+                running = true;
+                std::lock_guard<std::mutex> wait(gate);
+            });
+            while (!running)
+                std::this_thread::yield();
+        }
+        if (client != -1)
+            ::close(client);
+        client = connectLoopback(port);
+        ASSERT_NE(client, -1);
+        if (c.sentBeforeTheHandOver) {
+            ASSERT_TRUE(sendAll(client, c.first));
+            // The bytes are in the server's end before the hand-over runs.
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            held.unlock();
+        }
+        auto server = delegate->acceptedSocket(index);
+        ASSERT_TRUE(server);
+        if (!c.sentBeforeTheHandOver) {
+            ASSERT_TRUE(sendAll(client, c.first));
+        }
+        const auto readsIn = [&](const std::vector<SocketEvent>& events) {
+            std::vector<QByteArray> found;
+            for (const SocketEvent& event : events)
+                if (event.kind == SocketEvent::Read && event.socket == server.get())
+                    found.push_back(event.data);
+            return found;
+        };
+        const auto readsOf = [&] { return readsIn(delegate->events()); };
+        const auto disconnected = [&] {
+            return delegate->waitFor([&](const std::vector<SocketEvent>& events) {
+                return std::any_of(events.begin(), events.end(), [&](const SocketEvent& e) {
+                    return e.kind == SocketEvent::Disconnect && e.socket == server.get();
+                });
+            });
+        };
+        if (reads) {
+            if (!c.readInTheAccept)
+                server->readDataToData(NXAsyncSocket::CRLFData(), -1, 1);
+            if (!c.rest.isEmpty()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                EXPECT_TRUE(readsOf().empty());
+                ASSERT_TRUE(sendAll(client, c.rest));
+            }
+            ASSERT_TRUE(delegate->waitFor([&](const std::vector<SocketEvent>& events) {
+                return !readsIn(events).empty();
+            }));
+            EXPECT_EQ(readsOf().front(), c.first + c.rest);
+            if (c.secondRead) {
+                // Waits for its bytes, which come later.
+                server->readDataToData(NXAsyncSocket::CRLFData(), -1, 2);
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                EXPECT_EQ(readsOf().size(), 1u);
+                ASSERT_TRUE(sendAll(client, "two\r\n"));
+                ASSERT_TRUE(delegate->waitFor([&](const std::vector<SocketEvent>& events) {
+                    return readsIn(events).size() == 2;
+                }));
+                EXPECT_EQ(readsOf().back(), QByteArray("two\r\n"));
+            }
+        }
+        // No read is queued now: the peer's close alone must end the socket.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ::close(std::exchange(client, -1));
+        EXPECT_TRUE(disconnected());
+    }
+    delegate->queue->sync([&] { delegate->onAccept = nullptr; });
+}
+
 TEST_F(AsyncSocketTest, EveryConnectionOfBurstsAndLoneArrivalsIsAccepted)
 {
     // After each burst the listener has accepted until none was left and waits for the next

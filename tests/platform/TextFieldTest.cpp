@@ -149,6 +149,25 @@ TEST(TextLayout, ADrawingLooksTheSameWhateverWasMeasuredOrDrawnOfItsTextBefore)
          {text, base, 380, Qt::AlignRight, Wrapping::None, Truncation::Tail}},
         {"centred whole before", {text, base, 390, Qt::AlignHCenter, Wrapping::None, Truncation::None},
          {text, base, 380, left, Wrapping::None, Truncation::None}},
+        // One line held the text at the narrower width: the wider one breaks it nowhere either.
+        {"one line narrower before", {text, base, 340, left, Wrapping::Word, Truncation::None},
+         {text, base, 380, Qt::AlignLeft, Wrapping::Word, Truncation::None}},
+        {"one line wider before, wrapped", {text, base, 380, left, Wrapping::Word, Truncation::None},
+         {text, base, 120, left, Wrapping::Word, Truncation::None}},
+        {"one line wider before, a word cut", {text, base, 380, left, Wrapping::Character, Truncation::None},
+         {text, base, 30, left, Wrapping::Character, Truncation::None}},
+        {"one line narrower before, right-aligned", {text, base, 340, left, Wrapping::Word, Truncation::None},
+         {text, base, 380, Qt::AlignRight, Wrapping::Word, Truncation::None}},
+        {"one line narrower before, centred", {text, base, 340, left, Wrapping::Word, Truncation::None},
+         {text, base, 380, Qt::AlignHCenter, Wrapping::Word, Truncation::None}},
+        {"one line narrower before, cut anywhere", {text, base, 340, left, Wrapping::Word, Truncation::None},
+         {text, base, 380, left, Wrapping::Character, Truncation::None}},
+        {"one line narrower before, bold", {text, base, 340, left, Wrapping::Word, Truncation::None},
+         {text, bold, 380, left, Wrapping::Word, Truncation::None}},
+        {"wrapped narrower before", {text, base, 120, left, Wrapping::Word, Truncation::None},
+         {text, base, 380, left, Wrapping::Word, Truncation::None}},
+        {"two lines narrower before", {QStringLiteral("Short\nThe second line"), base, 340, left, Wrapping::Word, Truncation::None},
+         {QStringLiteral("Short\nThe second line"), base, 380, left, Wrapping::Word, Truncation::None}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
