@@ -52,27 +52,6 @@ QString selectedNoteImageName(bool alternate)
                      : QStringLiteral("postit-selected");
 }
 
-// Paints `view` and its subviews that are not hidden as they paint themselves when shown, with
-// the painter at the origin of the view's superview: each at its place, clipped to it and to
-// its superviews.
-void drawAsShown(QPainter& painter, platform::View& view)
-{
-    const QRect place = view.geometry();
-    if (place.isEmpty())
-        return;
-    painter.save();
-    painter.translate(place.topLeft());
-    painter.setClipRect(QRect(QPoint(0, 0), place.size()), Qt::IntersectClip);
-    painter.save();
-    painter.translate(-view.boundsOrigin());
-    view.drawRect(painter, view.bounds());
-    painter.restore();
-    for (platform::View* subview : view.subviews())
-        if (!subview->isHidden())
-            drawAsShown(painter, *subview);
-    painter.restore();
-}
-
 } // namespace
 
 const std::shared_ptr<BVMacScalableImage>& BVMacOrganizeTaskOverviewCell::noteImage(int64_t index,
@@ -137,11 +116,7 @@ BVMacOrganizeTaskOverviewCell::BVMacOrganizeTaskOverviewCell(const BVIndexPath& 
     adjustBackgroundViewImage();
     // Drawn by the note until they are needed: a board shows dozens of notes at once, and
     // showing, announcing and painting each one's widgets is most of the time it takes.
-    contentView()->setHidden(true);
-    if (platform::View* status = accessoryView()) {
-        status->setHidden(true);
-        setAccessoryDrawnByCell(true);
-    }
+    drawControlsUntilTurnedTo(false);
 }
 
 void BVMacOrganizeTaskOverviewCell::applyKindFlags()
@@ -210,26 +185,15 @@ void BVMacOrganizeTaskOverviewCell::drawRect(QPainter& painter, const QRectF& di
     if (drawnImage_)
         drawnImage_->drawInRect(painter, bounds(), QPainter::CompositionMode_SourceOver, 1.0);
     drawUnbuiltStripControls(painter);
-    if (controlsShown_)
-        return;
-    // In the order they stack: the content view's controls, then the status icon above them.
-    drawAsShown(painter, *contentView());
-    if (accessoryDrawnByCell())
-        drawAsShown(painter, *accessoryView());
+    drawUnshownControls(painter);
 }
 
 void BVMacOrganizeTaskOverviewCell::showControls()
 {
-    if (controlsShown_)
+    if (controlsShown())
         return;
-    controlsShown_ = true;
-    if (accessoryDrawnByCell()) {
-        setAccessoryDrawnByCell(false);
-        accessoryView()->setHidden(false);
-    }
+    BVMacTaskOverviewCell::showControls();
     buildStripControls();
-    contentView()->setHidden(false);
-    setNeedsDisplay();
 }
 
 void BVMacOrganizeTaskOverviewCell::prepareForReuse()
@@ -246,7 +210,7 @@ void BVMacOrganizeTaskOverviewCell::setStatus(int64_t status)
         setImageForIconView(nullptr, statusView());
     else
         BVMacTaskOverviewCell::setStatus(status);
-    if (!controlsShown_)
+    if (!controlsShown())
         setNeedsDisplay();
 }
 
@@ -265,7 +229,7 @@ void BVMacOrganizeTaskOverviewCell::configureWithTask(const std::shared_ptr<BVTa
     setBackgroundIndex(task->priority() < 0 ? 2 : task->priority());
     adjustBackgroundViewImage();
     // The texts and images the note draws itself changed.
-    if (!controlsShown_)
+    if (!controlsShown())
         setNeedsDisplay();
 }
 
@@ -289,7 +253,7 @@ void BVMacOrganizeTaskOverviewCell::layoutContentView(const QRectF& contentRect)
                  builtFlagView(), builtCategoryIndicatorView(), builtCategoryOverlayView()})
             placeStripControl(control);
         // Shown controls are never drawn in their place.
-        if (controlsShown_)
+        if (controlsShown())
             buildStripControls();
     } else {
         // The Calendar's notes never show them: those not built stay unbuilt.
@@ -375,95 +339,3 @@ void BVMacOrganizeTaskOverviewCell::drawUnbuiltStripControls(QPainter& painter) 
     ImageView::drawCentred(painter, flagImageShown(), drawnRect(strip_->flag, builtFlagView()));
 }
 
-void BVMacOrganizeTaskOverviewCell::mouseEntered(const platform::Event& event)
-{
-    BVMacTaskOverviewCell::mouseEntered(event);
-    showControls();
-}
-
-bool BVMacOrganizeTaskOverviewCell::pressShownControl(const platform::Event& event, bool right)
-{
-    // A press handed on comes back up through the control's superviews: not a new one.
-    if (forwarding_)
-        return false;
-    pressedControl_.clear();
-    if (controlsShown_)
-        return false;
-    showControls();
-    // Where the press would have gone had they shown: the widget under it.
-    const QPointF at = convertPointFromView(event.locationInWindow(), nullptr);
-    auto* control = qobject_cast<platform::View*>(childAt(at.toPoint()));
-    if (!control || control == this)
-        return false;
-    pressedControl_ = control;
-    // The control may end this note (a menu's choice reloads the board).
-    const QPointer<BVMacOrganizeTaskOverviewCell> self(this);
-    forwarding_ = true;
-    if (right)
-        control->rightMouseDown(event);
-    else
-        control->mouseDown(event);
-    if (self)
-        forwarding_ = false;
-    return true;
-}
-
-bool BVMacOrganizeTaskOverviewCell::forwardToPressedControl(
-    const platform::Event& event, void (platform::View::*handler)(const platform::Event&),
-    bool last)
-{
-    if (forwarding_ || !pressedControl_)
-        return false;
-    const QPointer<platform::View> control = pressedControl_;
-    if (last)
-        pressedControl_.clear();
-    const QPointer<BVMacOrganizeTaskOverviewCell> self(this);
-    forwarding_ = true;
-    (control.data()->*handler)(event);
-    if (self)
-        forwarding_ = false;
-    return true;
-}
-
-void BVMacOrganizeTaskOverviewCell::mouseDown(const platform::Event& event)
-{
-    if (!pressShownControl(event, false))
-        BVMacTaskOverviewCell::mouseDown(event);
-}
-
-void BVMacOrganizeTaskOverviewCell::mouseUp(const platform::Event& event)
-{
-    if (!forwardToPressedControl(event, &platform::View::mouseUp, true))
-        BVMacTaskOverviewCell::mouseUp(event);
-}
-
-void BVMacOrganizeTaskOverviewCell::mouseDragged(const platform::Event& event)
-{
-    if (!forwardToPressedControl(event, &platform::View::mouseDragged, false))
-        BVMacTaskOverviewCell::mouseDragged(event);
-}
-
-void BVMacOrganizeTaskOverviewCell::rightMouseDown(const platform::Event& event)
-{
-    if (!pressShownControl(event, true))
-        BVMacTaskOverviewCell::rightMouseDown(event);
-}
-
-void BVMacOrganizeTaskOverviewCell::rightMouseUp(const platform::Event& event)
-{
-    if (!forwardToPressedControl(event, &platform::View::rightMouseUp, true))
-        BVMacTaskOverviewCell::rightMouseUp(event);
-}
-
-bool BVMacOrganizeTaskOverviewCell::becomeFirstResponder()
-{
-    showControls();
-    return BVMacTaskOverviewCell::becomeFirstResponder();
-}
-
-void BVMacOrganizeTaskOverviewCell::activateField(platform::TextField* field)
-{
-    // An edit needs the field's own widget.
-    showControls();
-    BVMacTaskOverviewCell::activateField(field);
-}

@@ -58,21 +58,9 @@ public:
     // as they draw themselves.
     void drawRect(QPainter& painter, const QRectF& dirtyRect) override;
 
-    // A note draws its controls itself, their widgets hidden, until the pointer comes over it,
-    // it takes the keyboard or a field of it is edited: only then do they show (the category
-    // icon, the image over it and the flag are built then, or when something asks for them).
-    // A press on a note whose controls do not show yet shows them and goes, with its drags and
-    // its release, to the control under it, as if they had shown before.
-    bool controlsShown() const { return controlsShown_; }
-    void showControls();
-    void mouseEntered(const platform::Event& event) override;
-    void mouseDown(const platform::Event& event) override;
-    void mouseUp(const platform::Event& event) override;
-    void mouseDragged(const platform::Event& event) override;
-    void rightMouseDown(const platform::Event& event) override;
-    void rightMouseUp(const platform::Event& event) override;
-    bool becomeFirstResponder() override;
-    void activateField(platform::TextField* field) override;
+    // A note draws its controls (see BVMacTaskOverviewCell) until a person turns to it, not when
+    // selected; showing them also builds the strip's.
+    void showControls() override;
 
 protected:
     void applyKindFlags() override;
@@ -97,20 +85,7 @@ private:
     // The strip's rectangle of a drawn control, in the note; empty when none is drawn there.
     QRectF drawnRect(const QRectF& rect, const platform::View* built) const;
 
-    // Shows the controls and hands the press to the one under it; false when it lands on the
-    // note itself.
-    bool pressShownControl(const platform::Event& event, bool right);
-    // Hands a drag or a release to the control that took the press; false when none did.
-    bool forwardToPressedControl(const platform::Event& event,
-                                 void (platform::View::*handler)(const platform::Event&),
-                                 bool last);
-
     std::optional<Strip> strip_;
-    bool controlsShown_ = false;
-    // The control a press went to while the controls did not show, and whether an event is
-    // being handed to it (it comes back here through its superviews).
-    QPointer<platform::View> pressedControl_;
-    bool forwarding_ = false;
 
     // The note image drawn now.
     std::shared_ptr<BVMacScalableImage> drawnImage_;

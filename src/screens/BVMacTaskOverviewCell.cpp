@@ -96,15 +96,40 @@ RowImages& rowImages()
     return images;
 }
 
-// The cell's background, which also draws the cell's decorations above its colour.
+// Paints `view` and its subviews that are not hidden as they paint themselves when shown, with
+// the painter at the origin of the view's superview: each at its place, clipped to it and to
+// its superviews.
+void drawAsShown(QPainter& painter, platform::View& view)
+{
+    const QRect place = view.geometry();
+    if (place.isEmpty())
+        return;
+    painter.save();
+    painter.translate(place.topLeft());
+    painter.setClipRect(QRect(QPoint(0, 0), place.size()), Qt::IntersectClip);
+    painter.save();
+    painter.translate(-view.boundsOrigin());
+    view.drawRect(painter, view.bounds());
+    painter.restore();
+    for (platform::View* subview : view.subviews())
+        if (!subview->isHidden())
+            drawAsShown(painter, *subview);
+    painter.restore();
+}
+
+// The cell's background, which also draws the cell's decorations above its colour and, while
+// they do not show, the controls above them. It covers the whole cell, so it paints in the
+// cell's coordinates.
 class DecoratedBackgroundView : public BVMacBackgroundView {
 public:
     void setCell(BVMacTaskOverviewCell* cell) { cell_ = cell; }
     void drawRect(QPainter& painter, const QRectF& dirtyRect) override
     {
         BVMacBackgroundView::drawRect(painter, dirtyRect);
-        if (cell_)
-            cell_->drawCellDecorations(painter);
+        if (!cell_)
+            return;
+        cell_->drawCellDecorations(painter);
+        cell_->drawUnshownControls(painter);
     }
 
 private:
@@ -169,6 +194,10 @@ BVMacTaskOverviewCell::BVMacTaskOverviewCell(const BVIndexPath& path, bool statu
     setSelected(false);
 
     contentView()->addSubview(titleView_);
+    // A list shows a screenful of rows at once, and showing, announcing and painting each one's
+    // widgets is most of the time its first picture takes.
+    if (!drawsOwnBackground)
+        drawControlsUntilTurnedTo(true);
 }
 
 BVMacTaskOverviewCell::~BVMacTaskOverviewCell()
@@ -313,6 +342,7 @@ void BVMacTaskOverviewCell::setOverlayImage(const std::shared_ptr<BVImage>& imag
         setImageForIconView(image, categoryOverlayView_);
     else
         unbuiltImagesChanged();
+    redrawUnshownControls();
 }
 
 platform::Image BVMacTaskOverviewCell::categoryImageShown() const
@@ -674,6 +704,7 @@ void BVMacTaskOverviewCell::configureWithTask(const std::shared_ptr<BVTask>& tas
     // the table gives it its size.
     if (!frame().isEmpty())
         setNeedsApplyLayout();
+    redrawUnshownControls();
 }
 
 void BVMacTaskOverviewCell::setStatus(int64_t status)
@@ -682,6 +713,7 @@ void BVMacTaskOverviewCell::setStatus(int64_t status)
     setImageForIconView(
         status >= -1 && status <= 6 ? BVImageMapEntry(images.statusImages, status + 1) : nullptr,
         statusView_);
+    redrawUnshownControls();
 }
 
 void BVMacTaskOverviewCell::setFlagged(bool flagged)
@@ -691,6 +723,7 @@ void BVMacTaskOverviewCell::setFlagged(bool flagged)
         flagView_->setToggleIndex(flagged ? 1 : 0);
     else
         unbuiltImagesChanged();
+    redrawUnshownControls();
 }
 
 void BVMacTaskOverviewCell::enableOverdueOverlayView(bool enable)
@@ -705,6 +738,7 @@ void BVMacTaskOverviewCell::enableNotesIndicator(bool enable)
         buildIndicatorNotesView();
     if (indicatorNotesView_)
         indicatorNotesView_->setHidden(!enable);
+    redrawUnshownControls();
 }
 
 bool BVMacTaskOverviewCell::canInlineInsert() const
@@ -1086,6 +1120,150 @@ void BVMacTaskOverviewCell::layoutContentView(const QRectF& contentRect)
     }
     last->setNextKeyView(nullptr);
     setLastKeyView(last);
+}
+
+// Controls drawn until a person turns to the row.
+
+void BVMacTaskOverviewCell::drawControlsUntilTurnedTo(bool showWhenSelected)
+{
+    showWhenSelected_ = showWhenSelected;
+    if (!controlsShown_)
+        return;
+    controlsShown_ = false;
+    contentView()->setHidden(true);
+    if (platform::View* status = accessoryView()) {
+        status->setHidden(true);
+        setAccessoryDrawnByCell(true);
+    }
+}
+
+void BVMacTaskOverviewCell::showControls()
+{
+    if (controlsShown_)
+        return;
+    controlsShown_ = true;
+    if (accessoryDrawnByCell()) {
+        setAccessoryDrawnByCell(false);
+        accessoryView()->setHidden(false);
+    }
+    contentView()->setHidden(false);
+    setNeedsDisplay();
+}
+
+void BVMacTaskOverviewCell::drawUnshownControls(QPainter& painter)
+{
+    if (controlsShown_)
+        return;
+    // In the order they stack: the content view's controls, then the status icon above them.
+    drawAsShown(painter, *contentView());
+    if (accessoryDrawnByCell())
+        drawAsShown(painter, *accessoryView());
+}
+
+void BVMacTaskOverviewCell::redrawUnshownControls()
+{
+    if (!controlsShown_)
+        setNeedsDisplay();
+}
+
+void BVMacTaskOverviewCell::setSelected(bool selected)
+{
+    BVMacTableViewCell::setSelected(selected);
+    if (selected && showWhenSelected_)
+        showControls();
+}
+
+void BVMacTaskOverviewCell::mouseEntered(const platform::Event& event)
+{
+    BVMacTableViewCell::mouseEntered(event);
+    showControls();
+}
+
+bool BVMacTaskOverviewCell::pressShownControl(const platform::Event& event, bool right)
+{
+    // A press handed on comes back up through the control's superviews: not a new one.
+    if (forwarding_)
+        return false;
+    pressedControl_.clear();
+    if (controlsShown_)
+        return false;
+    showControls();
+    // Where the press would have gone had they shown: the widget under it.
+    const QPointF at = convertPointFromView(event.locationInWindow(), nullptr);
+    auto* control = qobject_cast<platform::View*>(childAt(at.toPoint()));
+    if (!control || control == this)
+        return false;
+    pressedControl_ = control;
+    // The control may end this row (a menu's choice reloads the list).
+    const QPointer<BVMacTaskOverviewCell> self(this);
+    forwarding_ = true;
+    if (right)
+        control->rightMouseDown(event);
+    else
+        control->mouseDown(event);
+    if (self)
+        forwarding_ = false;
+    return true;
+}
+
+bool BVMacTaskOverviewCell::forwardToPressedControl(
+    const platform::Event& event, void (platform::View::*handler)(const platform::Event&),
+    bool last)
+{
+    if (forwarding_ || !pressedControl_)
+        return false;
+    const QPointer<platform::View> control = pressedControl_;
+    if (last)
+        pressedControl_.clear();
+    const QPointer<BVMacTaskOverviewCell> self(this);
+    forwarding_ = true;
+    (control.data()->*handler)(event);
+    if (self)
+        forwarding_ = false;
+    return true;
+}
+
+void BVMacTaskOverviewCell::mouseDown(const platform::Event& event)
+{
+    if (!pressShownControl(event, false))
+        BVMacTableViewCell::mouseDown(event);
+}
+
+void BVMacTaskOverviewCell::mouseUp(const platform::Event& event)
+{
+    if (!forwardToPressedControl(event, &platform::View::mouseUp, true))
+        BVMacTableViewCell::mouseUp(event);
+}
+
+void BVMacTaskOverviewCell::mouseDragged(const platform::Event& event)
+{
+    if (!forwardToPressedControl(event, &platform::View::mouseDragged, false))
+        BVMacTableViewCell::mouseDragged(event);
+}
+
+void BVMacTaskOverviewCell::rightMouseDown(const platform::Event& event)
+{
+    if (!pressShownControl(event, true))
+        BVMacTableViewCell::rightMouseDown(event);
+}
+
+void BVMacTaskOverviewCell::rightMouseUp(const platform::Event& event)
+{
+    if (!forwardToPressedControl(event, &platform::View::rightMouseUp, true))
+        BVMacTableViewCell::rightMouseUp(event);
+}
+
+bool BVMacTaskOverviewCell::becomeFirstResponder()
+{
+    showControls();
+    return BVMacTableViewCell::becomeFirstResponder();
+}
+
+void BVMacTaskOverviewCell::activateField(platform::TextField* field)
+{
+    // An edit needs the field's own widget.
+    showControls();
+    BVMacTableViewCell::activateField(field);
 }
 
 void BVMacTaskOverviewCell::drawCellDecorations(QPainter& painter)

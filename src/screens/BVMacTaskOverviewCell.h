@@ -11,6 +11,7 @@
 
 #include <QColor>
 #include <QDateTime>
+#include <QPointer>
 
 #include <memory>
 #include <optional>
@@ -155,6 +156,26 @@ public:
     // Over the background, under the controls: the accessory rule and the insert marker.
     virtual void drawCellDecorations(QPainter& painter);
 
+    // A row of a kind that draws its controls keeps their widgets hidden and draws them as they
+    // paint themselves, until a person turns to it: the pointer comes over it, a press lands on
+    // it (handed, with its drags and release, to the control under it, as if they had shown),
+    // it is selected (where its kind says so), it takes the keyboard or a field of it is edited.
+    // Only then do the widgets show. Rows of other kinds show them from the start.
+    bool controlsShown() const { return controlsShown_; }
+    virtual void showControls();
+    // While the controls do not show: the content view's and the status icon's, in stacking
+    // order, with the painter at the row's origin. Nothing once they show.
+    void drawUnshownControls(QPainter& painter);
+    void setSelected(bool selected) override;
+    void mouseEntered(const platform::Event& event) override;
+    void mouseDown(const platform::Event& event) override;
+    void mouseUp(const platform::Event& event) override;
+    void mouseDragged(const platform::Event& event) override;
+    void rightMouseDown(const platform::Event& event) override;
+    void rightMouseUp(const platform::Event& event) override;
+    bool becomeFirstResponder() override;
+    void activateField(platform::TextField* field) override;
+
     // Callbacks.
     void customRepeatControllerDidChooseRepeat(BVCustomRepeatPopover& popover) override;
     void customRepeatControllerDidCancelRepeat(BVCustomRepeatPopover& popover) override;
@@ -162,6 +183,9 @@ public:
     void textChoiceFieldDidSelectNavigation(BVMacTextChoiceField* field) override;
 
 protected:
+    // Makes this row one that draws its controls until a person turns to it; with
+    // `showWhenSelected`, selecting it also shows them.
+    void drawControlsUntilTurnedTo(bool showWhenSelected);
     // The kind's own flags; each kind applies them after construction and after every reuse.
     virtual void applyKindFlags() { }
     // The image over the category icon (null: none), shown now or when the overlay is built.
@@ -233,6 +257,15 @@ private:
     // The title's height at a width; an empty title measures its placeholder.
     double titleHeightForWidth(double width) const;
     static int64_t idOfChoice(const QVariant& value);
+    // Shows the controls and hands the press to the one under it; false when it lands on the
+    // row itself.
+    bool pressShownControl(const platform::Event& event, bool right);
+    // Hands a drag or a release to the control that took the press; false when none did.
+    bool forwardToPressedControl(const platform::Event& event,
+                                 void (platform::View::*handler)(const platform::Event&),
+                                 bool last);
+    // After something the row draws itself changed while the controls do not show.
+    void redrawUnshownControls();
 
     const bool statusAccessoryShown_;
     const bool showArchivedProjects_;
@@ -254,6 +287,13 @@ private:
     BVMacImageView* indicatorNotesView_ = nullptr;
     BVMacTextField* descriptionView_ = nullptr;
     bool applyingLayout_ = false;
+
+    bool controlsShown_ = true;
+    bool showWhenSelected_ = false;
+    // The control a press went to while the controls did not show, and whether an event is
+    // being handed to it (it comes back here through its superviews).
+    QPointer<platform::View> pressedControl_;
+    bool forwarding_ = false;
 
     // The values of the controls built on first need, as last given (a new row's until then).
     struct Shown {

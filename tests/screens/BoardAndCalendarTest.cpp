@@ -430,23 +430,9 @@ struct ShownNote {
         window.show();
     }
     QImage picture() const { return note->grab().toImage(); }
-    // A left press and release at `at` (in the note) sent to the widget there, as a pointer
-    // that comes to it without moving over the note first.
-    void click(const QPointF& at) const
-    {
-        // A click of its own, not the second of a double click.
-        platform::ClickCounter::reset();
-        QWidget* target = note->childAt(at.toPoint());
-        target = target ? target : note;
-        const QPointF local = target->mapFrom(note, at);
-        const QPointF global = target->mapToGlobal(local);
-        QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
-                          Qt::NoModifier);
-        QApplication::sendEvent(target, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton,
-                            Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(target, &release);
-    }
+    // A left press and release at `at` (in the note), as a pointer that comes to it without
+    // moving over the note first.
+    void click(const QPointF& at) const { clickAt(note, at); }
     platform::Window window;
     BVMacOrganizeTaskOverviewCell* note = nullptr;
 };
@@ -637,21 +623,8 @@ TEST_F(BoardTest, APressOnADrawnNoteGoesToTheControlUnderIt)
         ShownNote drawn(organize, task);
         ShownNote shown(organize, task);
         shown.note->showControls();
-        RecordingCellDelegate drawnTable;
-        RecordingCellDelegate shownTable;
-        drawn.note->setDelegate(&drawnTable);
-        shown.note->setDelegate(&shownTable);
-        ASSERT_FALSE(drawn.note->controlsShown());
-        drawn.click(c.at);
-        shown.click(c.at);
-        EXPECT_EQ(drawnTable.log, c.log);
-        EXPECT_EQ(drawnTable.log, shownTable.log);
-        EXPECT_EQ(drawn.note->flagView()->toggleIndex(), c.flagIndex);
-        EXPECT_EQ(shown.note->flagView()->toggleIndex(), c.flagIndex);
-        EXPECT_TRUE(drawn.note->controlsShown());
-        EXPECT_TRUE(drawn.note->titleView()->isVisible());
-        drawn.note->setDelegate(nullptr);
-        shown.note->setDelegate(nullptr);
+        expectAPressGoesWhereItWouldHadTheyShown(drawn.note, shown.note, c.at, c.log,
+                                                 c.flagIndex);
     }
 }
 

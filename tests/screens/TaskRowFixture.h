@@ -4,17 +4,22 @@
 #pragma once
 
 #include "ObjectManagerFixture.h"
+#include "RecordingCellDelegate.h"
 
+#include "platform/ClickCounter.h"
 #include "screens/BVMacGeneralTaskOverviewCell.h"
 #include "toolkit/BVMacBrivantaColorManager.h"
 #include "toolkit/BVMacImageManager.h"
+#include "toolkit/BVMacImageToggleView.h"
 #include "toolkit/BVMacTextField.h"
 #include "values/BVColorManager.h"
 #include "values/BVImageManager.h"
 #include "values/EXCalendar.h"
 #include "values/EXDateFactory.h"
 
+#include <QApplication>
 #include <QDateTime>
+#include <QMouseEvent>
 
 #include <memory>
 
@@ -104,3 +109,46 @@ protected:
     std::shared_ptr<BVProject> home, garden;
     QDateTime today;
 };
+
+// A left press and release at `at` (in `row`) sent to the widget there, as a pointer that comes
+// to it without moving over the row first (a list or board scrolled under it).
+inline void clickAt(QWidget* row, const QPointF& at)
+{
+    // A click of its own, not the second of a double click.
+    platform::ClickCounter::reset();
+    QWidget* target = row->childAt(at.toPoint());
+    target = target ? target : row;
+    const QPointF local = target->mapFrom(row, at);
+    const QPointF global = target->mapToGlobal(local);
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(target, &release);
+}
+
+// A click at `at` on a row whose controls are drawn and on the same row with them shown: both
+// tell their table the same, `log`, the flag ends at `flagIndex` in both, and the drawn row's
+// controls show.
+inline void expectAPressGoesWhereItWouldHadTheyShown(BVMacTaskOverviewCell* drawn,
+                                                     BVMacTaskOverviewCell* shown,
+                                                     const QPointF& at, const QStringList& log,
+                                                     int64_t flagIndex)
+{
+    RecordingCellDelegate drawnTable;
+    RecordingCellDelegate shownTable;
+    drawn->setDelegate(&drawnTable);
+    shown->setDelegate(&shownTable);
+    ASSERT_FALSE(drawn->controlsShown());
+    clickAt(drawn, at);
+    clickAt(shown, at);
+    EXPECT_EQ(shownTable.log, log);
+    EXPECT_EQ(drawnTable.log, shownTable.log);
+    EXPECT_EQ(drawn->flagView()->toggleIndex(), flagIndex);
+    EXPECT_EQ(shown->flagView()->toggleIndex(), flagIndex);
+    EXPECT_TRUE(drawn->controlsShown());
+    EXPECT_TRUE(drawn->titleView()->isVisible());
+    drawn->setDelegate(nullptr);
+    shown->setDelegate(nullptr);
+}

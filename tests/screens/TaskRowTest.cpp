@@ -3,12 +3,14 @@
 #include "TaskRowFixture.h"
 
 #include "LogCapture.h"
+#include "RecordingCellDelegate.h"
 #include "ZoneAndLocale.h"
 
 #include "detail/BVMacImageChoiceView.h"
 #include "detail/BVMacIndicatorChoiceView.h"
 #include "detail/BVMacIndicatorTimeView.h"
 #include "overview/BVApplicationDelegate.h"
+#include "platform/ClickCounter.h"
 #include "platform/Window.h"
 #include "screens/BVMacOrganizeTaskOverviewCell.h"
 #include "screens/BVMacProjectTaskOverviewCell.h"
@@ -19,11 +21,15 @@
 #include "toolkit/BVMacTextChoiceField.h"
 #include "toolkit/BVMacTextField.h"
 
+#include <QApplication>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -659,4 +665,190 @@ TEST_F(TaskRowTest, ControlsBuiltWhenFirstNeededMatchThoseBuiltWithTheRow)
                         EXPECT_EQ(writtenFields(written), *referenceWritten) << int(asked);
                     }
                 }
+}
+
+namespace {
+
+// A list's row 800 points wide with its status icon, shown alone in a window of its size.
+struct ShownRow {
+    explicit ShownRow(const std::shared_ptr<BVTask>& task) : window(QSizeF(800, 60))
+    {
+        cell = new BVMacGeneralTaskOverviewCell(BVIndexPath(0, 0), true, false);
+        window.contentView()->addSubview(cell);
+        cell->configureWithTask(task);
+        cell->setFrame(QRectF(QPointF(0, 0), cell->sizeForCellWidth(800, 44, false)));
+        cell->setNeedsApplyLayout();
+        window.show();
+    }
+    QImage picture() const { return cell->grab().toImage(); }
+    // Where a control is, in the row.
+    QPointF centreOf(const platform::View* control) const
+    {
+        return cell->contentView()->convertRectToView(control->frame(), cell).center();
+    }
+    void click(const QPointF& at) const { clickAt(cell, at); }
+    platform::Window window;
+    BVMacGeneralTaskOverviewCell* cell = nullptr;
+};
+
+} // namespace
+
+// A list's row draws its status icon and its controls itself until a person turns to it: pixel
+// for pixel what the shown widgets paint, whatever the task shows, and again once it is given
+// another task.
+TEST_F(TaskRowTest, ARowDrawsItsControlsAsTheyPaintThemselves)
+{
+    struct Case {
+        const char* name;
+        std::function<void(BVTask&)> fill;
+        bool selected;
+    };
+    const QDateTime due = today;
+    const Case cases[] = {
+        {"plain", [](BVTask&) {}, false},
+        {"done", [](BVTask& t) { t.setStatus(4); }, false},
+        {"overdue and flagged",
+         [&](BVTask& t) {
+             t.setDue(due.addDays(-2));
+             t.setFlagged(true);
+         },
+         false},
+        {"no date, urgent", [](BVTask& t) {
+             t.setDue(QDateTime());
+             t.setPriority(0);
+         }, false},
+        {"notes and an assignee",
+         [](BVTask& t) {
+             t.setNotes(QStringLiteral("Bring the receipts"));
+             t.setAssignedToName(QStringLiteral("Ann"));
+         },
+         false},
+        {"long title",
+         [](BVTask& t) {
+             t.setName(QStringLiteral("A title far too long for one line of the list, so that it "
+                                      "wraps onto a second line and makes the row taller than most"));
+         },
+         false},
+        {"selected", [](BVTask& t) { t.setFlagged(true); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto task = stored(QString::fromLatin1(c.name), due);
+        c.fill(*task);
+        ShownRow drawn(task);
+        ShownRow shown(task);
+        shown.cell->showControls();
+        drawn.cell->setSelected(c.selected);
+        shown.cell->setSelected(c.selected);
+        // Selecting a row shows them; a selected row's look is compared with one selected
+        // without showing them.
+        EXPECT_EQ(drawn.cell->controlsShown(), c.selected);
+        ShownRow still(task);
+        still.cell->BVMacTableViewCell::setSelected(c.selected);
+        ASSERT_FALSE(still.cell->controlsShown());
+        // Nothing of it is a widget of its own while drawn.
+        EXPECT_TRUE(still.cell->contentView()->isHidden());
+        EXPECT_TRUE(still.cell->statusView()->isHidden());
+        EXPECT_TRUE(still.cell->hasVisibleAccessoryView());
+        EXPECT_TRUE(shown.cell->titleView()->isVisible());
+        EXPECT_TRUE(shown.cell->statusView()->isVisible());
+        EXPECT_EQ(still.cell->contentView()->frame(), shown.cell->contentView()->frame());
+        const QImage picture = still.picture();
+        EXPECT_TRUE(picture == shown.picture());
+        // Not the bare row: the status icon and the title are in it.
+        ShownRow bare(stored(QString(), due));
+        bare.cell->setStatus(-2);
+        bare.cell->BVMacTableViewCell::setSelected(c.selected);
+        EXPECT_FALSE(picture == bare.picture());
+
+        // Another task: drawn as the shown controls show it.
+        const auto other = stored(QStringLiteral("Another task"), today.addDays(1));
+        other->setStatus(task->status() == 2 ? 3 : 2);
+        other->setFlagged(!task->flagged());
+        still.cell->configureWithTask(other);
+        shown.cell->configureWithTask(other);
+        layOut(*still.cell);
+        layOut(*shown.cell);
+        EXPECT_TRUE(still.picture() == shown.picture());
+        EXPECT_FALSE(still.picture() == picture);
+    }
+}
+
+// A press on a row whose controls do not show yet goes to the control under it, as it would had
+// they shown; then they show.
+TEST_F(TaskRowTest, APressOnADrawnRowGoesToTheControlUnderIt)
+{
+    struct Case {
+        const char* name;
+        std::function<QPointF(const ShownRow&)> at;
+        QStringList log;
+        int64_t flagIndex;
+    };
+    const QString row = QStringLiteral("select (0,0) mode 0");
+    const Case cases[] = {
+        {"status icon", [](const ShownRow&) { return QPointF(25, 22); },
+         {row, QStringLiteral("accessory (0,0)")}, 0},
+        {"title", [](const ShownRow& r) { return r.centreOf(r.cell->titleView()); }, {row}, 0},
+        {"row itself", [](const ShownRow&) { return QPointF(4, 40); }, {row}, 0},
+        {"flag", [](const ShownRow& r) { return r.centreOf(r.cell->flagView()); },
+         {QStringLiteral("changed ")}, 1},
+        {"due date", [](const ShownRow& r) { return r.centreOf(r.cell->dueView()); }, {row}, 0},
+        {"category", [](const ShownRow& r) { return r.centreOf(r.cell->categoryOverlayView()); },
+         {row}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto task = stored(QString::fromLatin1(c.name), today);
+        ShownRow drawn(task);
+        ShownRow shown(task);
+        shown.cell->showControls();
+        expectAPressGoesWhereItWouldHadTheyShown(drawn.cell, shown.cell, c.at(shown), c.log,
+                                                 c.flagIndex);
+    }
+}
+
+// What shows a row's controls: the pointer over it, a press (above), selecting it, the
+// keyboard, an edit of its title. Showing them changes nothing of the picture.
+TEST_F(TaskRowTest, ARowShowsItsControlsWhenAPersonTurnsToIt)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ShownRow&)> turn;
+        std::function<void(ShownRow&)> back;
+    };
+    const auto nothing = [](ShownRow&) {};
+    const Case cases[] = {
+        {"pointer",
+         [](ShownRow& r) {
+             const QPointF at(300, 20);
+             QEnterEvent enter(at, at, r.cell->mapToGlobal(at));
+             QApplication::sendEvent(r.cell, &enter);
+         },
+         nothing},
+        {"selected", [](ShownRow& r) { r.cell->setSelected(true); },
+         [](ShownRow& r) { r.cell->setSelected(false); }},
+        {"keyboard", [](ShownRow& r) { r.window.makeFirstResponder(r.cell); },
+         [](ShownRow& r) { r.window.makeFirstResponder(nullptr); }},
+        {"title edited", [](ShownRow& r) { r.cell->activateField(r.cell->titleView()); },
+         [](ShownRow& r) {
+             r.cell->deactivateField(r.cell->titleView());
+             r.window.makeFirstResponder(nullptr);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto task = stored(QString::fromLatin1(c.name), today.addDays(-2));
+        task->setFlagged(true);
+        ShownRow shown(task);
+        const QImage before = shown.picture();
+        ASSERT_FALSE(shown.cell->controlsShown());
+        c.turn(shown);
+        EXPECT_TRUE(shown.cell->controlsShown());
+        EXPECT_TRUE(shown.cell->titleView()->isVisible());
+        EXPECT_TRUE(shown.cell->statusView()->isVisible());
+        EXPECT_TRUE(shown.cell->flagView()->isVisible());
+        EXPECT_TRUE(shown.cell->dueView()->isVisible());
+        c.back(shown);
+        EXPECT_TRUE(shown.picture() == before);
+    }
 }
