@@ -271,18 +271,27 @@ int64_t BVTaskDescriptor::previousMasterIdForSequence(EXBroker& broker, int64_t 
         return 0;
     if (!mainOrderKept(broker, projectId, memo))
         return previousMasterIdForSequence(broker, sequence, projectId);
+    const auto previous = previousOidInMainOrder(sequence, projectId, memo);
+    return previous ? memo.masterIdOf(*previous) : 0;
+}
+
+std::optional<int64_t> BVTaskDescriptor::previousOidInMainOrder(int64_t sequence,
+                                                                int64_t projectId,
+                                                                const MainOrderMemo& memo) const
+{
+    if (sequence <= 0)
+        return std::nullopt;
     const MainOrderMemo::Order& order = memo.orders_.at(projectId);
     // The highest position below the place; between equal positions the lower status.
     auto row = std::lower_bound(
         order.rows.begin(), order.rows.end(), sequence,
         [](const MainOrderMemo::Row& r, int64_t place) { return r.sequence < place; });
     if (row == order.rows.begin())
-        return 0;
+        return std::nullopt;
     --row;
     while (row != order.rows.begin() && std::prev(row)->sequence == row->sequence)
         --row;
-    const auto masterId = memo.masterIdOfOid_.find(row->oid);
-    return masterId == memo.masterIdOfOid_.end() ? 0 : masterId->second;
+    return row->oid;
 }
 
 bool BVTaskDescriptor::mainOrderKept(EXBroker& broker, int64_t projectId,
@@ -363,6 +372,12 @@ void BVTaskDescriptor::MainOrderMemo::masterIdStored(int64_t oid, int64_t master
     const auto known = masterIdOfOid_.find(oid);
     if (known != masterIdOfOid_.end())
         known->second = masterId;
+}
+
+int64_t BVTaskDescriptor::MainOrderMemo::masterIdOf(int64_t oid) const
+{
+    const auto masterId = masterIdOfOid_.find(oid);
+    return masterId == masterIdOfOid_.end() ? 0 : masterId->second;
 }
 
 void BVTaskDescriptor::MainOrderMemo::forget()

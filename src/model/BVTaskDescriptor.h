@@ -37,6 +37,8 @@ public:
         bool keepUnlessOthersWrote(EXBroker& broker);
         void masterIdStored(int64_t oid, int64_t masterId);
         void forget();
+        // The master id the memo holds for a task of a kept order; 0 for any other.
+        int64_t masterIdOf(int64_t oid) const;
 
     private:
         friend class BVTaskDescriptor;
@@ -61,6 +63,11 @@ public:
     // places of a batch before it stores the batch's master ids, telling masterIdStored each
     // in the order it would store them.
     bool mainOrderKept(EXBroker& broker, int64_t projectId, MainOrderMemo& memo) const;
+    // The task just before `sequence` in a project's main order as the memo holds it: its id,
+    // nullopt for none or a position of 0 or less. Only for a project mainOrderKept answered
+    // true for.
+    std::optional<int64_t> previousOidInMainOrder(int64_t sequence, int64_t projectId,
+                                   const MainOrderMemo& memo) const;
     // Changes whenever another connection commits; this connection's own commits leave it.
     std::optional<int64_t> dataVersion(EXBroker& broker) const;
     // Rows (id or master id, sequence) by position then creation.

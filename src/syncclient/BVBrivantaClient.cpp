@@ -11,6 +11,7 @@
 #include "rest/EXRESTRequest.h"
 #include "rest/EXRESTResponse.h"
 #include "rest/EXRESTTable.h"
+#include "syncclient/BVNewTaskOrder.h"
 #include "syncclient/EXRESTConnection.h"
 #include "values/EXCalendar.h"
 
@@ -39,17 +40,26 @@ std::optional<BVClient::IdList> idsAt(const Node& root, qsizetype index, const Q
                          : std::optional<BVClient::IdList>(node.integerArrayFromSubNodes());
 }
 
-// Whether a reply of `method` answers "result" true, read as the call reads it but only in the
-// plain form every reply of this protocol takes, so that nothing is logged: any other reply
-// counts as no here and is left to the call itself.
-bool answersTrueQuietly(const QByteArray& data, const QString& method)
+// A reply of `method` read as the call reads it, but only in the plain form every reply of this
+// protocol takes, so that nothing is logged: any other reply reads as none here and is left to
+// the call itself.
+std::optional<Node> readQuietly(const QByteArray& data, const QString& method)
 {
     auto table = std::make_unique<EXRESTTable>();
     if (data.isEmpty() || data.size() > EXRESTResponse::kMaximumDataSize
         || !table->read(data, EXRESTResponse::kMaximumDepth, EXRESTResponse::kMaximumNodes))
-        return false;
-    const Node root(std::move(table));
-    return root.root().isResponseAndNotEmpty(method) && booleanAt(root, "result");
+        return std::nullopt;
+    Node root(std::move(table));
+    if (!root.root().isResponseAndNotEmpty(method))
+        return std::nullopt;
+    return root;
+}
+
+// Whether a reply of `method` answers "result" true (read quietly).
+bool answersTrueQuietly(const QByteArray& data, const QString& method)
+{
+    const auto root = readQuietly(data, method);
+    return root && booleanAt(*root, "result");
 }
 
 // The key of a call sent ahead: the integers its request is written from, in order.
@@ -141,10 +151,10 @@ struct BVBrivantaClientCalls {
     BVBrivantaClient::Fill clientSequenceRequest(const EXResultSet& rows) const
     {
         return [this, &rows](EXRESTRequest& request) {
-            request.appendResultSetElement(one.at(0).toLower() + one.mid(1) + "AndPreviousIds",
-                                           rows);
+            request.appendResultSetElement(sequenceElement(), rows);
         };
     }
+    QString sequenceElement() const { return one.at(0).toLower() + one.mid(1) + "AndPreviousIds"; }
     void clientSequenceAhead(const EXResultSet& rows)
     {
         client.sendAhead("syncClientSequenceFor" + one + "Ids", keyOf(rows),
@@ -155,6 +165,69 @@ struct BVBrivantaClientCalls {
         client.sendAheadThen("syncClientSequenceFor" + one + "Ids", keyOf(rows),
                              clientSequenceRequest(rows), "syncClientInserted" + many,
                              keyOf(next), clientInsertedRequest(next));
+    }
+    // The order call of a batch of new objects, sent by itself from the thread that reads the
+    // reply to their insert call sent ahead, when that reply gives each object an id: the rows
+    // are `order`'s with those ids. The next batch's insert follows it as in
+    // clientSequenceAheadThenInserted.
+    bool clientSequenceOnReply(const Objects& inserted, const BVNewTaskOrder& order,
+                               const Objects* next)
+    {
+        const QString insertPath = QStringLiteral("sync.syncClientInserted") + many;
+        const auto& ahead = client.ahead_;
+        if (!ahead || !ahead->relay || ahead->relayed || ahead->connection != client.connection()
+            || ahead->methodPath != insertPath || ahead->key != keyOf(inserted))
+            return false;
+        const QString method = "syncClientSequenceFor" + one + "Ids";
+        const EXRESTRequest request(QStringLiteral("sync.") + method);
+        auto key = std::make_shared<QByteArray>();
+        EXRESTConnection::Write write = [order, key, insertMethod = insertPath.mid(5),
+                                         element = sequenceElement()](const QByteArray& reply)
+            -> std::optional<QByteArray> {
+            const auto root = readQuietly(reply, insertMethod);
+            const auto ids = root ? idsAt(*root, 0, QStringLiteral("masterIds")) : std::nullopt;
+            if (!ids || !BVNewTaskOrder::answersEach(*ids, order.size()))
+                return std::nullopt;
+            const EXResultSet rows = order.rows(*ids);
+            EXRESTRequest body;
+            body.appendResultSetElement(element, rows);
+            *key = keyOf(rows);
+            return body.data();
+        };
+        std::optional<EXRESTRequest> nextRequest;
+        QByteArray nextKey;
+        if (next) {
+            nextKey = keyOf(*next);
+            // A request written early stays until this one is sure to go out.
+            nextRequest = client.requestFor(insertPath, nextKey, clientInsertedRequest(*next),
+                                            false);
+        }
+        std::shared_ptr<EXRESTConnection::Following> sent, following;
+        if (!client.connection()->sendOnReply(
+                *ahead->relay, request, std::move(write), sent,
+                nextRequest ? &*nextRequest : nullptr,
+                [method](const QByteArray& body) { return answersTrueQuietly(body, method); },
+                &following))
+            return false;
+        auto relayed = std::make_unique<BVBrivantaClient::Ahead>();
+        relayed->connection = client.connection();
+        relayed->methodPath = request.methodPath();
+        relayed->exchange = sent->exchange;
+        if (following) {
+            auto then = std::make_unique<BVBrivantaClient::Ahead>();
+            then->connection = client.connection();
+            then->methodPath = insertPath;
+            then->key = nextKey;
+            then->exchange = following->exchange;
+            then->relay = following->relay;
+            relayed->next = std::move(then);
+            relayed->following = following;
+            client.dropPrepared(insertPath, nextKey);
+        }
+        ahead->relayed = std::move(relayed);
+        ahead->relayedSent = std::move(sent);
+        ahead->relayedKey = std::move(key);
+        return true;
     }
     bool clientSequence(const EXResultSet& rows, const char* operation)
     {
@@ -272,17 +345,27 @@ void BVBrivantaClient::prepare(const QString& method, const QByteArray& key, con
 }
 
 EXRESTRequest BVBrivantaClient::requestFor(const QString& methodPath, const QByteArray& key,
-                                           const Fill& fill)
+                                           const Fill& fill, bool take)
 {
     EXRESTRequest request;
     if (prepared_ && prepared_->methodPath == methodPath && prepared_->key == key) {
-        request = std::move(prepared_->request);
-        prepared_.reset();
+        if (!take) {
+            request = prepared_->request;
+        } else {
+            request = std::move(prepared_->request);
+            prepared_.reset();
+        }
     } else {
         fill(request);
     }
     request.setMethodPath(methodPath);
     return request;
+}
+
+void BVBrivantaClient::dropPrepared(const QString& methodPath, const QByteArray& key)
+{
+    if (prepared_ && prepared_->methodPath == methodPath && prepared_->key == key)
+        prepared_.reset();
 }
 
 void BVBrivantaClient::sendAhead(const QString& method, const QByteArray& key, const Fill& fill)
@@ -300,7 +383,7 @@ void BVBrivantaClient::sendAhead(const QString& method, const QByteArray& key, c
     ahead->connection = connection();
     ahead->methodPath = methodPath;
     ahead->key = key;
-    ahead->exchange = connection()->beginExchange(request);
+    ahead->exchange = connection()->beginExchange(request, ahead->relay);
     ahead_ = std::move(ahead);
 }
 
@@ -308,6 +391,10 @@ void BVBrivantaClient::sendAheadThen(const QString& method, const QByteArray& ke
                                      const Fill& fill, const QString& nextMethod,
                                      const QByteArray& nextKey, const Fill& nextFill)
 {
+    // Sent already, by the reply before it.
+    if (ahead_ && ahead_->connection == connection()
+        && ahead_->methodPath == QStringLiteral("sync.") + method && ahead_->key == key)
+        return;
     takeAhead(QString(), nullptr);
     if (!connection())
         return;
@@ -326,6 +413,7 @@ void BVBrivantaClient::sendAheadThen(const QString& method, const QByteArray& ke
         [method](const QByteArray& body) { return answersTrueQuietly(body, method); },
         ahead->following);
     next->exchange = ahead->following->exchange;
+    next->relay = ahead->following->relay;
     ahead->next = std::move(next);
     ahead_ = std::move(ahead);
 }
@@ -338,12 +426,19 @@ std::unique_ptr<EXRESTResponse> BVBrivantaClient::takeAhead(const QString& metho
     if (!ahead_)
         return nullptr;
     const std::unique_ptr<Ahead> ahead = std::move(ahead_);
-    auto response = ahead->connection->finishExchange(*ahead->exchange);
-    // The call its reply sent is now the one sent ahead.
-    if (ahead->next && ahead->following->begun)
-        ahead_ = std::move(ahead->next);
     const bool same = key && ahead->connection == connection()
         && ahead->methodPath == methodPath && ahead->key == *key;
+    // Dropped: nothing more goes out from its reply.
+    if (!same && ahead->relay)
+        ahead->relay->disarm();
+    auto response = ahead->connection->finishExchange(*ahead->exchange);
+    // The call its reply sent is now the one sent ahead.
+    if (ahead->next && ahead->following->begun) {
+        ahead_ = std::move(ahead->next);
+    } else if (ahead->relayed && ahead->relayedSent->begun) {
+        ahead->relayed->key = *ahead->relayedKey;
+        ahead_ = std::move(ahead->relayed);
+    }
     if (sent)
         *sent = same;
     if (!same)
@@ -632,6 +727,18 @@ BVBrivantaClient::syncServerInsertedTasksWithIds(const IdList& ids, IdList& prev
 void BVBrivantaClient::sendServerInsertedTasksWithIdsAhead(const IdList& ids)
 {
     tasks(*this).serverInsertedAhead(ids);
+}
+
+bool BVBrivantaClient::sendClientSequenceForTaskIdsOnReply(const Tasks& inserted,
+                                                           const BVNewTaskOrder& order,
+                                                           const Tasks* next)
+{
+    return tasks(*this).clientSequenceOnReply(inserted, order, next);
+}
+
+bool BVBrivantaClient::stopSendingOnReply()
+{
+    return ahead_ && ahead_->relay && ahead_->relay->disarm();
 }
 
 bool BVBrivantaClient::waitForReplyAhead(std::chrono::milliseconds limit)

@@ -78,6 +78,9 @@ public:
     bool syncClientSequenceForTaskIds(const EXResultSet& rows) override;
     void sendClientSequenceForTaskIdsAhead(const EXResultSet& rows) override;
     void sendClientSequenceForTaskIdsAhead(const EXResultSet& rows, const Tasks& next) override;
+    bool sendClientSequenceForTaskIdsOnReply(const Tasks& inserted, const BVNewTaskOrder& order,
+                                             const Tasks* next) override;
+    bool stopSendingOnReply() override;
     std::optional<IdList> listServerInsertedTaskIds() override;
     std::optional<Tasks>
     syncServerInsertedTasksWithIds(const IdList& ids, IdList& previousIds) override;
@@ -122,8 +125,12 @@ private:
     void prepare(const QString& method, const QByteArray& key, const Fill& fill,
                  std::shared_ptr<const void> keep);
     // The request of the call of `methodPath` and `key`: the prepared one when it is that call's
-    // (then used up), else written now by `fill` (a prepared request of another call stays).
-    EXRESTRequest requestFor(const QString& methodPath, const QByteArray& key, const Fill& fill);
+    // (then used up unless `take` is false), else written now by `fill` (a prepared request of
+    // another call stays).
+    EXRESTRequest requestFor(const QString& methodPath, const QByteArray& key, const Fill& fill,
+                             bool take = true);
+    // Forgets the prepared request when it is that call's.
+    void dropPrepared(const QString& methodPath, const QByteArray& key);
     // The reply to the call of `methodPath` and `key` when it was sent ahead (null when that
     // exchange failed); null (after waiting for and dropping any other request sent ahead) when
     // it was not, or when `key` is null. `sent` (optional) tells which: true when the call was
@@ -144,6 +151,14 @@ private:
         // request sent ahead when it went out.
         std::unique_ptr<Ahead> next;
         std::shared_ptr<EXRESTConnection::Following> following;
+        // Work for the thread that reads this reply (set for requests sent ahead by themselves
+        // or by the reply before them).
+        std::shared_ptr<EXRESTConnection::Relay> relay;
+        // The call that work may send (clientSequenceOnReply), what tells whether it went out,
+        // and its key, known once it did.
+        std::unique_ptr<Ahead> relayed;
+        std::shared_ptr<EXRESTConnection::Following> relayedSent;
+        std::shared_ptr<QByteArray> relayedKey;
     };
     std::unique_ptr<Ahead> ahead_;
     // A request written before its call.

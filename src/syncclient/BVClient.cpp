@@ -143,6 +143,12 @@ void BVClient::sendClientSequenceForTaskIdsAhead(const EXResultSet& rows, const 
 {
     sendClientSequenceForTaskIdsAhead(rows);
 }
+bool BVClient::sendClientSequenceForTaskIdsOnReply(const Tasks&, const BVNewTaskOrder&,
+                                                   const Tasks*)
+{
+    return false;
+}
+bool BVClient::stopSendingOnReply() { return false; }
 void BVClient::sendNormalizedServerTaskSequenceForProjectWithIdAhead(int64_t) { }
 bool BVClient::syncClientDeletedTasksWithIds(const IdList&)
 {

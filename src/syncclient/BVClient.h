@@ -12,6 +12,7 @@
 
 class BVCategory;
 class BVProject;
+class BVNewTaskOrder;
 class BVTask;
 class EXRESTConnection;
 
@@ -88,6 +89,18 @@ public:
     // that reply is in and answers true, as sendClientInsertedTasksAhead(next) would then (never
     // after any other answer). By default as without `next`.
     virtual void sendClientSequenceForTaskIdsAhead(const EXResultSet& rows, const Tasks& next);
+    // May send the order call of the batch `inserted`, whose insert call went out ahead, by
+    // itself as soon as that call's reply gives each of them an id, with `order`'s rows for
+    // those ids, and then `next`'s insert call as sendClientSequenceForTaskIdsAhead(rows, next)
+    // would. A later sendClientSequenceForTaskIdsAhead and syncClientSequenceForTaskIds of those
+    // rows take it. Nothing of it ever goes out after any other reply, nor once
+    // stopSendingOnReply() returned or another call was made. Whether it will go out when the
+    // reply allows (false by default: never).
+    virtual bool sendClientSequenceForTaskIdsOnReply(const Tasks& inserted,
+                                                     const BVNewTaskOrder& order,
+                                                     const Tasks* next);
+    // Takes back what sendClientSequenceForTaskIdsOnReply gave: whether it went out already.
+    virtual bool stopSendingOnReply();
     virtual std::optional<IdList> listServerInsertedTaskIds();
     virtual std::optional<Tasks>
     syncServerInsertedTasksWithIds(const IdList& ids, IdList& previousIds);

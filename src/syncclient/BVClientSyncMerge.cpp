@@ -5,6 +5,7 @@
 
 #include "syncclient/BVClient.h"
 #include "syncclient/BVCloudClient.h"
+#include "syncclient/BVNewTaskOrder.h"
 #include "syncclient/EXProgressHandler.h"
 
 #include "core/Log.h"
@@ -396,12 +397,18 @@ private:
     bool endBatches() { return broker_.transactionCount() == 0 || commit(); }
     // Before the run takes a reply sent ahead while it holds stored batches: they stay
     // uncommitted only when the reply comes within kReplyAheadWait and no other broker waits.
-    bool awaitReplyAhead()
+    // `orderHolds` (optional) turns false when the transaction ends before the reply and the
+    // order call given to the client for that reply has not gone out: from the commit on, it
+    // never does.
+    bool awaitReplyAhead(bool* orderHolds = nullptr)
     {
         if (broker_.transactionCount() == 0
             || (client_.waitForReplyAhead(kReplyAheadWait)
                 && !EXPersistenceManager::transactionBeginsWaiting()))
             return true;
+        const bool sent = client_.stopSendingOnReply();
+        if (orderHolds)
+            *orderHolds = sent;
         return commit();
     }
     bool commitGroupWhenFull()
@@ -640,28 +647,43 @@ private:
             const List& copies = loaded->copies;
             if (objects.empty())
                 continue;
+            // The batch's order rows, worked out before its master ids are in (see newTaskOrder).
+            std::optional<BVNewTaskOrder> order;
             if constexpr (isTask) {
                 client_.sendClientInsertedTasksAhead(copies);
                 if (!commitGroupWhenFull())
                     return false;
+                const List* next = nullptr;
                 if (start + kBatch < ids->size()) {
                     ahead = readOutgoing(*ids, start + kBatch);
                     readAhead = true;
-                    if (ahead && !ahead->copies.empty())
+                    if (ahead && !ahead->copies.empty()) {
                         client_.prepareClientInsertedTasks(ahead->copies);
+                        next = &ahead->copies;
+                    }
                 }
-                if (!awaitReplyAhead())
+                // While the server stores the batch, its order rows are made with this run's
+                // transaction open, so that the thread reading the insert's reply can send the
+                // order call at once. They hold while the transaction does: when it is committed
+                // before the reply (awaitReplyAhead), they stand only if they went out already,
+                // else they are made again once the ids are in.
+                if (!beginBatch())
                     return false;
+                order = newTaskOrder(objects, orders);
+                if (order)
+                    client_.sendClientSequenceForTaskIdsOnReply(copies, *order, next);
+                bool orderHolds = true;
+                if (!awaitReplyAhead(&orderHolds))
+                    return false;
+                if (!orderHolds)
+                    order.reset();
             }
             const auto masterIds = (client_.*T::clientInserted())(copies);
             if (!masterIds)
                 return failServer(clientInsertFailure());
             // An answer short of ids, or with a 0 for an object the server could not store, would
             // leave objects that no later run sends: the phase fails and the next run retries.
-            bool complete = masterIds->size() == objects.size();
-            for (const int64_t id : *masterIds)
-                complete = complete && id > 0;
-            if (!complete)
+            if (!BVNewTaskOrder::answersEach(*masterIds, objects.size()))
                 return failServer(clientInsertFailure());
             EXResultSet sequence;
             const auto addSequenceRow = [&](const Entity& object) {
@@ -674,33 +696,34 @@ private:
             };
             if (!beginBatch())
                 return false;
-            // Within a batch only this run writes; between batches someone else may have.
-            if (isTask)
-                orders.keepUnlessOthersWrote(broker_);
-            // Tasks whose places the memo answers by itself: the order call goes out before the
-            // master ids are stored, with the rows it would have had after each one, so the
-            // server places the batch while they are written here.
-            const bool orderFirst = placesKept(objects, orders);
-            if (orderFirst) {
-                for (size_t i = 0; i < objects.size(); ++i) {
-                    objects[i]->setMasterId((*masterIds)[i]);
-                    orders.masterIdStored(objects[i]->oid(), objects[i]->masterId());
-                    addSequenceRow(*objects[i]);
+            if constexpr (isTask) {
+                // Tasks whose places the memo answers by itself: the order call goes out before
+                // the master ids are stored, with the rows it would have had after each one, so
+                // the server places the batch while they are written here.
+                if (!order)
+                    order = newTaskOrder(objects, orders);
+                else
+                    orders.keepUnlessOthersWrote(broker_);
+                if (order) {
+                    for (size_t i = 0; i < objects.size(); ++i)
+                        orders.masterIdStored(objects[i]->oid(), (*masterIds)[i]);
+                    sequence = order->rows(*masterIds);
+                    sendSequenceAhead(sequence, readAhead ? &ahead : nullptr);
                 }
-                sendSequenceAhead(sequence, readAhead ? &ahead : nullptr);
             }
             for (size_t i = 0; i < objects.size(); ++i) {
                 Entity& object = *objects[i];
                 object.setMasterId((*masterIds)[i]);
                 if (!broker_.saveMasterId(object))
                     return failLocal();
-                orders.masterIdStored(object.oid(), object.masterId());
+                if constexpr (isTask)
+                    orders.masterIdStored(object.oid(), object.masterId());
                 touch(object);
-                if (!orderFirst)
+                if (!order)
                     addSequenceRow(object);
             }
             if constexpr (isTask) {
-                if (!orderFirst)
+                if (!order)
                     sendSequenceAhead(sequence, readAhead ? &ahead : nullptr);
                 ++batchesInTransaction_;
                 if (!awaitReplyAhead())
@@ -718,19 +741,16 @@ private:
         return true;
     }
 
-    // Whether every place of a batch of new tasks is answered by the memo alone, so that its
-    // order rows do not depend on its master ids being stored first.
-    bool placesKept(const List& objects, MainOrders& orders)
+    // The order rows of a batch of new tasks made before its master ids are stored, when the
+    // memo of main orders answers every place by itself (only this run may have written tasks
+    // since the transaction began); nullopt otherwise, and for other kinds.
+    std::optional<BVNewTaskOrder> newTaskOrder(const List& objects, MainOrders& orders)
     {
         if constexpr (isTask) {
-            for (const auto& object : objects) {
-                if (object->sequence() > 0
-                    && !T::descriptor().mainOrderKept(broker_, object->projectRef(), orders))
-                    return false;
-            }
-            return true;
+            orders.keepUnlessOthersWrote(broker_);
+            return BVNewTaskOrder::make(broker_, objects, orders);
         }
-        return false;
+        return std::nullopt;
     }
 
     // A batch of new objects as stored here and the copies sent for them (with the server's

@@ -102,10 +102,21 @@ EXRESTConnection::beginExchange(const EXRESTRequest& request, const EXRESTReques
                                 Proceed proceed, std::shared_ptr<Following>& following)
 {
     auto http = makeExchange(request, false);
-    following = std::make_shared<Following>();
+    following = follow(*http, next, std::move(proceed));
+    http->beginSynchronous();
+    return http;
+}
+
+std::shared_ptr<EXRESTConnection::Following>
+EXRESTConnection::follow(NXHTTPRequest& first, const EXRESTRequest& next, Proceed proceed)
+{
+    auto following = std::make_shared<Following>();
     following->exchange = makeExchange(next, false);
+    following->relay = std::make_shared<Relay>();
+    following->exchange->setWhenEnded(
+        [relay = following->relay](NXHTTPRequest& ended) { relay->ended(ended); });
     // Holds `following` weakly: a following exchange never begun is dropped with its owner.
-    http->setWhenEnded([weak = std::weak_ptr<Following>(following),
+    first.setWhenEnded([weak = std::weak_ptr<Following>(following),
                         proceed = std::move(proceed)](NXHTTPRequest& ended) {
         const std::shared_ptr<Following> after = weak.lock();
         if (!after || ended.error() || !proceed(ended.responseData()))
@@ -116,12 +127,90 @@ EXRESTConnection::beginExchange(const EXRESTRequest& request, const EXRESTReques
         after->begun = true;
         nextHTTP.beginSynchronous();
     });
+    return following;
+}
+
+std::shared_ptr<NXHTTPRequest> EXRESTConnection::beginExchange(const EXRESTRequest& request,
+                                                               std::shared_ptr<Relay>& relay)
+{
+    auto http = makeExchange(request, false);
+    relay = std::make_shared<Relay>();
+    http->setWhenEnded([relay](NXHTTPRequest& ended) { relay->ended(ended); });
     http->beginSynchronous();
     return http;
 }
 
+bool EXRESTConnection::sendOnReply(Relay& relay, const EXRESTRequest& request, Write write,
+                                   std::shared_ptr<Following>& sent, const EXRESTRequest* next,
+                                   Proceed proceed, std::shared_ptr<Following>* following)
+{
+    // Made here, with this thread's view of the connection: the thread that reads the reply
+    // only writes the body and the cookies that reply brought.
+    auto made = std::make_shared<Following>();
+    made->exchange = makeExchange(request, false, true);
+    std::shared_ptr<Following> after;
+    if (next)
+        after = follow(*made->exchange, *next, std::move(proceed));
+    const bool armed = relay.arm([made, after, write = std::move(write)](NXHTTPRequest& ended) {
+        if (ended.error())
+            return false;
+        const std::optional<QByteArray> body = write(ended.responseData());
+        if (!body)
+            return false;
+        NXHTTPRequest& http = *made->exchange;
+        http.appendPostData(*body);
+        const auto cookies = std::make_shared<QList<NXHTTPCookie>>(
+            cookiesAfter(*http.requestCookies(), ended.responseCookies()));
+        http.setRequestCookies(cookies);
+        // The one after it starts from the same cookies; it takes its own reply's on top.
+        if (after)
+            after->exchange->setRequestCookies(std::make_shared<QList<NXHTTPCookie>>(*cookies));
+        made->begun = true;
+        http.beginSynchronous();
+        return true;
+    });
+    if (!armed)
+        return false;
+    sent = std::move(made);
+    if (following)
+        *following = std::move(after);
+    return true;
+}
+
+bool EXRESTConnection::Relay::arm(Work work)
+{
+    std::lock_guard guard(lock_);
+    if (ended_)
+        return false;
+    work_ = std::move(work);
+    return true;
+}
+
+bool EXRESTConnection::Relay::disarm()
+{
+    std::lock_guard guard(lock_);
+    work_ = nullptr;
+    return done_;
+}
+
+bool EXRESTConnection::Relay::done() const
+{
+    std::lock_guard guard(lock_);
+    return done_;
+}
+
+void EXRESTConnection::Relay::ended(NXHTTPRequest& exchange)
+{
+    // The work runs under the lock: once disarm() returns, it has either been done or never
+    // will be.
+    std::lock_guard guard(lock_);
+    ended_ = true;
+    if (work_)
+        done_ = std::exchange(work_, nullptr)(exchange);
+}
+
 std::shared_ptr<NXHTTPRequest> EXRESTConnection::makeExchange(const EXRESTRequest& request,
-                                                              bool forcePost)
+                                                              bool forcePost, bool xmlPost)
 {
     const QString url = methodURLStringForRequest(request, forcePost);
     auto http = NXHTTPRequest::requestWithURL(QUrl(url));
@@ -142,7 +231,7 @@ std::shared_ptr<NXHTTPRequest> EXRESTConnection::makeExchange(const EXRESTReques
         http->addRequestHeader(QStringLiteral("Content-Type"),
                                QStringLiteral("application/x-www-form-urlencoded; charset=utf-8"));
         http->appendPostData(request.queryArguments().toUtf8());
-    } else if (!request.data().isEmpty()) {
+    } else if (xmlPost || !request.data().isEmpty()) {
         http->setRequestMethod(QStringLiteral("POST"));
         http->addRequestHeader(QStringLiteral("Content-Type"),
                                QStringLiteral("text/xml; charset=utf-8"));

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 
 class EXRESTRequest;
 class EXRESTResponse;
@@ -70,24 +72,66 @@ public:
                                                  bool forcePost = false);
     std::unique_ptr<EXRESTResponse> finishExchange(NXHTTPRequest& http);
 
+    // Work given to an exchange while it runs, done by the thread that reads its reply, before
+    // the caller finishing the exchange wakes (see NXHTTPRequest::setWhenEnded).
+    class Relay {
+    public:
+        using Work = std::function<bool(NXHTTPRequest& ended)>;
+        // Gives the work; false, the work dropped, when the exchange has ended already.
+        bool arm(Work work);
+        // Takes the work back: it is never done from now on. Whether it was done already and
+        // answered true.
+        bool disarm();
+        // Once the exchange is finished: whether the work was done and answered true.
+        bool done() const;
+
+    private:
+        friend class EXRESTConnection;
+        void ended(NXHTTPRequest& exchange);
+        mutable std::mutex lock_;
+        bool ended_ = false;
+        bool done_ = false;
+        Work work_;
+    };
+
     // An exchange that goes out by itself right as another's reply is in, from the thread that
     // read that reply, so that nothing waits for the caller between the two. `exchange` is
     // begun only when the first exchange did not fail and `proceed` accepts its reply's body;
     // it then carries the cookies held once that reply's are taken, as if it had been sent
     // after finishExchange of the first. `begun` tells which, once the first is finished.
+    // `relay` takes work for the thread that reads `exchange`'s own reply.
     struct Following {
         std::shared_ptr<NXHTTPRequest> exchange;
         bool begun = false;
+        std::shared_ptr<Relay> relay;
     };
     using Proceed = std::function<bool(const QByteArray& body)>;
     // beginExchange(request), with `next` following it as above (both XML POSTs or GETs).
     std::shared_ptr<NXHTTPRequest> beginExchange(const EXRESTRequest& request,
                                                  const EXRESTRequest& next, Proceed proceed,
                                                  std::shared_ptr<Following>& following);
+    // beginExchange(request), with `relay` taking work for the thread that reads its reply.
+    std::shared_ptr<NXHTTPRequest> beginExchange(const EXRESTRequest& request,
+                                                 std::shared_ptr<Relay>& relay);
+    // An XML POST of `request`'s method that goes out by itself from the thread that reads the
+    // reply of the exchange `relay` belongs to, when that exchange did not fail and `write`
+    // makes the body from its reply's (nullopt: it never goes out), with the cookies held once
+    // that reply's are taken. With `next`, that one follows it as in beginExchange(request,
+    // next, proceed, following). False, nothing made, when that reply is in already. `sent`
+    // tells, once that exchange is finished, whether it went out.
+    using Write = std::function<std::optional<QByteArray>(const QByteArray& reply)>;
+    bool sendOnReply(Relay& relay, const EXRESTRequest& request, Write write,
+                     std::shared_ptr<Following>& sent, const EXRESTRequest* next = nullptr,
+                     Proceed proceed = {}, std::shared_ptr<Following>* following = nullptr);
 
 private:
     // The request of an exchange, made with the cookies held now, not begun.
-    std::shared_ptr<NXHTTPRequest> makeExchange(const EXRESTRequest& request, bool forcePost);
+    // `xmlPost`: an XML POST whose body is appended later.
+    std::shared_ptr<NXHTTPRequest> makeExchange(const EXRESTRequest& request, bool forcePost,
+                                                bool xmlPost = false);
+    // `next` made to follow `first` (not begun yet) as in beginExchange(request, next, ...).
+    std::shared_ptr<Following> follow(NXHTTPRequest& first, const EXRESTRequest& next,
+                                      Proceed proceed);
     // The cookies held once a reply's are taken: with none held, the reply's; else each held
     // one replaced by the reply's namesake.
     static QList<NXHTTPCookie> cookiesAfter(QList<NXHTTPCookie> held,

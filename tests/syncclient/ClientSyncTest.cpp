@@ -19,6 +19,7 @@
 #include "syncclient/BVClientSyncApplicationDelegate.h"
 #include "syncclient/BVClientSyncBackgroundHandler.h"
 #include "syncclient/BVClientSyncManager.h"
+#include "syncclient/BVNewTaskOrder.h"
 #include "syncclient/BVCloudClient.h"
 #include "syncclient/EXProgressHandler.h"
 #include "syncclient/EXRESTConnection.h"
@@ -93,6 +94,18 @@ public:
             BVBrivantaClient::sendClientSequenceForTaskIdsAhead(rows);
         else
             BVBrivantaClient::sendClientSequenceForTaskIdsAhead(rows, next);
+    }
+    // The order call a batch's insert reply sends by itself: not when that reply is to fail or
+    // be lost here (a reply that never arrives sends nothing), and without the next batch when
+    // a test acts right before a batch goes out.
+    bool sendClientSequenceForTaskIdsOnReply(const Tasks& inserted, const BVNewTaskOrder& order,
+                                             const Tasks* next) override
+    {
+        const size_t batch = insertedTaskBatches.size() + 1;
+        if (batch == failInsertedTaskBatch || loseReplyOf == QLatin1String("syncClientInsertedTasks"))
+            return false;
+        return BVBrivantaClient::sendClientSequenceForTaskIdsOnReply(
+            inserted, order, beforeTaskBatchSentAhead ? nullptr : next);
     }
     size_t failInsertedTaskBatch = 0; // this batch of new tasks (from 1) is not sent and fails
     bool listInsertedTaskIdsTwice = false; // the first 200 new task ids listed once more
@@ -785,6 +798,131 @@ TEST_F(ClientSyncTest, TheOrderRowsOfNewTasksAreTheOnesLookedUpAsEachIdIsStored)
         EXPECT_EQ(sent.join(' ').toStdString(), expected.join(' ').toStdString()) << "batch " << b;
     }
     broker->rollbackTransaction();
+}
+
+// The order rows of a batch of new tasks made before the server answers its master ids (so that
+// they can go out the moment the ids are in) equal, once filled with those ids, the rows looked
+// up right after each id is stored, in the order sent. The batches follow one another as in a
+// run, each stored before the next is made: new tasks of several projects, moved ones (behind a
+// task sent later in the same batch, behind one of an earlier batch, to the front), checklist
+// items, dated, completed, cancelled and unplaced tasks, mixed with tasks synced before, one
+// place held by two statuses, and a task sent twice. A project where two tasks of one status
+// share a place is not answered ahead: such a batch makes no rows.
+TEST_F(ClientDatabaseTest, NewTaskOrderRowsMadeAheadEqualTheOnesLookedUpAsEachIdIsStored)
+{
+    local("category\tWork");
+    for (const char* project : {"A", "B", "C", "D"})
+        local(QStringLiteral("project\t%1\tWork").arg(QLatin1String(project)));
+    local("tasks\t6\tS\tA\tWork");
+    local("tasks\t24\tA\tA\tWork");
+    local("tasks\t12\tB\tB\tWork");
+    local("tasks\t6\tC\tC\tWork");
+    local("tasks\t4\tD\tD\tWork");
+    const auto exec = [&](const QString& sql) {
+        ASSERT_TRUE(broker->createStatement()->prepareAndExecute(sql)) << sql.toStdString();
+    };
+    // Project A: S synced before, at 10, 20, ... 60; A0-A11 at 100, 110, ...; A12-A23 placed in
+    // reverse from 880 down; A4 in front of all; A6 and A7 at one place behind S1 in two
+    // statuses, A5 just behind them; a checklist item, a dated, a completed and a cancelled
+    // task. B: two runs interleaved (even ones from 1, odd ones from 33), a checklist item
+    // among them and one unplaced. D: two actionable tasks at one place.
+    exec("UPDATE bv_task SET bv_master_id = 500 + bv_oid, bv_sequence = 10 * (1 + "
+         "CAST(substr(bv_name, 2) AS INTEGER)) WHERE bv_name GLOB 'S*'");
+    exec("UPDATE bv_task SET bv_sequence = CASE WHEN CAST(substr(bv_name, 2) AS INTEGER) < 12 "
+         "THEN 100 + 10 * CAST(substr(bv_name, 2) AS INTEGER) ELSE 1000 - 10 * "
+         "CAST(substr(bv_name, 2) AS INTEGER) END WHERE bv_name GLOB 'A*'");
+    exec("UPDATE bv_task SET bv_sequence = 1 WHERE bv_name = 'A4'");
+    exec("UPDATE bv_task SET bv_sequence = 25 WHERE bv_name IN ('A6', 'A7')");
+    exec("UPDATE bv_task SET bv_status = 3 WHERE bv_name = 'A7'");
+    exec("UPDATE bv_task SET bv_sequence = 26 WHERE bv_name = 'A5'");
+    exec("UPDATE bv_task SET bv_status = 9 WHERE bv_name IN ('A8', 'B3')");
+    exec("UPDATE bv_task SET bv_due = 131990281 WHERE bv_name IN ('A9', 'S4')");
+    exec("UPDATE bv_task SET bv_status = 4 WHERE bv_name = 'A10'");
+    exec("UPDATE bv_task SET bv_status = 5 WHERE bv_name = 'A11'");
+    exec("UPDATE bv_task SET bv_sequence = 2 * CAST(substr(bv_name, 2) AS INTEGER) + 1 + "
+         "(CAST(substr(bv_name, 2) AS INTEGER) % 2) * 30 WHERE bv_name GLOB 'B*'");
+    exec("UPDATE bv_task SET bv_sequence = 0 WHERE bv_name = 'B7'");
+    exec("UPDATE bv_task SET bv_sequence = (SELECT bv_sequence FROM bv_task WHERE bv_name = "
+         "'D1') WHERE bv_name = 'D2'");
+    const auto loadNamed = [&](const QString& name) {
+        std::shared_ptr<BVTask> found;
+        auto statement = broker->createStatement();
+        EXPECT_TRUE(statement->prepareSQL("SELECT bv_oid FROM bv_task WHERE bv_name = ?"));
+        statement->bindString(name);
+        statement->executeForEachRow(
+            [&](EXStatement& row) { found = BVTask::loadTask(*broker, row.readInteger()); });
+        EXPECT_TRUE(found) << name.toStdString();
+        return found;
+    };
+    struct Case {
+        const char* what;
+        QStringList tasks; // in the order sent
+        bool madeAhead;
+    };
+    const Case cases[] = {
+        {"several projects, in creation order",
+         {"A0", "B0", "A1", "C0", "B1", "A2", "C1", "B2"}, true},
+        {"placed in reverse: each behind one sent later in the batch",
+         {"A12", "A13", "A14", "A15", "A16", "A17"}, true},
+        {"the rest of the reversed run: each behind one sent before it",
+         {"A23", "A22", "A21", "A20", "A19", "A18"}, true},
+        {"behind one of an earlier batch, to the front, behind a synced task in two statuses",
+         {"A3", "A4", "A6", "A7", "C2", "C3"}, true},
+        {"behind a place of two statuses; checklist items, dated, completed, cancelled and "
+         "unplaced tasks",
+         {"A5", "A8", "B3", "A9", "A10", "A11", "B7", "C4"}, true},
+        {"interleaved runs, one task sent twice",
+         {"B4", "B5", "B8", "B4", "B6", "B9", "B10", "B11", "C5"}, true},
+        {"two tasks of one status at one place", {"D0", "D1", "D2", "D3"}, false},
+    };
+    const auto& descriptor = BVTask::taskDescriptor();
+    BVTaskDescriptor::MainOrderMemo memo;
+    int64_t nextId = 9000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BVObjectManager::clearAllCaches();
+        EXPersistenceManager::clearCache();
+        BVClient::Tasks tasks;
+        for (const QString& name : c.tasks)
+            tasks.push_back(loadNamed(name));
+        ASSERT_TRUE(broker->beginTransaction());
+        ASSERT_TRUE(memo.keepUnlessOthersWrote(*broker));
+        const auto order = BVNewTaskOrder::make(*broker, tasks, memo);
+        ASSERT_EQ(order.has_value(), c.madeAhead);
+        BVClient::IdList ids;
+        for (size_t i = 0; i < tasks.size(); ++i)
+            ids.push_back(nextId++);
+        ASSERT_TRUE(BVNewTaskOrder::answersEach(ids, tasks.size()));
+        QStringList ahead;
+        if (order) {
+            ASSERT_EQ(order->size(), tasks.size());
+            const EXResultSet rows = order->rows(ids);
+            for (const EXResultRow& row : rows.rows())
+                ahead << QStringLiteral("%1<-%2")
+                             .arg(row.objectForColumn(0).toLongLong())
+                             .arg(row.objectForColumn(1).toLongLong());
+        }
+        // Each id stored, then its place looked up in the table itself.
+        QStringList looked;
+        for (size_t i = 0; i < tasks.size(); ++i) {
+            tasks[i]->setMasterId(ids[i]);
+            ASSERT_TRUE(broker->saveMasterId(*tasks[i]));
+            memo.masterIdStored(tasks[i]->oid(), ids[i]);
+            looked << QStringLiteral("%1<-%2").arg(ids[i]).arg(
+                descriptor.previousMasterIdForSequence(*broker, tasks[i]->sequence(),
+                                                       tasks[i]->projectRef()));
+        }
+        ASSERT_TRUE(broker->commitTransaction());
+        if (order) {
+            EXPECT_EQ(ahead.join(' ').toStdString(), looked.join(' ').toStdString());
+        }
+    }
+    // The answers the rows are not made for: short, long, or with a 0 or a negative id.
+    EXPECT_FALSE(BVNewTaskOrder::answersEach({1, 2}, 3));
+    EXPECT_FALSE(BVNewTaskOrder::answersEach({1, 2, 3, 4}, 3));
+    EXPECT_FALSE(BVNewTaskOrder::answersEach({1, 0, 3}, 3));
+    EXPECT_FALSE(BVNewTaskOrder::answersEach({1, -2, 3}, 3));
+    EXPECT_TRUE(BVNewTaskOrder::answersEach({}, 0));
 }
 
 // New tasks of both sides in the same projects: the server places the client's behind their

@@ -4,9 +4,11 @@
 
 #include "LogCapture.h"
 #include "LoopbackHTTPServer.h"
+#include "TestDatabase.h"
 
 #include "restservice/EXRESTServiceManager.h"
 #include "syncclient/BVBrivantaClient.h"
+#include "syncclient/BVNewTaskOrder.h"
 #include "syncclient/EXRESTConnection.h"
 
 #include <QRegularExpression>
@@ -66,6 +68,29 @@ EXResultSet rows(std::initializer_list<std::pair<int64_t, int64_t>> pairs)
         set.addRow(row);
     }
     return set;
+}
+
+// The method a request calls ("syncClientInsertedTasks").
+QByteArray methodOf(const LoopbackHTTPServer::Request& request)
+{
+    const QByteArray line = request.head.left(request.head.indexOf('\r'));
+    return line.mid(line.indexOf("/sync.") + 6).split(' ').front();
+}
+
+// Each request from `from` on as its method, an insert call with its first task's name
+// ("syncClientInsertedTasks N0").
+std::vector<std::string> callsOf(const std::vector<LoopbackHTTPServer::Request>& requests,
+                                 size_t from)
+{
+    std::vector<std::string> calls;
+    for (size_t i = from; i < requests.size(); ++i) {
+        QByteArray line = methodOf(requests[i]);
+        const QByteArray& body = requests[i].body;
+        if (line == "syncClientInsertedTasks")
+            line += " " + body.mid(body.indexOf("CDATA[") + 6).split(']').front();
+        calls.push_back(line.toStdString());
+    }
+    return calls;
 }
 
 } // namespace
@@ -533,10 +558,6 @@ TEST(PeerClientAcceptanceTest, TheNextInsertGoesOutAsTheOrderReplyAnswersTrueAnd
     using Reply = LoopbackHTTPServer::Reply;
     std::mutex lock;
     Reply orderReply; // the order call's reply of the case
-    const auto methodOf = [](const LoopbackHTTPServer::Request& request) {
-        const QByteArray line = request.head.left(request.head.indexOf('\r'));
-        return line.mid(line.indexOf("/sync.") + 6).split(' ').front();
-    };
     auto server = LoopbackHTTPServer::start([&](const LoopbackHTTPServer::Request& request) {
         const QByteArray method = methodOf(request);
         if (method == "syncClientSequenceForTaskIds") {
@@ -628,14 +649,7 @@ TEST(PeerClientAcceptanceTest, TheNextInsertGoesOutAsTheOrderReplyAnswersTrueAnd
             // Gone, the client has waited for whatever it still had out.
         }
         const auto requests = server->requests();
-        std::vector<std::string> sent;
-        for (size_t i = before; i < requests.size(); ++i) {
-            QByteArray line = methodOf(requests[i]);
-            const QByteArray& body = requests[i].body;
-            if (line == "syncClientInsertedTasks")
-                line += " " + body.mid(body.indexOf("CDATA[") + 6).split(']').front();
-            sent.push_back(line.toStdString());
-        }
+        const std::vector<std::string> sent = callsOf(requests, before);
         before = requests.size();
         EXPECT_EQ(sent, std::vector<std::string>(c.sent.begin(), c.sent.end()));
         // A reply that does not read is reported once, by the call.
@@ -649,6 +663,153 @@ TEST(PeerClientAcceptanceTest, TheNextInsertGoesOutAsTheOrderReplyAnswersTrueAnd
                                            : "Cookie: session=old; other=kept\r\n";
             EXPECT_TRUE(head.contains(cookies)) << head.constData();
         }
+    }
+}
+
+// A batch's insert call sent ahead, with its order call given for that call's reply: the order
+// call goes out by itself as soon as the reply gives each task an id (no call made on this
+// thread), with those ids in its rows and the cookies that reply brought, and the next batch's
+// insert follows it on its "true". After a reply short of ids, with a 0 or a negative id, of
+// another method, empty, cut short or dropped, or once taken back before the reply, nothing more
+// goes out; taken back once out, it is still the one the order call takes.
+TEST(PeerClientAcceptanceTest, TheOrderCallGoesOutAsTheInsertReplyGivesEachTaskAnIdAndNeverElse)
+{
+    using Reply = LoopbackHTTPServer::Reply;
+    std::mutex lock;
+    Reply insertReply; // the first batch's insert reply of the case
+    auto server = LoopbackHTTPServer::start([&](const LoopbackHTTPServer::Request& request) {
+        const QByteArray method = methodOf(request);
+        if (method == "syncClientInsertedTasks" && request.body.contains("[F0]")) {
+            std::lock_guard guard(lock);
+            return insertReply;
+        }
+        QByteArray body = "<" + method + "Response><result>true</result></" + method + "Response>";
+        if (method == "syncClientInsertedTasks")
+            body = "<" + method + "Response><masterIds><int>21</int><int>22</int></masterIds></"
+                + method + "Response>";
+        return Reply {LoopbackHTTPServer::reply("200 OK", "Set-Cookie: session=newer\r\n", body)};
+    });
+    ASSERT_TRUE(server);
+    const auto inserted = [](const QByteArray& ids) {
+        return Reply {LoopbackHTTPServer::reply(
+            "200 OK", "Set-Cookie: session=new\r\n",
+            "<syncClientInsertedTasksResponse><masterIds>" + ids
+                + "</masterIds></syncClientInsertedTasksResponse>")};
+    };
+    enum class Stop { No, BeforeTheReply, OnceOut };
+    struct Case {
+        const char* what;
+        Reply reply;
+        std::optional<BVClient::IdList> answer; // what the insert call answers
+        Stop stop;
+        bool sent; // the order call and the next insert went out
+        int unreadable = 0; // the insert reply is reported as not reading as XML
+    };
+    const QByteArray both = "<int>11</int><int>12</int>";
+    const Case cases[] = {
+        {"an id for each", inserted(both), BVClient::IdList {11, 12}, Stop::No, true},
+        {"one id short", inserted("<int>11</int>"), BVClient::IdList {11}, Stop::No, false},
+        {"an id of 0", inserted("<int>11</int><int>0</int>"), BVClient::IdList {11, 0},
+         Stop::No, false},
+        {"a negative id", inserted("<int>-11</int><int>12</int>"), BVClient::IdList {-11, 12},
+         Stop::No, false},
+        {"another method's reply",
+         Reply {LoopbackHTTPServer::reply("200 OK", "",
+                                          "<otherResponse><masterIds>" + both
+                                              + "</masterIds></otherResponse>")},
+         std::nullopt, Stop::No, false},
+        {"an empty reply", Reply {LoopbackHTTPServer::reply("200 OK", "", "")}, std::nullopt,
+         Stop::No, false, 1},
+        {"a reply cut short",
+         Reply {LoopbackHTTPServer::reply(
+             "200 OK", "", "<syncClientInsertedTasksResponse><masterIds>" + both)},
+         std::nullopt, Stop::No, false, 1},
+        {"a dropped connection", Reply {{}, false, true}, std::nullopt, Stop::No, false},
+        {"taken back before the reply", inserted(both), BVClient::IdList {11, 12},
+         Stop::BeforeTheReply, false},
+        {"taken back once out", inserted(both), BVClient::IdList {11, 12}, Stop::OnceOut, true},
+    };
+    TestDatabase database;
+    ASSERT_TRUE(database.open(QStringLiteral("order.sqlite")));
+    using Tasks = BVClient::Tasks;
+    const Tasks first = batch(QStringLiteral("F")), next = batch(QStringLiteral("N"));
+    BVTaskDescriptor::MainOrderMemo memo;
+    const auto order = BVNewTaskOrder::make(*database.broker, first, memo);
+    ASSERT_TRUE(order);
+    size_t before = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            std::lock_guard guard(lock);
+            insertReply = c.reply;
+        }
+        LogCapture log;
+        {
+            BVBrivantaClient client(
+                std::make_shared<EXRESTConnection>("127.0.0.1", server->port()));
+            // The insert's reply waits for a second request, from another client.
+            server->holdRepliesUntil(before + 2);
+            client.sendClientInsertedTasksAhead(first);
+            client.prepareClientInsertedTasks(next);
+            ASSERT_TRUE(client.sendClientSequenceForTaskIdsOnReply(first, *order, &next));
+            if (c.stop == Stop::BeforeTheReply) {
+                EXPECT_FALSE(client.stopSendingOnReply());
+            }
+            ASSERT_TRUE(server->waitFor([&] { return server->requests().size() == before + 1; }));
+            {
+                BVBrivantaClient other(
+                    std::make_shared<EXRESTConnection>("127.0.0.1", server->port()));
+                EXPECT_TRUE(other.commitSyncing());
+            }
+            if (c.sent) {
+                // Out with no call made on this thread: the insert's reply sent them.
+                ASSERT_TRUE(
+                    server->waitFor([&] { return server->requests().size() == before + 4; }));
+            }
+            if (c.stop == Stop::OnceOut) {
+                EXPECT_TRUE(client.stopSendingOnReply());
+            }
+            const auto ids = client.syncClientInsertedTasks(first);
+            EXPECT_EQ(ids, c.answer);
+            if (ids && BVNewTaskOrder::answersEach(*ids, first.size())) {
+                EXPECT_TRUE(client.syncClientSequenceForTaskIds(order->rows(*ids)));
+                client.sendClientInsertedTasksAhead(next);
+                EXPECT_EQ(client.syncClientInsertedTasks(next), BVClient::IdList({21, 22}));
+            }
+            // Gone, the client has waited for whatever it still had out.
+        }
+        server->holdRepliesUntil(0);
+        const auto requests = server->requests();
+        // Whatever the HTTP layer tries again on a dropped connection counts once.
+        std::vector<std::string> sent;
+        for (const std::string& call : callsOf(requests, before)) {
+            if (std::find(sent.begin(), sent.end(), call) == sent.end())
+                sent.push_back(call);
+        }
+        std::vector<std::string> expected {"syncClientInsertedTasks F0", "commitSyncing"};
+        const bool placed = c.answer && BVNewTaskOrder::answersEach(*c.answer, first.size());
+        if (placed) {
+            expected.push_back("syncClientSequenceForTaskIds");
+            expected.push_back("syncClientInsertedTasks N0");
+        }
+        EXPECT_EQ(sent, expected);
+        if (placed) {
+            // Each sent once; the order call with the reply's ids and cookies, the next insert
+            // with those the order's reply brought.
+            ASSERT_EQ(requests.size(), before + 4);
+            const auto& orderCall = requests[before + 2];
+            EXPECT_TRUE(orderCall.body.contains("<row><int>11</int><int>0</int></row><row><int>"
+                                                "12</int><int>0</int></row>"))
+                << orderCall.body.constData();
+            EXPECT_TRUE(orderCall.head.contains("Cookie: session=new\r\n"))
+                << orderCall.head.constData();
+            EXPECT_TRUE(requests[before + 3].head.contains("Cookie: session=newer\r\n"))
+                << requests[before + 3].head.constData();
+        }
+        before = requests.size();
+        // A reply that does not read is reported once, by the call.
+        EXPECT_EQ(log.lines().filter(QStringLiteral("ERROR: Could not parse XML")).size(),
+                  c.unreadable);
     }
 }
 
