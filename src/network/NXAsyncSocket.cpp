@@ -15,10 +15,6 @@
 
 #include <QtGlobal>
 
-#include <asio/defer.hpp>
-#include <asio/io_context.hpp>
-#include <asio/post.hpp>
-
 #include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
@@ -384,24 +380,6 @@ void NXAsyncSocket::setupAcceptSource(int fd, bool isIPv4)
     (isIPv4 ? extras().accept4Source_ : extras().accept6Source_) = source;
 }
 
-namespace {
-
-// Runs `f` once the handler this thread runs now has returned: on this thread, without waking
-// another, when it is a thread of the reactor or the pool.
-template <typename F>
-void afterThisHandler(F&& f)
-{
-    for (asio::io_context* context : {&platform::reactorContext(), &platform::ioContext()}) {
-        if (context->get_executor().running_in_this_thread()) {
-            asio::defer(*context, std::forward<F>(f));
-            return;
-        }
-    }
-    asio::post(platform::ioContext(), std::forward<F>(f));
-}
-
-} // namespace
-
 NXAsyncSocket::AcceptResult NXAsyncSocket::doAccept(int listenFD)
 {
     const bool isIPv4 = listenFD == socket4FD_;
@@ -442,9 +420,7 @@ NXAsyncSocket::AcceptResult NXAsyncSocket::doAccept(int listenFD)
     // The kernel gave the new descriptor the listener's TCP_NODELAY. The family rides along in
     // a bit of its own, so that the hand-over's closure fits a block without an allocation.
     constexpr uint32_t kFamilyIPv4 = 0x80000000;
-    static_assert(kFamilyIPv4 > kNoDelay && kFamilyIPv4 > kReadStartDeferred
-                      && kFamilyIPv4 > kReadUnwatched,
-                  "above every state bit");
+    static_assert(kFamilyIPv4 > kNoDelay, "above every state bit");
     const uint32_t inherited = (flags_ & kNoDelay) | (isIPv4 ? kFamilyIPv4 : 0);
     // Accepting never waits for the delegate queue, so the hand-over may follow on this thread.
     auto handOver = [self, delegate, delegateQueue, peer, childFD, inherited] {
@@ -476,20 +452,11 @@ NXAsyncSocket::AcceptResult NXAsyncSocket::doAccept(int listenFD)
                 child->socket4FD_ = childFD;
             else
                 child->socket6FD_ = childFD;
-            child->flags_ = kSocketStarted | kConnected | kReadStartDeferred
-                | (inherited & ~kFamilyIPv4);
+            child->flags_ = kSocketStarted | kConnected | (inherited & ~kFamilyIPv4);
             child->setupReadAndWriteSourcesForNewlyConnectedSocket(childFD);
         });
         if (delegate)
             delegate->didAcceptNewSocket(self.get(), child);
-        // Once this thread's handler has returned (what the delegate started is done; its first
-        // read is queued by now, as a rule): the read, and what the delegate makes of it, run in
-        // a drain of their own, which a continuation asked for within this one would cut short.
-        // The socket is then watched as it always was, unless it was closed meanwhile.
-        afterThisHandler([child] {
-            child->socketQueue_->asyncFromPool([child] { child->startFirstRead(); });
-            child->socketQueue_->asyncOrRunIdle([child] { child->watchIfUnwatched(); });
-        });
     };
     static_assert(sizeof(handOver) <= platform::Block::kInlineSize, "held in place by its block");
     delegateQueue_->asyncContinuation(std::move(handOver));
@@ -566,41 +533,9 @@ void NXAsyncSocket::setupReadAndWriteSourcesForNewlyConnectedSocket(
     connectedDescriptor_ = std::move(descriptor);
 
     socketFDBytesAvailable_ = 0;
-    flags_ |= kSocketCanAcceptBytes | kWriteSourceSuspended;
-    if (flags_ & kReadStartDeferred) {
-        flags_ |= kReadSourceSuspended;
-        return;
-    }
     flags_ &= ~kReadSourceSuspended;
     readSource_->resume();
-}
-
-void NXAsyncSocket::startFirstRead()
-{
-    if (!(flags_ & kReadStartDeferred))
-        return; // closed, or its source decided already
-    flags_ &= ~kReadStartDeferred;
-    if (!readsWithoutMeasuring() || preBuffer_.availableBytes() > 0
-        || socketFDBytesAvailable_ > 0) {
-        waitForReadableBytes();
-        return;
-    }
-    // Read as an event's read would; one that finds nothing waits as usual. A connection
-    // answered and closed meanwhile is never watched: no registration with the reactor, no
-    // event, no deregistration.
-    socketFDBytesAvailable_ = kUnmeasuredReadLength;
-    flags_ |= kReadLengthUnmeasured | kReadUnwatched;
-    doReadData();
-    if (flags_ & kReadLengthUnmeasured) {
-        flags_ &= ~kReadLengthUnmeasured;
-        socketFDBytesAvailable_ = 0;
-    }
-}
-
-void NXAsyncSocket::watchIfUnwatched()
-{
-    if (flags_ & kReadUnwatched)
-        waitForReadableBytes();
+    flags_ |= kSocketCanAcceptBytes | kWriteSourceSuspended;
 }
 
 void NXAsyncSocket::makeWriteSource()
@@ -615,7 +550,6 @@ void NXAsyncSocket::makeWriteSource()
 
 void NXAsyncSocket::suspendReadSource()
 {
-    flags_ &= ~(kReadStartDeferred | kReadUnwatched);
     if (!(flags_ & kReadSourceSuspended) && readSource_) {
         readSource_->suspend();
         flags_ |= kReadSourceSuspended;
@@ -624,7 +558,6 @@ void NXAsyncSocket::suspendReadSource()
 
 void NXAsyncSocket::resumeReadSource()
 {
-    flags_ &= ~(kReadStartDeferred | kReadUnwatched);
     if ((flags_ & kReadSourceSuspended) && readSource_) {
         readSource_->resume();
         flags_ &= ~kReadSourceSuspended;
@@ -812,8 +745,7 @@ void NXAsyncSocket::doReadData()
     if (flags_ & kSocketSecure)
         estimated += sslBufferedBytes();
     if (estimated == 0 && preBuffer_.availableBytes() == 0) {
-        if (!(flags_ & kReadStartDeferred))
-            waitForReadableBytes();
+        waitForReadableBytes();
         return;
     }
     if (flags_ & kStartingReadTLS) {
@@ -1008,8 +940,8 @@ void NXAsyncSocket::doReadData()
         closeWithError(error);
     else if (socketEOF)
         doReadEOF();
-    else if (waiting && !(done && (flags_ & kReadUnwatched)))
-        waitForReadableBytes(); // (an unwatched socket's source waits from the accept's end)
+    else if (waiting)
+        waitForReadableBytes();
     else if (readOnNow && !done && hasCurrentRead_)
         doReadData(); // the rest in one read, now that its length is known
     if (error.isNull() && !socketEOF && hasCurrentRead_ && (flags_ & kSocketSecure)

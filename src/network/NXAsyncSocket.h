@@ -87,12 +87,6 @@ public:
         kReadLengthUnmeasured = 0x10000, // the read count is a guess, see readsWithoutMeasuring
         kWriteDeadlineDeferred = 0x20000, // the starting write's time-out begins if it waits
         kNoDelay = 0x40000, // TCP_NODELAY is on for the descriptors, see enableNoDelay
-        // Just accepted: the read source does not wait yet, and reads wait for the accept's end
-        // (see startFirstRead).
-        kReadStartDeferred = 0x80000,
-        // The read source does not wait yet (a first read found its bytes at once): the next
-        // wait starts it, or else the hand-over's last step (see watchIfUnwatched).
-        kReadUnwatched = 0x100000,
     };
     // Configuration bits.
     enum Config : uint16_t {
@@ -365,10 +359,6 @@ private:
     void makeWriteSource();
     void suspendReadSource();
     void resumeReadSource();
-    // At the end of an accept's hand-over: reads at once what a plain first read asks for (a
-    // client's request mostly comes with its connection), else lets the read source wait.
-    void startFirstRead();
-    void watchIfUnwatched();
     void suspendWriteSource();
     void resumeWriteSource();
 
