@@ -46,6 +46,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QThreadPool>
 
 #include <future>
 #include <optional>
@@ -319,9 +320,11 @@ TEST_F(ApplicationFixture, TheStartShowsTodaysCountOnTheLauncherAndSidebarFromTo
     BVObjectManager::setBackgroundStartHookForTesting(
         [begin = release.get_future().share()] { begin.wait(); });
     ASSERT_TRUE(awake());
-    BVObjectManager::setBackgroundStartHookForTesting({});
     release.set_value();
     BVObjectManager::joinTodayReadingsForTesting();
+    // Taken away only once no reader can still be inside it.
+    QThreadPool::globalInstance()->waitForDone();
+    BVObjectManager::setBackgroundStartHookForTesting({});
     QList<int64_t> launcher;
     BVBadgeManager::setInstance(
         std::make_shared<BVMacBadgeManager>([&launcher](int64_t n) { launcher << n; }));
