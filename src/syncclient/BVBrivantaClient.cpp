@@ -175,8 +175,8 @@ struct BVBrivantaClientCalls {
     {
         const QString insertPath = QStringLiteral("sync.syncClientInserted") + many;
         const auto& ahead = client.ahead_;
-        if (!ahead || !ahead->relay || ahead->relayed || ahead->connection != client.connection()
-            || ahead->methodPath != insertPath || ahead->key != keyOf(inserted))
+        if (!ahead || !ahead->relay || ahead->relayed
+            || !ahead->is(client.connection(), insertPath, keyOf(inserted)))
             return false;
         const QString method = "syncClientSequenceFor" + one + "Ids";
         const EXRESTRequest request(QStringLiteral("sync.") + method);
@@ -209,18 +209,12 @@ struct BVBrivantaClientCalls {
                 [method](const QByteArray& body) { return answersTrueQuietly(body, method); },
                 &following))
             return false;
-        auto relayed = std::make_unique<BVBrivantaClient::Ahead>();
-        relayed->connection = client.connection();
-        relayed->methodPath = request.methodPath();
+        auto relayed = std::make_unique<BVBrivantaClient::Ahead>(client.connection(),
+                                                                  request.methodPath());
         relayed->exchange = sent->exchange;
         if (following) {
-            auto then = std::make_unique<BVBrivantaClient::Ahead>();
-            then->connection = client.connection();
-            then->methodPath = insertPath;
-            then->key = nextKey;
-            then->exchange = following->exchange;
-            then->relay = following->relay;
-            relayed->next = std::move(then);
+            relayed->next = BVBrivantaClient::Ahead::sentBy(*following, client.connection(),
+                                                            insertPath, nextKey);
             relayed->following = following;
             client.dropPrepared(insertPath, nextKey);
         }
@@ -372,17 +366,13 @@ void BVBrivantaClient::sendAhead(const QString& method, const QByteArray& key, c
 {
     const QString methodPath = QStringLiteral("sync.") + method;
     // Sent already, by the reply before it.
-    if (ahead_ && ahead_->connection == connection() && ahead_->methodPath == methodPath
-        && ahead_->key == key)
+    if (ahead_ && ahead_->is(connection(), methodPath, key))
         return;
     takeAhead(QString(), nullptr);
     if (!connection())
         return;
     EXRESTRequest request = requestFor(methodPath, key, fill);
-    auto ahead = std::make_unique<Ahead>();
-    ahead->connection = connection();
-    ahead->methodPath = methodPath;
-    ahead->key = key;
+    auto ahead = std::make_unique<Ahead>(connection(), methodPath, key);
     ahead->exchange = connection()->beginExchange(request, ahead->relay);
     ahead_ = std::move(ahead);
 }
@@ -391,30 +381,22 @@ void BVBrivantaClient::sendAheadThen(const QString& method, const QByteArray& ke
                                      const Fill& fill, const QString& nextMethod,
                                      const QByteArray& nextKey, const Fill& nextFill)
 {
+    const QString methodPath = QStringLiteral("sync.") + method;
     // Sent already, by the reply before it.
-    if (ahead_ && ahead_->connection == connection()
-        && ahead_->methodPath == QStringLiteral("sync.") + method && ahead_->key == key)
+    if (ahead_ && ahead_->is(connection(), methodPath, key))
         return;
     takeAhead(QString(), nullptr);
     if (!connection())
         return;
-    auto ahead = std::make_unique<Ahead>();
-    ahead->connection = connection();
-    ahead->methodPath = QStringLiteral("sync.") + method;
-    ahead->key = key;
-    auto next = std::make_unique<Ahead>();
-    next->connection = connection();
-    next->methodPath = QStringLiteral("sync.") + nextMethod;
-    next->key = nextKey;
-    const EXRESTRequest request = requestFor(ahead->methodPath, key, fill);
-    const EXRESTRequest nextRequest = requestFor(next->methodPath, nextKey, nextFill);
+    auto ahead = std::make_unique<Ahead>(connection(), methodPath, key);
+    const QString nextMethodPath = QStringLiteral("sync.") + nextMethod;
+    const EXRESTRequest request = requestFor(methodPath, key, fill);
+    const EXRESTRequest nextRequest = requestFor(nextMethodPath, nextKey, nextFill);
     ahead->exchange = connection()->beginExchange(
         request, nextRequest,
         [method](const QByteArray& body) { return answersTrueQuietly(body, method); },
         ahead->following);
-    next->exchange = ahead->following->exchange;
-    next->relay = ahead->following->relay;
-    ahead->next = std::move(next);
+    ahead->next = Ahead::sentBy(*ahead->following, connection(), nextMethodPath, nextKey);
     ahead_ = std::move(ahead);
 }
 
@@ -426,8 +408,7 @@ std::unique_ptr<EXRESTResponse> BVBrivantaClient::takeAhead(const QString& metho
     if (!ahead_)
         return nullptr;
     const std::unique_ptr<Ahead> ahead = std::move(ahead_);
-    const bool same = key && ahead->connection == connection()
-        && ahead->methodPath == methodPath && ahead->key == *key;
+    const bool same = key && ahead->is(connection(), methodPath, *key);
     // Dropped: nothing more goes out from its reply.
     if (!same && ahead->relay)
         ahead->relay->disarm();

@@ -143,6 +143,30 @@ private:
 
     // A request sent ahead and the exchange it went out in.
     struct Ahead {
+        Ahead(std::shared_ptr<EXRESTConnection> on, QString path, QByteArray callKey = {})
+            : connection(std::move(on))
+            , methodPath(std::move(path))
+            , key(std::move(callKey))
+        {
+        }
+        // The call the reply before it sends by itself, through `sender`.
+        static std::unique_ptr<Ahead> sentBy(const EXRESTConnection::Following& sender,
+                                             std::shared_ptr<EXRESTConnection> on, QString path,
+                                             QByteArray callKey)
+        {
+            auto ahead = std::make_unique<Ahead>(std::move(on), std::move(path),
+                                                 std::move(callKey));
+            ahead->exchange = sender.exchange;
+            ahead->relay = sender.relay;
+            return ahead;
+        }
+        // Whether it is the call of `path` and `callKey` on `on`.
+        bool is(const std::shared_ptr<EXRESTConnection>& on, const QString& path,
+                const QByteArray& callKey) const
+        {
+            return connection == on && methodPath == path && key == callKey;
+        }
+
         std::shared_ptr<EXRESTConnection> connection;
         QString methodPath;
         QByteArray key;
