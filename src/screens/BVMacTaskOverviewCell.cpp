@@ -371,6 +371,17 @@ platform::Image BVMacTaskOverviewCell::flagImageShown() const
     return BVMacImageOf(BVImageMapEntry(rowImages().flagIconMap, shown_.flagged ? 1 : 0));
 }
 
+platform::Image BVMacTaskOverviewCell::priorityImageShown() const
+{
+    if (priorityView_)
+        return priorityView_->image();
+    if (!shown_.priority)
+        return platform::Image();
+    return BVMacImageChoiceView::imageForChoice(
+        BVPriorityManager::choiceSet().get(), BVPriorityManager::smallIconMap(),
+        BVMacChoiceSelection::pathForChoiceIndex(*shown_.priority));
+}
+
 BVMacImageToggleView* BVMacTaskOverviewCell::buildFlagView()
 {
     if (flagView_)
@@ -576,7 +587,7 @@ void BVMacTaskOverviewCell::placeBuiltControl(platform::View* control, bool hidd
             below = view;
     }
     contentView()->addSubview(control, platform::View::Ordering::Above, below);
-    if (placedBuiltControl(control))
+    if (placeDrawnControl(control) || placedBuiltControl(control))
         return;
     // A row already laid out places the new control as the layout would have. One its kind
     // hides waits for the layout that shows it.
@@ -989,6 +1000,7 @@ QRectF BVMacTaskOverviewCell::rectForAccessoryViewWithCellWidth(double)
 void BVMacTaskOverviewCell::layoutContentView(const QRectF& contentRect)
 {
     BVMacTableViewCell::layoutContentView(contentRect);
+    drawn_ = DrawnPlaces();
     const Strip strip
         = stripForWidth(stripRoomForContentWidth(contentRect.width(), contentRect.x()));
     double r = contentRect.width() - 12;
@@ -996,24 +1008,30 @@ void BVMacTaskOverviewCell::layoutContentView(const QRectF& contentRect)
         if (flagView_)
             flagView_->setHidden(true);
     } else {
-        buildFlagView();
         r -= 20;
-        flagView_->setFrame(QRectF(r + 1, 12, 18, 18));
-        flagView_->setHidden(isPlaceholderCell());
+        const QRectF frame(r + 1, 12, 18, 18);
+        if (!keepDrawnPlace(flagView_, drawn_.flag, frame)) {
+            buildFlagView();
+            flagView_->setFrame(frame);
+            flagView_->setHidden(isPlaceholderCell());
+        }
     }
     if (!strip.priority) {
         if (priorityView_)
             priorityView_->setHidden(true);
     } else {
-        buildPriorityView();
         r -= strip.priorityWidth;
         // The icon keeps its place in a full column and is centred in a narrowed one.
         const double x = strip.priorityWidth >= 80 ? r + 32 : r + (strip.priorityWidth - 16) / 2;
-        priorityView_->setFrame(QRectF(x, 14, 16, 16));
-        priorityView_->setHidden(isPlaceholderCell());
+        const QRectF frame(x, 14, 16, 16);
+        if (!keepDrawnPlace(priorityView_, drawn_.priority, frame)) {
+            buildPriorityView();
+            priorityView_->setFrame(frame);
+            priorityView_->setHidden(isPlaceholderCell());
+        }
     }
-    // The controls built on first need are built here when they show, and left unbuilt while
-    // hidden.
+    // The controls built on first need are built here when they show (or kept to draw, above
+    // and below), and left unbuilt while hidden.
     if (!strip.due) {
         if (reminderIndicatorView_)
             reminderIndicatorView_->setHidden(true);
@@ -1025,27 +1043,32 @@ void BVMacTaskOverviewCell::layoutContentView(const QRectF& contentRect)
         buildDueView();
         const bool noDue = !dueView_->dateValue().isValid();
         const bool indicators = strip.dueIndicators && !noDue && !showStatusChanged_;
-        if (indicators) {
-            buildReminderIndicatorView();
-            buildRepeatIndicatorView();
-        }
-        if (strip.dueIndicators) {
+        if (strip.dueIndicators)
             r -= 20;
+        const QRectF reminderFrame(r, 14, 20, 16);
+        if (!indicators
+            || !keepDrawnPlace(reminderIndicatorView_, drawn_.reminder, reminderFrame)) {
+            if (indicators)
+                buildReminderIndicatorView();
+            if (strip.dueIndicators && reminderIndicatorView_)
+                reminderIndicatorView_->setFrame(reminderFrame);
             if (reminderIndicatorView_)
-                reminderIndicatorView_->setFrame(QRectF(r, 14, 20, 16));
+                reminderIndicatorView_->setHidden(!indicators);
         }
-        if (reminderIndicatorView_)
-            reminderIndicatorView_->setHidden(!indicators);
         r -= strip.dueWidth;
         dueView_->setFrame(QRectF(r, 14, strip.dueWidth, 18));
         dueView_->setHidden(isPlaceholderCell());
-        if (strip.dueIndicators) {
+        if (strip.dueIndicators)
             r -= 20;
+        const QRectF repeatFrame(r, 14, 20, 16);
+        if (!indicators || !keepDrawnPlace(repeatIndicatorView_, drawn_.repeat, repeatFrame)) {
+            if (indicators)
+                buildRepeatIndicatorView();
+            if (strip.dueIndicators && repeatIndicatorView_)
+                repeatIndicatorView_->setFrame(repeatFrame);
             if (repeatIndicatorView_)
-                repeatIndicatorView_->setFrame(QRectF(r, 14, 20, 16));
+                repeatIndicatorView_->setHidden(!indicators);
         }
-        if (repeatIndicatorView_)
-            repeatIndicatorView_->setHidden(!indicators);
     }
     if (strip.notes) {
         r -= 30;
@@ -1072,12 +1095,17 @@ void BVMacTaskOverviewCell::layoutContentView(const QRectF& contentRect)
         if (categoryOverlayView_)
             categoryOverlayView_->setHidden(true);
     } else {
-        buildCategoryIndicatorView();
-        buildCategoryOverlayView();
-        categoryIndicatorView_->setFrame(QRectF(l, 5, 32, 32));
-        categoryOverlayView_->setFrame(QRectF(l, 5, 32, 32));
-        categoryIndicatorView_->setHidden(isPlaceholderCell());
-        categoryOverlayView_->setHidden(false);
+        const QRectF frame(l, 5, 32, 32);
+        if (!keepDrawnPlace(categoryIndicatorView_, drawn_.category, frame)) {
+            buildCategoryIndicatorView();
+            categoryIndicatorView_->setFrame(frame);
+            categoryIndicatorView_->setHidden(isPlaceholderCell());
+        }
+        if (!keepDrawnPlace(categoryOverlayView_, drawn_.overlay, frame)) {
+            buildCategoryOverlayView();
+            categoryOverlayView_->setFrame(frame);
+            categoryOverlayView_->setHidden(false);
+        }
         l += 32;
     }
     l += 2;
@@ -1142,6 +1170,19 @@ void BVMacTaskOverviewCell::showControls()
     if (controlsShown_)
         return;
     controlsShown_ = true;
+    // Into the places the row drew them in, before they show.
+    if (!drawn_.category.isNull())
+        buildCategoryIndicatorView();
+    if (!drawn_.overlay.isNull())
+        buildCategoryOverlayView();
+    if (!drawn_.repeat.isNull())
+        buildRepeatIndicatorView();
+    if (!drawn_.reminder.isNull())
+        buildReminderIndicatorView();
+    if (!drawn_.priority.isNull())
+        buildPriorityView();
+    if (!drawn_.flag.isNull())
+        buildFlagView();
     if (accessoryDrawnByCell()) {
         setAccessoryDrawnByCell(false);
         accessoryView()->setHidden(false);
@@ -1156,8 +1197,72 @@ void BVMacTaskOverviewCell::drawUnshownControls(QPainter& painter)
         return;
     // In the order they stack: the content view's controls, then the status icon above them.
     drawAsShown(painter, *contentView());
+    drawUnbuiltImages(painter);
     if (accessoryDrawnByCell())
         drawAsShown(painter, *accessoryView());
+}
+
+bool BVMacTaskOverviewCell::keepDrawnPlace(const platform::View* built, QRectF& place,
+                                           const QRectF& frame) const
+{
+    place = built || controlsShown_ ? QRectF() : frame;
+    return !place.isNull();
+}
+
+bool BVMacTaskOverviewCell::placeDrawnControl(platform::View* control)
+{
+    // Hidden in the insert row as the layout hides them there.
+    const std::pair<platform::View*, QRectF*> places[] = {
+        {categoryIndicatorView_, &drawn_.category}, {categoryOverlayView_, &drawn_.overlay},
+        {repeatIndicatorView_, &drawn_.repeat},     {reminderIndicatorView_, &drawn_.reminder},
+        {priorityView_, &drawn_.priority},          {flagView_, &drawn_.flag}};
+    for (const auto& [built, place] : places) {
+        if (built != control || place->isNull())
+            continue;
+        control->setFrame(*place);
+        control->setHidden(isPlaceholderCell()
+                           && (place == &drawn_.category || place == &drawn_.priority
+                               || place == &drawn_.flag));
+        *place = QRectF();
+        return true;
+    }
+    return false;
+}
+
+void BVMacTaskOverviewCell::drawUnbuiltImages(QPainter& painter) const
+{
+    // Each as its image view would paint it inside the content view: in its frame's pixel
+    // rectangle (edges rounded as a widget's are), centred and clipped there.
+    const auto draw = [&painter](const platform::Image& image, const QRectF& frame) {
+        if (frame.isNull() || image.isNull())
+            return;
+        const QPoint topLeft(int(std::lround(frame.left())), int(std::lround(frame.top())));
+        const QSize size(int(std::lround(frame.right())) - topLeft.x(),
+                         int(std::lround(frame.bottom())) - topLeft.y());
+        painter.save();
+        painter.translate(topLeft);
+        painter.setClipRect(QRect(QPoint(0, 0), size), Qt::IntersectClip);
+        platform::ImageView::drawCentred(painter, image, QRectF(QPointF(0, 0), frame.size()));
+        painter.restore();
+    };
+    const QRect content = contentView()->geometry();
+    painter.save();
+    painter.translate(content.topLeft());
+    painter.setClipRect(QRect(QPoint(0, 0), content.size()), Qt::IntersectClip);
+    // In their stacking order; none of them reaches another control.
+    if (!isPlaceholderCell())
+        draw(categoryImageShown(), drawn_.category);
+    draw(overlayImageShown(), drawn_.overlay);
+    // The indicators show their image only for a repeat rule other than none or a reminder.
+    if (shown_.repeat && *shown_.repeat > 0)
+        draw(platform::Image::named(QStringLiteral("icon-recurring")), drawn_.repeat);
+    if (shown_.reminderSet && shown_.reminderTime.isValid())
+        draw(platform::Image::named(QStringLiteral("icon-reminder")), drawn_.reminder);
+    if (!isPlaceholderCell()) {
+        draw(priorityImageShown(), drawn_.priority);
+        draw(flagImageShown(), drawn_.flag);
+    }
+    painter.restore();
 }
 
 void BVMacTaskOverviewCell::redrawUnshownControls()

@@ -195,6 +195,7 @@ protected:
     platform::Image categoryImageShown() const;
     platform::Image overlayImageShown() const;
     platform::Image flagImageShown() const;
+    platform::Image priorityImageShown() const;
     // A control built on first need, just put among the others: true when the kind placed it
     // itself, so that the row need not be laid out again.
     virtual bool placedBuiltControl(platform::View*) { return false; }
@@ -238,6 +239,24 @@ private:
     BVMacTextField* buildDescriptionView();
     // `hiddenByKind`: the row's kind never shows it, so it was built hidden.
     void placeBuiltControl(platform::View* control, bool hiddenByKind = false);
+    // While the row draws its controls, the layout leaves its image controls (category icon,
+    // the image over it, repeat and reminder indicators, priority and flag) unbuilt and keeps
+    // their frames here: the row draws their images there until a person turns to it, then
+    // builds them into these places. Empty: not drawn.
+    struct DrawnPlaces {
+        QRectF category;
+        QRectF overlay;
+        QRectF repeat;
+        QRectF reminder;
+        QRectF priority;
+        QRectF flag;
+    };
+    // Keeps `frame` in `place` when `built` is null and the row draws its controls; answers
+    // whether it did (false: the caller builds and places the control).
+    bool keepDrawnPlace(const platform::View* built, QRectF& place, const QRectF& frame) const;
+    // Puts a control just built into its kept place; false when it has none.
+    bool placeDrawnControl(platform::View* control);
+    void drawUnbuiltImages(QPainter& painter) const;
     // What the row shows in the controls built on first need, kept while they are not built.
     void showDueValue();
     void showPriorityValue();
@@ -322,6 +341,7 @@ private:
         bool notesHidden = false;
     };
     Shown shown_;
+    DrawnPlaces drawn_;
 
     // The task's repeat rule as last shown, put back when a custom rule is cancelled.
     int64_t repeat_ = 0;
