@@ -717,6 +717,12 @@ TEST_F(TaskRowTest, ARowDrawsItsControlsAsTheyPaintThemselves)
              t.setDue(QDateTime());
              t.setPriority(0);
          }, false},
+        {"repeating, with a reminder",
+         [&](BVTask& t) {
+             t.setRepeat(1);
+             t.setReminder(due.addSecs(9 * 3600));
+         },
+         false},
         {"notes and an assignee",
          [](BVTask& t) {
              t.setNotes(QStringLiteral("Bring the receipts"));
