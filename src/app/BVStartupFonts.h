@@ -1,6 +1,6 @@
 // BVStartupFonts: the system's font configuration (fontconfig's XML files and its font caches)
-// read on a thread of its own while Qt and the database start, so the first text the window
-// measures does not pay for it on the main thread.
+// read on a thread of its own while Qt and the database start, then Qt's font database built from
+// it, so the first text the window measures does not pay for either on the main thread.
 #pragma once
 
 #include <thread>
@@ -17,11 +17,18 @@ public:
     BVStartupFonts(const BVStartupFonts&) = delete;
     BVStartupFonts& operator=(const BVStartupFonts&) = delete;
 
-    // Waits for the reading to end; before the first font is used. Two readings at once would
-    // each read the configuration, and one would be thrown away.
+    // Waits for the configuration, then goes on to Qt's font database and the menu bar font's
+    // fallback families, which all threads share (under Qt's lock), while the main thread builds
+    // the window; before the main thread uses a font (two readings of the configuration at once
+    // would each read it, and one would be thrown away), once the application object exists and
+    // nothing writes the environment any more.
+    void readApplicationFonts();
+
+    // Waits for the reading to end; before the application object goes.
     void finish();
 
 private:
     std::jthread reading_;
     bool finished_ = false;
+    bool qtRead_ = false;
 };

@@ -96,7 +96,7 @@ int main(int argc, char** argv)
     // Writes the environment, so before any other thread starts.
     platform::SessionBusStart::begin();
     BVStartupHeap::begin();
-    // Read meanwhile; waited for before the window measures its first text.
+    // Read meanwhile, then Qt's font database while the window is built.
     BVStartupFonts fontConfiguration;
     // The text table (a resource, there before Qt starts), read meanwhile: the schema's
     // descriptors, made when the database opens ahead of the window, are its first readers, and
@@ -131,6 +131,7 @@ int main(int argc, char** argv)
     BVTestProbe::mark("single-instance");
     // Before the threads below start: it puts the environment back.
     platform::SessionBusStart::settle();
+    fontConfiguration.readApplicationFonts();
     // Rendered on a pool thread while the window is built (the window renders the first ones).
     platform::Image::preload(BVStartupImages::firstPicture());
     // Ready by the time the sidebar counts today's tasks and the Today list writes its date.
@@ -143,7 +144,6 @@ int main(int argc, char** argv)
 
     // Before the window is built: the lists and counts it shows are then read while it is.
     BVBrivantaApplicationDelegate::openDatabaseAhead();
-    fontConfiguration.finish();
     BVBrivantaApplicationDelegate delegate;
     // Made once the window shows its first picture (below): asking whether the desktop has a
     // status area goes over the session bus, whose connection (or, without one, the attempt to
@@ -176,6 +176,7 @@ int main(int argc, char** argv)
     };
     BVTestProbe* probe = BVTestProbe::createIfRequested(&delegate, &application);
     BVTestProbe::mark("window-built");
+    fontConfiguration.finish();
 
     // Tests shorten the roll-over and reminder intervals (seconds) to see them at work.
     bool intervalSet = false;
