@@ -37,10 +37,20 @@ QDateTime BVMacDateField::dateValue() const
     return typed.isValid() ? typed : dateValue_;
 }
 
+namespace {
+
+// The value a field keeps for a day: its 08:00.
+QDateTime standardized(const QDateTime& date)
+{
+    return date.isValid() ? EXDateFactory::standardizeDate(date, EXCalendar::currentCalendar())
+                          : QDateTime();
+}
+
+} // namespace
+
 void BVMacDateField::setDateValue(const QDateTime& date)
 {
-    const EXCalendar calendar = EXCalendar::currentCalendar();
-    dateValue_ = date.isValid() ? EXDateFactory::standardizeDate(date, calendar) : QDateTime();
+    dateValue_ = standardized(date);
     shownText_ = EXDateFieldParser::displayStringForDate(dateValue_, outputFormat_);
     setStringValue(shownText_);
 }
@@ -48,6 +58,11 @@ void BVMacDateField::setDateValue(const QDateTime& date)
 QString BVMacDateField::displayStringForDate(const QDateTime& date)
 {
     return EXDateFieldParser::displayStringForDate(date, EXDateStyleFormat());
+}
+
+QString BVMacDateField::shownTextForDate(const QDateTime& date)
+{
+    return displayStringForDate(standardized(date));
 }
 
 void BVMacDateField::setDateStyle(int64_t style)

@@ -713,6 +713,7 @@ TEST_F(TaskRowTest, ARowDrawsItsControlsAsTheyPaintThemselves)
              t.setFlagged(true);
          },
          false},
+        {"due in three days", [&](BVTask& t) { t.setDue(due.addDays(3)); }, false},
         {"no date, urgent", [](BVTask& t) {
              t.setDue(QDateTime());
              t.setPriority(0);
