@@ -1,5 +1,6 @@
 // The baseline of bench_cold_start: a bare Qt window program, started the same way as Brivanta,
-// that prints "probe first-paint MS" on standard error once its window was first painted.
+// that prints "probe first-paint MS" on standard error once its window was first painted, and the
+// "main" and "application" stages Brivanta's probe prints, so the two starts compare stage by stage.
 #include <QApplication>
 #include <QEvent>
 #include <QFile>
@@ -25,6 +26,12 @@ double millisecondsSinceProcessStart()
         - fields.value(19).toDouble() * 1000.0 / double(sysconf(_SC_CLK_TCK));
 }
 
+void mark(const char* stage)
+{
+    std::fprintf(stderr, "probe stage %s %.1f\n", stage, millisecondsSinceProcessStart());
+    std::fflush(stderr);
+}
+
 class Window : public QWidget {
 protected:
     bool event(QEvent* event) override
@@ -47,7 +54,9 @@ private:
 
 int main(int argc, char** argv)
 {
+    mark("main");
     QApplication application(argc, argv);
+    mark("application");
     Window window;
     window.resize(960, 600);
     window.show();

@@ -5,7 +5,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QLockFile>
+#include <QFileInfo>
 #include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QThread>
@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -68,6 +69,21 @@ bool callAgain(int fd, short events, const QDeadlineTimer& deadline)
         return true;
     return (errno == EAGAIN || errno == EWOULDBLOCK) && !deadline.hasExpired()
         && waitFor(fd, events, deadline);
+}
+
+// Names the owner in the lock file as earlier Brivantas (through Qt's lock file) read it: process
+// id, program name, host name. One of those started while this one runs then sees a live owner
+// and hands over, and once this one is gone takes the lock over.
+void writeOwner(int fd)
+{
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    const QByteArray owner = QByteArray::number(qint64(::getpid())) + '\n'
+        + QFile::encodeName(QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe")))
+                                .fileName())
+        + '\n' + QByteArray(host) + '\n';
+    if (::ftruncate(fd, 0) == 0)
+        (void)!::pwrite(fd, owner.constData(), size_t(owner.size()), 0);
 }
 
 } // namespace
@@ -155,6 +171,10 @@ BVSingleInstance::~BVSingleInstance()
         // Still holding the lock: the socket file is ours to take away.
         ::unlink(QFile::encodeName(socketPath()).constData());
     }
+    // The lock file stays: taken away, a start that opened it an instant before could lock it
+    // while another start made and locked a new one.
+    if (lock_ >= 0)
+        ::close(lock_);
 }
 
 QString BVSingleInstance::socketPath() const
@@ -166,16 +186,26 @@ BVSingleInstance::Role
 BVSingleInstance::claim(const BVInstanceMessage& handover, QString* error, int waitMs)
 {
     QDir().mkpath(folder_);
-    lock_ = std::make_unique<QLockFile>(QDir(folder_).filePath(QStringLiteral("brivanta.lock")));
-    // Held for the life of the process. The lock file names its owner, so the lock of a process
-    // that died (even by kill -9) counts as stale and is taken over; a live owner is never
-    // overruled, however long it has run.
-    lock_->setStaleLockTime(0);
-    if (lock_->tryLock(0)) {
-        listen();
-        return Role::Primary;
+    // Held for the life of the process. The kernel lets go of it when the process ends, however
+    // it ends (even by kill -9), so a dead instance's lock is simply taken over; a live owner is
+    // never overruled, however long it has run. Nothing is synced to disk: the lock is the open
+    // file, not what it holds.
+    const QByteArray path
+        = QFile::encodeName(QDir(folder_).filePath(QStringLiteral("brivanta.lock")));
+    lock_ = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (lock_ >= 0) {
+        int locked;
+        do
+            locked = ::flock(lock_, LOCK_EX | LOCK_NB);
+        while (locked != 0 && errno == EINTR);
+        if (locked == 0) {
+            writeOwner(lock_);
+            listen();
+            return Role::Primary;
+        }
+        ::close(lock_);
+        lock_ = -1;
     }
-    lock_.reset();
     return handOver(handover, error, waitMs);
 }
 

@@ -10,7 +10,6 @@
 
 #include <memory>
 
-class QLockFile;
 class QSocketNotifier;
 
 class BVSingleInstance : public QObject {
@@ -50,7 +49,8 @@ private:
     void acceptPeers();
 
     QString folder_;
-    std::unique_ptr<QLockFile> lock_;
+    // The lock file, held with flock for the life of the process, or -1.
+    int lock_ = -1;
     // The listening Unix socket (user-only), or -1.
     int server_ = -1;
     QSocketNotifier* serverNotifier_ = nullptr;

@@ -171,3 +171,18 @@ TEST_F(SingleInstance, ALiveInstanceThatDoesNotAnswerFailsTheStartClearly)
               QStringLiteral("failed: Brivanta is already running but does not answer."));
     EXPECT_EQ(finish(*later), 1);
 }
+
+TEST_F(SingleInstance, AnEarlierBuildSeesTheRunningInstanceAndTakesOverOnceItIsGone)
+{
+    // Earlier builds held the lock through Qt's lock file, which reads the owner the file names.
+    auto primary = start({});
+    ASSERT_EQ(nextLine(*primary), QStringLiteral("primary"));
+    QLockFile earlier(folder_.filePath(QStringLiteral("brivanta.lock")));
+    earlier.setStaleLockTime(0);
+    EXPECT_FALSE(earlier.tryLock(0));
+    EXPECT_EQ(earlier.error(), QLockFile::LockFailedError);
+
+    primary->kill();
+    primary->waitForFinished();
+    EXPECT_TRUE(earlier.tryLock(0));
+}

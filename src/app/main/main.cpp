@@ -98,6 +98,10 @@ int main(int argc, char** argv)
     BVStartupHeap::begin();
     // Read meanwhile; waited for before the window measures its first text.
     BVStartupFonts fontConfiguration;
+    // The text table (a resource, there before Qt starts), read meanwhile: the schema's
+    // descriptors, made when the database opens ahead of the window, are its first readers, and
+    // a thread started any later is still parsing it when they ask.
+    const std::jthread texts([] { EXLocalizable::localize(QString()); });
     qInstallMessageHandler(qtMessage);
     const platform::LaunchTokens launch = platform::LaunchTokens::fromEnvironment();
     QApplication application(argc, argv);
@@ -131,9 +135,6 @@ int main(int argc, char** argv)
     platform::Image::preload(BVStartupImages::firstPicture());
     // Ready by the time the sidebar counts today's tasks and the Today list writes its date.
     const std::jthread localeData = EXICU::loadLocaleDataInBackground();
-    // The text table, read meanwhile: the schema's descriptors, built as the window is, are its
-    // first readers.
-    const std::jthread texts([] { EXLocalizable::localize(QString()); });
     platform::openSystemLog();
     QString desktopError;
     if (BVDesktopEntry::install(QCoreApplication::applicationFilePath(), &desktopError)
