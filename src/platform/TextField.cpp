@@ -333,10 +333,17 @@ void TextField::drawRect(QPainter& painter, const QRectF&)
         return;
     const bool placeholder = stringValue_.isEmpty() && !placeholderString_.isEmpty();
     const QString shown = echosBullets_ ? FieldEditor::bullets(stringValue_) : stringValue_;
-    TextLayout::draw(painter, textRect(), placeholder ? placeholderString_ : shown, font_,
-                     placeholder && placeholderColor_.isValid() ? placeholderColor_ : textColor_,
-                     qtAlignment(alignment_), wrappingOf(lineBreakMode_),
-                     truncationOf(lineBreakMode_));
+    drawText(painter, textRect(), placeholder ? placeholderString_ : shown, font_,
+             placeholder && placeholderColor_.isValid() ? placeholderColor_ : textColor_,
+             alignment_, lineBreakMode_);
+}
+
+void TextField::drawText(QPainter& painter, const QRectF& rect, const QString& text,
+                         const QFont& font, const QColor& color, Alignment alignment,
+                         LineBreakMode lineBreakMode)
+{
+    TextLayout::draw(painter, rect, text, font, color, qtAlignment(alignment),
+                     wrappingOf(lineBreakMode), truncationOf(lineBreakMode));
 }
 
 void TextField::setEchosBullets(bool flag)

@@ -137,6 +137,11 @@ public:
     void mouseDown(const Event& event) override;
     void setFrameSize(const QSizeF& size) override;
     void drawRect(QPainter& painter, const QRectF& dirtyRect) override;
+    // Draws `text` in `rect` (a field's textRect()) as a field of these settings draws its value
+    // while not edited: for a view that draws a field it has not built.
+    static void drawText(QPainter& painter, const QRectF& rect, const QString& text,
+                         const QFont& font, const QColor& color, Alignment alignment,
+                         LineBreakMode lineBreakMode);
 
 protected:
     // Reports of the edit: they tell the delegate; textDidEndEditing first sends the action

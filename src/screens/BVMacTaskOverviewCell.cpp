@@ -136,6 +136,12 @@ private:
     QPointer<BVMacTaskOverviewCell> cell_;
 };
 
+// The due date's font, in its field and where the row draws it.
+QFont dueFont()
+{
+    return platform::Font::systemFont(12);
+}
+
 QString choiceValueOfId(int64_t oid)
 {
     return QString::number(oid);
@@ -403,17 +409,21 @@ BVMacDateField* BVMacTaskOverviewCell::buildDueView()
     dueView_ = createDateField();
     dueView_->setEditable(false);
     dueView_->setTextColor(BVMacColorNamed(QStringLiteral("TasksCellDescription")));
-    dueView_->setFont(platform::Font::systemFont(12));
+    dueView_->setFont(dueFont());
     dueView_->setLineBreakMode(platform::TextField::LineBreakMode::TruncatingTail);
     showDueValue();
     placeBuiltControl(dueView_);
+    // Built into its drawn place, the field joins the keyboard's way through the row at once.
+    chainKeyViews();
     return dueView_;
 }
 
 void BVMacTaskOverviewCell::showDueValue()
 {
-    if (!dueView_)
+    if (!dueView_) {
+        shown_.dueText = BVMacDateField::shownTextForDate(shown_.due);
         return;
+    }
     if (!dueView_->currentEditor())
         dueView_->setDateValue(shown_.due);
     if (shown_.dueActivatable)
@@ -433,6 +443,8 @@ void BVMacTaskOverviewCell::setDueValue(const QDateTime& due)
     shown_.due = due;
     if (dueView_)
         dueView_->setDateValue(due);
+    else
+        shown_.dueText = BVMacDateField::shownTextForDate(due);
 }
 
 BVMacImageChoiceView* BVMacTaskOverviewCell::buildPriorityView()
@@ -896,9 +908,11 @@ double BVMacTaskOverviewCell::dueColumnWidth() const
         }
     };
     static std::optional<Measured> last;
-    const BVMacDateField* field = dueView();
-    Measured now {field->font(), QLocale(), icu::Locale::getDefault().getName(),
-                  int64_t(field->dateStyle())};
+    // The field's font and style, known without building it: a row that draws its controls
+    // has none.
+    const EXDateStyleFormat format;
+    Measured now {dueFont(), QLocale(), icu::Locale::getDefault().getName(),
+                  int64_t(format.dateStyle())};
     if (last && *last == now)
         return last->width;
     const EXCalendar calendar = EXCalendar::currentCalendar();
@@ -910,11 +924,10 @@ double BVMacTaskOverviewCell::dueColumnWidth() const
     for (int day = 0; day < 7; ++day)
         texts << calendar.stringFromDate(today.addDays(day), QStringLiteral("EEEE"));
     const QDate base = today.date();
-    const EXDateStyleFormat format(field->dateStyle());
     for (int month = 1; month <= 12; ++month)
         texts << format.stringFromDate(
             QDateTime(QDate(base.year() + 1, month, 28), QTime(12, 0), today.timeZone()));
-    const QFontMetricsF metrics(field->font());
+    const QFontMetricsF metrics(now.font);
     double widest = 0;
     for (const QString& text : texts)
         widest = std::max(widest, metrics.horizontalAdvance(text));
@@ -1040,8 +1053,7 @@ void BVMacTaskOverviewCell::layoutContentView(const QRectF& contentRect)
         if (repeatIndicatorView_)
             repeatIndicatorView_->setHidden(true);
     } else {
-        buildDueView();
-        const bool noDue = !dueView_->dateValue().isValid();
+        const bool noDue = !dueValue().isValid();
         const bool indicators = strip.dueIndicators && !noDue && !showStatusChanged_;
         if (strip.dueIndicators)
             r -= 20;
@@ -1056,8 +1068,12 @@ void BVMacTaskOverviewCell::layoutContentView(const QRectF& contentRect)
                 reminderIndicatorView_->setHidden(!indicators);
         }
         r -= strip.dueWidth;
-        dueView_->setFrame(QRectF(r, 14, strip.dueWidth, 18));
-        dueView_->setHidden(isPlaceholderCell());
+        const QRectF dueFrame(r, 14, strip.dueWidth, 18);
+        if (!keepDrawnPlace(dueView_, drawn_.due, dueFrame)) {
+            buildDueView();
+            dueView_->setFrame(dueFrame);
+            dueView_->setHidden(isPlaceholderCell());
+        }
         if (strip.dueIndicators)
             r -= 20;
         const QRectF repeatFrame(r, 14, 20, 16);
@@ -1135,11 +1151,17 @@ void BVMacTaskOverviewCell::layoutContentView(const QRectF& contentRect)
         descriptionView_->setHidden(isPlaceholderCell());
     }
 
-    // The keyboard goes title, due date, notes, as far as they show.
+    chainKeyViews();
+}
+
+void BVMacTaskOverviewCell::chainKeyViews()
+{
+    // The keyboard goes title, due date, notes, as far as they show; a due date the row draws
+    // joins once built.
     setFirstKeyView(titleView_);
     platform::View* last = titleView_;
-    if (!hideDueView_) {
-        last->setNextKeyView(dueView());
+    if (!hideDueView_ && dueView_) {
+        last->setNextKeyView(dueView_);
         last = dueView_;
     }
     if (!hideDescriptionView_) {
@@ -1175,6 +1197,8 @@ void BVMacTaskOverviewCell::showControls()
         buildCategoryIndicatorView();
     if (!drawn_.overlay.isNull())
         buildCategoryOverlayView();
+    if (!drawn_.due.isNull())
+        buildDueView();
     if (!drawn_.repeat.isNull())
         buildRepeatIndicatorView();
     if (!drawn_.reminder.isNull())
@@ -1197,7 +1221,7 @@ void BVMacTaskOverviewCell::drawUnshownControls(QPainter& painter)
         return;
     // In the order they stack: the content view's controls, then the status icon above them.
     drawAsShown(painter, *contentView());
-    drawUnbuiltImages(painter);
+    drawUnbuiltControls(painter);
     if (accessoryDrawnByCell())
         drawAsShown(painter, *accessoryView());
 }
@@ -1214,6 +1238,7 @@ bool BVMacTaskOverviewCell::placeDrawnControl(platform::View* control)
     // Hidden in the insert row as the layout hides them there.
     const std::pair<platform::View*, QRectF*> places[] = {
         {categoryIndicatorView_, &drawn_.category}, {categoryOverlayView_, &drawn_.overlay},
+        {dueView_, &drawn_.due},
         {repeatIndicatorView_, &drawn_.repeat},     {reminderIndicatorView_, &drawn_.reminder},
         {priorityView_, &drawn_.priority},          {flagView_, &drawn_.flag}};
     for (const auto& [built, place] : places) {
@@ -1221,29 +1246,34 @@ bool BVMacTaskOverviewCell::placeDrawnControl(platform::View* control)
             continue;
         control->setFrame(*place);
         control->setHidden(isPlaceholderCell()
-                           && (place == &drawn_.category || place == &drawn_.priority
-                               || place == &drawn_.flag));
+                           && (place == &drawn_.category || place == &drawn_.due
+                               || place == &drawn_.priority || place == &drawn_.flag));
         *place = QRectF();
         return true;
     }
     return false;
 }
 
-void BVMacTaskOverviewCell::drawUnbuiltImages(QPainter& painter) const
+void BVMacTaskOverviewCell::drawUnbuiltControls(QPainter& painter) const
 {
-    // Each as its image view would paint it inside the content view: in its frame's pixel
-    // rectangle (edges rounded as a widget's are), centred and clipped there.
-    const auto draw = [&painter](const platform::Image& image, const QRectF& frame) {
-        if (frame.isNull() || image.isNull())
-            return;
+    // Each as its control would paint itself inside the content view: in its frame's pixel
+    // rectangle (edges rounded as a widget's are), clipped there, an image centred.
+    const auto drawIn = [&painter](const QRectF& frame, const auto& drawing) {
         const QPoint topLeft(int(std::lround(frame.left())), int(std::lround(frame.top())));
         const QSize size(int(std::lround(frame.right())) - topLeft.x(),
                          int(std::lround(frame.bottom())) - topLeft.y());
         painter.save();
         painter.translate(topLeft);
         painter.setClipRect(QRect(QPoint(0, 0), size), Qt::IntersectClip);
-        platform::ImageView::drawCentred(painter, image, QRectF(QPointF(0, 0), frame.size()));
+        drawing(QRectF(QPointF(0, 0), frame.size()));
         painter.restore();
+    };
+    const auto draw = [&painter, &drawIn](const platform::Image& image, const QRectF& frame) {
+        if (frame.isNull() || image.isNull())
+            return;
+        drawIn(frame, [&](const QRectF& bounds) {
+            platform::ImageView::drawCentred(painter, image, bounds);
+        });
     };
     const QRect content = contentView()->geometry();
     painter.save();
@@ -1253,6 +1283,16 @@ void BVMacTaskOverviewCell::drawUnbuiltImages(QPainter& painter) const
     if (!isPlaceholderCell())
         draw(categoryImageShown(), drawn_.category);
     draw(overlayImageShown(), drawn_.overlay);
+    if (!isPlaceholderCell() && !drawn_.due.isNull()) {
+        // As the date field draws its text: 2 points in from each side, not editable.
+        drawIn(drawn_.due, [&](const QRectF& bounds) {
+            platform::TextField::drawText(
+                painter, bounds.adjusted(2, 0, -2, 0), shown_.dueText, dueFont(),
+                BVMacColorNamed(QStringLiteral("TasksCellDescription")),
+                platform::TextField::Alignment::Natural,
+                platform::TextField::LineBreakMode::TruncatingTail);
+        });
+    }
     // The indicators show their image only for a repeat rule other than none or a reminder.
     if (shown_.repeat && *shown_.repeat > 0)
         draw(platform::Image::named(QStringLiteral("icon-recurring")), drawn_.repeat);

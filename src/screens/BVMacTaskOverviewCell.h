@@ -240,12 +240,13 @@ private:
     // `hiddenByKind`: the row's kind never shows it, so it was built hidden.
     void placeBuiltControl(platform::View* control, bool hiddenByKind = false);
     // While the row draws its controls, the layout leaves its image controls (category icon,
-    // the image over it, repeat and reminder indicators, priority and flag) unbuilt and keeps
-    // their frames here: the row draws their images there until a person turns to it, then
-    // builds them into these places. Empty: not drawn.
+    // the image over it, repeat and reminder indicators, priority and flag) and its due date
+    // unbuilt and keeps their frames here: the row draws their images and the date's text there
+    // until a person turns to it, then builds them into these places. Empty: not drawn.
     struct DrawnPlaces {
         QRectF category;
         QRectF overlay;
+        QRectF due;
         QRectF repeat;
         QRectF reminder;
         QRectF priority;
@@ -256,7 +257,9 @@ private:
     bool keepDrawnPlace(const platform::View* built, QRectF& place, const QRectF& frame) const;
     // Puts a control just built into its kept place; false when it has none.
     bool placeDrawnControl(platform::View* control);
-    void drawUnbuiltImages(QPainter& painter) const;
+    void drawUnbuiltControls(QPainter& painter) const;
+    // The keyboard's way through the row's fields that are built.
+    void chainKeyViews();
     // What the row shows in the controls built on first need, kept while they are not built.
     void showDueValue();
     void showPriorityValue();
@@ -322,6 +325,8 @@ private:
         bool flagged = false;
         bool flagHidden = false;
         QDateTime due;
+        // What the date field shows for `due`, while it is not built.
+        QString dueText;
         bool dueHidden = false;
         // Whether a click can start editing the date (not while it shows the status change).
         bool dueActivatable = true;

@@ -7,6 +7,14 @@
 #include "values/EXCalendar.h"
 #include "values/EXDateFactory.h"
 #include "values/EXDateFieldParser.h"
+#include "values/EXLocalizable.h"
+
+#include <unicode/locid.h>
+#include <unicode/timezone.h>
+
+#include <memory>
+#include <string>
+#include <vector>
 
 
 BVMacDateField::BVMacDateField(const QRectF& frame)
@@ -37,10 +45,20 @@ QDateTime BVMacDateField::dateValue() const
     return typed.isValid() ? typed : dateValue_;
 }
 
+namespace {
+
+// The value a field keeps for a day: its 08:00.
+QDateTime standardized(const QDateTime& date)
+{
+    return date.isValid() ? EXDateFactory::standardizeDate(date, EXCalendar::currentCalendar())
+                          : QDateTime();
+}
+
+} // namespace
+
 void BVMacDateField::setDateValue(const QDateTime& date)
 {
-    const EXCalendar calendar = EXCalendar::currentCalendar();
-    dateValue_ = date.isValid() ? EXDateFactory::standardizeDate(date, calendar) : QDateTime();
+    dateValue_ = standardized(date);
     shownText_ = EXDateFieldParser::displayStringForDate(dateValue_, outputFormat_);
     setStringValue(shownText_);
 }
@@ -48,6 +66,55 @@ void BVMacDateField::setDateValue(const QDateTime& date)
 QString BVMacDateField::displayStringForDate(const QDateTime& date)
 {
     return EXDateFieldParser::displayStringForDate(date, EXDateStyleFormat());
+}
+
+QString BVMacDateField::shownTextForDate(const QDateTime& date)
+{
+    if (!date.isValid())
+        return displayStringForDate(date);
+    // A list's rows share a few days, and ICU takes a while to write one: each is written once
+    // for as long as the day it is today, the zone, the locale and the words stay.
+    struct Key {
+        qint64 day;
+        int dayOffset;
+        qint64 today;
+        int todayOffset;
+        std::string locale;
+        icu::UnicodeString zone;
+        QString todayWord;
+        bool operator==(const Key& other) const
+        {
+            return day == other.day && dayOffset == other.dayOffset && today == other.today
+                && todayOffset == other.todayOffset && locale == other.locale
+                && zone == other.zone && todayWord == other.todayWord;
+        }
+    };
+    struct Written {
+        Key key;
+        QString text;
+    };
+    thread_local std::vector<Written> written;
+    const EXCalendar calendar = EXCalendar::currentCalendar();
+    const QDateTime day = EXDateFactory::standardizeDate(date, calendar);
+    const QDateTime today = EXDateFactory::today(calendar);
+    icu::UnicodeString zone;
+    if (const std::unique_ptr<icu::TimeZone> defaultZone(icu::TimeZone::createDefault());
+        defaultZone)
+        defaultZone->getID(zone);
+    Key key {day.toMSecsSinceEpoch(),
+             day.offsetFromUtc(),
+             today.toMSecsSinceEpoch(),
+             today.offsetFromUtc(),
+             icu::Locale::getDefault().getName(),
+             zone,
+             EXLocalizable::localize(QStringLiteral("DateToday"))};
+    for (const Written& known : written)
+        if (known.key == key)
+            return known.text;
+    if (written.size() >= 32)
+        written.clear();
+    written.push_back({std::move(key), displayStringForDate(day)});
+    return written.back().text;
 }
 
 void BVMacDateField::setDateStyle(int64_t style)

@@ -32,6 +32,8 @@ public:
     void setDateValue(const QDateTime& date);
     // The text a field of the medium style shows for a day.
     static QString displayStringForDate(const QDateTime& date);
+    // The text a field of the medium style shows once its value is set to `date`.
+    static QString shownTextForDate(const QDateTime& date);
     // EXDateStyleFormat's styles: 2 medium (the default), 4 full (a date even for today).
     int64_t dateStyle() const { return outputFormat_.dateStyle(); }
     void setDateStyle(int64_t style);

@@ -713,6 +713,7 @@ TEST_F(TaskRowTest, ARowDrawsItsControlsAsTheyPaintThemselves)
              t.setFlagged(true);
          },
          false},
+        {"due in three days", [&](BVTask& t) { t.setDue(due.addDays(3)); }, false},
         {"no date, urgent", [](BVTask& t) {
              t.setDue(QDateTime());
              t.setPriority(0);
@@ -778,6 +779,20 @@ TEST_F(TaskRowTest, ARowDrawsItsControlsAsTheyPaintThemselves)
         EXPECT_TRUE(still.picture() == shown.picture());
         EXPECT_FALSE(still.picture() == picture);
     }
+}
+
+// A drawn row has no date field until a person turns to it; built then, the field is where the
+// keyboard goes from the title, as in a row built with its controls.
+TEST_F(TaskRowTest, TheKeyboardGoesFromTheTitleToTheDateOnceADrawnRowShowsItsControls)
+{
+    ShownRow drawn(stored(QStringLiteral("Drawn"), today));
+    ASSERT_FALSE(drawn.cell->controlsShown());
+    drawn.cell->showControls();
+    const platform::View* due = drawn.cell->dueView();
+    EXPECT_TRUE(due->isVisible());
+    EXPECT_EQ(drawn.cell->titleView()->nextKeyView(), due);
+    EXPECT_EQ(drawn.cell->contentView()->convertRectToView(due->frame(), drawn.cell).topLeft().y(),
+              14);
 }
 
 // A press on a row whose controls do not show yet goes to the control under it, as it would had

@@ -12,6 +12,7 @@
 
 #include "LogCapture.h"
 #include "PinnedNow.h"
+#include "ZoneAndLocale.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -158,6 +159,41 @@ TEST(DateField, ShowsAValueAt8InTheChosenStyle)
     form.field->setDateValue(QDateTime());
     EXPECT_EQ(form.field->stringValue(), QString());
     EXPECT_FALSE(form.field->dateValue().isValid());
+}
+
+// A row draws the text a field would show for its day before it builds the field; the text
+// written for a day is kept, so it must follow the clock, the zone and the locale as the field's.
+TEST(DateField, TheTextShownForADayIsTheFieldsAsTheClockZoneAndLocaleMove)
+{
+    const QDateTime days[] = {at8(-3), at8(0), at8(1).addSecs(-7 * 3600), at8(1), at8(3),
+                              at8(9)};
+    const auto expectAsTheField = [&](const char* when) {
+        for (const QDateTime& day : days) {
+            BVMacDateField field;
+            field.setDateValue(day);
+            // Twice: the second is answered from what the first wrote.
+            EXPECT_EQ(BVMacDateField::shownTextForDate(day), field.stringValue())
+                << when << " " << qPrintable(day.toString(Qt::ISODate));
+            EXPECT_EQ(BVMacDateField::shownTextForDate(day), field.stringValue()) << when;
+        }
+    };
+    {
+        const PinnedNow now(at8(0).addSecs(3600 * 14));
+        expectAsTheField("Wednesday");
+        EXPECT_EQ(BVMacDateField::shownTextForDate(at8(1)), QStringLiteral("Tomorrow"));
+    }
+    {
+        // The next day "Tomorrow" is today, and Wednesday's days read otherwise.
+        const PinnedNow now(at8(1).addSecs(3600 * 14));
+        expectAsTheField("Thursday");
+        EXPECT_EQ(BVMacDateField::shownTextForDate(at8(1)), QStringLiteral("Today"));
+    }
+    {
+        const PinnedNow now(at8(0).addSecs(3600 * 14));
+        const ZoneAndLocale elsewhere("Pacific/Kiritimati", "de_DE");
+        expectAsTheField("another zone and locale");
+    }
+    EXPECT_EQ(BVMacDateField::shownTextForDate(QDateTime()), QString());
 }
 
 TEST(DateField, FocusOpensOneCalendarAndAPickClosesItAndSendsOnce)
