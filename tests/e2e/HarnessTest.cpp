@@ -10,9 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 TEST(E2eHarness, DisplaysRunSideBySideAndStopWithTheTest)
 {
     QString socket;
+    struct stat running {};
     {
         VirtualDisplay first(QSize(640, 480));
         VirtualDisplay second;
@@ -20,7 +23,7 @@ TEST(E2eHarness, DisplaysRunSideBySideAndStopWithTheTest)
         ASSERT_TRUE(second.isRunning()) << qPrintable(second.error());
         EXPECT_NE(first.name(), second.name());
         socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(first.name().mid(1));
-        EXPECT_TRUE(QFile::exists(socket));
+        ASSERT_EQ(::stat(QFile::encodeName(socket).constData(), &running), 0);
 
         // The pointer goes where the test says, on that display only.
         ASSERT_TRUE(first.clickAt(QPoint(100, 200))) << qPrintable(first.error());
@@ -39,7 +42,13 @@ TEST(E2eHarness, DisplaysRunSideBySideAndStopWithTheTest)
         EXPECT_FALSE(first.xdotool({"no-such-command"}));
         EXPECT_FALSE(first.error().isEmpty());
     }
-    EXPECT_FALSE(QFile::exists(socket));
+    // Its socket went with it. A test running beside this one may since have started a display
+    // that took the freed number: that is a socket made later, not this one left behind.
+    struct stat after {};
+    const bool gone = ::stat(QFile::encodeName(socket).constData(), &after) != 0
+        || after.st_ino != running.st_ino || after.st_ctim.tv_sec != running.st_ctim.tv_sec
+        || after.st_ctim.tv_nsec != running.st_ctim.tv_nsec;
+    EXPECT_TRUE(gone) << qPrintable(socket);
 }
 
 TEST(E2eHarness, WaitsEndWithTheProgramOrTheDeadline)
