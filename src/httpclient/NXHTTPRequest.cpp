@@ -2,6 +2,7 @@
 #include "httpclient/NXHTTPRequest.h"
 
 #include "httpclient/NXMainThread.h"
+#include "httpclient/NXSocketHTTPStream.h"
 
 #include <QDir>
 #include <QStringDecoder>

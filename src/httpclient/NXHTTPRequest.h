@@ -35,6 +35,8 @@
 #include <mutex>
 #include <optional>
 
+class NXSocketHTTPStream;
+
 class NXHTTPRequest : public NXOperation {
 public:
     // The message a run sends: what the platform's HTTP message held.
@@ -101,6 +103,13 @@ public:
     std::shared_ptr<NXHTTPRequest> HEADRequest();
     // A new, unstarted request of the same class with this one's configuration.
     std::shared_ptr<NXHTTPRequest> copy() const;
+    // Once configured, for a request that will open a new connection anyway (persistent
+    // connections off): opens that connection now, so that its setting up overlaps whatever
+    // comes before the run begins. Only a plain connection straight to the server (no TLS, no
+    // proxy set, found or to be looked up by script); otherwise nothing. The run's first try
+    // sends over it when its own stream would connect the same way; a retry, a redirect or a
+    // request never begun closes it.
+    void openConnectionAhead();
 
     // ---- Running ----
     // Runs the request on the calling thread and returns when it has ended.
@@ -820,6 +829,8 @@ private:
     uint64_t maximumResponseBodyLength_ = kDefaultMaximumResponseBodyLength;
     uint64_t totalBytesRead_ = 0;
     std::shared_ptr<NXHTTPStream> readStream_;
+    // The connection opened by openConnectionAhead(), until the run's first try takes it.
+    std::shared_ptr<NXSocketHTTPStream> connectionAhead_;
     std::unique_ptr<NXHTTPResponseReader> responseReader_;
     std::unique_ptr<NXDataDecompressor> inflater_;
     // When the run last made progress; unset between runs.

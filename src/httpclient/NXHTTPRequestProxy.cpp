@@ -4,6 +4,7 @@
 
 #include "httpclient/NXProxyAutoConfig.h"
 #include "httpclient/NXProxySettings.h"
+#include "httpclient/NXSocketHTTPStream.h"
 
 #include <QFileInfo>
 #include <QStringDecoder>
@@ -72,6 +73,22 @@ bool NXHTTPRequest::configureProxies()
         setProxyPassword(proxy.password);
     }
     return true;
+}
+
+void NXHTTPRequest::openConnectionAhead()
+{
+    // Only where configureProxies() will find no proxy: a connection made ahead never goes
+    // around one.
+    if (connectionAhead_ || shouldAttemptPersistentConnection_ || isPACFileRequest_
+        || !proxyHost().isEmpty() || proxyPort_ != 0 || !PACurl().isEmpty())
+        return;
+    const std::optional<QList<NXProxySettings::Proxy>> proxies
+        = NXProxySettings::proxiesForURL(url_);
+    if (!proxies || !proxies->isEmpty())
+        return;
+    auto stream = std::dynamic_pointer_cast<NXSocketHTTPStream>(createStream());
+    if (stream && stream->connectAhead())
+        connectionAhead_ = std::move(stream);
 }
 
 void NXHTTPRequest::fetchPACFile()

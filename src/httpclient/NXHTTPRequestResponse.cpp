@@ -140,6 +140,14 @@ void NXHTTPRequest::startRequest()
                                                              == QLatin1String("HEAD"));
 
     std::shared_ptr<NXHTTPStream> stream = createStream();
+    if (std::shared_ptr<NXSocketHTTPStream> ahead = std::exchange(connectionAhead_, nullptr)) {
+        // The connection opened ahead serves when this stream would have opened the same.
+        const auto* own = dynamic_cast<NXSocketHTTPStream*>(stream.get());
+        if (own && !shouldAttemptPersistentConnection_ && own->goesLike(*ahead))
+            stream = std::move(ahead);
+        else
+            ahead->close();
+    }
     if (!stream) {
         failWithError(NXHTTPError::requestError(6, QStringLiteral("Unable to create read stream")));
         return;

@@ -464,6 +464,36 @@ void NXSocketHTTPStream::keepIdle()
     core_->idle = true;
 }
 
+bool NXSocketHTTPStream::connectAhead()
+{
+    if (usesProxy() || target_.secure)
+        return false;
+    std::shared_ptr<NXAsyncSocket> socket;
+    {
+        std::lock_guard guard(core_->lock);
+        if (core_->socket || core_->ended)
+            return false;
+        socket = NXAsyncSocket::create(core_, core_->queue);
+        if (!socket->connectToHost(target_.host, target_.port))
+            return false;
+        ++openedConnections;
+        core_->socket = socket;
+        core_->idle = true;
+        core_->readQueued = true;
+    }
+    // Read from the start, as on an idle kept-alive connection: the server's close is seen.
+    socket->readDataWithTimeout(-1, 0);
+    return true;
+}
+
+bool NXSocketHTTPStream::goesLike(const NXSocketHTTPStream& other) const
+{
+    const Target& a = target_;
+    const Target& b = other.target_;
+    return a.host == b.host && a.port == b.port && a.secure == b.secure
+           && a.proxyHost == b.proxyHost && a.proxyPort == b.proxyPort && a.socks == b.socks;
+}
+
 void NXSocketHTTPStream::setPaused(bool paused)
 {
     std::shared_ptr<NXAsyncSocket> socket;
@@ -499,6 +529,12 @@ bool NXSocketHTTPStream::open(const QByteArray& head, const QByteArray& body, Cl
         core_->idle = false;
         // Head and the first piece of a streamed body leave together.
         message += core_->nextBodyPiece();
+        if (core_->socket && core_->ended && !core_->reused) {
+            // Connected ahead and closed by the server since: a new connection, as without one.
+            core_->socket = nullptr;
+            core_->ended = false;
+            core_->readQueued = false;
+        }
         if (!core_->socket) {
             core_->socket = NXAsyncSocket::create(core_, core_->queue);
             const bool proxied = usesProxy();

@@ -44,6 +44,13 @@ public:
     bool isConnectionOpen() const;
     // Stops reporting while keeping the connection open for a later request.
     void keepIdle();
+    // Before open(): connects now, with nothing to send yet, so that open() finds the connection
+    // made (or on its way); it waits idle as a kept-alive one does. Only a plain connection
+    // straight to the server; false, nothing opened, for any other. A connection the server
+    // closes meanwhile is replaced by a new one at open(), as if none had been made ahead.
+    bool connectAhead();
+    // Whether another stream would connect the same way (server, proxy, TLS).
+    bool goesLike(const NXSocketHTTPStream& other) const;
     // Before open(): the body is read from `body` in pieces as earlier pieces leave, in place
     // of the body given to open().
     void setBodyStream(std::unique_ptr<NXInputStream> body);

@@ -112,6 +112,9 @@ EXRESTConnection::follow(NXHTTPRequest& first, const EXRESTRequest& next, Procee
 {
     auto following = std::make_shared<Following>();
     following->exchange = makeExchange(next, false);
+    // Its connection is made while the first is answered: the server's reply, not a connect,
+    // is then all that stands between the two calls.
+    following->exchange->openConnectionAhead();
     following->relay = std::make_shared<Relay>();
     following->exchange->setWhenEnded(
         [relay = following->relay](NXHTTPRequest& ended) { relay->ended(ended); });
@@ -148,6 +151,7 @@ bool EXRESTConnection::sendOnReply(Relay& relay, const EXRESTRequest& request, W
     // only writes the body and the cookies that reply brought.
     auto made = std::make_shared<Following>();
     made->exchange = makeExchange(request, false, true);
+    made->exchange->openConnectionAhead(); // as in follow()
     std::shared_ptr<Following> after;
     if (next)
         after = follow(*made->exchange, *next, std::move(proceed));

@@ -94,6 +94,19 @@ public:
         });
     }
 
+    // Closes every open connection; the server goes on listening.
+    void closeConnections()
+    {
+        std::vector<std::shared_ptr<NXAsyncSocket>> sockets;
+        {
+            std::lock_guard guard(lock_);
+            for (const auto& entry : open_)
+                sockets.push_back(entry.second.socket);
+        }
+        for (const auto& socket : sockets)
+            socket->disconnect();
+    }
+
     void stop()
     {
         if (listener_)

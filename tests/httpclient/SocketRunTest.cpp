@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -151,6 +153,122 @@ TEST(SocketRunTest, FailuresDropTheirConnectionExceptAuthenticationAndPostsNever
         EXPECT_EQ(server->requests().back().body, QByteArray("x=1"));
     }
     EXPECT_EQ(server->connectionCount(), 4);
+}
+
+std::shared_ptr<NXHTTPRequest> unstartedPost(const QString& url)
+{
+    auto request = NXHTTPRequest::requestWithURL(QUrl(url));
+    request->setUseCookiePersistence(false);
+    request->setTimeOutSeconds(10);
+    request->appendPostData("x=1");
+    request->setRequestMethod(QStringLiteral("POST"));
+    return request;
+}
+
+TEST(SocketRunTest, AConnectionIsOpenedAheadOnlyWhereTheRunWouldOpenTheSameNewOne)
+{
+    auto server = LoopbackHTTPServer::start(hello);
+    ASSERT_TRUE(server);
+    struct Case {
+        const char* name;
+        QString url;
+        std::function<void(NXHTTPRequest&)> setUp;
+        bool ahead;
+    };
+    const QString plain = server->url(QStringLiteral("/a"));
+    const QString secure = server->url(QStringLiteral("/a"), QStringLiteral("https"));
+    const Case cases[] = {
+        {"post", plain, {}, true},
+        {"kept-alive connection wanted", plain,
+         [](NXHTTPRequest& r) { r.setShouldAttemptPersistentConnection(true); }, false},
+        {"https", secure, {}, false},
+        {"proxy set", plain,
+         [](NXHTTPRequest& r) {
+             r.setProxyHost(QStringLiteral("127.0.0.1"));
+             r.setProxyPort(1);
+         },
+         false},
+        {"proxy script", plain,
+         [](NXHTTPRequest& r) { r.setPACurl(QUrl(QStringLiteral("file:///nowhere.pac"))); },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto request = unstartedPost(c.url);
+        if (c.setUp)
+            c.setUp(*request);
+        const uint64_t opened = NXSocketHTTPStream::connectionsOpened();
+        request->openConnectionAhead();
+        request->openConnectionAhead(); // once is all
+        EXPECT_EQ(NXSocketHTTPStream::connectionsOpened() - opened, c.ahead ? 1u : 0u);
+    }
+}
+
+TEST(SocketRunTest, APostSendsOverTheConnectionOpenedAheadOrClosesItWhenNeverRun)
+{
+    auto server = LoopbackHTTPServer::start(hello);
+    ASSERT_TRUE(server);
+    const uint64_t opened = NXSocketHTTPStream::connectionsOpened();
+    auto request = unstartedPost(server->url(QStringLiteral("/a")));
+    request->openConnectionAhead();
+    ASSERT_TRUE(server->waitFor([&] { return server->connectionCount() == 1; }));
+    EXPECT_TRUE(server->requests().empty());
+    request->startSynchronous();
+    ASSERT_FALSE(request->error()) << describe(request);
+    EXPECT_EQ(request->responseData(), QByteArray("hello"));
+    ASSERT_EQ(server->requests().size(), 1u);
+    EXPECT_EQ(server->requests()[0].connection, 1);
+    EXPECT_EQ(server->requests()[0].body, QByteArray("x=1"));
+    EXPECT_EQ(server->connectionCount(), 1);
+    EXPECT_EQ(NXSocketHTTPStream::connectionsOpened() - opened, 1u);
+
+    // A request dropped before its run takes its connection with it.
+    const int closed = server->closedConnectionCount();
+    auto unused = unstartedPost(server->url(QStringLiteral("/b")));
+    unused->openConnectionAhead();
+    ASSERT_TRUE(server->waitFor([&] { return server->connectionCount() == 2; }));
+    unused.reset();
+    EXPECT_TRUE(server->waitFor([&] { return server->closedConnectionCount() == closed + 1; }));
+    EXPECT_EQ(server->requests().size(), 1u);
+}
+
+TEST(SocketRunTest, AConnectionMadeAheadThatTheServerClosedIsReplacedAtOpen)
+{
+    auto server = LoopbackHTTPServer::start(hello);
+    ASSERT_TRUE(server);
+    NXSocketHTTPStream::Target target;
+    target.host = QStringLiteral("127.0.0.1");
+    target.port = server->port();
+    NXSocketHTTPStream stream(target);
+    ASSERT_TRUE(stream.connectAhead());
+    EXPECT_FALSE(stream.connectAhead());
+    ASSERT_TRUE(server->waitFor([&] { return server->connectionCount() == 1; }));
+    server->closeConnections();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (stream.isConnectionOpen() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_FALSE(stream.isConnectionOpen());
+
+    std::mutex lock;
+    std::condition_variable changed;
+    QByteArray received;
+    bool ended = false;
+    ASSERT_TRUE(stream.open("GET /b HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n",
+                            {}, [&](NXHTTPStream::Event event) {
+                                char buffer[1024];
+                                std::lock_guard guard(lock);
+                                for (qsizetype n; (n = stream.read(buffer, sizeof buffer)) > 0;)
+                                    received.append(buffer, n);
+                                ended = ended || event != NXHTTPStream::HasBytesAvailable;
+                                changed.notify_all();
+                            }));
+    std::unique_lock guard(lock);
+    EXPECT_TRUE(changed.wait_for(guard, std::chrono::seconds(10),
+                                 [&] { return received.endsWith("hello"); }));
+    guard.unlock();
+    ASSERT_EQ(server->requests().size(), 1u);
+    EXPECT_EQ(server->requests()[0].connection, 2);
+    stream.close();
 }
 
 TEST(SocketRunTest, AFileBodyLeavesInPiecesAndArrivesWhole)
