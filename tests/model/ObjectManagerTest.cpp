@@ -763,13 +763,17 @@ TEST_F(ObjectManagerTest, ProjectChoiceSetsShowEachProjectsIconAndLoadEachObject
     const Made builtIn = {"Miscellaneous", 0, 0, 1, 31, 31};
     byId[miscellaneousId] = &builtIn;
 
+    // Starts reading ahead and waits for it, or reads nothing ahead.
+    const auto readAheadIf = [](bool ahead, void (*read)()) {
+        if (ahead) {
+            read();
+            QThreadPool::globalInstance()->waitForDone();
+        }
+    };
     // Read here, and read ahead on a thread of its own over a connection of its own.
     for (const bool ahead : {false, true}) {
         SCOPED_TRACE(ahead ? "read ahead" : "read here");
-        if (ahead) {
-            BVObjectManager::readProjectChoiceSetsAhead();
-            QThreadPool::globalInstance()->waitForDone();
-        }
+        readAheadIf(ahead, &BVObjectManager::readProjectChoiceSetsAhead);
         SqlTrace trace(db.broker->session());
         ASSERT_TRUE(BVObjectManager::cacheProjectChoiceSet());
         struct Shown {
@@ -823,10 +827,7 @@ TEST_F(ObjectManagerTest, ProjectChoiceSetsShowEachProjectsIconAndLoadEachObject
     ASSERT_TRUE(categoryIds);
     for (const bool ahead : {false, true}) {
         SCOPED_TRACE(ahead ? "read ahead" : "read here");
-        if (ahead) {
-            BVObjectManager::readCategoryChoiceSetAhead();
-            QThreadPool::globalInstance()->waitForDone();
-        }
+        readAheadIf(ahead, &BVObjectManager::readCategoryChoiceSetAhead);
         SqlTrace trace(db.broker->session());
         ASSERT_TRUE(BVObjectManager::cacheCategoryChoiceSet());
         const auto categorySet = BVObjectManager::categoryChoiceSet();
