@@ -18,7 +18,7 @@
 #include "core/TimerSource.h"
 
 #include <QDir>
-#include <QFileInfo>
+#include <QFile>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -28,11 +28,24 @@
 #include <ctime>
 #include <limits>
 #include <string_view>
+#include <sys/stat.h>
 
 namespace {
 
 constexpr int kNXLogSourceLevel = NXLogLevelWarning;
 const QString kThisClass = QStringLiteral("NXHTTPConnection");
+
+enum class PathKind { None, Folder, Other };
+
+// What is at a path, links followed.
+PathKind kindOfPath(const QString& path)
+{
+    struct stat attributes;
+    if (::stat(QFile::encodeName(path).constData(), &attributes) != 0)
+        return PathKind::None;
+    return S_ISDIR(attributes.st_mode) ? PathKind::Folder : PathKind::Other;
+}
+
 constexpr uint64_t kChunkedLength = std::numeric_limits<uint64_t>::max();
 constexpr double kWriteTimeout = 30;
 // Replies up to this size are written with their head at once.
@@ -1321,11 +1334,11 @@ QString NXHTTPConnection::passwordForUser(const QString&)
 std::shared_ptr<NXHTTPResponse> NXHTTPConnection::httpResponseForMethod(const QString&,
                                                                         const QString& path)
 {
-    const QString filePath = filePathForURI(path, false);
-    if (filePath.isNull())
-        return nullptr;
-    const QFileInfo info(filePath);
-    if (!info.exists() || info.isDir())
+    // The path is examined once; the response opens what it found (a file now gone or now a
+    // folder gives no response there either).
+    bool found = false;
+    const QString filePath = filePathForURI(path, false, &found);
+    if (filePath.isNull() || !found)
         return nullptr;
     return NXHTTPFileResponse::create(filePath, weak_from_this());
 }
@@ -1377,6 +1390,14 @@ QString NXHTTPConnection::filePathForURI(const QString& path) const
 
 QString NXHTTPConnection::filePathForURI(const QString& path, bool allowDirectory) const
 {
+    bool found = false;
+    return filePathForURI(path, allowDirectory, &found);
+}
+
+QString NXHTTPConnection::filePathForURI(const QString& path, bool allowDirectory,
+                                         bool* found) const
+{
+    *found = false;
     const QString root = config_ ? config_->documentRoot() : QString();
     if (root.isNull()) {
         NX_LOG_WARN("%@[%p]: No configured document root", kThisClass, this);
@@ -1416,18 +1437,24 @@ QString NXHTTPConnection::filePathForURI(const QString& path, bool allowDirector
         NX_LOG_WARN("%@[%p]: Request for file outside document root", kThisClass, this);
         return QString();
     }
-    if (allowDirectory)
+    if (allowDirectory) {
+        *found = kindOfPath(fullPath) != PathKind::None;
         return fullPath;
-    const QFileInfo info(fullPath);
-    if (info.exists() && info.isDir()) {
+    }
+    // One stat per path looked at (Qt's exists and isDir would make two).
+    const PathKind kind = kindOfPath(fullPath);
+    if (kind == PathKind::Folder) {
         const QDir folder(fullPath);
         for (const QString& name : directoryIndexFileNames()) {
-            const QFileInfo index(folder.filePath(name));
-            if (index.exists() && !index.isDir())
-                return index.filePath();
+            const QString index = folder.filePath(name);
+            if (kindOfPath(index) == PathKind::Other) {
+                *found = true;
+                return index;
+            }
         }
         return QString();
     }
+    *found = kind != PathKind::None;
     return fullPath;
 }
 
