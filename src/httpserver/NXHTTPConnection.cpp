@@ -1334,13 +1334,20 @@ QString NXHTTPConnection::passwordForUser(const QString&)
 std::shared_ptr<NXHTTPResponse> NXHTTPConnection::httpResponseForMethod(const QString&,
                                                                         const QString& path)
 {
-    // The path is examined once; the response opens what it found (a file now gone or now a
-    // folder gives no response there either).
-    bool found = false;
-    const QString filePath = filePathForURI(path, false, &found);
-    if (filePath.isNull() || !found)
+    // A file is opened at once, without a look at its path first; only a folder is looked into
+    // for its index file.
+    const QString fullPath = filePathForURI(path, true);
+    if (fullPath.isNull())
         return nullptr;
-    return NXHTTPFileResponse::create(filePath, weak_from_this());
+    NXHTTPFileResponse::Found found = NXHTTPFileResponse::Found::Nothing;
+    if (auto response = NXHTTPFileResponse::createIfFile(fullPath, weak_from_this(), &found))
+        return response;
+    if (found != NXHTTPFileResponse::Found::Folder)
+        return nullptr;
+    const QString index = filePathForURI(path, false);
+    if (index.isNull())
+        return nullptr;
+    return NXHTTPFileResponse::createIfFile(index, weak_from_this(), &found);
 }
 
 QString NXHTTPConnection::requestURI() const
@@ -1390,14 +1397,6 @@ QString NXHTTPConnection::filePathForURI(const QString& path) const
 
 QString NXHTTPConnection::filePathForURI(const QString& path, bool allowDirectory) const
 {
-    bool found = false;
-    return filePathForURI(path, allowDirectory, &found);
-}
-
-QString NXHTTPConnection::filePathForURI(const QString& path, bool allowDirectory,
-                                         bool* found) const
-{
-    *found = false;
     const QString root = config_ ? config_->documentRoot() : QString();
     if (root.isNull()) {
         NX_LOG_WARN("%@[%p]: No configured document root", kThisClass, this);
@@ -1437,24 +1436,19 @@ QString NXHTTPConnection::filePathForURI(const QString& path, bool allowDirector
         NX_LOG_WARN("%@[%p]: Request for file outside document root", kThisClass, this);
         return QString();
     }
-    if (allowDirectory) {
-        *found = kindOfPath(fullPath) != PathKind::None;
+    if (allowDirectory)
         return fullPath;
-    }
     // One stat per path looked at (Qt's exists and isDir would make two).
     const PathKind kind = kindOfPath(fullPath);
     if (kind == PathKind::Folder) {
         const QDir folder(fullPath);
         for (const QString& name : directoryIndexFileNames()) {
             const QString index = folder.filePath(name);
-            if (kindOfPath(index) == PathKind::Other) {
-                *found = true;
+            if (kindOfPath(index) == PathKind::Other)
                 return index;
-            }
         }
         return QString();
     }
-    *found = kind != PathKind::None;
     return fullPath;
 }
 

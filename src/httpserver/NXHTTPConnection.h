@@ -195,9 +195,6 @@ protected:
     void socketDidDisconnect(NXAsyncSocket* socket, const platform::Error& error) override;
 
 private:
-    // As filePathForURI(path, allowDirectory), telling in `found` whether a file (or, when
-    // allowed, a folder) was at the path when it was examined.
-    QString filePathForURI(const QString& path, bool allowDirectory, bool* found) const;
     void startConnection();
     void startReadingRequest();
     void headerLinesArrived(const QByteArray& data);

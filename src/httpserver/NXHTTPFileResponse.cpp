@@ -26,25 +26,43 @@ std::shared_ptr<NXHTTPFileResponse> NXHTTPFileResponse::create(
         NX_LOG_WARN("%@: Init failed - Nil filePath", kThisFile);
         return nullptr;
     }
-    // The file is opened here and its length taken from the descriptor, so the file read is the
-    // file examined whatever happens to the path's links later, without resolving each of them.
-    // One that cannot be opened now is still tried at the first read, which then aborts.
-    const QByteArray encoded = filePath.toUtf8();
-    const int fd = ::open(encoded.constData(), O_RDONLY | O_CLOEXEC);
-    struct stat attributes;
-    if ((fd != -1 ? ::fstat(fd, &attributes) : ::stat(encoded.constData(), &attributes)) != 0) {
+    Found found = Found::Nothing;
+    auto response = createIfFile(filePath, std::move(connection), &found);
+    if (found == Found::Nothing)
         NX_LOG_WARN("%@: Init failed - Unable to get file attributes. filePath: %@", kThisFile,
                     filePath);
+    else if (found == Found::Folder)
+        NX_LOG_WARN("%@: Init failed - A folder is no file. filePath: %@", kThisFile, filePath);
+    return response;
+}
+
+std::shared_ptr<NXHTTPFileResponse> NXHTTPFileResponse::createIfFile(
+    const QString& filePath, std::weak_ptr<NXHTTPResponseConnection> connection, Found* found)
+{
+    *found = Found::Nothing;
+    if (filePath.isNull())
+        return nullptr;
+    // The file is opened here and its length taken from the descriptor, so the file read is the
+    // file examined whatever happens to the path's links later, without resolving each of them.
+    // One that is there but cannot be opened now is still tried at the first read, which then
+    // aborts.
+    const QByteArray encoded = filePath.toUtf8();
+    const int fd = ::open(encoded.constData(), O_RDONLY | O_CLOEXEC);
+    const bool absent = fd == -1 && (errno == ENOENT || errno == ENOTDIR);
+    struct stat attributes;
+    if (absent
+        || (fd != -1 ? ::fstat(fd, &attributes) : ::stat(encoded.constData(), &attributes)) != 0) {
         if (fd != -1)
             ::close(fd);
         return nullptr;
     }
     if (S_ISDIR(attributes.st_mode)) {
-        NX_LOG_WARN("%@: Init failed - A folder is no file. filePath: %@", kThisFile, filePath);
+        *found = Found::Folder;
         if (fd != -1)
             ::close(fd);
         return nullptr;
     }
+    *found = Found::File;
     auto response = std::shared_ptr<NXHTTPFileResponse>(
         new NXHTTPFileResponse(filePath, uint64_t(attributes.st_size), std::move(connection)));
     response->fileFD_ = fd;

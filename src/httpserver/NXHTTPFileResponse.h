@@ -11,6 +11,10 @@ public:
     // Null (with a warning) when the path is null, the file cannot be examined or is a folder.
     static std::shared_ptr<NXHTTPFileResponse> create(
         const QString& filePath, std::weak_ptr<NXHTTPResponseConnection> connection);
+    enum class Found { Nothing, Folder, File };
+    // As create, without a warning, telling what was at the path.
+    static std::shared_ptr<NXHTTPFileResponse> createIfFile(
+        const QString& filePath, std::weak_ptr<NXHTTPResponseConnection> connection, Found* found);
     ~NXHTTPFileResponse() override;
 
     uint64_t contentLength() override { return fileLength_; }
