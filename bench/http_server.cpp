@@ -964,10 +964,17 @@ int main(int argc, char** argv)
         ::setrlimit(RLIMIT_NOFILE, &files);
     }
     platform::setLogSink([](const QString&) {});
-    // For an outside load tool (wrk): both hello servers stay up until this process is stopped.
-    if (argc > 1 && std::strcmp(argv[1], "--serve-hello") == 0) {
-        const Nginx nginx(false, true);
-        const auto server = startOurServer(NXHTTPServer::connectionClass<HelloConnection>());
+    // For an outside load tool (wrk): both hello servers (or, with --serve-files, both servers of
+    // the document root's files) stay up until this process is stopped.
+    const bool serveHello = argc > 1 && std::strcmp(argv[1], "--serve-hello") == 0;
+    const bool serveFiles = argc > 1 && std::strcmp(argv[1], "--serve-files") == 0;
+    if (serveHello || serveFiles) {
+        if (serveFiles)
+            world().ensureFiles();
+        const Nginx nginx(false, serveHello);
+        const auto server = startOurServer(serveHello
+                                               ? NXHTTPServer::connectionClass<HelloConnection>()
+                                               : NXHTTPServer::connectionClass<NXHTTPConnection>());
         if (nginx.error() || !server) {
             std::fprintf(stderr, "%s\n", nginx.error() ? nginx.error() : "the server did not start");
             return 1;
