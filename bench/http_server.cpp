@@ -8,7 +8,8 @@
 // - throughput of a 64 MiB range against the plain download of the same 64 MiB (ours), and of a
 //   256 MiB download over TLS (ours and nginx).
 // Prints the ratios after the run, with the 50th and 99th latency percentiles; the hello loads
-// also run as rounds of both servers in turn, whose ratios hold up on a busy machine.
+// and the 1 KiB file and range replies also run as rounds of both servers in turn, whose ratios
+// hold up on a busy machine.
 #include "BenchLoopback.h"
 #include "TestCertificates.h"
 
@@ -809,12 +810,14 @@ void BM_Alternated(benchmark::State& state)
 {
     const auto kind = Kind(state.range(0));
     const int connections = int(state.range(1));
-    const Nginx nginx(false, true);
+    const bool hello = kind == Hello || kind == HelloNewConnection;
+    const Nginx nginx(false, hello);
     if (nginx.error()) {
         state.SkipWithError(nginx.error());
         return;
     }
-    const auto server = startOurServer(NXHTTPServer::connectionClass<HelloConnection>());
+    const auto server = startOurServer(hello ? NXHTTPServer::connectionClass<HelloConnection>()
+                                             : NXHTTPServer::connectionClass<NXHTTPConnection>());
     if (!server) {
         state.SkipWithError("the server did not start");
         return;
@@ -902,6 +905,8 @@ BENCHMARK(BM_Alternated)
     ->Args({Hello, 16})
     ->Args({HelloNewConnection, 1})
     ->Args({HelloNewConnection, 16})
+    ->Args({SmallFile, 16})
+    ->Args({SmallRange, 16})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 
@@ -964,10 +969,17 @@ int main(int argc, char** argv)
         ::setrlimit(RLIMIT_NOFILE, &files);
     }
     platform::setLogSink([](const QString&) {});
-    // For an outside load tool (wrk): both hello servers stay up until this process is stopped.
-    if (argc > 1 && std::strcmp(argv[1], "--serve-hello") == 0) {
-        const Nginx nginx(false, true);
-        const auto server = startOurServer(NXHTTPServer::connectionClass<HelloConnection>());
+    // For an outside load tool (wrk): both hello servers (or, with --serve-files, both servers of
+    // the document root's files) stay up until this process is stopped.
+    const bool serveHello = argc > 1 && std::strcmp(argv[1], "--serve-hello") == 0;
+    const bool serveFiles = argc > 1 && std::strcmp(argv[1], "--serve-files") == 0;
+    if (serveHello || serveFiles) {
+        if (serveFiles)
+            world().ensureFiles();
+        const Nginx nginx(false, serveHello);
+        const auto server = startOurServer(serveHello
+                                               ? NXHTTPServer::connectionClass<HelloConnection>()
+                                               : NXHTTPServer::connectionClass<NXHTTPConnection>());
         if (nginx.error() || !server) {
             std::fprintf(stderr, "%s\n", nginx.error() ? nginx.error() : "the server did not start");
             return 1;
