@@ -24,6 +24,7 @@
 #include <QThread>
 #include <QFile>
 #include <QProcess>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -37,6 +38,7 @@
 #include <malloc.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <signal.h>
 #include <sys/epoll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -984,6 +986,24 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "%s\n", nginx.error() ? nginx.error() : "the server did not start");
             return 1;
         }
+        // Stopped by a signal, the process would leave nginx running and its folder behind:
+        // the signal ends the event loop instead, so both go with their owners.
+        static int stopPipe[2] = {-1, -1};
+        if (::pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+            std::perror("pipe2");
+            return 1;
+        }
+        QSocketNotifier stopNotifier(stopPipe[0], QSocketNotifier::Read);
+        QObject::connect(&stopNotifier, &QSocketNotifier::activated, &application,
+                         &QCoreApplication::quit);
+        struct sigaction stop {};
+        stop.sa_handler = [](int) {
+            const char byte = 0;
+            [[maybe_unused]] const ssize_t written = ::write(stopPipe[1], &byte, 1);
+        };
+        ::sigemptyset(&stop.sa_mask);
+        ::sigaction(SIGTERM, &stop, nullptr);
+        ::sigaction(SIGINT, &stop, nullptr);
         std::printf("ours %u nginx %u nginx-pid %d\n", unsigned(server->listeningPort()),
                     unsigned(nginx.port()), int(nginx.pid()));
         std::fflush(stdout);
