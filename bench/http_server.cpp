@@ -8,7 +8,8 @@
 // - throughput of a 64 MiB range against the plain download of the same 64 MiB (ours), and of a
 //   256 MiB download over TLS (ours and nginx).
 // Prints the ratios after the run, with the 50th and 99th latency percentiles; the hello loads
-// also run as rounds of both servers in turn, whose ratios hold up on a busy machine.
+// and the 1 KiB file and range replies also run as rounds of both servers in turn, whose ratios
+// hold up on a busy machine.
 #include "BenchLoopback.h"
 #include "TestCertificates.h"
 
@@ -23,6 +24,7 @@
 #include <QThread>
 #include <QFile>
 #include <QProcess>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -36,6 +38,7 @@
 #include <malloc.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <signal.h>
 #include <sys/epoll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -809,12 +812,14 @@ void BM_Alternated(benchmark::State& state)
 {
     const auto kind = Kind(state.range(0));
     const int connections = int(state.range(1));
-    const Nginx nginx(false, true);
+    const bool hello = kind == Hello || kind == HelloNewConnection;
+    const Nginx nginx(false, hello);
     if (nginx.error()) {
         state.SkipWithError(nginx.error());
         return;
     }
-    const auto server = startOurServer(NXHTTPServer::connectionClass<HelloConnection>());
+    const auto server = startOurServer(hello ? NXHTTPServer::connectionClass<HelloConnection>()
+                                             : NXHTTPServer::connectionClass<NXHTTPConnection>());
     if (!server) {
         state.SkipWithError("the server did not start");
         return;
@@ -902,6 +907,8 @@ BENCHMARK(BM_Alternated)
     ->Args({Hello, 16})
     ->Args({HelloNewConnection, 1})
     ->Args({HelloNewConnection, 16})
+    ->Args({SmallFile, 16})
+    ->Args({SmallRange, 16})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 
@@ -964,14 +971,39 @@ int main(int argc, char** argv)
         ::setrlimit(RLIMIT_NOFILE, &files);
     }
     platform::setLogSink([](const QString&) {});
-    // For an outside load tool (wrk): both hello servers stay up until this process is stopped.
-    if (argc > 1 && std::strcmp(argv[1], "--serve-hello") == 0) {
-        const Nginx nginx(false, true);
-        const auto server = startOurServer(NXHTTPServer::connectionClass<HelloConnection>());
+    // For an outside load tool (wrk): both hello servers (or, with --serve-files, both servers of
+    // the document root's files) stay up until this process is stopped.
+    const bool serveHello = argc > 1 && std::strcmp(argv[1], "--serve-hello") == 0;
+    const bool serveFiles = argc > 1 && std::strcmp(argv[1], "--serve-files") == 0;
+    if (serveHello || serveFiles) {
+        if (serveFiles)
+            world().ensureFiles();
+        const Nginx nginx(false, serveHello);
+        const auto server = startOurServer(serveHello
+                                               ? NXHTTPServer::connectionClass<HelloConnection>()
+                                               : NXHTTPServer::connectionClass<NXHTTPConnection>());
         if (nginx.error() || !server) {
             std::fprintf(stderr, "%s\n", nginx.error() ? nginx.error() : "the server did not start");
             return 1;
         }
+        // Stopped by a signal, the process would leave nginx running and its folder behind:
+        // the signal ends the event loop instead, so both go with their owners.
+        static int stopPipe[2] = {-1, -1};
+        if (::pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+            std::perror("pipe2");
+            return 1;
+        }
+        QSocketNotifier stopNotifier(stopPipe[0], QSocketNotifier::Read);
+        QObject::connect(&stopNotifier, &QSocketNotifier::activated, &application,
+                         &QCoreApplication::quit);
+        struct sigaction stop {};
+        stop.sa_handler = [](int) {
+            const char byte = 0;
+            [[maybe_unused]] const ssize_t written = ::write(stopPipe[1], &byte, 1);
+        };
+        ::sigemptyset(&stop.sa_mask);
+        ::sigaction(SIGTERM, &stop, nullptr);
+        ::sigaction(SIGINT, &stop, nullptr);
         std::printf("ours %u nginx %u nginx-pid %d\n", unsigned(server->listeningPort()),
                     unsigned(nginx.port()), int(nginx.pid()));
         std::fflush(stdout);

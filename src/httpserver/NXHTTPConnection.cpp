@@ -18,7 +18,7 @@
 #include "core/TimerSource.h"
 
 #include <QDir>
-#include <QFileInfo>
+#include <QFile>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -28,11 +28,24 @@
 #include <ctime>
 #include <limits>
 #include <string_view>
+#include <sys/stat.h>
 
 namespace {
 
 constexpr int kNXLogSourceLevel = NXLogLevelWarning;
 const QString kThisClass = QStringLiteral("NXHTTPConnection");
+
+enum class PathKind { None, Folder, Other };
+
+// What is at a path, links followed.
+PathKind kindOfPath(const QString& path)
+{
+    struct stat attributes;
+    if (::stat(QFile::encodeName(path).constData(), &attributes) != 0)
+        return PathKind::None;
+    return S_ISDIR(attributes.st_mode) ? PathKind::Folder : PathKind::Other;
+}
+
 constexpr uint64_t kChunkedLength = std::numeric_limits<uint64_t>::max();
 constexpr double kWriteTimeout = 30;
 // Replies up to this size are written with their head at once.
@@ -1321,13 +1334,20 @@ QString NXHTTPConnection::passwordForUser(const QString&)
 std::shared_ptr<NXHTTPResponse> NXHTTPConnection::httpResponseForMethod(const QString&,
                                                                         const QString& path)
 {
-    const QString filePath = filePathForURI(path, false);
-    if (filePath.isNull())
+    // A file is opened at once, without a look at its path first; only a folder is looked into
+    // for its index file.
+    const QString fullPath = filePathForURI(path, true);
+    if (fullPath.isNull())
         return nullptr;
-    const QFileInfo info(filePath);
-    if (!info.exists() || info.isDir())
+    NXHTTPFileResponse::Found found = NXHTTPFileResponse::Found::Nothing;
+    if (auto response = NXHTTPFileResponse::createIfFile(fullPath, weak_from_this(), &found))
+        return response;
+    if (found != NXHTTPFileResponse::Found::Folder)
         return nullptr;
-    return NXHTTPFileResponse::create(filePath, weak_from_this());
+    const QString index = filePathForURI(path, false);
+    if (index.isNull())
+        return nullptr;
+    return NXHTTPFileResponse::createIfFile(index, weak_from_this(), &found);
 }
 
 QString NXHTTPConnection::requestURI() const
@@ -1418,13 +1438,14 @@ QString NXHTTPConnection::filePathForURI(const QString& path, bool allowDirector
     }
     if (allowDirectory)
         return fullPath;
-    const QFileInfo info(fullPath);
-    if (info.exists() && info.isDir()) {
+    // One stat per path looked at (Qt's exists and isDir would make two).
+    const PathKind kind = kindOfPath(fullPath);
+    if (kind == PathKind::Folder) {
         const QDir folder(fullPath);
         for (const QString& name : directoryIndexFileNames()) {
-            const QFileInfo index(folder.filePath(name));
-            if (index.exists() && !index.isDir())
-                return index.filePath();
+            const QString index = folder.filePath(name);
+            if (kindOfPath(index) == PathKind::Other)
+                return index;
         }
         return QString();
     }

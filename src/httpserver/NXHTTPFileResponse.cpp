@@ -4,8 +4,6 @@
 
 #include "log/NXLogReport.h"
 
-#include <QFileInfo>
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -28,19 +26,58 @@ std::shared_ptr<NXHTTPFileResponse> NXHTTPFileResponse::create(
         NX_LOG_WARN("%@: Init failed - Nil filePath", kThisFile);
         return nullptr;
     }
-    // Links are resolved so that the path read is the path checked.
-    QString path = filePath;
-    char resolved[PATH_MAX];
-    if (::realpath(filePath.toUtf8().constData(), resolved))
-        path = QString::fromUtf8(resolved);
-    struct stat attributes;
-    if (::stat(path.toUtf8().constData(), &attributes) != 0) {
+    Found found = Found::Nothing;
+    auto response = createIfFile(filePath, std::move(connection), &found);
+    if (found == Found::Nothing)
         NX_LOG_WARN("%@: Init failed - Unable to get file attributes. filePath: %@", kThisFile,
-                    path);
+                    filePath);
+    else if (found == Found::Folder)
+        NX_LOG_WARN("%@: Init failed - A folder is no file. filePath: %@", kThisFile, filePath);
+    return response;
+}
+
+std::shared_ptr<NXHTTPFileResponse> NXHTTPFileResponse::createIfFile(
+    const QString& filePath, std::weak_ptr<NXHTTPResponseConnection> connection, Found* found)
+{
+    *found = Found::Nothing;
+    if (filePath.isNull())
+        return nullptr;
+    // The file is opened here and its length taken from the descriptor, so the file read is the
+    // file examined whatever happens to the path's links later, without resolving each of them.
+    // One that is there but cannot be opened now is still tried at the first read, which then
+    // aborts.
+    const QByteArray encoded = filePath.toUtf8();
+    const int fd = ::open(encoded.constData(), O_RDONLY | O_CLOEXEC);
+    const bool absent = fd == -1 && (errno == ENOENT || errno == ENOTDIR);
+    struct stat attributes;
+    if (absent
+        || (fd != -1 ? ::fstat(fd, &attributes) : ::stat(encoded.constData(), &attributes)) != 0) {
+        if (fd != -1)
+            ::close(fd);
         return nullptr;
     }
-    return std::shared_ptr<NXHTTPFileResponse>(
-        new NXHTTPFileResponse(path, uint64_t(attributes.st_size), std::move(connection)));
+    if (S_ISDIR(attributes.st_mode)) {
+        *found = Found::Folder;
+        if (fd != -1)
+            ::close(fd);
+        return nullptr;
+    }
+    *found = Found::File;
+    auto response = std::shared_ptr<NXHTTPFileResponse>(
+        new NXHTTPFileResponse(filePath, uint64_t(attributes.st_size), std::move(connection)));
+    response->fileFD_ = fd;
+    return response;
+}
+
+const QString& NXHTTPFileResponse::filePath() const
+{
+    if (!pathResolved_) {
+        pathResolved_ = true;
+        char resolved[PATH_MAX];
+        if (::realpath(filePath_.toUtf8().constData(), resolved))
+            filePath_ = QString::fromUtf8(resolved);
+    }
+    return filePath_;
 }
 
 NXHTTPFileResponse::NXHTTPFileResponse(QString path, uint64_t length,
@@ -83,12 +120,8 @@ void NXHTTPFileResponse::setOffset(uint64_t offset)
 {
     if (!openFileIfNeeded())
         return;
+    // Reads say where they read from, so the offset needs no seek of its own.
     fileOffset_ = offset;
-    if (::lseek(fileFD_, off_t(offset), SEEK_SET) == -1) {
-        NX_LOG_ERROR("%@[%p]: lseek failed - errno(%i) filePath(%@)", kThisFile, this, errno,
-                     filePath_);
-        abort();
-    }
 }
 
 QByteArray NXHTTPFileResponse::readDataOfLength(uint64_t length)
@@ -97,9 +130,9 @@ QByteArray NXHTTPFileResponse::readDataOfLength(uint64_t length)
         return QByteArray();
     const uint64_t remaining = fileLength_ > fileOffset_ ? fileLength_ - fileOffset_ : 0;
     const uint64_t toRead = std::min(length, remaining);
-    if (buffer_.size() < toRead)
-        buffer_.resize(toRead); // the buffer only grows and is reused
-    const ssize_t result = ::read(fileFD_, buffer_.data(), size_t(toRead));
+    // Read straight into the bytes handed out: no buffer of our own and no copy.
+    QByteArray data(qsizetype(toRead), Qt::Uninitialized);
+    const ssize_t result = ::pread(fileFD_, data.data(), size_t(toRead), off_t(fileOffset_));
     if (result < 0) {
         NX_LOG_ERROR("%@: Error(%i) reading file(%@)", kThisFile, errno, filePath_);
         abort();
@@ -111,5 +144,7 @@ QByteArray NXHTTPFileResponse::readDataOfLength(uint64_t length)
         return QByteArray();
     }
     fileOffset_ += uint64_t(result);
-    return QByteArray(buffer_.data(), qsizetype(result));
+    if (uint64_t(result) < toRead)
+        data.truncate(qsizetype(result));
+    return data;
 }

@@ -13,7 +13,9 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 namespace platform {
 namespace {
@@ -54,49 +56,69 @@ QList<xcb_window_t> roots(xcb_connection_t* connection)
     return windows;
 }
 
-// The key codes that give `keysym` without a level shift or with Shift, as the server maps them
-// now.
-QList<uint8_t> keyCodesOf(xcb_connection_t* connection, uint32_t keysym)
-{
-    const xcb_setup_t* setup = xcb_get_setup(connection);
-    const int count = setup->max_keycode - setup->min_keycode + 1;
-    xcb_get_keyboard_mapping_reply_t* reply = xcb_get_keyboard_mapping_reply(
-        connection, xcb_get_keyboard_mapping(connection, setup->min_keycode, uint8_t(count)),
-        nullptr);
-    QList<uint8_t> codes;
-    if (!reply)
-        return codes;
-    const int perCode = reply->keysyms_per_keycode;
-    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(reply);
-    for (int code = 0; code < count && perCode > 0; ++code)
-        for (int level = 0; level < std::min(perCode, 2); ++level)
-            if (syms[code * perCode + level] == keysym) {
-                codes.append(uint8_t(setup->min_keycode + code));
-                break;
-            }
-    std::free(reply);
-    return codes;
-}
+// The server's keyboard and modifier maps, asked for together so that both answers come back in
+// one round trip; the keyboard map is read once for every key looked up in it.
+class ServerKeyMaps {
+public:
+    explicit ServerKeyMaps(xcb_connection_t* connection)
+        : setup_(xcb_get_setup(connection))
+    {
+        const int count = setup_->max_keycode - setup_->min_keycode + 1;
+        const auto keyboardCookie
+            = xcb_get_keyboard_mapping(connection, setup_->min_keycode, uint8_t(count));
+        const auto modifierCookie = xcb_get_modifier_mapping(connection);
+        keyboard_ = xcb_get_keyboard_mapping_reply(connection, keyboardCookie, nullptr);
+        modifiers_ = xcb_get_modifier_mapping_reply(connection, modifierCookie, nullptr);
+    }
+    ~ServerKeyMaps()
+    {
+        std::free(keyboard_);
+        std::free(modifiers_);
+    }
+    ServerKeyMaps(const ServerKeyMaps&) = delete;
+    ServerKeyMaps& operator=(const ServerKeyMaps&) = delete;
 
-// The modifier mask that Num Lock sets (it differs between keyboard maps); 0 when none.
-uint16_t numLockMask(xcb_connection_t* connection)
-{
-    const QList<uint8_t> numLock = keyCodesOf(connection, NumLockKeysym);
-    xcb_get_modifier_mapping_reply_t* reply = xcb_get_modifier_mapping_reply(
-        connection, xcb_get_modifier_mapping(connection), nullptr);
-    if (!reply)
-        return 0;
-    uint16_t mask = 0;
-    const int perModifier = reply->keycodes_per_modifier;
-    const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(reply);
-    for (int modifier = 0; modifier < 8; ++modifier)
-        for (int i = 0; i < perModifier; ++i)
-            if (codes[modifier * perModifier + i] != 0
-                && numLock.contains(codes[modifier * perModifier + i]))
-                mask |= uint16_t(1 << modifier);
-    std::free(reply);
-    return mask;
-}
+    // The key codes that give `keysym` without a level shift or with Shift, as the server maps
+    // them now.
+    QList<uint8_t> keyCodesOf(uint32_t keysym) const
+    {
+        QList<uint8_t> codes;
+        if (!keyboard_)
+            return codes;
+        const int count = setup_->max_keycode - setup_->min_keycode + 1;
+        const int perCode = keyboard_->keysyms_per_keycode;
+        const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(keyboard_);
+        for (int code = 0; code < count && perCode > 0; ++code)
+            for (int level = 0; level < std::min(perCode, 2); ++level)
+                if (syms[code * perCode + level] == keysym) {
+                    codes.append(uint8_t(setup_->min_keycode + code));
+                    break;
+                }
+        return codes;
+    }
+
+    // The modifier mask that Num Lock sets (it differs between keyboard maps); 0 when none.
+    uint16_t numLockMask() const
+    {
+        if (!modifiers_)
+            return 0;
+        const QList<uint8_t> numLock = keyCodesOf(NumLockKeysym);
+        uint16_t mask = 0;
+        const int perModifier = modifiers_->keycodes_per_modifier;
+        const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(modifiers_);
+        for (int modifier = 0; modifier < 8; ++modifier)
+            for (int i = 0; i < perModifier; ++i)
+                if (codes[modifier * perModifier + i] != 0
+                    && numLock.contains(codes[modifier * perModifier + i]))
+                    mask |= uint16_t(1 << modifier);
+        return mask;
+    }
+
+private:
+    const xcb_setup_t* setup_;
+    xcb_get_keyboard_mapping_reply_t* keyboard_ = nullptr;
+    xcb_get_modifier_mapping_reply_t* modifiers_ = nullptr;
+};
 
 // The lock modifiers a press may carry besides the combination's own.
 QList<uint16_t> lockCombinations(uint16_t numLock)
@@ -246,7 +268,10 @@ bool GlobalHotKey::grab()
 {
     xcb_connection_t* connection = x11::connection();
     const uint32_t sym = keysym(keyCode_);
-    const QList<uint8_t> codes = sym ? keyCodesOf(connection, sym) : QList<uint8_t>();
+    std::optional<ServerKeyMaps> maps;
+    if (sym)
+        maps.emplace(connection);
+    const QList<uint8_t> codes = maps ? maps->keyCodesOf(sym) : QList<uint8_t>();
     const QString name = describe(keyCode_, modifierFlags_);
     if (codes.isEmpty()) {
         platform::log(QStringLiteral("WARNING: The quick-entry key %1 is not on this keyboard; "
@@ -255,7 +280,7 @@ bool GlobalHotKey::grab()
         return false;
     }
     grabbedModifiers_ = xModifiers(modifierFlags_);
-    numLockMask_ = numLockMask(connection);
+    numLockMask_ = maps->numLockMask();
     QList<xcb_void_cookie_t> cookies;
     for (xcb_window_t root : roots(connection))
         for (uint8_t code : codes)

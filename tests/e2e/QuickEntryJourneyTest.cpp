@@ -118,6 +118,27 @@ TEST(QuickEntryJourney, TheKeyAnywhereThenTheLauncherAction)
     ASSERT_TRUE(app.waitForExit(30000)) << qPrintable(app.lines().join('\n'));
 }
 
+TEST(QuickEntryJourney, TheKeyWorksWithNumLockOn)
+{
+    VirtualDisplay display;
+    ASSERT_TRUE(display.isRunning()) << qPrintable(display.error());
+    HostProgram app(display, QStringLiteral(BRIVANTA_APP), {}, environment(), true);
+    const auto report = [&] { return lastReport(app.lines()).join('\n'); };
+    ASSERT_TRUE(waitForReportLines(app, {"tool FOCUS/Today"})) << qPrintable(report());
+    // Num Lock adds its modifier to every key pressed after it: the key is taken with it too.
+    ASSERT_TRUE(display.key({"Num_Lock"}));
+    ASSERT_TRUE(display.key({"ctrl+super+period"}));
+    ASSERT_TRUE(waitForReport(app, quickEntryShown)) << qPrintable(report());
+    ASSERT_TRUE(display.key({"Escape"}));
+    ASSERT_TRUE(waitForReport(app, [](const QStringList& r) { return !quickEntryShown(r); }))
+        << qPrintable(report());
+    ASSERT_TRUE(display.key({"Num_Lock"}));
+
+    ASSERT_TRUE(focusWindow(display, QStringLiteral("^Brivanta$")));
+    ASSERT_TRUE(display.key({"ctrl+q"}));
+    ASSERT_TRUE(app.waitForExit(30000)) << qPrintable(app.lines().join('\n'));
+}
+
 TEST(QuickEntryJourney, ALinkAddsAnInboxTaskAndHandedTextOpensQuickEntry)
 {
     VirtualDisplay display;

@@ -108,6 +108,37 @@ TEST_F(HTTPResponseTest, FileResponseReadsFromAnOffsetAndResolvesLinks)
     EXPECT_FALSE(NXHTTPFileResponse::create(QString(), connection));
 }
 
+TEST_F(HTTPResponseTest, FileResponseReadsEachPieceFromWhereTheOffsetWasLastSet)
+{
+    const QString path = writeFile(QStringLiteral("digits.txt"), "0123456789");
+    struct Step {
+        int64_t offset; // -1: no new offset, the read goes on from the last one
+        uint64_t length;
+        QByteArray expected;
+    };
+    const Step steps[] = {
+        {-1, 3, "012"}, {-1, 3, "345"}, {8, 1, "8"}, {2, 2, "23"}, {-1, 100, "456789"},
+        {0, 10, "0123456789"}, {9, 5, "9"},
+    };
+    auto response = NXHTTPFileResponse::create(path, connection);
+    ASSERT_TRUE(response);
+    for (const Step& step : steps) {
+        if (step.offset >= 0)
+            response->setOffset(uint64_t(step.offset));
+        EXPECT_EQ(response->readDataOfLength(step.length), step.expected)
+            << "offset " << step.offset << " length " << step.length;
+    }
+    EXPECT_TRUE(response->isDone());
+    // The file read is the one found when the reply was made, though its path has since gone.
+    auto early = NXHTTPFileResponse::create(path, connection);
+    ASSERT_TRUE(early);
+    ASSERT_TRUE(QFile::remove(path));
+    EXPECT_EQ(early->readDataOfLength(100), "0123456789");
+    EXPECT_EQ(connection->aborts, 0);
+    // A folder is no file to reply with.
+    EXPECT_FALSE(NXHTTPFileResponse::create(dir.path(), connection));
+}
+
 TEST_F(HTTPResponseTest, FileThatShrinksEndsInReadEOFAndAnAbort)
 {
     const QString path = writeFile(QStringLiteral("shrink.txt"), QByteArray(100, 'x'));

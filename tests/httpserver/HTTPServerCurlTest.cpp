@@ -175,6 +175,8 @@ TEST_F(HTTPServerCurlTest, RequestsCannotLeaveTheDocumentRoot)
         {"/linked.txt", 200, "alpha"},
         {"/a.txt?query=1", 200, "alpha"},
         {"/sub/", 404, ""},
+        {"/sub", 404, ""},
+        {"/sub/b.txt", 200, "beta"},
         {"/../secret.txt", 404, ""},
         {"/%2e%2e/secret.txt", 404, ""},
         {"/%2E%2E/secret.txt", 404, ""},
