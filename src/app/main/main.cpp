@@ -34,6 +34,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScopeGuard>
+#include <QThread>
 
 #include <cstdio>
 #include <memory>
@@ -69,6 +70,9 @@ QStringList takeVerbose(QStringList arguments)
 
 int main(int argc, char** argv)
 {
+    // Qt takes the first thread that asks for its thread data as the main one, and the start's
+    // threads below make Qt objects before QApplication: this thread asks first.
+    QThread::currentThread();
     BVTestProbe::mark("main");
     // Ends after every other object of main's: their ends may hand the HTTP client's thread a
     // cancellation, and the process must not end (and destroy what that work uses) under it.
