@@ -435,12 +435,11 @@ bool BVBrivantaApplicationDelegate::openDatabase(QString* error)
         return false;
     }
     // The sidebar's counts, asked for first (by the sidebar below), Today's lists and count,
-    // which the start shows, and the project and category choice sets its rows name projects
-    // and categories from are read meanwhile, and the width of the rows' due column measured.
+    // which the start shows, and the project choice sets its rows name projects from are read
+    // meanwhile, and the width of the rows' due column measured.
     BVObjectManager::countSidebarTasksAhead();
     BVObjectManager::readTodayListsAhead();
     BVObjectManager::readProjectChoiceSetsAhead();
-    BVObjectManager::readCategoryChoiceSetAhead();
     BVMacTaskOverviewCell::measureDueColumnAhead();
     return true;
 }

@@ -74,8 +74,6 @@ public:
     static void countSidebarTasksAhead();
     // Reads projectChoiceSet and the sets built with it the same way, for the start's first rows.
     static void readProjectChoiceSetsAhead();
-    // Reads categoryChoiceSet the same way, for the categories the start's first rows show.
-    static void readCategoryChoiceSetAhead();
     static BVTaskList myDueTodayTasks();
     static BVTaskList flaggedDueTodayTasks();
     static BVTaskList myDueTomorrowTasks();

@@ -330,30 +330,6 @@ std::shared_ptr<EXChoiceListSection> projectFilterSection(ProjectLoads& loads,
     return section;
 }
 
-// The category choice set as `broker` reads it now. The categories are loaded in a few
-// statements rather than one per category; if that fails, one by one through `loadOne`, or not
-// at all without one (none then).
-std::optional<std::shared_ptr<EXChoiceList>>
-readCategoryChoiceSet(EXBroker& broker,
-                      const std::function<std::shared_ptr<BVCategory>(int64_t)>& loadOne = {})
-{
-    auto set = std::make_shared<EXChoiceList>();
-    const auto ids = BVCategory::listAllIdsWithBroker(broker);
-    if (!ids && !loadOne)
-        return std::nullopt;
-    const std::vector<int64_t> listed = ids.value_or(std::vector<int64_t>());
-    const auto loaded = broker.loadObjectsForDescriptor(BVCategory::categoryDescriptor(), listed);
-    const bool whole = loaded && loaded->size() == listed.size();
-    if (!whole && !loadOne)
-        return std::nullopt;
-    for (size_t i = 0; i < listed.size(); ++i)
-        if (const auto category = whole ? std::dynamic_pointer_cast<BVCategory>((*loaded)[i])
-                                        : loadOne(listed[i]))
-            set->addItemWithTitle(BVObjectManager::displayTitle(category->name()),
-                                  category->indicator(), QString::number(category->oid()));
-    return set;
-}
-
 // The project choice sets as `broker` reads them now; `loads` loads over the same broker.
 // `complete`, when given, tells whether every list of projects could be read.
 ProjectChoiceSets
@@ -725,13 +701,6 @@ void BVObjectManager::readProjectChoiceSetsAhead()
             ProjectChoiceSets sets = readProjectChoiceSets(broker, loads, &complete);
             return complete ? std::optional<ProjectChoiceSets>(std::move(sets)) : std::nullopt;
         });
-}
-
-void BVObjectManager::readCategoryChoiceSetAhead()
-{
-    readAhead<std::shared_ptr<EXChoiceList>>(
-        state().categoryChoiceSetAhead, {0},
-        [](EXBroker& broker, int64_t) { return readCategoryChoiceSet(broker); });
 }
 
 // ---- Task lists --------------------------------------------------------------------------------
@@ -1237,10 +1206,17 @@ std::vector<int64_t> BVObjectManager::projectsByNameWithStatus(int64_t status)
 
 bool BVObjectManager::cacheCategoryChoiceSet()
 {
-    std::optional<std::shared_ptr<EXChoiceList>> set = takeCategoryChoiceSetAhead();
-    if (!set)
-        set = readCategoryChoiceSet(broker(), [](int64_t oid) { return categoryWithId(int32_t(oid)); });
-    state().categoryChoiceSet = *set;
+    auto set = std::make_shared<EXChoiceList>();
+    const auto ids = BVCategory::listAllIdsWithBroker(broker()).value_or(std::vector<int64_t>());
+    // In a few statements rather than one per category; one by one if that fails.
+    const auto loaded = broker().loadObjectsForDescriptor(BVCategory::categoryDescriptor(), ids);
+    for (size_t i = 0; i < ids.size(); ++i)
+        if (const auto category = loaded && loaded->size() == ids.size()
+                ? std::dynamic_pointer_cast<BVCategory>((*loaded)[i])
+                : categoryWithId(int32_t(ids[i])))
+            set->addItemWithTitle(displayTitle(category->name()), category->indicator(),
+                                  QString::number(category->oid()));
+    state().categoryChoiceSet = set;
     return true;
 }
 
@@ -1346,16 +1322,10 @@ std::optional<ProjectChoiceSets> takeProjectChoiceSetsAhead()
     return takeAhead(state().projectChoiceSetsAhead, 0);
 }
 
-std::optional<std::shared_ptr<EXChoiceList>> takeCategoryChoiceSetAhead()
-{
-    return takeAhead(state().categoryChoiceSetAhead, 0);
-}
-
 void dropReadsAhead()
 {
     dropAhead(state().countsAhead);
     dropAhead(state().projectChoiceSetsAhead);
-    dropAhead(state().categoryChoiceSetAhead);
     dropListsAhead();
 }
 

@@ -821,29 +821,24 @@ TEST_F(ObjectManagerTest, ProjectChoiceSetsShowEachProjectsIconAndLoadEachObject
         EXPECT_EQ(trace.count(" FROM bv_category WHERE bv_oid = ?"), 0);
     }
 
-    // The category set, read in bulk too, keeps the categories' order, their names and icons;
-    // read here, and read ahead over a connection of its own (no statement here then).
+    // The category set, read in bulk too, keeps the categories' order, their names and icons.
     const auto categoryIds = BVCategory::listAllIdsWithBroker(*db.broker);
     ASSERT_TRUE(categoryIds);
-    for (const bool ahead : {false, true}) {
-        SCOPED_TRACE(ahead ? "read ahead" : "read here");
-        readAheadIf(ahead, &BVObjectManager::readCategoryChoiceSetAhead);
-        SqlTrace trace(db.broker->session());
-        ASSERT_TRUE(BVObjectManager::cacheCategoryChoiceSet());
-        const auto categorySet = BVObjectManager::categoryChoiceSet();
-        // The ids and the categories, or nothing when read ahead; none one by one.
-        EXPECT_EQ(trace.count(" FROM bv_category"), ahead ? 0 : 2);
-        EXPECT_EQ(trace.count(" FROM bv_category WHERE bv_oid = ?"), 0);
-        ASSERT_EQ(categorySet->itemCount(), int64_t(categoryIds->size()));
-        for (size_t i = 0; i < categoryIds->size(); ++i) {
-            const auto category = BVObjectManager::categoryWithId(int32_t((*categoryIds)[i]));
-            ASSERT_TRUE(category);
-            EXPECT_EQ(categorySet->valueForItemAtIndex(int64_t(i)),
-                      QVariant(QString::number(category->oid())));
-            EXPECT_EQ(categorySet->titleForItemAtIndex(int64_t(i)),
-                      BVObjectManager::displayTitle(category->name()));
-            EXPECT_EQ(categorySet->itemAtIndex(int64_t(i))->iconIndex(), category->indicator());
-        }
+    SqlTrace trace(db.broker->session());
+    ASSERT_TRUE(BVObjectManager::cacheCategoryChoiceSet());
+    const auto categorySet = BVObjectManager::categoryChoiceSet();
+    // The ids and the categories; none one by one.
+    EXPECT_EQ(trace.count(" FROM bv_category"), 2);
+    EXPECT_EQ(trace.count(" FROM bv_category WHERE bv_oid = ?"), 0);
+    ASSERT_EQ(categorySet->itemCount(), int64_t(categoryIds->size()));
+    for (size_t i = 0; i < categoryIds->size(); ++i) {
+        const auto category = BVObjectManager::categoryWithId(int32_t((*categoryIds)[i]));
+        ASSERT_TRUE(category);
+        EXPECT_EQ(categorySet->valueForItemAtIndex(int64_t(i)),
+                  QVariant(QString::number(category->oid())));
+        EXPECT_EQ(categorySet->titleForItemAtIndex(int64_t(i)),
+                  BVObjectManager::displayTitle(category->name()));
+        EXPECT_EQ(categorySet->itemAtIndex(int64_t(i))->iconIndex(), category->indicator());
     }
 }
 
