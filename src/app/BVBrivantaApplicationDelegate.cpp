@@ -436,11 +436,10 @@ bool BVBrivantaApplicationDelegate::openDatabase(QString* error)
     }
     // The sidebar's counts, asked for first (by the sidebar below), Today's lists and count,
     // which the start shows, and the project choice sets its rows name projects from are read
-    // meanwhile, and the width of the rows' due column measured.
+    // meanwhile.
     BVObjectManager::countSidebarTasksAhead();
     BVObjectManager::readTodayListsAhead();
     BVObjectManager::readProjectChoiceSetsAhead();
-    BVMacTaskOverviewCell::measureDueColumnAhead();
     return true;
 }
 

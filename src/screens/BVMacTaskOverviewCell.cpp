@@ -32,7 +32,6 @@
 
 #include <QFontMetricsF>
 #include <QLocale>
-#include <QThreadPool>
 #include <QTimeZone>
 #include <QPainter>
 #include <QPainterPath>
@@ -40,9 +39,7 @@
 
 #include <cmath>
 #include <functional>
-#include <mutex>
 #include <string>
-#include <utility>
 
 #include <unicode/locid.h>
 
@@ -895,34 +892,29 @@ double BVMacTaskOverviewCell::Strip::width() const
         + (assigned ? assignedWidth : 0);
 }
 
-namespace {
-
-// What the due column's width depends on. The font is only compared: one measured with on
-// another thread would keep that thread's font data, so the measure uses a font of its own.
-struct DueColumn {
-    QFont font;
-    QLocale locale;
-    std::string calendarLocale;
-    int64_t style = -1;
-    double width = 0;
-    bool operator==(const DueColumn& other) const
-    {
-        return style == other.style && font == other.font && locale == other.locale
-            && calendarLocale == other.calendarLocale;
-    }
-};
-
-// The field's font and style, known without building it: a row that draws its controls has
-// none.
-DueColumn dueColumnNow()
+double BVMacTaskOverviewCell::dueColumnWidth() const
 {
-    return {dueFont(), QLocale(), icu::Locale::getDefault().getName(),
-            int64_t(EXDateStyleFormat().dateStyle())};
-}
-
-double measuredDueColumnWidth()
-{
+    // Measured once per font, locale and style: every row of a list asks, twice.
+    struct Measured {
+        QFont font;
+        QLocale locale;
+        std::string calendarLocale;
+        int64_t style = -1;
+        double width = 0;
+        bool operator==(const Measured& other) const
+        {
+            return style == other.style && font == other.font && locale == other.locale
+                && calendarLocale == other.calendarLocale;
+        }
+    };
+    static std::optional<Measured> last;
+    // The field's font and style, known without building it: a row that draws its controls
+    // has none.
     const EXDateStyleFormat format;
+    Measured now {dueFont(), QLocale(), icu::Locale::getDefault().getName(),
+                  int64_t(format.dateStyle())};
+    if (last && *last == now)
+        return last->width;
     const EXCalendar calendar = EXCalendar::currentCalendar();
     const QDateTime today = EXDateFactory::today(calendar);
     QStringList texts {EXLocalizable::localize(QStringLiteral("DateToday")),
@@ -935,44 +927,12 @@ double measuredDueColumnWidth()
     for (int month = 1; month <= 12; ++month)
         texts << format.stringFromDate(
             QDateTime(QDate(base.year() + 1, month, 28), QTime(12, 0), today.timeZone()));
-    const QFontMetricsF metrics(dueFont());
+    const QFontMetricsF metrics(now.font);
     double widest = 0;
     for (const QString& text : texts)
         widest = std::max(widest, metrics.horizontalAdvance(text));
     // The field draws its text 2 points in from each side.
-    return std::max(80.0, std::ceil(widest) + 6);
-}
-
-// The width measured ahead, off the main thread, and taken by the first row that asks.
-std::mutex dueColumnAheadMutex;
-std::optional<DueColumn> dueColumnAhead;
-
-} // namespace
-
-void BVMacTaskOverviewCell::measureDueColumnAhead()
-{
-    QThreadPool::globalInstance()->start([] {
-        DueColumn measured = dueColumnNow();
-        measured.width = measuredDueColumnWidth();
-        const std::lock_guard lock(dueColumnAheadMutex);
-        dueColumnAhead = std::move(measured);
-    });
-}
-
-double BVMacTaskOverviewCell::dueColumnWidth() const
-{
-    // Measured once per font, locale and style: every row of a list asks, twice.
-    static std::optional<DueColumn> last;
-    DueColumn now = dueColumnNow();
-    if (last && *last == now)
-        return last->width;
-    std::optional<DueColumn> ahead;
-    {
-        // Not waited for: a row asking while it is measured measures it too.
-        const std::lock_guard lock(dueColumnAheadMutex);
-        ahead = std::exchange(dueColumnAhead, std::nullopt);
-    }
-    now.width = ahead && *ahead == now ? ahead->width : measuredDueColumnWidth();
+    now.width = std::max(80.0, std::ceil(widest) + 6);
     last = std::move(now);
     return last->width;
 }

@@ -80,8 +80,6 @@ public:
     // The due column's width: the longest day text of the locale's format in the field's font
     // ("Wednesday", "Sep 28, 2026", "28.09.2026"), at least 80 points.
     double dueColumnWidth() const;
-    // Measures that width on a pool thread, for the first list's rows to find measured.
-    static void measureDueColumnAhead();
 
     // The controls at the right of the title, from the right edge: flag, priority, due date with
     // its repeat and reminder indicators, notes indicator, assignee. With room to spare they take

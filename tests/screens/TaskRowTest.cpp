@@ -26,13 +26,10 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <map>
-#include <string>
 
 namespace {
 
@@ -236,35 +233,6 @@ TEST_F(TaskRowTest, RowHeights)
     EXPECT_EQ(shown->descriptionView()->frame().y(),
               shown->projectChoiceView()->frame().bottom() + 2);
     EXPECT_EQ(row(noNotes)->frame().height(), hidden);
-}
-
-TEST_F(TaskRowTest, ARowTakesTheDueColumnMeasuredAheadOnlyInTheLocaleItWasMeasuredIn)
-{
-    auto cell = row(stored(QStringLiteral("Call")));
-    const auto widthIn = [&](const char* locale) {
-        ZoneAndLocale zone("Europe/Berlin", locale);
-        return cell->dueColumnWidth();
-    };
-    // Measured on this thread with nothing measured ahead; before each case a third locale is
-    // asked for, so that the width kept from the last row is none of these.
-    QThreadPool::globalInstance()->waitForDone();
-    const std::map<std::string, double> here {{"en_US", widthIn("en_US")},
-                                              {"pt_BR", widthIn("pt_BR")}};
-    ASSERT_NE(here.at("en_US"), here.at("pt_BR"));
-    struct Case {
-        const char* measuredIn;
-        const char* askedIn;
-    };
-    for (const Case& c : {Case {"en_US", "en_US"}, Case {"en_US", "pt_BR"},
-                          Case {"pt_BR", "en_US"}, Case {"pt_BR", "pt_BR"}}) {
-        widthIn("fr_FR");
-        {
-            ZoneAndLocale zone("Europe/Berlin", c.measuredIn);
-            BVMacTaskOverviewCell::measureDueColumnAhead();
-            QThreadPool::globalInstance()->waitForDone();
-        }
-        EXPECT_EQ(widthIn(c.askedIn), here.at(c.askedIn)) << c.measuredIn << " " << c.askedIn;
-    }
 }
 
 TEST_F(TaskRowTest, NarrowRowsKeepTheTitleReadableAndTheDateWhole)
