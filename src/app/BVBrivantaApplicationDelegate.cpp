@@ -681,8 +681,9 @@ void BVBrivantaApplicationDelegate::applicationDidFinishLaunching()
     window_->raise();
     window_->activateWindow();
 
-    if (seams_.placeQuickEntryPanel)
-        seams_.placeQuickEntryPanel();
+    // Placed where it is made (quick entry asked for, or its frame stored at the end): making
+    // and measuring it here held the first picture back by an X round trip.
+    BVMacPanelManager::setQuickEntryPlacement(seams_.placeQuickEntryPanel);
     {
         // The first tool's lists and rows are read in one burst: one read transaction. It ends
         // before the event loop turns and before the sync threads start.

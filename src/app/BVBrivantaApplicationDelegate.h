@@ -21,6 +21,7 @@
 
 class BVMacAnimatedImageView;
 class BVMacBorderView;
+class BVMacDetailPanel;
 class BVCloudSyncingController;
 class BVMacGlobalSyncAction;
 class BVMacToolbar;
@@ -65,8 +66,8 @@ public:
         // Launch and termination: the notification bridge.
         std::function<void()> startNotifications;
         std::function<void()> stopNotifications;
-        // Launch: the quick-entry panel's place; termination: storing its frame.
-        std::function<void()> placeQuickEntryPanel;
+        // The quick-entry panel's place, where it is made; termination: storing its frame.
+        std::function<void(BVMacDetailPanel&)> placeQuickEntryPanel;
         std::function<void()> saveQuickEntryPanelFrame;
         // Launch: drops on the main window, the Services entry and the link handler.
         std::function<void(BVMainWindow*)> registerOutsideEntryPoints;

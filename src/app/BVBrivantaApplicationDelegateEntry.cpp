@@ -94,9 +94,8 @@ void BVBrivantaApplicationDelegate::installEntryPointSeams()
         if (quickEntryHotkey_)
             quickEntryHotkey_->setKeyCombo(keyCode, modifierFlags);
     };
-    seams_.placeQuickEntryPanel = [] {
-        BVMacDetailPanel* panel = BVMacPanelManager::quickEntryPanel();
-        const QSize size = panel->frameGeometry().size();
+    seams_.placeQuickEntryPanel = [](BVMacDetailPanel& panel) {
+        const QSize size = panel.frameGeometry().size();
         const double x = BVPreferences::quickEntryX();
         const double y = BVPreferences::quickEntryY();
         // A zero coordinate counts as nothing stored: the panel opens centred.
@@ -107,7 +106,7 @@ void BVBrivantaApplicationDelegate::installEntryPointSeams()
                 primaryGeometry());
         qsizetype primary = 0;
         const QList<QRect> areas = availableAreas(&primary);
-        panel->move(BVWindowPlacement::placedFrame(stored, size, areas, primary).topLeft());
+        panel.move(BVWindowPlacement::placedFrame(stored, size, areas, primary).topLeft());
     };
     seams_.saveQuickEntryPanelFrame = [] {
         const QRect stored = BVWindowPlacement::toStored(

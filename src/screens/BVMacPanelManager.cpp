@@ -17,6 +17,7 @@ struct Panels {
     // Top-level windows: the application deletes them when it ends, if nothing did before.
     QPointer<BVMacDetailPanel> info;
     QPointer<BVMacDetailPanel> quickEntry;
+    std::function<void(BVMacDetailPanel&)> quickEntryPlacement;
 };
 
 Panels& panels()
@@ -92,9 +93,17 @@ BVMacDetailPanel* BVMacPanelManager::quickEntryPanel()
         p.quickEntry->setWantsButtonBar(true);
         // It floats over the windows of other applications too.
         p.quickEntry->setWindowFlag(Qt::WindowStaysOnTopHint, true);
-        placeOverMainWindow(*p.quickEntry);
+        if (p.quickEntryPlacement)
+            p.quickEntryPlacement(*p.quickEntry);
+        else
+            placeOverMainWindow(*p.quickEntry);
     }
     return p.quickEntry;
+}
+
+void BVMacPanelManager::setQuickEntryPlacement(std::function<void(BVMacDetailPanel&)> placement)
+{
+    panels().quickEntryPlacement = std::move(placement);
 }
 
 QPoint BVMacPanelManager::shownPlacement(const QRect& frame, const QList<QRect>& screens,

@@ -9,6 +9,8 @@
 #include <QRect>
 #include <QSize>
 
+#include <functional>
+
 class BVMacDetailPanel;
 class QWidget;
 
@@ -26,8 +28,11 @@ public:
     static bool infoPanelIsVisible();
 
     // Made on first call: HUD style, 421 x 285, with the button bar, not hidden when the
-    // application is left, placed over the main window.
+    // application is left, placed by the placement set below, or else over the main window.
     static BVMacDetailPanel* quickEntryPanel();
+    // Where the quick-entry panel goes when it is made (the application's remembered place);
+    // none places it over the main window. Set before the panel is made.
+    static void setQuickEntryPlacement(std::function<void(BVMacDetailPanel&)> placement);
     // Moves a panel left on no screen back to the middle of the primary screen's available area,
     // then brings it to
     // the front with the keyboard, above the windows of other applications.

@@ -8,8 +8,13 @@
 #include <QDate>
 #include <QDir>
 #include <QProcess>
+#include <QRect>
+#include <QSettings>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 using namespace ApplicationProbe;
 
@@ -196,4 +201,53 @@ TEST(QuickEntryJourney, ALinkAddsAnInboxTaskAndHandedTextOpensQuickEntry)
     ASSERT_TRUE(focusWindow(display, QStringLiteral("^Brivanta$")));
     ASSERT_TRUE(display.key({"ctrl+q"}));
     ASSERT_TRUE(app.waitForExit(30000)) << qPrintable(app.lines().join('\n'));
+}
+
+TEST(QuickEntryJourney, AStartForQuickEntryShowsThePanelWhereItWasLeft)
+{
+    // Places are stored with the origin at the screen's bottom left. Nothing stored (zero), or a
+    // place on no screen, shows the panel centred on the screen.
+    struct Case {
+        const char* name;
+        double storedX;
+        double storedY;
+        bool centred;
+    };
+    const Case cases[] = {
+        {"a stored place", 100, 200, false},
+        {"nothing stored", 0, 0, true},
+        {"a place on no screen", 5000, 5000, true},
+    };
+    VirtualDisplay display;
+    ASSERT_TRUE(display.isRunning()) << qPrintable(display.error());
+    const QRect screen(QPoint(0, 0), display.size());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir home;
+        const QString config = home.filePath(QStringLiteral(".config"));
+        {
+            QSettings preferences(config + QStringLiteral("/Brivanta/Brivanta.conf"),
+                                  QSettings::IniFormat);
+            preferences.setValue(QStringLiteral("userInterfaceQuickEntryX"), c.storedX);
+            preferences.setValue(QStringLiteral("userInterfaceQuickEntryY"), c.storedY);
+        }
+        QProcessEnvironment extra = environment();
+        extra.insert(QStringLiteral("HOME"), home.path());
+        extra.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+        extra.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
+        HostProgram app(display, QStringLiteral(BRIVANTA_APP), {"--quick-entry"}, extra, true);
+        ASSERT_TRUE(waitForReport(app, quickEntryShown))
+            << qPrintable(lastReport(app.lines()).join('\n'));
+        const QStringList shown
+            = reportedAfter(app.lines(), QStringLiteral("window quickEntryPanel ")).split(u' ');
+        ASSERT_EQ(shown.size(), 4);
+        const QRect frame(shown[0].toInt(), shown[1].toInt(), shown[2].toInt(), shown[3].toInt());
+        if (c.centred) {
+            EXPECT_LE(std::abs(frame.center().x() - screen.center().x()), 1) << frame.x();
+            EXPECT_LE(std::abs(frame.center().y() - screen.center().y()), 1) << frame.y();
+        } else {
+            EXPECT_EQ(frame.left(), int(c.storedX));
+            EXPECT_EQ(screen.bottom() - frame.bottom(), int(c.storedY));
+        }
+    }
 }
