@@ -67,6 +67,13 @@ void begin()
     addressSet = setenv(AddressVariable, NoBus, 0) == 0;
 }
 
+void startQtsThread()
+{
+    // Looking up a named connection that does not exist makes Qt's connection manager, which
+    // starts its thread, and asks that thread nothing.
+    QDBusConnection(QStringLiteral("brivanta-none"));
+}
+
 void settle()
 {
     if (!addressSet)

@@ -33,6 +33,11 @@ bool startingABusCanOnlyFail(const Surroundings& surroundings);
 // bus can only fail, names a bus address that fails without a fork.
 void begin();
 
+// Starts Qt's D-Bus thread without connecting to any bus. The process's first connection, made
+// before its first picture (settle below, or Qt's accessibility at the first window shown),
+// waits for that thread to run; started here, it has done so meanwhile. Main thread.
+void startQtsThread();
+
 // Once the application object exists: makes Qt's one session-bus connection (Qt keeps its answer,
 // connected or not, for the process's life) and takes the address begin() set out of the
 // environment again, so the programs this one starts see the environment as it was. Main thread.

@@ -137,3 +137,28 @@ TEST(SessionBusStart, TheStartsConnectionForksNothingAndLeavesTheEnvironmentAsIt
     }
     setenv("PATH", oldPath.constData(), 1);
 }
+
+// Starting Qt's D-Bus thread ahead connects to no bus: where none runs, a connection would have
+// forked to start one (the mark), with no address named to stop it.
+TEST(SessionBusStart, StartingQtsThreadConnectsToNothing)
+{
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const QString bin = scratch.filePath(QStringLiteral("bin"));
+    ASSERT_TRUE(QDir().mkpath(bin));
+    const QString mark = scratch.filePath(QStringLiteral("forked"));
+    QFile launcher(QDir(bin).filePath(QStringLiteral("dbus-launch")));
+    ASSERT_TRUE(launcher.open(QIODevice::WriteOnly));
+    launcher.write("#!/bin/sh\necho started > '" + QFile::encodeName(mark) + "'\nexit 1\n");
+    launcher.close();
+    ASSERT_TRUE(launcher.setPermissions(launcher.permissions() | QFileDevice::ExeOwner));
+    const QByteArray oldPath = qgetenv("PATH");
+    setenv("PATH", QFile::encodeName(bin).constData(), 1);
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    setenv("DISPLAY", ":97", 1);
+    setenv("XDG_RUNTIME_DIR", QFile::encodeName(scratch.path()).constData(), 1);
+
+    platform::SessionBusStart::startQtsThread();
+    EXPECT_FALSE(QFileInfo::exists(mark));
+    setenv("PATH", oldPath.constData(), 1);
+}

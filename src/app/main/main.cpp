@@ -109,6 +109,9 @@ int main(int argc, char** argv)
     qInstallMessageHandler(qtMessage);
     const platform::LaunchTokens launch = platform::LaunchTokens::fromEnvironment();
     QApplication application(argc, argv);
+    // Runs by the time the first session-bus connection (below, or at the window's first show)
+    // asks it: the main thread then no longer waits for the thread to start.
+    platform::SessionBusStart::startQtsThread();
     EXICU::adoptTimeLocaleOfEnvironment();
     const QStringList arguments = takeVerbose(application.arguments().mid(1));
     BVTestProbe::mark("application");
