@@ -26,6 +26,42 @@ struct Place {
     bool canOnlyFail;
 };
 
+// A process with no session bus to be had: no bus address, none in the runtime folder, an X
+// display named, and PATH only a scratch folder of the test's (for a dbus-launch it writes, which
+// only leaves a mark); PATH comes back when it goes.
+class SessionBusStart : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* folder : {"/usr/bin", "/usr/local/bin"})
+            if (QFileInfo(QDir(QString::fromLatin1(folder)).filePath(QStringLiteral("dbus-launch")))
+                    .isExecutable())
+                GTEST_SKIP() << "this system has a dbus-launch that could start a bus";
+        ASSERT_TRUE(scratch.isValid());
+        ASSERT_TRUE(QDir().mkpath(bin()));
+        setenv("PATH", QFile::encodeName(bin()).constData(), 1);
+        unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        setenv("DISPLAY", ":97", 1);
+        setenv("XDG_RUNTIME_DIR", QFile::encodeName(scratch.path()).constData(), 1);
+    }
+    void TearDown() override { setenv("PATH", oldPath.constData(), 1); }
+
+    QString bin() const { return scratch.filePath(QStringLiteral("bin")); }
+    QString mark() const { return scratch.filePath(QStringLiteral("forked")); }
+    bool writeMarkingLauncher() const
+    {
+        QFile launcher(QDir(bin()).filePath(QStringLiteral("dbus-launch")));
+        if (!launcher.open(QIODevice::WriteOnly))
+            return false;
+        launcher.write("#!/bin/sh\necho started > '" + QFile::encodeName(mark()) + "'\nexit 1\n");
+        launcher.close();
+        return launcher.setPermissions(launcher.permissions() | QFileDevice::ExeOwner);
+    }
+
+    QTemporaryDir scratch;
+    const QByteArray oldPath = qgetenv("PATH");
+};
+
 platform::SessionBusStart::Surroundings surroundingsOf(const Place& place)
 {
     return {
@@ -90,21 +126,8 @@ INSTANTIATE_TEST_SUITE_P(
 // A dbus-launch on PATH that only leaves a mark and fails stands for a system without one: it
 // shows whether D-Bus forked to start a bus. (Qt keeps its session-bus answer for the process's
 // life: each test runs in a process of its own.)
-TEST(SessionBusStart, TheStartsConnectionForksNothingAndLeavesTheEnvironmentAsItWas)
+TEST_F(SessionBusStart, TheStartsConnectionForksNothingAndLeavesTheEnvironmentAsItWas)
 {
-    for (const char* folder : {"/usr/bin", "/usr/local/bin"})
-        if (QFileInfo(QDir(QString::fromLatin1(folder)).filePath(QStringLiteral("dbus-launch")))
-                .isExecutable())
-            GTEST_SKIP() << "this system has a dbus-launch that could start a bus";
-    QTemporaryDir scratch;
-    ASSERT_TRUE(scratch.isValid());
-    const QString bin = scratch.filePath(QStringLiteral("bin"));
-    ASSERT_TRUE(QDir().mkpath(bin));
-    const QByteArray oldPath = qgetenv("PATH");
-    setenv("PATH", QFile::encodeName(bin).constData(), 1);
-    unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    setenv("DISPLAY", ":97", 1);
-    setenv("XDG_RUNTIME_DIR", QFile::encodeName(scratch.path()).constData(), 1);
     const QStringList before = QProcessEnvironment::systemEnvironment().toStringList();
 
     platform::SessionBusStart::begin();
@@ -112,15 +135,10 @@ TEST(SessionBusStart, TheStartsConnectionForksNothingAndLeavesTheEnvironmentAsIt
     EXPECT_EQ(QProcessEnvironment::systemEnvironment().toStringList(), before);
 
     // Placed only now: begin() must not have seen it.
-    const QString mark = scratch.filePath(QStringLiteral("forked"));
-    QFile launcher(QDir(bin).filePath(QStringLiteral("dbus-launch")));
-    ASSERT_TRUE(launcher.open(QIODevice::WriteOnly));
-    launcher.write("#!/bin/sh\necho started > '" + QFile::encodeName(mark) + "'\nexit 1\n");
-    launcher.close();
-    ASSERT_TRUE(launcher.setPermissions(launcher.permissions() | QFileDevice::ExeOwner));
+    ASSERT_TRUE(writeMarkingLauncher());
 
     EXPECT_FALSE(QDBusConnection::sessionBus().isConnected());
-    EXPECT_FALSE(QFileInfo::exists(mark));
+    EXPECT_FALSE(QFileInfo::exists(mark()));
 
     // Another program started now, in the environment as it was, still tries to start a bus: the
     // mark shows what the start was spared.
@@ -133,32 +151,15 @@ TEST(SessionBusStart, TheStartsConnectionForksNothingAndLeavesTheEnvironmentAsIt
                            QStringLiteral("org.freedesktop.DBus.GetId")});
         EXPECT_TRUE(other.waitForFinished(30000));
         EXPECT_NE(other.exitCode(), 0);
-        EXPECT_TRUE(QFileInfo::exists(mark));
+        EXPECT_TRUE(QFileInfo::exists(mark()));
     }
-    setenv("PATH", oldPath.constData(), 1);
 }
 
 // Starting Qt's D-Bus thread ahead connects to no bus: where none runs, a connection would have
 // forked to start one (the mark), with no address named to stop it.
-TEST(SessionBusStart, StartingQtsThreadConnectsToNothing)
+TEST_F(SessionBusStart, StartingQtsThreadConnectsToNothing)
 {
-    QTemporaryDir scratch;
-    ASSERT_TRUE(scratch.isValid());
-    const QString bin = scratch.filePath(QStringLiteral("bin"));
-    ASSERT_TRUE(QDir().mkpath(bin));
-    const QString mark = scratch.filePath(QStringLiteral("forked"));
-    QFile launcher(QDir(bin).filePath(QStringLiteral("dbus-launch")));
-    ASSERT_TRUE(launcher.open(QIODevice::WriteOnly));
-    launcher.write("#!/bin/sh\necho started > '" + QFile::encodeName(mark) + "'\nexit 1\n");
-    launcher.close();
-    ASSERT_TRUE(launcher.setPermissions(launcher.permissions() | QFileDevice::ExeOwner));
-    const QByteArray oldPath = qgetenv("PATH");
-    setenv("PATH", QFile::encodeName(bin).constData(), 1);
-    unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    setenv("DISPLAY", ":97", 1);
-    setenv("XDG_RUNTIME_DIR", QFile::encodeName(scratch.path()).constData(), 1);
-
+    ASSERT_TRUE(writeMarkingLauncher());
     platform::SessionBusStart::startQtsThread();
-    EXPECT_FALSE(QFileInfo::exists(mark));
-    setenv("PATH", oldPath.constData(), 1);
+    EXPECT_FALSE(QFileInfo::exists(mark()));
 }
