@@ -527,7 +527,7 @@ bool BVBrivantaApplicationDelegate::awakeFromNib(QString* error)
     registerGlobalActions();
     buildToolbar();
     localizeMainMenu();
-    window_->rebuildMenuBar();
+    window_->setMainMenu(mainMenu_);
     updateMenuItemsForAllChecklists();
     applyWindowChrome();
     {

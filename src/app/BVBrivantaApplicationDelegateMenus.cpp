@@ -200,7 +200,8 @@ void BVBrivantaApplicationDelegate::buildMainMenu()
         if (QLatin1String(spec.name) == QLatin1String("viewMenu"))
             viewMenu_ = menu;
     }
-    window_->setMainMenu(mainMenu_);
+    // The window's menu bar is made from these menus once their titles are localised
+    // (awakeFromNib): laid out here with the keys, it measured every title twice.
     // A panel beside the main window (the detail panel, preferences) reaches the same menus, as
     // the main window would: Quit, Find or a tool's shortcut still work from there.
     platform::Window::setApplicationKeyEquivalentHandler(
