@@ -678,7 +678,13 @@ void BVBrivantaApplicationDelegate::applicationDidFinishLaunching()
     const QSize defaultSize(960, 600 + window_->chromeHeight() - window_->menuBarHeight());
     window_->setGeometry(BVWindowPlacement::placedFrame(frame, defaultSize, areas, primary));
     window_->show();
-    window_->raise();
+    // A window just made is already on top. Raised before its first picture, the restacking
+    // came back as a configure event and Qt then read the window's frame from the X server
+    // (four round trips) before painting; raised after it, the stacking ends the same.
+    BVAfterFirstPaint::schedule(window_, [window = QPointer<QWidget>(window_)] {
+        if (window)
+            window->raise();
+    });
     window_->activateWindow();
 
     // Placed where it is made (quick entry asked for, or its frame stored at the end): making
@@ -871,7 +877,13 @@ bool BVBrivantaApplicationDelegate::applicationShouldHandleReopen(bool hasVisibl
     if (window_->windowState() & Qt::WindowMinimized)
         window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
     window_->show();
-    window_->raise();
+    // A window just made is already on top. Raised before its first picture, the restacking
+    // came back as a configure event and Qt then read the window's frame from the X server
+    // (four round trips) before painting; raised after it, the stacking ends the same.
+    BVAfterFirstPaint::schedule(window_, [window = QPointer<QWidget>(window_)] {
+        if (window)
+            window->raise();
+    });
     window_->activateWindow();
     emit screenChanged();
     return false;
