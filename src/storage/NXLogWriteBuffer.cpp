@@ -32,6 +32,7 @@ struct LogFile {
     char* buffer;
     int capacity;
     int length;
+    bool commitFrame; // the last write was the header of a commit's last frame
     sqlite3_int64 start;
 };
 
@@ -60,6 +61,17 @@ int flush(LogFile* log)
     if (rc == SQLITE_OK)
         log->length = 0;
     return rc;
+}
+
+// Writes the held bytes as the log's write lock is given up, at the end of a write transaction.
+// SQLite takes no answer from that, and the lock must go whatever happens: bytes that cannot be
+// written then are dropped. They can only be of a transaction that has already failed (a
+// commit's own write or sync reported the failure) or rolled back, frames no index entry
+// will ever point at; kept, they would land over the next transaction's frames.
+void flushOrDrop(LogFile* log)
+{
+    if (flush(log) != SQLITE_OK)
+        log->length = 0;
 }
 
 // ---- Log files ------------------------------------------------------------------------------
@@ -103,9 +115,9 @@ bool hold(LogFile* log, int size)
     return true;
 }
 
-int logWrite(sqlite3_file* file, const void* data, int amount, sqlite3_int64 offset)
+// Holds a write, or writes it when it does not fit.
+int holdWrite(LogFile* log, const void* data, int amount, sqlite3_int64 offset)
 {
-    LogFile* log = asLog(file);
     const sqlite3_int64 end = log->start + log->length;
     // A frame written again inside the held bytes (SQLite rewrites a page changed twice in one
     // transaction in place), or one following them.
@@ -125,6 +137,31 @@ int logWrite(sqlite3_file* file, const void* data, int amount, sqlite3_int64 off
     log->start = offset;
     log->length = amount;
     return SQLITE_OK;
+}
+
+// The log's write lock among the shared index's locks.
+constexpr int kWriteLock = 0;
+
+// A frame's header is written alone, 24 bytes, then its page; a commit's last frame gives the
+// database's size after the commit in bytes 4 to 7, others zero. Once that frame is whole it is
+// written at once, so a failure reaches SQLite from the commit's own write, whether or not the
+// connection syncs before it publishes the commit.
+constexpr int kFrameHeaderSize = 24;
+
+bool isCommitFrameHeader(const void* data, int amount)
+{
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    return amount == kFrameHeaderSize && (bytes[4] | bytes[5] | bytes[6] | bytes[7]) != 0;
+}
+
+int logWrite(sqlite3_file* file, const void* data, int amount, sqlite3_int64 offset)
+{
+    LogFile* log = asLog(file);
+    const bool endsCommit = log->commitFrame;
+    log->commitFrame = isCommitFrameHeader(data, amount);
+    if (const int rc = holdWrite(log, data, amount, offset); rc != SQLITE_OK)
+        return rc;
+    return endsCommit ? flush(log) : SQLITE_OK;
 }
 
 int logTruncate(sqlite3_file* file, sqlite3_int64 size)
@@ -159,8 +196,7 @@ int logLock(sqlite3_file* file, int level)
 int logUnlock(sqlite3_file* file, int level)
 {
     LogFile* log = asLog(file);
-    if (const int rc = flush(log); rc != SQLITE_OK)
-        return rc;
+    flush(log); // held on failure: the next read, sync or write reports it
     return log->real->pMethods->xUnlock(log->real, level);
 }
 
@@ -253,11 +289,12 @@ const sqlite3_io_methods kLogMethods = {
 // ---- Database files -------------------------------------------------------------------------
 
 // Writes what the connection's log holds; the database file's calls below that publish frames or
-// end a write transaction come first through here.
-int flushLogOf(sqlite3_file* file)
+// give up a lock come first through here. Kept held when that fails, so that the log's next
+// read, sync or write reports it (a transaction that goes on must read its own frames back).
+void flushLogOf(sqlite3_file* file)
 {
-    LogFile* log = asDatabase(file)->log;
-    return log ? flush(log) : SQLITE_OK;
+    if (LogFile* log = asDatabase(file)->log)
+        flush(log);
 }
 
 sqlite3_file* realOf(sqlite3_file* file)
@@ -308,8 +345,7 @@ int databaseLock(sqlite3_file* file, int level)
 
 int databaseUnlock(sqlite3_file* file, int level)
 {
-    if (const int rc = flushLogOf(file); rc != SQLITE_OK)
-        return rc;
+    flushLogOf(file);
     return realOf(file)->pMethods->xUnlock(realOf(file), level);
 }
 
@@ -343,17 +379,19 @@ int databaseShmLock(sqlite3_file* file, int offset, int n, int flags)
     // Giving up a lock (the log's write lock at the end of a commit or rollback above all): the
     // frames written under it land first.
     if (flags & SQLITE_SHM_UNLOCK) {
-        if (const int rc = flushLogOf(file); rc != SQLITE_OK)
-            return rc;
+        LogFile* log = asDatabase(file)->log;
+        if (log && offset == kWriteLock)
+            flushOrDrop(log);
+        else
+            flushLogOf(file);
     }
     return realOf(file)->pMethods->xShmLock(realOf(file), offset, n, flags);
 }
 
 void databaseShmBarrier(sqlite3_file* file)
 {
-    // Comes before new frames are published in the shared index. (Every commit of these
-    // sessions syncs the log first, which writes them; a write failing here has already failed
-    // that sync.)
+    // Comes before new frames are published in the shared index. (A commit's frames are written
+    // once its last one is whole, so a write failing here has already failed that commit.)
     flushLogOf(file);
     realOf(file)->pMethods->xShmBarrier(realOf(file));
 }
@@ -426,6 +464,7 @@ int layerOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int f
     log->buffer = nullptr;
     log->capacity = 0;
     log->length = 0;
+    log->commitFrame = false;
     log->start = 0;
     log->database = nullptr;
     log->base.pMethods = real->pMethods ? &kLogMethods : nullptr;
