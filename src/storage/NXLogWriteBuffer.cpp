@@ -5,7 +5,11 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -24,17 +28,26 @@ struct DatabaseFile {
 };
 
 // A log file: the default layer's file follows the struct. Bytes [start, start + length) are
-// held in `buffer` and not yet written.
+// held in `buffer` and not yet written. `descriptor` is a second descriptor of the same file the
+// held bytes are written through in one call (-1 when it could not be opened: they then go
+// through the default layer, which writes at most kLowerWriteLimit bytes a call); `limit` is the
+// most held at once.
 struct LogFile {
     sqlite3_file base;
     sqlite3_file* real;
     DatabaseFile* database;
     char* buffer;
     int capacity;
+    int limit;
     int length;
+    int descriptor;
     bool commitFrame; // the last write was the header of a commit's last frame
     sqlite3_int64 start;
 };
+
+// The most SQLite's own Unix layer writes in one call: it cuts a longer write short and reports
+// the disk full.
+constexpr int kLowerWriteLimit = 128 * 1024 - 1;
 
 sqlite3_vfs* lower(sqlite3_vfs* vfs)
 {
@@ -51,13 +64,35 @@ LogFile* asLog(sqlite3_file* file)
     return reinterpret_cast<LogFile*>(file);
 }
 
+// Writes `length` bytes at `offset` through the log's own descriptor, answering as SQLite's Unix
+// layer does: a full disk (or a short write with no error) is SQLITE_FULL, anything else an I/O
+// error.
+int writeAll(int descriptor, const char* data, sqlite3_int64 length, sqlite3_int64 offset)
+{
+    while (length > 0) {
+        const ssize_t wrote = ::pwrite(descriptor, data, size_t(length), off_t(offset));
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote < 0)
+            return errno == ENOSPC || errno == EDQUOT ? SQLITE_FULL : SQLITE_IOERR_WRITE;
+        if (wrote == 0)
+            return SQLITE_FULL;
+        data += wrote;
+        length -= wrote;
+        offset += wrote;
+    }
+    return SQLITE_OK;
+}
+
 // Writes the held bytes. When that fails they stay held, so the log's next sync tries again and
 // fails in turn rather than confirming a commit whose frames are not in the file.
 int flush(LogFile* log)
 {
     if (log->length == 0)
         return SQLITE_OK;
-    const int rc = log->real->pMethods->xWrite(log->real, log->buffer, log->length, log->start);
+    const int rc = log->descriptor >= 0
+        ? writeAll(log->descriptor, log->buffer, log->length, log->start)
+        : log->real->pMethods->xWrite(log->real, log->buffer, log->length, log->start);
     if (rc == SQLITE_OK)
         log->length = 0;
     return rc;
@@ -74,6 +109,24 @@ void flushOrDrop(LogFile* log)
         log->length = 0;
 }
 
+// A descriptor of its own for the log `name`, above the standard ones (a stray write to what
+// was standard error must never land in the log); -1 when there is none. It names the file
+// SQLite has just opened: a log is opened under a shared lock on the database, and only a
+// connection holding it exclusively deletes the log. The log takes no POSIX locks (they are on
+// the database and its index), so closing this one drops none.
+int openDescriptor(const char* name)
+{
+    if (!name)
+        return -1;
+    int descriptor = ::open(name, O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (descriptor >= 0 && descriptor <= STDERR_FILENO) {
+        const int above = ::fcntl(descriptor, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+        ::close(descriptor);
+        descriptor = above;
+    }
+    return descriptor;
+}
+
 // ---- Log files ------------------------------------------------------------------------------
 
 int logClose(sqlite3_file* file)
@@ -85,6 +138,9 @@ int logClose(sqlite3_file* file)
         log->database->log = nullptr;
     std::free(log->buffer);
     log->buffer = nullptr;
+    if (log->descriptor >= 0)
+        ::close(log->descriptor);
+    log->descriptor = -1;
     const int closed = log->real->pMethods->xClose(log->real);
     return flushed != SQLITE_OK ? flushed : closed;
 }
@@ -104,7 +160,7 @@ bool hold(LogFile* log, int size)
     int capacity = std::max(log->capacity, 16 * 1024);
     while (capacity < size)
         capacity *= 2;
-    capacity = std::min(capacity, NXLogWriteBuffer::kCapacity);
+    capacity = std::min(capacity, log->limit);
     if (capacity < size)
         return false;
     char* grown = static_cast<char*>(std::realloc(log->buffer, size_t(capacity)));
@@ -463,12 +519,17 @@ int layerOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int f
     log->real = real;
     log->buffer = nullptr;
     log->capacity = 0;
+    log->limit = kLowerWriteLimit;
     log->length = 0;
+    log->descriptor = -1;
     log->commitFrame = false;
     log->start = 0;
     log->database = nullptr;
     log->base.pMethods = real->pMethods ? &kLogMethods : nullptr;
     if (rc == SQLITE_OK) {
+        log->descriptor = openDescriptor(name);
+        if (log->descriptor >= 0)
+            log->limit = NXLogWriteBuffer::kCapacity;
         sqlite3_file* owner = sqlite3_database_file_object(name);
         if (owner && owner->pMethods == &kDatabaseMethods) {
             log->database = asDatabase(owner);
