@@ -559,8 +559,9 @@ TEST_F(ExchangeTest, WorkForTheEndIsDoneOnceBeforeTheWaiterWakes)
         request->waitUntilEnded();
         EXPECT_EQ(done.load(), 1);
         EXPECT_EQ(sawError.load(), c.fails);
-        if (!c.fails)
+        if (!c.fails) {
             EXPECT_TRUE(sawBody.load());
+        }
         EXPECT_EQ(bool(request->error()), c.fails);
         request.reset();
         runEventLoopFor(20);
