@@ -5,7 +5,11 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -24,16 +28,26 @@ struct DatabaseFile {
 };
 
 // A log file: the default layer's file follows the struct. Bytes [start, start + length) are
-// held in `buffer` and not yet written.
+// held in `buffer` and not yet written. `descriptor` is a second descriptor of the same file the
+// held bytes are written through in one call (-1 when it could not be opened: they then go
+// through the default layer, which writes at most kLowerWriteLimit bytes a call); `limit` is the
+// most held at once.
 struct LogFile {
     sqlite3_file base;
     sqlite3_file* real;
     DatabaseFile* database;
     char* buffer;
     int capacity;
+    int limit;
     int length;
+    int descriptor;
+    bool commitFrame; // the last write was the header of a commit's last frame
     sqlite3_int64 start;
 };
+
+// The most SQLite's own Unix layer writes in one call: it cuts a longer write short and reports
+// the disk full.
+constexpr int kLowerWriteLimit = 128 * 1024 - 1;
 
 sqlite3_vfs* lower(sqlite3_vfs* vfs)
 {
@@ -50,16 +64,67 @@ LogFile* asLog(sqlite3_file* file)
     return reinterpret_cast<LogFile*>(file);
 }
 
+// Writes `length` bytes at `offset` through the log's own descriptor, answering as SQLite's Unix
+// layer does: a full disk (or a short write with no error) is SQLITE_FULL, anything else an I/O
+// error.
+int writeAll(int descriptor, const char* data, sqlite3_int64 length, sqlite3_int64 offset)
+{
+    while (length > 0) {
+        const ssize_t wrote = ::pwrite(descriptor, data, size_t(length), off_t(offset));
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote < 0)
+            return errno == ENOSPC || errno == EDQUOT ? SQLITE_FULL : SQLITE_IOERR_WRITE;
+        if (wrote == 0)
+            return SQLITE_FULL;
+        data += wrote;
+        length -= wrote;
+        offset += wrote;
+    }
+    return SQLITE_OK;
+}
+
 // Writes the held bytes. When that fails they stay held, so the log's next sync tries again and
 // fails in turn rather than confirming a commit whose frames are not in the file.
 int flush(LogFile* log)
 {
     if (log->length == 0)
         return SQLITE_OK;
-    const int rc = log->real->pMethods->xWrite(log->real, log->buffer, log->length, log->start);
+    const int rc = log->descriptor >= 0
+        ? writeAll(log->descriptor, log->buffer, log->length, log->start)
+        : log->real->pMethods->xWrite(log->real, log->buffer, log->length, log->start);
     if (rc == SQLITE_OK)
         log->length = 0;
     return rc;
+}
+
+// Writes the held bytes as the log's write lock is given up, at the end of a write transaction.
+// SQLite takes no answer from that, and the lock must go whatever happens: bytes that cannot be
+// written then are dropped. They can only be of a transaction that has already failed (a
+// commit's own write or sync reported the failure) or rolled back, frames no index entry
+// will ever point at; kept, they would land over the next transaction's frames.
+void flushOrDrop(LogFile* log)
+{
+    if (flush(log) != SQLITE_OK)
+        log->length = 0;
+}
+
+// A descriptor of its own for the log `name`, above the standard ones (a stray write to what
+// was standard error must never land in the log); -1 when there is none. It names the file
+// SQLite has just opened: a log is opened under a shared lock on the database, and only a
+// connection holding it exclusively deletes the log. The log takes no POSIX locks (they are on
+// the database and its index), so closing this one drops none.
+int openDescriptor(const char* name)
+{
+    if (!name)
+        return -1;
+    int descriptor = ::open(name, O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (descriptor >= 0 && descriptor <= STDERR_FILENO) {
+        const int above = ::fcntl(descriptor, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+        ::close(descriptor);
+        descriptor = above;
+    }
+    return descriptor;
 }
 
 // ---- Log files ------------------------------------------------------------------------------
@@ -73,6 +138,9 @@ int logClose(sqlite3_file* file)
         log->database->log = nullptr;
     std::free(log->buffer);
     log->buffer = nullptr;
+    if (log->descriptor >= 0)
+        ::close(log->descriptor);
+    log->descriptor = -1;
     const int closed = log->real->pMethods->xClose(log->real);
     return flushed != SQLITE_OK ? flushed : closed;
 }
@@ -92,7 +160,7 @@ bool hold(LogFile* log, int size)
     int capacity = std::max(log->capacity, 16 * 1024);
     while (capacity < size)
         capacity *= 2;
-    capacity = std::min(capacity, NXLogWriteBuffer::kCapacity);
+    capacity = std::min(capacity, log->limit);
     if (capacity < size)
         return false;
     char* grown = static_cast<char*>(std::realloc(log->buffer, size_t(capacity)));
@@ -103,9 +171,9 @@ bool hold(LogFile* log, int size)
     return true;
 }
 
-int logWrite(sqlite3_file* file, const void* data, int amount, sqlite3_int64 offset)
+// Holds a write, or writes it when it does not fit.
+int holdWrite(LogFile* log, const void* data, int amount, sqlite3_int64 offset)
 {
-    LogFile* log = asLog(file);
     const sqlite3_int64 end = log->start + log->length;
     // A frame written again inside the held bytes (SQLite rewrites a page changed twice in one
     // transaction in place), or one following them.
@@ -125,6 +193,31 @@ int logWrite(sqlite3_file* file, const void* data, int amount, sqlite3_int64 off
     log->start = offset;
     log->length = amount;
     return SQLITE_OK;
+}
+
+// The log's write lock among the shared index's locks.
+constexpr int kWriteLock = 0;
+
+// A frame's header is written alone, 24 bytes, then its page; a commit's last frame gives the
+// database's size after the commit in bytes 4 to 7, others zero. Once that frame is whole it is
+// written at once, so a failure reaches SQLite from the commit's own write, whether or not the
+// connection syncs before it publishes the commit.
+constexpr int kFrameHeaderSize = 24;
+
+bool isCommitFrameHeader(const void* data, int amount)
+{
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    return amount == kFrameHeaderSize && (bytes[4] | bytes[5] | bytes[6] | bytes[7]) != 0;
+}
+
+int logWrite(sqlite3_file* file, const void* data, int amount, sqlite3_int64 offset)
+{
+    LogFile* log = asLog(file);
+    const bool endsCommit = log->commitFrame;
+    log->commitFrame = isCommitFrameHeader(data, amount);
+    if (const int rc = holdWrite(log, data, amount, offset); rc != SQLITE_OK)
+        return rc;
+    return endsCommit ? flush(log) : SQLITE_OK;
 }
 
 int logTruncate(sqlite3_file* file, sqlite3_int64 size)
@@ -159,8 +252,7 @@ int logLock(sqlite3_file* file, int level)
 int logUnlock(sqlite3_file* file, int level)
 {
     LogFile* log = asLog(file);
-    if (const int rc = flush(log); rc != SQLITE_OK)
-        return rc;
+    flush(log); // held on failure: the next read, sync or write reports it
     return log->real->pMethods->xUnlock(log->real, level);
 }
 
@@ -253,11 +345,12 @@ const sqlite3_io_methods kLogMethods = {
 // ---- Database files -------------------------------------------------------------------------
 
 // Writes what the connection's log holds; the database file's calls below that publish frames or
-// end a write transaction come first through here.
-int flushLogOf(sqlite3_file* file)
+// give up a lock come first through here. Kept held when that fails, so that the log's next
+// read, sync or write reports it (a transaction that goes on must read its own frames back).
+void flushLogOf(sqlite3_file* file)
 {
-    LogFile* log = asDatabase(file)->log;
-    return log ? flush(log) : SQLITE_OK;
+    if (LogFile* log = asDatabase(file)->log)
+        flush(log);
 }
 
 sqlite3_file* realOf(sqlite3_file* file)
@@ -308,8 +401,7 @@ int databaseLock(sqlite3_file* file, int level)
 
 int databaseUnlock(sqlite3_file* file, int level)
 {
-    if (const int rc = flushLogOf(file); rc != SQLITE_OK)
-        return rc;
+    flushLogOf(file);
     return realOf(file)->pMethods->xUnlock(realOf(file), level);
 }
 
@@ -343,17 +435,19 @@ int databaseShmLock(sqlite3_file* file, int offset, int n, int flags)
     // Giving up a lock (the log's write lock at the end of a commit or rollback above all): the
     // frames written under it land first.
     if (flags & SQLITE_SHM_UNLOCK) {
-        if (const int rc = flushLogOf(file); rc != SQLITE_OK)
-            return rc;
+        LogFile* log = asDatabase(file)->log;
+        if (log && offset == kWriteLock)
+            flushOrDrop(log);
+        else
+            flushLogOf(file);
     }
     return realOf(file)->pMethods->xShmLock(realOf(file), offset, n, flags);
 }
 
 void databaseShmBarrier(sqlite3_file* file)
 {
-    // Comes before new frames are published in the shared index. (Every commit of these
-    // sessions syncs the log first, which writes them; a write failing here has already failed
-    // that sync.)
+    // Comes before new frames are published in the shared index. (A commit's frames are written
+    // once its last one is whole, so a write failing here has already failed that commit.)
     flushLogOf(file);
     realOf(file)->pMethods->xShmBarrier(realOf(file));
 }
@@ -425,11 +519,17 @@ int layerOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int f
     log->real = real;
     log->buffer = nullptr;
     log->capacity = 0;
+    log->limit = kLowerWriteLimit;
     log->length = 0;
+    log->descriptor = -1;
+    log->commitFrame = false;
     log->start = 0;
     log->database = nullptr;
     log->base.pMethods = real->pMethods ? &kLogMethods : nullptr;
     if (rc == SQLITE_OK) {
+        log->descriptor = openDescriptor(name);
+        if (log->descriptor >= 0)
+            log->limit = NXLogWriteBuffer::kCapacity;
         sqlite3_file* owner = sqlite3_database_file_object(name);
         if (owner && owner->pMethods == &kDatabaseMethods) {
             log->database = asDatabase(owner);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -433,5 +434,115 @@ TEST(SessionFactory, GatheredLogWritesLandBeforeAnotherConnectionReadsOrWritesTh
         EXPECT_EQ(text(check, "SELECT count(*) FROM t WHERE who = 'a'"),
                   c.rollBackFirst ? "0" : "300");
         sqlite3_close(check);
+    }
+}
+
+namespace {
+
+// Inserts `rows` rows of `bytes` random bytes each, numbered from `first`; for a transaction of
+// its own or a part of one.
+QByteArray insertRows(int first, int rows, int bytes)
+{
+    return "WITH RECURSIVE n(i) AS (SELECT " + QByteArray::number(first)
+        + " UNION ALL SELECT i + 1 FROM n WHERE i < " + QByteArray::number(first + rows - 1)
+        + ") INSERT INTO t SELECT i, randomblob(" + QByteArray::number(bytes) + ") FROM n";
+}
+
+} // namespace
+
+// The log's writes are held and written together, in one call up to some megabytes. Commits of
+// every size (a page, some hundred pages, more than is ever held at once) reach another
+// connection the moment they are made, and a page the writer's own small cache let go of in the
+// middle of its transaction reads back as it was written.
+TEST(SessionFactory, GatheredLogWritesReadBackAndEveryCommitReachesAnotherConnection)
+{
+    const struct {
+        const char* name;
+        int rows;
+        int bytes;
+    } commits[] = {
+        {"one row", 1, 100},
+        {"some hundred pages", 300, 1000},
+        {"more than is held at once", 1500, 4000},
+        {"one row after it", 1, 100},
+    };
+    NXSessionFactory factory("readback.sql", 1);
+    ASSERT_TRUE(factory.createAndOpenDatabase());
+    auto writing = factory.createSession();
+    auto reading = factory.createSession();
+    ASSERT_TRUE(writing && reading);
+    sqlite3* writer = writing->connection();
+    sqlite3* reader = reading->connection();
+    ASSERT_TRUE(exec(writer, "CREATE TABLE t (i INTEGER PRIMARY KEY, v BLOB); "
+                             "CREATE INDEX t_v ON t (v); PRAGMA cache_size = 10"));
+    int total = 0;
+    for (const auto& c : commits) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(exec(writer, "BEGIN IMMEDIATE; " + insertRows(total + 1, c.rows, c.bytes)));
+        const QByteArray expected = QByteArray::number(total + c.rows);
+        // Read back through the index and the table, most of both no longer in the cache.
+        EXPECT_EQ(text(writer, "SELECT count(*) FROM t INDEXED BY t_v WHERE v IS NOT NULL"),
+                  expected);
+        EXPECT_EQ(text(writer, "PRAGMA integrity_check"), "ok");
+        EXPECT_EQ(text(reader, "SELECT count(*) FROM t"), QByteArray::number(total))
+            << "seen before its commit";
+        ASSERT_TRUE(exec(writer, "COMMIT"));
+        total += c.rows;
+        EXPECT_EQ(text(reader, "SELECT count(*) FROM t"), expected);
+        EXPECT_EQ(text(reader, "SELECT max(i) FROM t"), expected);
+    }
+}
+
+// A log write the file refuses (here the process's file size limit) fails the commit that needed
+// it, whether it was due when the held bytes filled up or at the commit; the file keeps every
+// earlier commit and nothing of the failed one, and takes new ones from any connection once
+// writes work again.
+TEST(SessionFactory, ALogWriteTheFileRefusesFailsItsCommitAndTheFileStaysWhole)
+{
+    const struct {
+        const char* name;
+        int rows; // of 4,000 bytes
+    } cases[] = {
+        {"written at the commit", 100},
+        {"written when the held bytes fill up", 1500},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QStringLiteral("refused-%1.sql").arg(c.rows);
+        {
+            NXSessionFactory factory(name, 1);
+            ASSERT_TRUE(factory.createAndOpenDatabase());
+            sqlite3* db = factory.mainSession()->connection();
+            ASSERT_TRUE(exec(db, "CREATE TABLE t (i INTEGER PRIMARY KEY, v BLOB); "
+                             + insertRows(1, 10, 4000)));
+            const QString log = factory.databasePath() + "-wal";
+            // Writes past the limit fail with EFBIG instead of ending the process.
+            struct sigaction ignore = {}, previous = {};
+            ignore.sa_handler = SIG_IGN;
+            ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &previous), 0);
+            struct rlimit before = {};
+            ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+            struct rlimit limited = before;
+            limited.rlim_cur = rlim_t(QFileInfo(log).size() + 64 * 1024);
+            ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+            const int rc = sqlite3_exec(db, "BEGIN IMMEDIATE; " + insertRows(11, c.rows, 4000)
+                                                + "; COMMIT",
+                                        nullptr, nullptr, nullptr);
+            ::setrlimit(RLIMIT_FSIZE, &before);
+            ::sigaction(SIGXFSZ, &previous, nullptr);
+            EXPECT_TRUE(rc == SQLITE_FULL || (rc & 0xff) == SQLITE_IOERR) << rc;
+            exec(db, "ROLLBACK");
+            EXPECT_EQ(text(db, "SELECT count(*) FROM t"), "10");
+            // Another connection takes the log's write lock after it, then the first goes on.
+            auto other = factory.createSession();
+            ASSERT_TRUE(other);
+            EXPECT_TRUE(exec(other->connection(), insertRows(11, 5, 4000)));
+            EXPECT_TRUE(exec(db, insertRows(16, 1, 10)));
+        }
+        NXSessionFactory factory(name, 1);
+        ASSERT_TRUE(factory.openDatabase());
+        sqlite3* db = factory.mainSession()->connection();
+        EXPECT_EQ(text(db, "PRAGMA integrity_check"), "ok");
+        EXPECT_EQ(text(db, "SELECT count(*) FROM t"), "16");
     }
 }
