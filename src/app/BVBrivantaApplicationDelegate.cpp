@@ -877,13 +877,7 @@ bool BVBrivantaApplicationDelegate::applicationShouldHandleReopen(bool hasVisibl
     if (window_->windowState() & Qt::WindowMinimized)
         window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
     window_->show();
-    // A window just made is already on top. Raised before its first picture, the restacking
-    // came back as a configure event and Qt then read the window's frame from the X server
-    // (four round trips) before painting; raised after it, the stacking ends the same.
-    BVAfterFirstPaint::schedule(window_, [window = QPointer<QWidget>(window_)] {
-        if (window)
-            window->raise();
-    });
+    window_->raise();
     window_->activateWindow();
     emit screenChanged();
     return false;
