@@ -20,6 +20,7 @@
 #include "platform/DesktopServices.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -27,8 +28,11 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace {
 
@@ -440,7 +444,12 @@ TEST_F(MenuTest, TheBackupSaysWhereItWentOrWhyItFailedAndKeepsAnEarlierBackup)
             EXPECT_FALSE(written->iconPixmap().isNull());
             auto* label = written->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
             ASSERT_NE(label, nullptr);
-            EXPECT_GE(label->minimumWidth(), label->fontMetrics().horizontalAdvance(shown));
+            // Widened to the path, up to two thirds of the screen: a long temporary home
+            // gives a path wider than that.
+            const int twoThirds
+                = QApplication::primaryScreen()->availableGeometry().width() * 2 / 3;
+            EXPECT_GE(label->minimumWidth(),
+                      std::min(label->fontMetrics().horizontalAdvance(shown), twoThirds));
             delete written;
         } else {
             EXPECT_EQ(delegate->window()->findChild<platform::Alert*>(
