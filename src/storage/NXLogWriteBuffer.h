@@ -14,8 +14,11 @@ public:
     // with the log (read, sync, size, truncate, close), before the connection publishes new
     // frames to others (the memory barrier of the log's shared index) and before it gives up
     // the log's write lock (a rolled-back transaction's frames land while it still holds it, as
-    // they would unbuffered). So no other connection can see a frame that is not in the file,
-    // and the order of the file's contents at every commit is what SQLite wrote.
+    // they would unbuffered). A commit's frames are written once its last frame is whole, so a
+    // write the file refuses fails that commit; what cannot be written when the write lock goes
+    // (only a failed or rolled-back transaction's frames) is dropped, never written later. So no
+    // other connection can see a frame that is not in the file, and the order of the file's
+    // contents at every commit is what SQLite wrote.
     static const char* vfsName();
 
     // At most this many bytes are held before they are written: a sync run's commit of some
