@@ -37,6 +37,7 @@
 #include <QThread>
 
 #include <cstdio>
+#include <latch>
 #include <memory>
 #include <thread>
 
@@ -104,15 +105,21 @@ int main(int argc, char** argv)
     BVStartupFonts fontConfiguration;
     // The text table (a resource, there before Qt starts), read meanwhile: the schema's
     // descriptors, made when the database opens ahead of the window, are its first readers, and
-    // a thread started any later is still parsing it when they ask.
-    const std::jthread texts([] { EXLocalizable::localize(QString()); });
+    // a thread started any later is still parsing it when they ask. First on that thread, ICU's
+    // default locale for dates (its first use loads ICU's data), taken up once Qt is started.
+    std::latch timeLocaleAdopted(1);
+    const std::jthread texts([&timeLocaleAdopted] {
+        EXICU::adoptTimeLocaleOfEnvironment();
+        timeLocaleAdopted.count_down();
+        EXLocalizable::localize(QString());
+    });
     qInstallMessageHandler(qtMessage);
     const platform::LaunchTokens launch = platform::LaunchTokens::fromEnvironment();
     QApplication application(argc, argv);
     // Runs by the time the first session-bus connection (below, or at the window's first show)
     // asks it: the main thread then no longer waits for the thread to start.
     platform::SessionBusStart::startQtsThread();
-    EXICU::adoptTimeLocaleOfEnvironment();
+    timeLocaleAdopted.wait();
     const QStringList arguments = takeVerbose(application.arguments().mid(1));
     BVTestProbe::mark("application");
     QApplication::setApplicationName(QStringLiteral("Brivanta"));
