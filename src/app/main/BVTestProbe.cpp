@@ -150,8 +150,10 @@ bool BVTestProbe::eventFilter(QObject* watched, QEvent* event)
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || !delegate_)
         return false;
-    if (auto* menu = qobject_cast<QMenu*>(widget);
-        menu && event->type() == QEvent::Paint && !reportedMenus_.contains(menu)) {
+    // The event's type first: the filter sees every event of every widget, and the cast walks
+    // the class chain, which a start's thousands of events should not pay for.
+    if (QMenu* menu = event->type() == QEvent::Paint ? qobject_cast<QMenu*>(widget) : nullptr;
+        menu && !reportedMenus_.contains(menu)) {
         // Once it is drawn, clicks reach its items.
         reportedMenus_.insert(menu);
         connect(menu, &QMenu::aboutToHide, this, [this, menu] { reportedMenus_.remove(menu); });
