@@ -112,21 +112,19 @@ void adoptTimeLocaleOfEnvironment()
                        u_errorName(status));
 }
 
-std::jthread loadLocaleDataInBackground()
+void loadLocaleData()
 {
-    return std::jthread([] {
-        std::unique_ptr<icu::Calendar> calendar = createCurrentCalendar();
-        const std::unique_ptr<icu::DateFormat> format(
-            icu::DateFormat::createDateInstance(icu::DateFormat::kMedium));
-        icu::UnicodeString text;
-        if (format) {
-            const UDate now = calendar->getNow();
-            // As the lists' formats are given each date's calendar: that looks the symbols up
-            // for the calendar's own locale, which ICU keeps apart from the format's.
-            format->adoptCalendar(calendar.release());
-            format->format(now, text);
-        }
-    });
+    std::unique_ptr<icu::Calendar> calendar = createCurrentCalendar();
+    const std::unique_ptr<icu::DateFormat> format(
+        icu::DateFormat::createDateInstance(icu::DateFormat::kMedium));
+    icu::UnicodeString text;
+    if (format) {
+        const UDate now = calendar->getNow();
+        // As the lists' formats are given each date's calendar: that looks the symbols up for the
+        // calendar's own locale, which ICU keeps apart from the format's.
+        format->adoptCalendar(calendar.release());
+        format->format(now, text);
+    }
 }
 
 } // namespace EXICU

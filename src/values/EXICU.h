@@ -9,7 +9,6 @@
 #include <unicode/unistr.h>
 
 #include <memory>
-#include <thread>
 
 namespace EXICU {
 
@@ -40,11 +39,10 @@ QString timeLocaleId(const QByteArray& lcAll, const QByteArray& lcTime, const QB
 // Leaves the default alone when none is set.
 void adoptTimeLocaleOfEnvironment();
 
-// Reads, on a thread of its own, what the first calendar and date format of the default locale
-// load from ICU's data (the host's time zone, the locale's week rules, date symbols, those of a
-// format given a calendar, and number format), which ICU keeps for every thread: the main thread
-// finds it ready in place of loading it at its first date. Changes no default; the thread ends
-// when the returned one is joined or destroyed.
-std::jthread loadLocaleDataInBackground();
+// Reads what the first calendar and date format of the default locale load from ICU's data (the
+// host's time zone, the locale's week rules, date symbols, those of a format given a calendar,
+// and number format), which ICU keeps for every thread: called on another thread, the main
+// thread finds it ready in place of loading it at its first date. Changes no default.
+void loadLocaleData();
 
 } // namespace EXICU

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 TEST(TimeLocale, TheVariableThatGovernsTimeWins)
 {
     struct Case {
@@ -80,7 +82,7 @@ TEST(TimeLocale, DatesReadWhileLocaleDataLoadsInTheBackgroundFollowTheDefaults)
         SCOPED_TRACE(c.locale);
         const ZoneAndLocale applied(c.zone, c.locale);
         // Read on this thread while the loading thread reads the same data.
-        std::jthread loading = EXICU::loadLocaleDataInBackground();
+        std::jthread loading(EXICU::loadLocaleData);
         const QString text = EXDateStyleFormat(EXDateStyleFormat::Medium).stringFromDate(day);
         const std::unique_ptr<icu::Calendar> calendar = EXICU::createCurrentCalendar();
         loading.join();

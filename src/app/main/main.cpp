@@ -36,8 +36,12 @@
 #include <QScopeGuard>
 #include <QThread>
 
+#include <condition_variable>
 #include <cstdio>
+#include <latch>
 #include <memory>
+#include <mutex>
+#include <stop_token>
 #include <thread>
 
 namespace {
@@ -65,6 +69,32 @@ QStringList takeVerbose(QStringList arguments)
         platform::setVerbosity(platform::LogLevel::Trace);
     return arguments;
 }
+
+// Set once the start has put the environment back, which threads started before may then read;
+// a start that ends before that stops their wait instead.
+class EnvironmentSettled {
+public:
+    void set()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            settled_ = true;
+        }
+        changed_.notify_all();
+    }
+
+    // True once set, false when `stop` was asked first.
+    bool wait(std::stop_token stop)
+    {
+        std::unique_lock lock(mutex_);
+        return changed_.wait(lock, stop, [this] { return settled_; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable_any changed_;
+    bool settled_ = false;
+};
 
 } // namespace
 
@@ -104,15 +134,26 @@ int main(int argc, char** argv)
     BVStartupFonts fontConfiguration;
     // The text table (a resource, there before Qt starts), read meanwhile: the schema's
     // descriptors, made when the database opens ahead of the window, are its first readers, and
-    // a thread started any later is still parsing it when they ask.
-    const std::jthread texts([] { EXLocalizable::localize(QString()); });
+    // a thread started any later is still parsing it when they ask. First on that thread, ICU's
+    // default locale for dates (its first use loads ICU's data), taken up once Qt is started;
+    // last, once the environment is put back (below), the locale's date data, ready by the time
+    // the sidebar counts today's tasks and the Today list writes its date.
+    std::latch timeLocaleAdopted(1);
+    EnvironmentSettled environmentSettled;
+    const std::jthread texts([&timeLocaleAdopted, &environmentSettled](std::stop_token stop) {
+        EXICU::adoptTimeLocaleOfEnvironment();
+        timeLocaleAdopted.count_down();
+        EXLocalizable::localize(QString());
+        if (environmentSettled.wait(stop))
+            EXICU::loadLocaleData();
+    });
     qInstallMessageHandler(qtMessage);
     const platform::LaunchTokens launch = platform::LaunchTokens::fromEnvironment();
     QApplication application(argc, argv);
     // Runs by the time the first session-bus connection (below, or at the window's first show)
     // asks it: the main thread then no longer waits for the thread to start.
     platform::SessionBusStart::startQtsThread();
-    EXICU::adoptTimeLocaleOfEnvironment();
+    timeLocaleAdopted.wait();
     const QStringList arguments = takeVerbose(application.arguments().mid(1));
     BVTestProbe::mark("application");
     QApplication::setApplicationName(QStringLiteral("Brivanta"));
@@ -138,11 +179,10 @@ int main(int argc, char** argv)
     BVTestProbe::mark("single-instance");
     // Before the threads below start: it puts the environment back.
     platform::SessionBusStart::settle();
+    environmentSettled.set();
     fontConfiguration.readApplicationFonts();
     // Rendered on a pool thread while the window is built (the window renders the first ones).
     platform::Image::preload(BVStartupImages::firstPicture());
-    // Ready by the time the sidebar counts today's tasks and the Today list writes its date.
-    const std::jthread localeData = EXICU::loadLocaleDataInBackground();
     platform::openSystemLog();
     QString desktopError;
     if (BVDesktopEntry::install(QCoreApplication::applicationFilePath(), &desktopError)
