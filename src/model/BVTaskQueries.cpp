@@ -614,15 +614,19 @@ bool BVTask::StoredPlaces::read(EXBroker& broker, const IdList& moved, const IdL
     const auto readAll = [&](const IdList& oids, bool withShared) {
         for (size_t start = 0; start < oids.size(); start += kChunk) {
             const size_t count = std::min(kChunk, oids.size() - start);
-            QString marks = QStringLiteral("?, ").repeated(qsizetype(count));
-            marks.chop(2);
+            // The ids come as rows joined to the table one by one: a list after IN is first
+            // copied into a temporary index, whose page cache SQLite sets up (fresh memory,
+            // page by page) and frees again at every run, a good part of an order call's time.
+            QString rows = QStringLiteral("(?), ").repeated(qsizetype(count));
+            rows.chop(2);
             auto statement = broker.statementForDescriptor(
                 d(), (withShared ? kKeyPlacesOfMany : kKeyPlainPlacesOfMany) + int(count),
                 QStringLiteral("SELECT task.bv_oid, task.bv_project_ref, task.bv_status, "
                                "task.bv_sequence, task.bv_due, ")
                     + (withShared ? shared : QStringLiteral("0"))
-                    + QStringLiteral(" FROM bv_task AS task WHERE task.bv_oid IN (") + marks
-                    + QLatin1Char(')'));
+                    + QStringLiteral(" FROM (VALUES ") + rows
+                    + QStringLiteral(") AS wanted CROSS JOIN bv_task AS task ON task.bv_oid = "
+                                     "wanted.column1"));
             if (!statement)
                 return false;
             for (size_t i = 0; i < count; ++i)

@@ -176,13 +176,27 @@ bool BVServerInsertLedger::write()
 bool BVServerInsertLedger::forget(EXBroker& broker, int64_t deviceId)
 {
     return transaction(broker, true, [&] {
+        // Where the ledger holds no other device's rows (a single phone's first run leaves one
+        // for each object it sent), the table is emptied whole: SQLite then frees its pages
+        // instead of taking out row by row and writing every page of the table and its index
+        // anew, in the commit the run's last call waits for.
+        bool others = false;
+        if (deviceId > 0) {
+            EXStatement check(broker.connection());
+            if (!check.prepareSQL(QStringLiteral(
+                    "SELECT EXISTS (SELECT 1 FROM bv_sync_inserted WHERE bv_device < ?1) OR "
+                    "EXISTS (SELECT 1 FROM bv_sync_inserted WHERE bv_device > ?1)")))
+                return false;
+            check.bindInteger(deviceId);
+            if (!check.executeForEachRow([&](EXStatement& row) { others = row.readInteger(); }))
+                return false;
+        }
         EXStatement remove(broker.connection());
-        if (!remove.prepareSQL(deviceId > 0
-                                   ? QStringLiteral("DELETE FROM bv_sync_inserted WHERE "
-                                                    "bv_device = ?")
-                                   : QStringLiteral("DELETE FROM bv_sync_inserted")))
+        if (!remove.prepareSQL(others ? QStringLiteral("DELETE FROM bv_sync_inserted WHERE "
+                                                       "bv_device = ?")
+                                      : QStringLiteral("DELETE FROM bv_sync_inserted")))
             return false;
-        if (deviceId > 0)
+        if (others)
             remove.bindInteger(deviceId);
         return remove.execute() && remove.rowsEnded();
     });

@@ -2,6 +2,8 @@
 
 #include "LogCapture.h"
 
+#include "syncserver/BVServerInsertLedger.h"
+
 #include <QSet>
 
 namespace {
@@ -176,6 +178,46 @@ TEST_F(SyncServerTest, SignOnNeedsNegotiationInItsOwnSession)
     for (const QString& attempt : wrong) {
         EXPECT_EQ(number(call(client, attempt), "clientId"), 0) << attempt.toStdString();
         EXPECT_FALSE(client.brivantaSession().clientDevice()) << "a failed sign-on signs off";
+    }
+}
+
+TEST_F(SyncServerTest, ForgettingADevicesInsertsLeavesEveryOtherDevicesRows)
+{
+    // The devices of the ledger's rows, the one forgotten (0: all) and the devices left.
+    struct Case {
+        const char* what;
+        std::vector<int64_t> devices;
+        int64_t forgotten;
+        std::vector<int64_t> left;
+    };
+    const Case cases[] = {
+        {"only its own rows", {5, 5, 5}, 5, {}},
+        {"another device below it", {3, 5, 5}, 5, {3}},
+        {"another device above it", {5, 7, 5}, 5, {7}},
+        {"others on both sides", {3, 5, 7, 5}, 5, {3, 7}},
+        {"none of its own", {3, 7}, 5, {3, 7}},
+        {"an empty ledger", {}, 5, {}},
+        {"every device's", {3, 5, 7}, 0, {}},
+    };
+    ASSERT_TRUE(BVServerInsertLedger::forget(*broker, 0)) << "makes the table";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (size_t i = 0; i < c.devices.size(); ++i) {
+            EXStatement row(broker->connection());
+            ASSERT_TRUE(row.prepareAndExecute(
+                QStringLiteral("INSERT INTO bv_sync_inserted VALUES (%1, 2, 'print %2', %2)")
+                    .arg(c.devices[i])
+                    .arg(i + 1)));
+        }
+        ASSERT_TRUE(BVServerInsertLedger::forget(*broker, c.forgotten));
+        std::vector<int64_t> left;
+        EXStatement rows(broker->connection());
+        ASSERT_TRUE(rows.prepareAndExecute(
+            QStringLiteral("SELECT bv_device FROM bv_sync_inserted ORDER BY rowid")));
+        while (rows.nextResult())
+            left.push_back(rows.readInteger());
+        EXPECT_EQ(left, c.left);
+        ASSERT_TRUE(BVServerInsertLedger::forget(*broker, 0));
     }
 }
 
