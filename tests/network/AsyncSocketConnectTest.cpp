@@ -433,8 +433,9 @@ TEST_F(AsyncSocketConnectTest, WritesMadeBeforeTheConnectionLeaveInOrderOnceItSt
                 });
             }));
             for (const SocketEvent& e : serverDelegate->eventsOf(SocketEvent::Read)) {
-                if (e.socket == child.get())
+                if (e.socket == child.get()) {
                     EXPECT_EQ(e.data, QByteArray("GET / HTTP/1.1\r\n\r\n"));
+                }
             }
 
             ASSERT_TRUE(delegate->waitForCount(SocketEvent::Read, 1));

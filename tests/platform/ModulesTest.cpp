@@ -124,13 +124,16 @@ TEST_P(ModulePlaces, AreFoundBesideAnInstalledProgramOrInTheBuildTreeForOneNotIn
     for (const QString& name : names) {
         const QString file = QStringLiteral("libbrivanta_%1.so").arg(name);
         ASSERT_TRUE(QFileInfo::exists(QDir(built).filePath(file))) << qPrintable(file);
-        if (place.installed != ModulePlace::None)
+        if (place.installed != ModulePlace::None) {
             ASSERT_TRUE(QDir().mkpath(installed));
-        if (place.installed == ModulePlace::Copy)
+        }
+        if (place.installed == ModulePlace::Copy) {
             ASSERT_TRUE(QFile::copy(QDir(built).filePath(file), QDir(installed).filePath(file)));
+        }
         QFile broken(QDir(installed).filePath(file));
-        if (place.installed == ModulePlace::Broken)
+        if (place.installed == ModulePlace::Broken) {
             ASSERT_TRUE(broken.open(QIODevice::WriteOnly) && broken.write("not a library") > 0);
+        }
     }
     platform::Modules::setSearch(program, place.built ? built : prefix.filePath("missing"));
 
