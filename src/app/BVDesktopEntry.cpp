@@ -247,20 +247,24 @@ private:
                     then();
             return;
         }
-        running_ = runTool(this, QStandardPaths::findExecutable(RefreshTool),
-                           {QStringLiteral("-q"), queued_.takeFirst()},
-                           [this](bool ok, const QByteArray&) {
-                               if (!ok)
-                                   platform::log(QStringLiteral(
-                                       "WARNING: update-desktop-database failed or was stopped; "
-                                       "brivanta: links work once the desktop rebuilds its "
-                                       "application cache"));
-                               running_ = nullptr;
-                               startNext();
-                           });
-        auto* limit = new QTimer(running_);
+        QProcess* process = runTool(this, QStandardPaths::findExecutable(RefreshTool),
+                                    {QStringLiteral("-q"), queued_.takeFirst()},
+                                    [this](bool ok, const QByteArray&) {
+                                        if (!ok)
+                                            platform::log(QStringLiteral(
+                                                "WARNING: update-desktop-database failed or was "
+                                                "stopped; brivanta: links work once the desktop "
+                                                "rebuilds its application cache"));
+                                        running_ = nullptr;
+                                        startNext();
+                                    });
+        // A start that failed at once (the tool went since it was looked up) has been handled.
+        if (process->state() == QProcess::NotRunning)
+            return;
+        running_ = process;
+        auto* limit = new QTimer(process);
         limit->setSingleShot(true);
-        connect(limit, &QTimer::timeout, running_, &QProcess::kill);
+        connect(limit, &QTimer::timeout, process, &QProcess::kill);
         limit->start(RefreshLimitMs);
     }
 

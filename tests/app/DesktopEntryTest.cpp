@@ -396,6 +396,8 @@ TEST(DesktopEntry, ARefreshThatCannotBeDoneIsLoggedOnce)
     const Case cases[] = {
         {"no tool", {}, "INFO: update-desktop-database not found"},
         {"the tool fails", "#!/bin/sh\nexit 1\n", "WARNING: update-desktop-database failed"},
+        {"the tool cannot start", "#!/nonexistent/interpreter\n",
+         "WARNING: update-desktop-database failed"},
         {"the tool hangs", "#!/bin/sh\nexec /bin/sleep 30\n",
          "WARNING: update-desktop-database failed"},
     };
