@@ -247,17 +247,16 @@ private:
                     then();
             return;
         }
-        QProcess* process = runTool(this, QStandardPaths::findExecutable(RefreshTool),
-                                    {QStringLiteral("-q"), queued_.takeFirst()},
-                                    [this](bool ok, const QByteArray&) {
-                                        if (!ok)
-                                            platform::log(QStringLiteral(
-                                                "WARNING: update-desktop-database failed or was "
-                                                "stopped; brivanta: links work once the desktop "
-                                                "rebuilds its application cache"));
-                                        running_ = nullptr;
-                                        startNext();
-                                    });
+        QProcess* process = runTool(
+            this, QStandardPaths::findExecutable(RefreshTool),
+            {QStringLiteral("-q"), queued_.takeFirst()}, [this](bool ok, const QByteArray&) {
+                if (!ok)
+                    platform::log(QStringLiteral("WARNING: update-desktop-database failed or was "
+                                                 "stopped; brivanta: links work once the desktop "
+                                                 "rebuilds its application cache"));
+                running_ = nullptr;
+                startNext();
+            });
         // A start that failed at once (the tool went since it was looked up) has been handled.
         if (process->state() == QProcess::NotRunning)
             return;

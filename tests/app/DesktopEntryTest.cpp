@@ -25,6 +25,8 @@ namespace {
 
 using Outcome = BVDesktopEntry::Outcome;
 
+const QFile::Permissions Executable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+
 QByteArray readFile(const QString& path)
 {
     QFile file(path);
@@ -83,8 +85,7 @@ struct World {
         folders.system = {root.filePath(QStringLiteral("usr/local/share")),
                           root.filePath(QStringLiteral("usr/share"))};
         installedProgram = root.filePath(QStringLiteral("usr/bin/brivanta"));
-        writeFile(installedProgram, "#!/bin/sh\n",
-                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        writeFile(installedProgram, "#!/bin/sh\n", Executable);
     }
     QString userEntry() const { return folders.user + QStringLiteral("/applications/brivanta.desktop"); }
     QString userIcon() const
@@ -337,12 +338,6 @@ TEST(DesktopEntry, BrivantaBecomesTheLinkHandlerOnlyWhereNoneIsChosen)
     }
 }
 
-namespace {
-
-const QFile::Permissions Executable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
-
-} // namespace
-
 // The entry is written at once and the cache rebuilt behind it: a second folder waits for the
 // first run to end, and the link is claimed only after both.
 TEST(DesktopEntry, TheCacheIsRebuiltInTheBackgroundOneRunAtATimeBeforeTheLinkIsClaimed)
@@ -376,8 +371,8 @@ TEST(DesktopEntry, TheCacheIsRebuiltInTheBackgroundOneRunAtATimeBeforeTheLinkIsC
 
     QFile::remove(QString::fromUtf8(hold));
     ASSERT_TRUE(runEventLoopUntil([&] { return claimed.has_value(); }, 20000));
-    const QByteArray firstFolder = (first.folders.user + QStringLiteral("/applications")).toUtf8();
-    const QByteArray secondFolder = (second.folders.user + QStringLiteral("/applications")).toUtf8();
+    const QByteArray firstFolder = QFileInfo(first.userEntry()).path().toUtf8();
+    const QByteArray secondFolder = QFileInfo(second.userEntry()).path().toUtf8();
     EXPECT_EQ(readFile(QString::fromUtf8(log)),
               "refresh " + firstFolder + "\nrefreshed " + firstFolder + "\nrefresh " + secondFolder
                   + "\nrefreshed " + secondFolder + "\nxdg-mime query\nxdg-mime default\n");

@@ -1,8 +1,8 @@
 // A person meets Brivanta on the desktop: started from a build folder it makes itself a launcher
 // entry (and brivanta: links then reach it), installed it leaves the launcher to the installed
-// entry, an entry the person edited stays as it is, and a desktop tool that hangs holds back neither
-// its first window nor its quit; and a launcher's busy feedback ends when the window is up, also
-// when a second start hands over to the running Brivanta.
+// entry, an entry the person edited stays as it is, and a desktop tool that hangs holds back
+// neither its first window nor its quit; and a launcher's busy feedback ends when the window is up,
+// also when a second start hands over to the running Brivanta.
 #include "e2e/ApplicationProbe.h"
 #include "e2e/HostProgram.h"
 #include "e2e/StartupListener.h"
