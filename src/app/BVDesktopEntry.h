@@ -41,8 +41,8 @@ enum class Outcome {
 // The entry is on disk when this returns. After a change the user's desktop database is refreshed
 // in the background (update-desktop-database, stopped after 5 s), so the desktop knows the entry's
 // "brivanta:" link handler soon after; whenRefreshed tells when. Quitting waits for a refresh
-// still running for at most half a second, then stops it. Called on the main thread of a running
-// application. *error (when not null) is set when Failed.
+// still running for at most half a second, then stops it. Called on the main thread once the
+// application object is made. *error (when not null) is set when Failed.
 Outcome install(const QString& binary, QString* error = nullptr,
                 const Folders& folders = Folders::standard());
 
