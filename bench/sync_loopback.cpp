@@ -7,12 +7,13 @@
 // the same schema (its indexes and full-text table) in one transaction, and the ratio of each run
 // to it is printed at the end. Aims: under 1 s for 10,000 tasks, under 10 s for 100,000.
 //
-// BRIVANTA_BENCH_CALLS=1 also prints, per benchmark, the client's time in each kind of call
-// (request out to reply parsed, the server's work included). BRIVANTA_SYNC_TEST_PEER names
-// another peer program (an older build, to compare). BRIVANTA_BENCH_AROUND_SYNC names a program
-// run, and waited for, right before each timed run with the arguments "start", this process's id
-// and the peer's, and right after it with "stop" and the same ids: to profile or trace the two
-// processes during the run alone, without the filling of the databases.
+// BRIVANTA_BENCH_CALLS=1 also prints, per benchmark and kind of call, the time from request begun
+// to reply read (the server's work included) and the client's own time before each request.
+// BRIVANTA_SYNC_TEST_PEER names another peer program (an older build, to compare).
+// BRIVANTA_BENCH_AROUND_SYNC names a program run, and waited for, right before each timed run
+// with the arguments "start", this process's id and the peer's, and right after it with "stop"
+// and the same ids: to profile or trace the two processes during the run alone, without the
+// filling of the databases.
 #include "BenchRatio.h"
 #include "SyncWorld.h"
 #include "TestPeer.h"
@@ -38,12 +39,14 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <numeric>
+#include <vector>
 
 namespace {
 
@@ -94,7 +97,13 @@ void printLoad(const char* when)
         std::printf("load average %s: %s", when, file.readAll().constData());
 }
 
-// The client's time per kind of call, from the entry and exit lines it logs around each one.
+// The client's exchanges per kind of call: each one's time from its request begun to its reply
+// read (the server's work and the transit included), and the client's own share before it: from
+// the last reply of the run read before the request was begun, to that begin (the reply's
+// handling and the next request's making, on whichever thread begins it; not the wake-up of the
+// thread reading the reply). Requests sent ahead are begun by the thread reading the reply
+// before them, not when the run asks for their answer, so the run's entry and exit lines cannot
+// time them.
 class CallTimes {
 public:
     static CallTimes& instance()
@@ -105,53 +114,85 @@ public:
     static bool wanted() { return qEnvironmentVariableIntValue("BRIVANTA_BENCH_CALLS") == 1; }
 
     // Only the calls of timed runs count.
-    void setCounting(bool counting) { counting_ = counting; }
-
-    void line(const QString& text)
+    void setCounting(bool counting)
     {
-        if (!counting_)
-            return;
-        static const QString prefix = QStringLiteral("[BVBrivantaClient ");
-        const bool exit = text.startsWith(QLatin1Char('/'));
-        if (!text.startsWith(prefix) && !(exit && text.mid(1).startsWith(prefix)))
-            return;
-        const QString name = text.mid(prefix.size() + (exit ? 1 : 0)).chopped(1);
         std::lock_guard<std::mutex> lock(mutex_);
-        if (!exit) {
-            started_[name] = Clock::now();
+        run_ += counting ? 1 : 0;
+        counting_ = counting;
+    }
+
+    void exchange(const QString& method, Clock::time_point begun, Clock::time_point ended)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!counting_ || begun == Clock::time_point() || ended < begun)
             return;
-        }
-        const auto found = started_.find(name);
-        if (found == started_.end())
-            return;
-        Entry& entry = entries_[name];
-        ++entry.count;
-        entry.seconds += std::chrono::duration<double>(Clock::now() - found->second).count();
+        exchanges_.push_back({method, begun, ended, run_});
     }
 
     void print(const char* benchmark)
     {
         std::lock_guard<std::mutex> lock(mutex_);
         double total = 0;
-        for (const auto& [name, entry] : entries_)
-            total += entry.seconds;
-        std::fprintf(stderr, "calls of %s (client side, server work included): %.0f ms\n",
-                     benchmark, total * 1000);
-        for (const auto& [name, entry] : entries_)
-            std::fprintf(stderr, "  %-48s %6d calls %9.1f ms\n", qPrintable(name), entry.count,
-                         entry.seconds * 1000);
-        entries_.clear();
+        std::sort(exchanges_.begin(), exchanges_.end(),
+                  [](const Exchange& a, const Exchange& b) { return a.begun < b.begun; });
+        struct Entry {
+            std::vector<double> times;
+            std::vector<double> before;
+        };
+        std::map<QString, Entry> entries;
+        // Ends of the same run only: the first request of a run follows the filling.
+        std::vector<std::pair<int, Clock::time_point>> ends;
+        for (const Exchange& exchange : exchanges_)
+            ends.emplace_back(exchange.run, exchange.ended);
+        std::sort(ends.begin(), ends.end());
+        for (const Exchange& exchange : exchanges_) {
+            Entry& entry = entries[exchange.method];
+            const double time
+                = std::chrono::duration<double>(exchange.ended - exchange.begun).count();
+            entry.times.push_back(time);
+            total += time;
+            const auto last = std::upper_bound(ends.begin(), ends.end(),
+                                               std::pair(exchange.run, exchange.begun));
+            if (last != ends.begin() && std::prev(last)->first == exchange.run)
+                entry.before.push_back(
+                    std::chrono::duration<double>(exchange.begun - std::prev(last)->second)
+                        .count());
+        }
+        std::fprintf(stderr,
+                     "calls of %s (client side, server work included): %.0f ms\n"
+                     "  %-46s %6s %10s %8s %12s %8s\n",
+                     benchmark, total * 1000, "", "calls", "total ms", "median", "client ms",
+                     "median");
+        for (const auto& [name, entry] : entries)
+            std::fprintf(stderr, "  %-46s %6zu %10.1f %8.3f %12.1f %8.3f\n", qPrintable(name),
+                         entry.times.size(), sum(entry.times) * 1000, median(entry.times) * 1000,
+                         sum(entry.before) * 1000, median(entry.before) * 1000);
+        exchanges_.clear();
     }
 
 private:
-    struct Entry {
-        int count = 0;
-        double seconds = 0;
+    struct Exchange {
+        QString method;
+        Clock::time_point begun;
+        Clock::time_point ended;
+        int run;
     };
-    std::atomic<bool> counting_ {false};
+    static double sum(const std::vector<double>& values)
+    {
+        return std::accumulate(values.begin(), values.end(), 0.0);
+    }
+    static double median(std::vector<double> values)
+    {
+        if (values.empty())
+            return 0;
+        const auto middle = values.begin() + std::ptrdiff_t(values.size() / 2);
+        std::nth_element(values.begin(), middle, values.end());
+        return *middle;
+    }
+    bool counting_ = false;
+    int run_ = 0;
     std::mutex mutex_;
-    std::map<QString, Clock::time_point> started_;
-    std::map<QString, Entry> entries_;
+    std::vector<Exchange> exchanges_;
 };
 
 // A client database in a home of its own and a paired peer with its own.
@@ -419,10 +460,12 @@ int main(int argc, char** argv)
     printLoad("before");
     benchmark::Initialize(&argc, argv);
     // The engine logs every statement it prepares; the figures are what matters here.
-    platform::setLogSink([calls](const QString& line) {
-        if (calls)
-            CallTimes::instance().line(line);
-    });
+    platform::setLogSink([](const QString&) {});
+    if (calls)
+        EXRESTConnection::setObserver(
+            [](const QString& method, Clock::time_point begun, Clock::time_point ended) {
+                CallTimes::instance().exchange(method, begun, ended);
+            });
     RatioReporter reporter({
         {"FirstSync/10000/ClientToServer/iterations:3/manual_time",
          "RawSQLite/10000/iterations:3/manual_time"},

@@ -125,6 +125,15 @@ public:
     // wakes: whatever it does is seen by that caller once waitUntilEnded() or waitForEnd()
     // return. Given before the run begins; done once, failed or cancelled runs included.
     void setWhenEnded(std::function<void(NXHTTPRequest&)> work);
+    // When beginSynchronous() began the run, and when its reply was read in full (or else the
+    // run ended): for measuring a caller's share of an exchange; read once waitUntilEnded()
+    // returned (the epoch for what did not happen).
+    std::chrono::steady_clock::time_point runBegunAt() const { return runBegunAt_; }
+    std::chrono::steady_clock::time_point runEndedAt() const
+    {
+        return replyReadAt_ != std::chrono::steady_clock::time_point() ? replyReadAt_
+                                                                        : runEndedAt_;
+    }
     // Adds the request to the shared queue.
     void startAsynchronous();
     // The operation entry: sets inProgress and performs main() on the request thread.
@@ -861,6 +870,9 @@ private:
     // A synchronous caller waits here for the run to end.
     bool runBegun_ = false; // the synchronous caller's, between its two halves
     std::function<void(NXHTTPRequest&)> whenEnded_; // under runLock_
+    std::chrono::steady_clock::time_point runBegunAt_;
+    std::chrono::steady_clock::time_point runEndedAt_; // under runLock_
+    std::chrono::steady_clock::time_point replyReadAt_; // by the run's thread, before it ends
     std::mutex runLock_;
     std::condition_variable runEnded_;
 };

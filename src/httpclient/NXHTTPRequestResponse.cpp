@@ -699,6 +699,7 @@ void NXHTTPRequest::handleBytesAvailable()
 
 void NXHTTPRequest::handleStreamComplete()
 {
+    replyReadAt_ = std::chrono::steady_clock::now();
     // Decoded later, a body held in memory must still fit its bound once decoded: passing it
     // fails the request now, as decoding on receipt would have.
     if (maximumResponseBodyLength_ != 0 && shouldWaitToInflate_ && isResponseCompressed()

@@ -74,6 +74,7 @@ void NXHTTPRequest::startSynchronous()
 
 void NXHTTPRequest::beginSynchronous()
 {
+    runBegunAt_ = std::chrono::steady_clock::now();
     isSynchronous_ = true;
     runLoopMode_ = SynchronousRunLoopMode;
     inProgress_ = true;
@@ -297,6 +298,7 @@ void NXHTTPRequest::markAsFinished()
     std::function<void(NXHTTPRequest&)> work;
     {
         std::lock_guard guard(runLock_);
+        runEndedAt_ = std::chrono::steady_clock::now();
         work = std::exchange(whenEnded_, nullptr);
     }
     if (work)

@@ -29,7 +29,18 @@ QString urlHost(const QString& host)
     return QLatin1Char('[') + escaped + QLatin1Char(']');
 }
 
+EXRESTConnection::Observer& observer()
+{
+    static EXRESTConnection::Observer observer;
+    return observer;
+}
+
 } // namespace
+
+void EXRESTConnection::setObserver(Observer observer)
+{
+    ::observer() = std::move(observer);
+}
 
 const qsizetype EXRESTConnection::kMaximumResponseSize = EXRESTResponse::kMaximumDataSize;
 
@@ -249,6 +260,9 @@ std::shared_ptr<NXHTTPRequest> EXRESTConnection::makeExchange(const EXRESTReques
 std::unique_ptr<EXRESTResponse> EXRESTConnection::finishExchange(NXHTTPRequest& http)
 {
     http.waitUntilEnded();
+    if (const Observer& told = observer())
+        told(http.url().path().section(QLatin1Char('/'), -1), http.runBegunAt(),
+             http.runEndedAt());
     takeCookies(http.responseCookies());
     if (const NXHTTPErrorPtr error = http.error()) {
         const auto& reason = error->underlyingError();

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -71,6 +72,12 @@ public:
     std::shared_ptr<NXHTTPRequest> beginExchange(const EXRESTRequest& request,
                                                  bool forcePost = false);
     std::unique_ptr<EXRESTResponse> finishExchange(NXHTTPRequest& http);
+    // For measuring calls: told, in each finishExchange, the method path, when the request was
+    // begun and when its reply was read. Set before any exchange begins; empty by default.
+    using Observer = std::function<void(const QString& methodPath,
+                                        std::chrono::steady_clock::time_point begun,
+                                        std::chrono::steady_clock::time_point ended)>;
+    static void setObserver(Observer observer);
 
     // Work given to an exchange while it runs, done by the thread that reads its reply, before
     // the caller finishing the exchange wakes (see NXHTTPRequest::setWhenEnded).
