@@ -16,6 +16,10 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 
+#include <chrono>
+#include <thread>
+#include <vector>
+
 namespace {
 
 using Reply = LoopbackHTTPServer::Reply;
@@ -120,6 +124,48 @@ TEST(RESTConnectionTest, MethodsBodiesAndHeadersOnTheWire)
     EXPECT_EQ(header(requests[1], "Content-Type"), QByteArray("text/xml; charset=utf-8"));
     EXPECT_EQ(requests[1].body, QByteArray("<ids><int>3</int></ids>"));
     EXPECT_TRUE(requests[2].head.startsWith("GET //m HTTP/1.1\r\n")) << requests[2].head.data();
+}
+
+// The observer the sync bench times calls by: each exchange's method (under a service path
+// too), begun before its reply is read; a request sent on a reply is begun only once that reply
+// is read, however early its caller made it.
+TEST(RESTConnectionTest, ObserverTimesEachExchangeFromItsBeginToItsReply)
+{
+    auto server = LoopbackHTTPServer::start([](const Request& request) {
+        // The first reply comes once the second request waits on it.
+        if (request.head.contains("sync.first"))
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return Reply {LoopbackHTTPServer::reply("200 OK", "", "<r/>")};
+    });
+    ASSERT_TRUE(server);
+    struct Seen {
+        QString method;
+        std::chrono::steady_clock::time_point begun, ended;
+    };
+    std::vector<Seen> seen;
+    EXRESTConnection::setObserver([&](const QString& method, auto begun, auto ended) {
+        seen.push_back({method, begun, ended});
+    });
+    auto connection = connectionTo(*server);
+    connection->setServicePath(QStringLiteral("/service"));
+    std::shared_ptr<EXRESTConnection::Relay> relay;
+    auto first = connection->beginExchange(restRequest("sync.first"), relay);
+    std::shared_ptr<EXRESTConnection::Following> sent;
+    ASSERT_TRUE(connection->sendOnReply(
+        *relay, restRequest("sync.second"),
+        [](const QByteArray&) { return std::optional<QByteArray>("<x/>"); }, sent));
+    const bool answered = connection->finishExchange(*first) != nullptr;
+    const bool followed = sent->begun && connection->finishExchange(*sent->exchange) != nullptr;
+    EXRESTConnection::setObserver(nullptr);
+    ASSERT_TRUE(answered && followed);
+
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].method, QStringLiteral("sync.first"));
+    EXPECT_EQ(seen[1].method, QStringLiteral("sync.second"));
+    EXPECT_LT(seen[0].begun, seen[0].ended);
+    EXPECT_LE(seen[0].ended, seen[1].begun);
+    EXPECT_LT(seen[1].begun, seen[1].ended);
+    EXPECT_GE(seen[0].ended - seen[0].begun, std::chrono::milliseconds(50));
 }
 
 TEST(RESTConnectionTest, SessionCookies)
