@@ -7,6 +7,8 @@
 #include "storage/EXStatement.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -22,6 +24,7 @@ enum Key {
     KeyMainOrderRows = 135,
     KeyMainOrderPositions = 136,
     KeyCreatedOfRow = 137,
+    KeyAllMainOrderRows = 138,
 };
 
 constexpr int64_t kMainSequenceLow = 2;
@@ -303,46 +306,107 @@ bool BVTaskDescriptor::mainOrderKept(EXBroker& broker, int64_t projectId,
     return readMainOrder(broker, projectId, memo) && memo.orders_.at(projectId).kept;
 }
 
-bool BVTaskDescriptor::readMainOrder(EXBroker& broker, int64_t projectId,
-                                     MainOrderMemo& memo) const
+namespace {
+
+// The rows the look-up's seeks would find: undated, of a main status, placed.
+QString mainOrderRowsWhere()
 {
-    // The rows the look-up's seeks would find: undated, of a main status, placed.
     QStringList statuses;
     for (int64_t status = kMainSequenceLow; status <= kMainSequenceHigh; ++status)
         statuses << QString::number(status);
-    auto statement = broker.statementForDescriptor(
-        *this, KeyMainOrderRows,
-        QStringLiteral("SELECT bv_sequence, bv_status, bv_oid, bv_master_id, "
-                       "typeof(bv_sequence) = 'integer' FROM bv_task WHERE bv_project_ref = ? "
-                       "AND bv_due = 0 AND bv_status IN (%1) AND bv_sequence > 0")
-            .arg(statuses.join(QStringLiteral(", "))));
-    if (!statement)
-        return false;
-    statement->bindInteger(projectId);
-    MainOrderMemo::Order order;
+    return QStringLiteral("bv_due = 0 AND bv_status IN (%1) AND bv_sequence > 0")
+        .arg(statuses.join(QStringLiteral(", ")));
+}
+
+// A main order read takes this many projects not held yet to be read whole in one pass.
+constexpr size_t kProjectsForOnePass = 32;
+
+} // namespace
+
+// The rows of one project's main order, as the statement reads them from its next column on:
+// position, status, id, master id, whether the position is a whole number.
+struct BVTaskDescriptor::MainOrderMemo::Rows {
+    Order order;
     std::vector<std::pair<int64_t, int64_t>> masterIds;
     bool whole = true;
-    const bool complete = statement->executeForEachRow([&](EXStatement& s) {
-        MainOrderMemo::Row row {};
+
+    void add(EXStatement& s)
+    {
+        Row row {};
         row.sequence = s.readInteger();
         row.status = s.readInteger();
         row.oid = s.readInteger();
         masterIds.emplace_back(row.oid, s.readInteger());
         whole = whole && s.readInteger() == 1;
         order.rows.push_back(row);
-    });
-    if (!complete)
+    }
+    // Held once read whole.
+    void keep(int64_t projectId, MainOrderMemo& memo)
+    {
+        for (const auto& [oid, masterId] : masterIds)
+            memo.masterIdOfOid_[oid] = masterId;
+        const auto place = [](const Row& r) { return std::pair(r.sequence, r.status); };
+        std::sort(order.rows.begin(), order.rows.end(),
+                  [&](const auto& a, const auto& b) { return place(a) < place(b); });
+        order.kept = whole
+            && std::adjacent_find(
+                   order.rows.begin(), order.rows.end(),
+                   [&](const auto& a, const auto& b) { return place(a) == place(b); })
+                == order.rows.end();
+        memo.orders_[projectId] = std::move(order);
+    }
+};
+
+bool BVTaskDescriptor::readMainOrder(EXBroker& broker, int64_t projectId,
+                                     MainOrderMemo& memo) const
+{
+    auto statement = broker.statementForDescriptor(
+        *this, KeyMainOrderRows,
+        QStringLiteral("SELECT bv_sequence, bv_status, bv_oid, bv_master_id, "
+                       "typeof(bv_sequence) = 'integer' FROM bv_task WHERE bv_project_ref = ? "
+                       "AND %1")
+            .arg(mainOrderRowsWhere()));
+    if (!statement)
         return false;
-    const auto place = [](const MainOrderMemo::Row& r) { return std::pair(r.sequence, r.status); };
-    std::sort(order.rows.begin(), order.rows.end(),
-              [&](const auto& a, const auto& b) { return place(a) < place(b); });
-    order.kept = whole
-        && std::adjacent_find(order.rows.begin(), order.rows.end(),
-                              [&](const auto& a, const auto& b) { return place(a) == place(b); })
-            == order.rows.end();
-    for (const auto& [oid, masterId] : masterIds)
-        memo.masterIdOfOid_[oid] = masterId;
-    memo.orders_[projectId] = std::move(order);
+    statement->bindInteger(projectId);
+    MainOrderMemo::Rows rows;
+    if (!statement->executeForEachRow([&](EXStatement& s) { rows.add(s); }))
+        return false;
+    rows.keep(projectId, memo);
+    return true;
+}
+
+bool BVTaskDescriptor::readMainOrders(EXBroker& broker, const std::vector<int64_t>& projects,
+                                      MainOrderMemo& memo) const
+{
+    std::unordered_set<int64_t> missing;
+    for (const int64_t projectId : projects) {
+        if (!memo.orders_.count(projectId))
+            missing.insert(projectId);
+    }
+    if (missing.size() < kProjectsForOnePass)
+        return true;
+    // The table in its own order: through an index, each row would be a seek of its own.
+    auto statement = broker.statementForDescriptor(
+        *this, KeyAllMainOrderRows,
+        QStringLiteral("SELECT bv_project_ref, bv_sequence, bv_status, bv_oid, bv_master_id, "
+                       "typeof(bv_sequence) = 'integer' FROM bv_task NOT INDEXED "
+                       "WHERE bv_project_ref IS NOT NULL AND %1")
+            .arg(mainOrderRowsWhere()));
+    if (!statement)
+        return false;
+    std::unordered_map<int64_t, MainOrderMemo::Rows> read;
+    if (!statement->executeForEachRow([&](EXStatement& s) {
+            const int64_t projectId = s.readInteger();
+            // A project held already keeps its order (and the master ids stored since).
+            if (!memo.orders_.count(projectId))
+                read[projectId].add(s);
+        }))
+        return false;
+    for (auto& [projectId, rows] : read)
+        rows.keep(projectId, memo);
+    for (const int64_t projectId : missing)
+        memo.orders_.try_emplace(projectId);
     return true;
 }
 

@@ -52,6 +52,7 @@ public:
             // is looked up as without the memo.
             bool kept = true;
         };
+        struct Rows; // one project's as read, until held
         std::optional<int64_t> dataVersion_;
         std::unordered_map<int64_t, Order> orders_;
         std::unordered_map<int64_t, int64_t> masterIdOfOid_;
@@ -63,6 +64,12 @@ public:
     // places of a batch before it stores the batch's master ids, telling masterIdStored each
     // in the order it would store them.
     bool mainOrderKept(EXBroker& broker, int64_t projectId, MainOrderMemo& memo) const;
+    // Reads the main orders of `projects` ahead of mainOrderKept, all of them in one pass over
+    // the tasks when many are not held yet (a batch of a first run spreads over as many projects
+    // as it has tasks: one by one, each project's rows are reached through the index, row by
+    // row); else leaves them to mainOrderKept. False when the pass fails.
+    bool readMainOrders(EXBroker& broker, const std::vector<int64_t>& projects,
+                        MainOrderMemo& memo) const;
     // The task just before `sequence` in a project's main order as the memo holds it: its id,
     // nullopt for none or a position of 0 or less. Only for a project mainOrderKept answered
     // true for.

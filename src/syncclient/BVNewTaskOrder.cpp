@@ -4,11 +4,19 @@
 #include "model/BVTask.h"
 
 #include <unordered_map>
+#include <vector>
 
 std::optional<BVNewTaskOrder> BVNewTaskOrder::make(EXBroker& broker, const Tasks& tasks,
                                                    BVTaskDescriptor::MainOrderMemo& memo)
 {
     const BVTaskDescriptor& descriptor = BVTask::taskDescriptor();
+    std::vector<int64_t> projects;
+    for (const auto& task : tasks) {
+        if (task->sequence() > 0)
+            projects.push_back(task->projectRef());
+    }
+    if (!descriptor.readMainOrders(broker, projects, memo))
+        return std::nullopt;
     for (const auto& task : tasks) {
         if (task->sequence() > 0 && !descriptor.mainOrderKept(broker, task->projectRef(), memo))
             return std::nullopt;

@@ -409,6 +409,40 @@ TEST_F(TaskQueriesTest, TheTaskBeforeAPlaceFromTheMemoOfMainOrdersIsTheOneLooked
     ASSERT_TRUE(broker->commitTransaction());
 }
 
+// A batch of a first sync spreads over many projects: their main orders are read in one pass over
+// the tasks, and answer as those read one by one do (a tie of two statuses, two tasks of one
+// status on one position, rows outside the main order, projects with no task, master ids).
+TEST_F(TaskQueriesTest, MainOrdersReadInOnePassAnswerAsThoseReadOneByOne)
+{
+    place(kPlacedRows, 1000);
+    place(std::vector<PlacedRow> {{"T1", 2, 7, 2, false}, {"T2", 2, 7, 2, false},
+                                  {"T3", 3, 7, 4, false}, {"U1", 5, 40, 6, false}},
+          2000);
+    const auto& d = BVTask::taskDescriptor();
+    std::vector<int64_t> projects;
+    for (int64_t project = 6; project < 6 + 40; ++project)
+        projects.push_back(project);
+    BVTaskDescriptor::MainOrderMemo onePass, oneByOne;
+    ASSERT_TRUE(broker->beginTransaction());
+    ASSERT_TRUE(onePass.keepUnlessOthersWrote(*broker));
+    ASSERT_TRUE(oneByOne.keepUnlessOthersWrote(*broker));
+    ASSERT_TRUE(d.readMainOrders(*broker, projects, onePass));
+    const auto answers = [&](BVTaskDescriptor::MainOrderMemo& memo) {
+        QStringList list;
+        for (const int64_t project : {6, 7, 8, 9, 40, 45})
+            for (const int64_t sequence : {0, 1, 2, 3, 4, 5, 7, 8, 9, 100})
+                list << QString::number(d.mainOrderKept(*broker, project, memo))
+                            + ":"
+                            + QString::number(d.previousMasterIdForSequence(*broker, sequence,
+                                                                            project, memo));
+        return list.join(' ').toStdString();
+    };
+    EXPECT_EQ(answers(onePass), answers(oneByOne));
+    EXPECT_FALSE(d.mainOrderKept(*broker, 7, onePass));
+    EXPECT_EQ(d.previousMasterIdForSequence(*broker, 100, 40, onePass), oids["U1"] + 2000);
+    ASSERT_TRUE(broker->commitTransaction());
+}
+
 TEST_F(TaskQueriesTest, SearchFindsWordsAsTextInEveryColumnSet)
 {
     auto rename = [&](const char* name, const QString& title, const QString& notes) {
