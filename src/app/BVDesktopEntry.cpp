@@ -2,20 +2,27 @@
 
 #include "core/Log.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QPointer>
 #include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QTimer>
+
+#include <utility>
+#include <vector>
 
 namespace {
 
 const QString EntryName = QStringLiteral("applications/brivanta.desktop");
 const QString EntryFile = QStringLiteral("brivanta.desktop");
 const QString LinkType = QStringLiteral("x-scheme-handler/brivanta");
+const QString RefreshTool = QStringLiteral("update-desktop-database");
 const QString IconName = QStringLiteral("icons/hicolor/scalable/apps/brivanta.svg");
 const QByteArray ChecksumKey = "X-Brivanta-Checksum=";
 const QByteArray Group = "[Desktop Entry]\n";
@@ -151,29 +158,11 @@ bool writeFile(const QString& path, const QByteArray& contents, QString* error)
     return false;
 }
 
-// The desktop reads which program handles a link scheme from the folder's cache, not from the
-// entries themselves, so a new or removed entry needs the cache rebuilt.
-void refreshDatabase(const QString& applications)
-{
-    const QString tool = QStandardPaths::findExecutable(QStringLiteral("update-desktop-database"));
-    if (tool.isEmpty()) {
-        platform::log(QStringLiteral("INFO: update-desktop-database not found; brivanta: links "
-                                     "work once the desktop rebuilds its application cache"));
-        return;
-    }
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(tool, {QStringLiteral("-q"), applications});
-    if (!process.waitForFinished(5000)) {
-        process.kill();
-        process.waitForFinished(1000);
-    }
-}
-
 // Runs `tool` with `arguments` in the background and hands its exit (true for a normal exit with
-// status 0) and its standard output to `then`, on `context`'s thread.
-void runTool(QObject* context, const QString& tool, const QStringList& arguments,
-             std::function<void(bool, const QByteArray&)> then)
+// status 0) and its standard output to `then`, on `context`'s thread. The process is a child of
+// `context` until it ends.
+QProcess* runTool(QObject* context, const QString& tool, const QStringList& arguments,
+                  std::function<void(bool, const QByteArray&)> then)
 {
     auto* process = new QProcess(context);
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -191,11 +180,100 @@ void runTool(QObject* context, const QString& tool, const QStringList& arguments
                          process->deleteLater();
                      });
     process->start(tool, arguments);
+    return process;
 }
 
-} // namespace
+// The longest update-desktop-database may run before it is stopped.
+constexpr int RefreshLimitMs = 5000;
+// How long quitting waits for a refresh still running before stopping it: the tool takes tens of
+// milliseconds, so a quit right after a first start still leaves the cache written, while a tool
+// that hangs holds the quit back no longer than this.
+constexpr int QuitGraceMs = 500;
 
-void BVDesktopEntry::claimLinkScheme(QObject* context, std::function<void(bool)> done)
+// The desktop reads which program handles a link scheme from the folder's cache, not from the
+// entries themselves, so a new or removed entry needs the cache rebuilt. Nothing else waits for
+// that, so update-desktop-database runs in the background, one run at a time; a folder asked for
+// while a run is on is rebuilt again once it ends. Lives on the main thread as a child of the
+// application, which ends a run still going when it goes.
+class DatabaseRefresh : public QObject {
+public:
+    static DatabaseRefresh& instance()
+    {
+        static QPointer<DatabaseRefresh> refresh;
+        if (!refresh)
+            refresh = new DatabaseRefresh(QCoreApplication::instance());
+        return *refresh;
+    }
+
+    void request(const QString& folder)
+    {
+        if (QStandardPaths::findExecutable(RefreshTool).isEmpty()) {
+            platform::log(QStringLiteral("INFO: update-desktop-database not found; brivanta: "
+                                         "links work once the desktop rebuilds its application "
+                                         "cache"));
+            return;
+        }
+        if (!queued_.contains(folder))
+            queued_ << folder;
+        if (!running_)
+            startNext();
+    }
+
+    void whenIdle(QObject* context, std::function<void()> then)
+    {
+        if (running_)
+            waiting_.emplace_back(context, std::move(then));
+        else
+            then();
+    }
+
+private:
+    explicit DatabaseRefresh(QObject* parent) : QObject(parent) {}
+
+    ~DatabaseRefresh() override
+    {
+        queued_.clear();
+        waiting_.clear();
+        // A run not done by then is killed as its process goes with this object.
+        if (running_)
+            running_->waitForFinished(QuitGraceMs);
+    }
+
+    void startNext()
+    {
+        if (queued_.isEmpty()) {
+            for (auto& [context, then] : std::exchange(waiting_, {}))
+                if (context)
+                    then();
+            return;
+        }
+        QProcess* process = runTool(
+            this, QStandardPaths::findExecutable(RefreshTool),
+            {QStringLiteral("-q"), queued_.takeFirst()}, [this](bool ok, const QByteArray&) {
+                if (!ok)
+                    platform::log(QStringLiteral("WARNING: update-desktop-database failed or was "
+                                                 "stopped; brivanta: links work once the desktop "
+                                                 "rebuilds its application cache"));
+                running_ = nullptr;
+                startNext();
+            });
+        // A start that failed at once (the tool went since it was looked up) has been handled.
+        if (process->state() == QProcess::NotRunning)
+            return;
+        running_ = process;
+        auto* limit = new QTimer(process);
+        limit->setSingleShot(true);
+        connect(limit, &QTimer::timeout, process, &QProcess::kill);
+        limit->start(RefreshLimitMs);
+    }
+
+    QPointer<QProcess> running_;
+    QStringList queued_;
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> waiting_;
+};
+
+// Asks xdg-mime for the handler of "brivanta:" links and names Brivanta when there is none.
+void claimWhenRefreshed(QObject* context, const std::function<void(bool)>& done)
 {
     const auto finish = [done](bool claimed) {
         if (done)
@@ -224,6 +302,19 @@ void BVDesktopEntry::claimLinkScheme(QObject* context, std::function<void(bool)>
                             finish(set);
                         });
             });
+}
+
+} // namespace
+
+void BVDesktopEntry::whenRefreshed(QObject* context, std::function<void()> then)
+{
+    DatabaseRefresh::instance().whenIdle(context, std::move(then));
+}
+
+void BVDesktopEntry::claimLinkScheme(QObject* context, std::function<void(bool)> done)
+{
+    // After the refresh, so the query sees the cache with the entry just written.
+    whenRefreshed(context, [context, done] { claimWhenRefreshed(context, done); });
 }
 
 BVDesktopEntry::Folders BVDesktopEntry::Folders::standard()
@@ -321,7 +412,7 @@ BVDesktopEntry::install(const QString& binary, QString* error, const Folders& fo
                 *error = QStringLiteral("Cannot remove %1").arg(entryPath);
             return Outcome::Failed;
         }
-        refreshDatabase(QFileInfo(entryPath).path());
+        DatabaseRefresh::instance().request(QFileInfo(entryPath).path());
         return Outcome::Installed;
     }
 
@@ -335,7 +426,7 @@ BVDesktopEntry::install(const QString& binary, QString* error, const Folders& fo
     if (written) {
         if (!writeFile(entryPath, wanted, error))
             return Outcome::Failed;
-        refreshDatabase(QFileInfo(entryPath).path());
+        DatabaseRefresh::instance().request(QFileInfo(entryPath).path());
     }
     const QString iconPath = user.filePath(IconName);
     if (!QFileInfo::exists(iconPath)) {

@@ -38,14 +38,22 @@ enum class Outcome {
 //   the one we wrote names another binary, and the icon
 //   "icons/hicolor/scalable/apps/brivanta.svg" when missing;
 // - an entry we did not write, or one the user edited, is never changed.
-// After a change the user's desktop database is refreshed, so the desktop sees the entry's
-// "brivanta:" link handler at once. *error (when not null) is set when Failed.
+// The entry is on disk when this returns. After a change the user's desktop database is refreshed
+// in the background (update-desktop-database, stopped after 5 s), so the desktop knows the entry's
+// "brivanta:" link handler soon after; whenRefreshed tells when. Quitting waits for a refresh
+// still running for at most half a second, then stops it. Called on the main thread once the
+// application object is made. *error (when not null) is set when Failed.
 Outcome install(const QString& binary, QString* error = nullptr,
                 const Folders& folders = Folders::standard());
 
+// Runs `then` on the main thread once no refresh that install started is running or waiting:
+// at once when none is, never when `context` is gone by then.
+void whenRefreshed(QObject* context, std::function<void()> then);
+
 // Makes Brivanta the handler of "brivanta:" links when the desktop has none (asks `xdg-mime`,
-// then sets it). Runs the tool in the background, so it may be called right after the first
-// paint; a default handler the user chose is never replaced, and a missing tool changes nothing.
+// once the refresh install started is done, then sets it). Runs the tool in the background, so it
+// may be called right after the first paint; a default handler the user chose is never replaced,
+// and a missing tool changes nothing.
 // `done` (optional) runs on `context`'s thread once settled, with true when it set the handler.
 void claimLinkScheme(QObject* context, std::function<void(bool)> done = {});
 

@@ -1,12 +1,15 @@
 // The user launcher entry: written for a Brivanta that is not installed, kept out of the way of an
 // installed one, never written over an entry the user made or edited; an Exec line that starts the
-// very binary whatever its path holds; and the desktop's link handler seen right after the write.
+// very binary whatever its path holds; and the desktop's link handler known soon after the write,
+// its cache rebuilt in the background, one run at a time, before the link is claimed.
 #include "app/BVDesktopEntry.h"
 
 #include "EventLoop.h"
+#include "LogCapture.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -21,6 +24,8 @@
 namespace {
 
 using Outcome = BVDesktopEntry::Outcome;
+
+const QFile::Permissions Executable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
 
 QByteArray readFile(const QString& path)
 {
@@ -60,6 +65,15 @@ QByteArray legacyEntry(const QByteArray& exec)
           "SingleMainWindow=true\n";
 }
 
+// Whether the refresh of the desktop's cache that install started ends within `timeoutMs`.
+bool refreshEnds(int timeoutMs = 20000)
+{
+    QObject context;
+    bool ended = false;
+    BVDesktopEntry::whenRefreshed(&context, [&ended] { ended = true; });
+    return runEventLoopUntil([&ended] { return ended; }, timeoutMs);
+}
+
 struct World {
     QTemporaryDir root;
     BVDesktopEntry::Folders folders;
@@ -71,8 +85,7 @@ struct World {
         folders.system = {root.filePath(QStringLiteral("usr/local/share")),
                           root.filePath(QStringLiteral("usr/share"))};
         installedProgram = root.filePath(QStringLiteral("usr/bin/brivanta"));
-        writeFile(installedProgram, "#!/bin/sh\n",
-                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        writeFile(installedProgram, "#!/bin/sh\n", Executable);
     }
     QString userEntry() const { return folders.user + QStringLiteral("/applications/brivanta.desktop"); }
     QString userIcon() const
@@ -181,6 +194,8 @@ TEST(DesktopEntry, StartSituations)
             EXPECT_EQ(now, c.userEntry);
             break;
         }
+        // Not before the world goes with the folder the tool works in.
+        EXPECT_TRUE(refreshEnds());
     }
 }
 
@@ -205,7 +220,7 @@ TEST(DesktopEntry, AFolderThatCannotBeWrittenIsReported)
         << qPrintable(error);
 }
 
-TEST(DesktopEntry, TheDesktopKnowsTheLinkHandlerRightAfterTheWrite)
+TEST(DesktopEntry, TheDesktopKnowsTheLinkHandlerSoonAfterTheWrite)
 {
     for (const char* tool : {"gio", "update-desktop-database"})
         ASSERT_FALSE(QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
@@ -214,6 +229,7 @@ TEST(DesktopEntry, TheDesktopKnowsTheLinkHandlerRightAfterTheWrite)
     // TryExec must name a program that exists, or the desktop hides the entry.
     const QString binary = QCoreApplication::applicationFilePath();
     ASSERT_EQ(BVDesktopEntry::install(binary, nullptr, world.folders), Outcome::Written);
+    ASSERT_TRUE(refreshEnds());
 
     QProcess gio;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -319,5 +335,92 @@ TEST(DesktopEntry, BrivantaBecomesTheLinkHandlerOnlyWhereNoneIsChosen)
         ASSERT_TRUE(runEventLoopUntil([&] { return claimed.has_value(); }, 20000));
         EXPECT_EQ(*claimed, c.claimed);
         EXPECT_EQ(chosenLinkHandler(world), QLatin1String(c.chosenAfter));
+    }
+}
+
+// The entry is written at once and the cache rebuilt behind it: a second folder waits for the
+// first run to end, and the link is claimed only after both.
+TEST(DesktopEntry, TheCacheIsRebuiltInTheBackgroundOneRunAtATimeBeforeTheLinkIsClaimed)
+{
+    World first;
+    World second;
+    const QString bin = first.root.filePath(QStringLiteral("bin"));
+    const QByteArray log = first.root.filePath(QStringLiteral("tools.log")).toUtf8();
+    const QByteArray hold = first.root.filePath(QStringLiteral("hold")).toUtf8();
+    writeFile(QString::fromUtf8(hold), {});
+    writeFile(bin + QStringLiteral("/update-desktop-database"),
+              "#!/bin/sh\necho \"refresh $2\" >> '" + log + "'\nwhile [ -e '" + hold
+                  + "' ]; do /bin/sleep 0.01; done\necho \"refreshed $2\" >> '" + log + "'\n",
+              Executable);
+    // Knows no handler, and takes the one it is given.
+    writeFile(bin + QStringLiteral("/xdg-mime"),
+              "#!/bin/sh\necho \"xdg-mime $1\" >> '" + log + "'\n", Executable);
+    ScopedDesktopEnvironment environment(first, bin);
+
+    const QString binary = QCoreApplication::applicationFilePath();
+    ASSERT_EQ(BVDesktopEntry::install(binary, nullptr, first.folders), Outcome::Written);
+    ASSERT_EQ(BVDesktopEntry::install(binary, nullptr, second.folders), Outcome::Written);
+    QObject context;
+    std::optional<bool> claimed;
+    BVDesktopEntry::claimLinkScheme(&context, [&claimed](bool set) { claimed = set; });
+    // The tool runs, held, after install returned.
+    ASSERT_TRUE(runEventLoopUntil([&] { return QFile(QString::fromUtf8(log)).size() > 0; },
+                                  20000));
+    EXPECT_FALSE(refreshEnds(0));
+    EXPECT_FALSE(claimed.has_value());
+
+    QFile::remove(QString::fromUtf8(hold));
+    ASSERT_TRUE(runEventLoopUntil([&] { return claimed.has_value(); }, 20000));
+    const QByteArray firstFolder = QFileInfo(first.userEntry()).path().toUtf8();
+    const QByteArray secondFolder = QFileInfo(second.userEntry()).path().toUtf8();
+    EXPECT_EQ(readFile(QString::fromUtf8(log)),
+              "refresh " + firstFolder + "\nrefreshed " + firstFolder + "\nrefresh " + secondFolder
+                  + "\nrefreshed " + secondFolder + "\nxdg-mime query\nxdg-mime default\n");
+    EXPECT_TRUE(*claimed);
+}
+
+// A tool that is missing, fails or hangs holds neither install nor the claim after it back beyond
+// its limit, and says so once.
+TEST(DesktopEntry, ARefreshThatCannotBeDoneIsLoggedOnce)
+{
+    struct Case {
+        const char* name;
+        QByteArray tool; // the script, empty for none
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"no tool", {}, "INFO: update-desktop-database not found"},
+        {"the tool fails", "#!/bin/sh\nexit 1\n", "WARNING: update-desktop-database failed"},
+        {"the tool cannot start", "#!/nonexistent/interpreter\n",
+         "WARNING: update-desktop-database failed"},
+        {"the tool hangs", "#!/bin/sh\nexec /bin/sleep 30\n",
+         "WARNING: update-desktop-database failed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world;
+        const QString bin = world.root.filePath(QStringLiteral("bin"));
+        QDir().mkpath(bin);
+        if (!c.tool.isEmpty())
+            writeFile(bin + QStringLiteral("/update-desktop-database"), c.tool, Executable);
+        ScopedDesktopEnvironment environment(world, bin);
+        LogCapture captured;
+
+        QElapsedTimer clock;
+        clock.start();
+        ASSERT_EQ(BVDesktopEntry::install(QCoreApplication::applicationFilePath(), nullptr,
+                                          world.folders),
+                  Outcome::Written);
+        EXPECT_LT(clock.elapsed(), 1000);
+        QObject context;
+        std::optional<bool> claimed;
+        BVDesktopEntry::claimLinkScheme(&context, [&claimed](bool set) { claimed = set; });
+        // The hanging tool is stopped after five seconds.
+        ASSERT_TRUE(runEventLoopUntil([&] { return claimed.has_value(); }, 20000));
+        EXPECT_LT(clock.elapsed(), 10000);
+        const QStringList lines = captured.lines();
+        EXPECT_EQ(lines.filter(QLatin1String(c.logged)).size(), 1) << qPrintable(lines.join('\n'));
+        EXPECT_EQ(lines.filter(QLatin1String("update-desktop-database")).size(), 1)
+            << qPrintable(lines.join('\n'));
     }
 }

@@ -1,7 +1,8 @@
 // A person meets Brivanta on the desktop: started from a build folder it makes itself a launcher
 // entry (and brivanta: links then reach it), installed it leaves the launcher to the installed
-// entry, an entry the person edited stays as it is; and a launcher's busy feedback ends when the
-// window is up, also when a second start hands over to the running Brivanta.
+// entry, an entry the person edited stays as it is, and a desktop tool that hangs holds back
+// neither its first window nor its quit; and a launcher's busy feedback ends when the window is up,
+// also when a second start hands over to the running Brivanta.
 #include "e2e/ApplicationProbe.h"
 #include "e2e/HostProgram.h"
 #include "e2e/StartupListener.h"
@@ -12,7 +13,12 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
 
 using namespace ApplicationProbe;
 
@@ -29,12 +35,19 @@ QByteArray readFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-void writeFile(const QString& path, const QByteArray& contents)
+void writeFile(const QString& path, const QByteArray& contents,
+               QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner)
 {
     QDir().mkpath(QFileInfo(path).path());
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(contents);
+    file.setPermissions(permissions);
+}
+
+bool isAlive(pid_t pid)
+{
+    return ::kill(pid, 0) == 0 || errno != ESRCH;
 }
 
 } // namespace
@@ -108,6 +121,53 @@ TEST(DesktopJourney, StartSituations)
             EXPECT_TRUE(said.contains(QLatin1String("brivanta.desktop"))) << qPrintable(said);
         }
     }
+}
+
+// The first start in a new home writes the launcher entry and has the desktop's cache rebuilt; the
+// tool that does it here never ends.
+TEST(DesktopJourney, AHangingDesktopToolHoldsBackNeitherTheFirstWindowNorTheQuit)
+{
+    VirtualDisplay display;
+    ASSERT_TRUE(display.isRunning()) << qPrintable(display.error());
+    QTemporaryDir home;
+    const QString bin = home.filePath(QStringLiteral("bin"));
+    const QString pidFile = home.filePath(QStringLiteral("tool.pid"));
+    writeFile(bin + QStringLiteral("/update-desktop-database"),
+              "#!/bin/sh\necho $$ > '" + pidFile.toUtf8() + "'\nexec /bin/sleep 60\n",
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment extra = environment();
+    extra.insert(QStringLiteral("HOME"), home.path());
+    extra.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
+    extra.insert(QStringLiteral("XDG_DATA_DIRS"), home.filePath(QStringLiteral("usr/share")));
+    extra.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
+    extra.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+    extra.insert(QStringLiteral("PATH"), bin + u':' + qEnvironmentVariable("PATH"));
+
+    pid_t tool = 0;
+    {
+        HostProgram app(display, QStringLiteral(BRIVANTA_APP), {}, extra, true);
+        ASSERT_TRUE(waitForReportLines(app, {"tool FOCUS/Today"}))
+            << qPrintable(app.lines().join('\n'));
+        // The window is up while the tool still runs.
+        tool = pid_t(readFile(pidFile).trimmed().toInt());
+        ASSERT_GT(tool, 0);
+        EXPECT_TRUE(isAlive(tool));
+
+        ASSERT_TRUE(focusWindow(display, QStringLiteral("^Brivanta$")))
+            << qPrintable(display.error());
+        QElapsedTimer clock;
+        clock.start();
+        ASSERT_TRUE(display.key({"ctrl+q"}));
+        int exitCode = -2;
+        ASSERT_TRUE(app.waitForExit(5000, &exitCode)) << qPrintable(app.lines().join('\n'));
+        EXPECT_EQ(exitCode, 0);
+        EXPECT_LT(clock.elapsed(), 3000);
+    }
+    // Quitting stopped the tool rather than leaving it behind.
+    const bool left = isAlive(tool);
+    EXPECT_FALSE(left);
+    if (left)
+        ::kill(tool, SIGKILL);
 }
 
 TEST(DesktopJourney, TheLaunchFeedbackEndsWhenTheWindowIsUpAlsoAfterAHandOver)
