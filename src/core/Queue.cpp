@@ -74,7 +74,7 @@ private:
     // connection the next event (the request after an accept, the next request after a reply)
     // comes within tens of microseconds, and a sleeping thread's wake-up costs more than that on
     // a virtual machine. A busy stretch lasts at most this much longer than its last event.
-    static constexpr std::chrono::microseconds kSpin{50};
+    static constexpr std::chrono::microseconds kSpin {50};
 
     void run()
     {

@@ -71,7 +71,10 @@ public:
     // From the thread's spare blocks: a wait per request then allocates nothing. (Asio's own
     // cache of operation blocks lasts one call into the context, and a reactor thread makes a
     // call per event: the wait a connection's first event frees would go back to malloc.)
-    static void* operator new(std::size_t) { return SpareBlockAllocator<ReadinessWait>().allocate(1); }
+    static void* operator new(std::size_t)
+    {
+        return SpareBlockAllocator<ReadinessWait>().allocate(1);
+    }
     static void operator delete(void* pointer)
     {
         SpareBlockAllocator<ReadinessWait>().deallocate(static_cast<ReadinessWait*>(pointer), 1);

@@ -773,6 +773,23 @@ void readAll(int fd)
     }
 }
 
+// Cancels `source`, whose cancel handler closes the pair's watched end, and closes the other end.
+void cancelAndClose(const std::shared_ptr<Queue>& queue,
+                    const std::shared_ptr<ReadinessSource>& source, int (&fds)[2])
+{
+    std::promise<void> cancelled;
+    queue->sync([&] {
+        source->setCancelHandler([&] {
+            ::close(fds[0]);
+            cancelled.set_value();
+        });
+        source->cancel();
+    });
+    auto cancelledFuture = cancelled.get_future();
+    await(cancelledFuture);
+    ::close(fds[1]);
+}
+
 } // namespace
 
 TEST(ReadinessSourceTest, ReportsReadabilityOnItsQueueWhileResumedOnly)
@@ -805,17 +822,7 @@ TEST(ReadinessSourceTest, ReportsReadabilityOnItsQueueWhileResumedOnly)
         queue->sync([] {});
     EXPECT_GT(events.load(), before);
 
-    std::promise<void> cancelled;
-    queue->sync([&] {
-        source->setCancelHandler([&] {
-            ::close(fds[0]);
-            cancelled.set_value();
-        });
-        source->cancel();
-    });
-    auto cancelledFuture = cancelled.get_future();
-    await(cancelledFuture);
-    ::close(fds[1]);
+    cancelAndClose(queue, source, fds);
 }
 
 TEST(ReadinessSourceTest, EventsComingSoonOrLateAfterTheLastAreReportedAndAnIdleReactorSleeps)
@@ -866,17 +873,7 @@ TEST(ReadinessSourceTest, EventsComingSoonOrLateAfterTheLastAreReportedAndAnIdle
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_LT(cpu() - before, std::chrono::milliseconds(30));
 
-    std::promise<void> cancelled;
-    queue->sync([&] {
-        source->setCancelHandler([&] {
-            ::close(fds[0]);
-            cancelled.set_value();
-        });
-        source->cancel();
-    });
-    auto cancelledFuture = cancelled.get_future();
-    await(cancelledFuture);
-    ::close(fds[1]);
+    cancelAndClose(queue, source, fds);
 }
 
 TEST(ReadinessSourceTest, AHandlerWithAnOwnerRunsOnlyWhileTheOwnerLivesAndHoldsItForTheCall)
