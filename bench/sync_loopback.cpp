@@ -21,6 +21,7 @@
 #include "model/BVSchemaManager.h"
 #include "storage/EXPersistenceManager.h"
 #include "storage/EXSyncedDevice.h"
+#include "storage/NXSessionFactory.h"
 #include "syncclient/BVBrivantaClient.h"
 #include "syncclient/BVClientSyncManager.h"
 #include "syncclient/EXRESTConnection.h"
@@ -315,6 +316,14 @@ void rawSQLite(benchmark::State& state, int tasks)
         const QByteArray insertText
             = "INSERT INTO bv_task_fts (docid, bv_task_fts_name, bv_task_fts_assigned_to_name, "
               "bv_task_fts_notes) VALUES (?, ?, NULL, NULL)";
+        // The page cache a sync run's writes get: with SQLite's default of 2 MB a single
+        // transaction of 100,000 tasks spills its changed index leaves to the log and reads them
+        // back again and again (2.3 GB each way), which is no floor.
+        sqlite3_exec(db,
+                     QByteArray("PRAGMA cache_size = -"
+                                + QByteArray::number(NXSessionFactory::kBulkCacheKiB))
+                         .constData(),
+                     nullptr, nullptr, nullptr);
         const double cpuBefore = ownCpuSeconds();
         const auto start = Clock::now();
         sqlite3_stmt* task = nullptr;
