@@ -308,14 +308,18 @@ bool BVTaskDescriptor::mainOrderKept(EXBroker& broker, int64_t projectId,
 
 namespace {
 
-// The rows the look-up's seeks would find: undated, of a main status, placed.
-QString mainOrderRowsWhere()
+// The rows the look-up's seeks would find: undated, of a main status, placed; `first`
+// columns before the ones MainOrderMemo::Rows reads, `source` the table and the rest of the
+// condition.
+QString mainOrderRowsQuery(const QString& first, const QString& source)
 {
     QStringList statuses;
     for (int64_t status = kMainSequenceLow; status <= kMainSequenceHigh; ++status)
         statuses << QString::number(status);
-    return QStringLiteral("bv_due = 0 AND bv_status IN (%1) AND bv_sequence > 0")
-        .arg(statuses.join(QStringLiteral(", ")));
+    return QStringLiteral("SELECT %1bv_sequence, bv_status, bv_oid, bv_master_id, "
+                          "typeof(bv_sequence) = 'integer' FROM %2 AND bv_due = 0 AND "
+                          "bv_status IN (%3) AND bv_sequence > 0")
+        .arg(first, source, statuses.join(QStringLiteral(", ")));
 }
 
 // A main order read takes this many projects not held yet to be read whole in one pass.
@@ -362,10 +366,7 @@ bool BVTaskDescriptor::readMainOrder(EXBroker& broker, int64_t projectId,
 {
     auto statement = broker.statementForDescriptor(
         *this, KeyMainOrderRows,
-        QStringLiteral("SELECT bv_sequence, bv_status, bv_oid, bv_master_id, "
-                       "typeof(bv_sequence) = 'integer' FROM bv_task WHERE bv_project_ref = ? "
-                       "AND %1")
-            .arg(mainOrderRowsWhere()));
+        mainOrderRowsQuery(QString(), QStringLiteral("bv_task WHERE bv_project_ref = ?")));
     if (!statement)
         return false;
     statement->bindInteger(projectId);
@@ -389,10 +390,8 @@ bool BVTaskDescriptor::readMainOrders(EXBroker& broker, const std::vector<int64_
     // The table in its own order: through an index, each row would be a seek of its own.
     auto statement = broker.statementForDescriptor(
         *this, KeyAllMainOrderRows,
-        QStringLiteral("SELECT bv_project_ref, bv_sequence, bv_status, bv_oid, bv_master_id, "
-                       "typeof(bv_sequence) = 'integer' FROM bv_task NOT INDEXED "
-                       "WHERE bv_project_ref IS NOT NULL AND %1")
-            .arg(mainOrderRowsWhere()));
+        mainOrderRowsQuery(QStringLiteral("bv_project_ref, "),
+                           QStringLiteral("bv_task NOT INDEXED WHERE bv_project_ref IS NOT NULL")));
     if (!statement)
         return false;
     std::unordered_map<int64_t, MainOrderMemo::Rows> read;
