@@ -1,20 +1,66 @@
 // The scroll bars are plain Qt widgets beside the clip view; they mirror its bounds origin.
 #include "platform/ScrollView.h"
 
+#include <QPaintEngine>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
 
 #include <cmath>
 
 namespace platform {
+namespace {
+
+// Painted in bands of at most 64 lines of the device, each one alone in the region painting
+// may touch: the same pixels, painted once each. Qt's raster engine shares a gradient fill of
+// 96 lines or more out to threads of a pool, and the style fills the whole bar with one; a fill
+// this narrow gains nothing from them, but starting them (at the first picture, and again after
+// each idle half minute, when the pool has let them go) holds the painting thread far longer
+// than the fill.
+class ScrollBar : public QScrollBar {
+public:
+    using QScrollBar::QScrollBar;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPaintEngine* engine = nullptr;
+        QRegion region;
+        {
+            // The engine painting shares with this widget's painters, and what it may touch
+            // (in the device's pixels).
+            const QPainter probe(this);
+            engine = probe.paintEngine();
+            if (engine)
+                region = engine->systemClip();
+        }
+        constexpr int Band = 64;
+        const QRect bounds = region.boundingRect();
+        if (!engine || region.isEmpty() || bounds.height() <= Band) {
+            QScrollBar::paintEvent(event);
+            return;
+        }
+        for (int top = bounds.top(); top <= bounds.bottom(); top += Band) {
+            const QRegion band = region & QRect(bounds.left(), top, bounds.width(), Band);
+            if (band.isEmpty())
+                continue;
+            engine->setSystemClip(band);
+            QScrollBar::paintEvent(event);
+        }
+        engine->setSystemClip(region);
+    }
+};
+
+} // namespace
 
 ScrollView::ScrollView(const QRectF& frame)
     : View(frame)
 {
     clipView_ = new ClipView(QRectF(QPointF(0, 0), frame.size()));
     addSubview(clipView_);
-    verticalBar_ = new QScrollBar(Qt::Vertical, this);
-    horizontalBar_ = new QScrollBar(Qt::Horizontal, this);
+    verticalBar_ = new ScrollBar(Qt::Vertical, this);
+    horizontalBar_ = new ScrollBar(Qt::Horizontal, this);
     verticalBar_->hide();
     horizontalBar_->hide();
     connect(verticalBar_, &QScrollBar::valueChanged, this, [this](int value) {
