@@ -28,8 +28,8 @@ protected:
         QPaintEngine* engine = nullptr;
         QRegion region;
         {
-            // The engine painting shares with this widget's painters, and what it may touch
-            // (in the device's pixels).
+            // The engine this widget's painters draw with, and what it may touch (in the
+            // device's pixels).
             const QPainter probe(this);
             engine = probe.paintEngine();
             if (engine)
@@ -37,7 +37,9 @@ protected:
         }
         constexpr int Band = 64;
         const QRect bounds = region.boundingRect();
-        if (!engine || region.isEmpty() || bounds.height() <= Band) {
+        // An engine still painting once this widget's painter ended serves another painter
+        // (the widget rendered into it): it takes a new region only at its next start.
+        if (!engine || engine->isActive() || region.isEmpty() || bounds.height() <= Band) {
             QScrollBar::paintEvent(event);
             return;
         }
@@ -54,8 +56,7 @@ protected:
 
 } // namespace
 
-ScrollView::ScrollView(const QRectF& frame)
-    : View(frame)
+ScrollView::ScrollView(const QRectF& frame) : View(frame)
 {
     clipView_ = new ClipView(QRectF(QPointF(0, 0), frame.size()));
     addSubview(clipView_);
@@ -128,8 +129,8 @@ void ScrollView::tile()
     bool horizontal = hasHorizontalScroller_;
     if (autohidesScrollers_) {
         vertical = hasVerticalScroller_ && document.height() > size.height();
-        horizontal = hasHorizontalScroller_
-            && document.width() > size.width() - (vertical ? bar : 0);
+        horizontal
+            = hasHorizontalScroller_ && document.width() > size.width() - (vertical ? bar : 0);
         if (horizontal && !vertical)
             vertical = hasVerticalScroller_ && document.height() > size.height() - bar;
     }
@@ -154,14 +155,14 @@ void ScrollView::reflectScrolledClipView()
     const QRectF document = documentView() ? documentView()->frame() : QRectF();
     const QSizeF visible = clipView_->frame().size();
     const QPointF origin = clipView_->boundsOrigin();
-    verticalBar_->setRange(int(std::lround(document.top())),
-                           int(std::lround(std::max(document.top(),
-                                                    document.bottom() - visible.height()))));
+    verticalBar_->setRange(
+        int(std::lround(document.top())),
+        int(std::lround(std::max(document.top(), document.bottom() - visible.height()))));
     verticalBar_->setPageStep(std::max(1, int(std::lround(visible.height()))));
     verticalBar_->setValue(int(std::lround(origin.y())));
-    horizontalBar_->setRange(int(std::lround(document.left())),
-                             int(std::lround(std::max(document.left(),
-                                                      document.right() - visible.width()))));
+    horizontalBar_->setRange(
+        int(std::lround(document.left())),
+        int(std::lround(std::max(document.left(), document.right() - visible.width()))));
     horizontalBar_->setPageStep(std::max(1, int(std::lround(visible.width()))));
     horizontalBar_->setValue(int(std::lround(origin.x())));
     reflecting_ = false;
