@@ -3,6 +3,7 @@
 
 #include "core/MainQueue.h"
 
+#include <asio/detail/scheduler.hpp>
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
 #include <asio/post.hpp>
@@ -41,7 +42,7 @@ public:
     {
         theReactor.store(this, std::memory_order_release);
         for (unsigned i = 0; i < threads; ++i)
-            threads_.emplace_back([this] { context_.run(); });
+            threads_.emplace_back([this] { run(); });
         watchdog_ = std::thread([this] { watch(); });
     }
     ~Reactor()
@@ -69,6 +70,27 @@ public:
 
 private:
     static constexpr std::chrono::milliseconds kPeriod{50};
+    // How long a thread keeps looking for the next event after a turn before it sleeps. On one
+    // connection the next event (the request after an accept, the next request after a reply)
+    // comes within tens of microseconds, and a sleeping thread's wake-up costs more than that on
+    // a virtual machine. A busy stretch lasts at most this much longer than its last event.
+    static constexpr std::chrono::microseconds kSpin {50};
+
+    void run()
+    {
+        // A wait of no time runs ready handlers, or looks at the descriptors without blocking.
+        // Unlike a poll of the context, it wakes no stand-in when it finds nothing: the
+        // stand-ins sleep on, as the watchdog alone calls them.
+        auto& scheduler = asio::use_service<asio::detail::scheduler>(context_);
+        asio::error_code error;
+        using Clock = std::chrono::steady_clock;
+        while (context_.run_one() != 0) {
+            for (auto until = Clock::now() + kSpin; Clock::now() < until;) {
+                if (scheduler.wait_one(0, error) != 0)
+                    until = Clock::now() + kSpin;
+            }
+        }
+    }
 
     void startWatching()
     {

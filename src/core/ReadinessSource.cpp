@@ -68,17 +68,16 @@ public:
     {
     }
 
-    // From the reactor thread's cache of operation blocks, as asio's own waits: a wait per
-    // request then allocates nothing.
-    static void* operator new(std::size_t size)
+    // From the thread's spare blocks: a wait per request then allocates nothing. (Asio's own
+    // cache of operation blocks lasts one call into the context, and a reactor thread makes a
+    // call per event: the wait a connection's first event frees would go back to malloc.)
+    static void* operator new(std::size_t)
     {
-        return asio::detail::thread_info_base::allocate(
-            asio::detail::thread_context::top_of_thread_call_stack(), size);
+        return SpareBlockAllocator<ReadinessWait>().allocate(1);
     }
-    static void operator delete(void* pointer, std::size_t size)
+    static void operator delete(void* pointer)
     {
-        asio::detail::thread_info_base::deallocate(
-            asio::detail::thread_context::top_of_thread_call_stack(), pointer, size);
+        SpareBlockAllocator<ReadinessWait>().deallocate(static_cast<ReadinessWait*>(pointer), 1);
     }
 
 private:

@@ -18,6 +18,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <mutex>
 #include <string>
 #include <fcntl.h>
@@ -772,6 +773,23 @@ void readAll(int fd)
     }
 }
 
+// Cancels `source`, whose cancel handler closes the pair's watched end, and closes the other end.
+void cancelAndClose(const std::shared_ptr<Queue>& queue,
+                    const std::shared_ptr<ReadinessSource>& source, int (&fds)[2])
+{
+    std::promise<void> cancelled;
+    queue->sync([&] {
+        source->setCancelHandler([&] {
+            ::close(fds[0]);
+            cancelled.set_value();
+        });
+        source->cancel();
+    });
+    auto cancelledFuture = cancelled.get_future();
+    await(cancelledFuture);
+    ::close(fds[1]);
+}
+
 } // namespace
 
 TEST(ReadinessSourceTest, ReportsReadabilityOnItsQueueWhileResumedOnly)
@@ -804,17 +822,58 @@ TEST(ReadinessSourceTest, ReportsReadabilityOnItsQueueWhileResumedOnly)
         queue->sync([] {});
     EXPECT_GT(events.load(), before);
 
-    std::promise<void> cancelled;
-    queue->sync([&] {
-        source->setCancelHandler([&] {
-            ::close(fds[0]);
-            cancelled.set_value();
-        });
-        source->cancel();
+    cancelAndClose(queue, source, fds);
+}
+
+TEST(ReadinessSourceTest, EventsComingSoonOrLateAfterTheLastAreReportedAndAnIdleReactorSleeps)
+{
+    // After a turn the reactor's thread keeps looking for events a short while before it
+    // sleeps: an event in that stretch, and one long after it, must each be reported, and once
+    // the events stop the thread must go to sleep rather than go on looking.
+    int fds[2];
+    auto queue = SerialQueue::create(QStringLiteral("test.spin"));
+    auto source = readSourceOnPair(fds, queue);
+    ASSERT_TRUE(source);
+    std::mutex mutex;
+    std::condition_variable changed;
+    int events = 0;
+    source->setEventHandler([&] {
+        readAll(fds[0]);
+        std::lock_guard<std::mutex> lock(mutex);
+        ++events;
+        changed.notify_all();
     });
-    auto cancelledFuture = cancelled.get_future();
-    await(cancelledFuture);
-    ::close(fds[1]);
+    source->setCancelHandler([&] { ::close(fds[0]); });
+    queue->sync([&] { source->resume(); });
+    const auto sendAndAwait = [&](int expected) {
+        if (::write(fds[1], "x", 1) != 1)
+            return false;
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(20),
+                                [&] { return events >= expected; });
+    };
+    ASSERT_TRUE(sendAndAwait(1));
+    int expected = 1;
+    for (const auto gap : {std::chrono::microseconds(0), std::chrono::microseconds(10),
+                           std::chrono::microseconds(40), std::chrono::microseconds(300),
+                           std::chrono::microseconds(5000)}) {
+        std::this_thread::sleep_for(gap);
+        EXPECT_TRUE(sendAndAwait(++expected)) << "an event " << gap.count() << " us after the last";
+    }
+
+    // Idle: the process's CPU time over a tenth of a second stays a small part of it (a thread
+    // that never stopped looking would spend all of it).
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const auto cpu = [] {
+        timespec now {};
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+    };
+    const auto before = cpu();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_LT(cpu() - before, std::chrono::milliseconds(30));
+
+    cancelAndClose(queue, source, fds);
 }
 
 TEST(ReadinessSourceTest, AHandlerWithAnOwnerRunsOnlyWhileTheOwnerLivesAndHoldsItForTheCall)
