@@ -12,7 +12,7 @@
 namespace platform {
 namespace {
 
-// Painted in bands of at most 64 lines of the device, each one alone in the region painting
+// Painted in bands of at most 95 lines of the device, each one alone in the region painting
 // may touch: the same pixels, painted once each. Qt's raster engine shares a gradient fill of
 // 96 lines or more out to threads of a pool, and the style fills the whole bar with one; a fill
 // this narrow gains nothing from them, but starting them (at the first picture, and again after
@@ -35,7 +35,8 @@ protected:
             if (engine)
                 region = engine->systemClip();
         }
-        constexpr int Band = 64;
+        // The engine gives a fill of n lines (n + 32) / 64 tasks: one for 95 lines or fewer.
+        constexpr int Band = 95;
         const QRect bounds = region.boundingRect();
         // An engine still painting once this widget's painter ended serves another painter
         // (the widget rendered into it): it takes a new region only at its next start.
