@@ -1,20 +1,68 @@
 // The scroll bars are plain Qt widgets beside the clip view; they mirror its bounds origin.
 #include "platform/ScrollView.h"
 
+#include <QPaintEngine>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
 
 #include <cmath>
 
 namespace platform {
+namespace {
 
-ScrollView::ScrollView(const QRectF& frame)
-    : View(frame)
+// Painted in bands of at most 95 lines of the device, each one alone in the region painting
+// may touch: the same pixels, painted once each. Qt's raster engine shares a gradient fill of
+// 96 lines or more out to threads of a pool, and the style fills the whole bar with one; a fill
+// this narrow gains nothing from them, but starting them (at the first picture, and again after
+// each idle half minute, when the pool has let them go) holds the painting thread far longer
+// than the fill.
+class ScrollBar : public QScrollBar {
+public:
+    using QScrollBar::QScrollBar;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPaintEngine* engine = nullptr;
+        QRegion region;
+        {
+            // The engine this widget's painters draw with, and what it may touch (in the
+            // device's pixels).
+            const QPainter probe(this);
+            engine = probe.paintEngine();
+            if (engine)
+                region = engine->systemClip();
+        }
+        // The engine gives a fill of n lines (n + 32) / 64 tasks: one for 95 lines or fewer.
+        constexpr int Band = 95;
+        const QRect bounds = region.boundingRect();
+        // An engine still painting once this widget's painter ended serves another painter
+        // (the widget rendered into it): it takes a new region only at its next start.
+        if (!engine || engine->isActive() || region.isEmpty() || bounds.height() <= Band) {
+            QScrollBar::paintEvent(event);
+            return;
+        }
+        for (int top = bounds.top(); top <= bounds.bottom(); top += Band) {
+            const QRegion band = region & QRect(bounds.left(), top, bounds.width(), Band);
+            if (band.isEmpty())
+                continue;
+            engine->setSystemClip(band);
+            QScrollBar::paintEvent(event);
+        }
+        engine->setSystemClip(region);
+    }
+};
+
+} // namespace
+
+ScrollView::ScrollView(const QRectF& frame) : View(frame)
 {
     clipView_ = new ClipView(QRectF(QPointF(0, 0), frame.size()));
     addSubview(clipView_);
-    verticalBar_ = new QScrollBar(Qt::Vertical, this);
-    horizontalBar_ = new QScrollBar(Qt::Horizontal, this);
+    verticalBar_ = new ScrollBar(Qt::Vertical, this);
+    horizontalBar_ = new ScrollBar(Qt::Horizontal, this);
     verticalBar_->hide();
     horizontalBar_->hide();
     connect(verticalBar_, &QScrollBar::valueChanged, this, [this](int value) {
@@ -82,8 +130,8 @@ void ScrollView::tile()
     bool horizontal = hasHorizontalScroller_;
     if (autohidesScrollers_) {
         vertical = hasVerticalScroller_ && document.height() > size.height();
-        horizontal = hasHorizontalScroller_
-            && document.width() > size.width() - (vertical ? bar : 0);
+        horizontal
+            = hasHorizontalScroller_ && document.width() > size.width() - (vertical ? bar : 0);
         if (horizontal && !vertical)
             vertical = hasVerticalScroller_ && document.height() > size.height() - bar;
     }
@@ -108,14 +156,14 @@ void ScrollView::reflectScrolledClipView()
     const QRectF document = documentView() ? documentView()->frame() : QRectF();
     const QSizeF visible = clipView_->frame().size();
     const QPointF origin = clipView_->boundsOrigin();
-    verticalBar_->setRange(int(std::lround(document.top())),
-                           int(std::lround(std::max(document.top(),
-                                                    document.bottom() - visible.height()))));
+    verticalBar_->setRange(
+        int(std::lround(document.top())),
+        int(std::lround(std::max(document.top(), document.bottom() - visible.height()))));
     verticalBar_->setPageStep(std::max(1, int(std::lround(visible.height()))));
     verticalBar_->setValue(int(std::lround(origin.y())));
-    horizontalBar_->setRange(int(std::lround(document.left())),
-                             int(std::lround(std::max(document.left(),
-                                                      document.right() - visible.width()))));
+    horizontalBar_->setRange(
+        int(std::lround(document.left())),
+        int(std::lround(std::max(document.left(), document.right() - visible.width()))));
     horizontalBar_->setPageStep(std::max(1, int(std::lround(visible.width()))));
     horizontalBar_->setValue(int(std::lround(origin.x())));
     reflecting_ = false;

@@ -1,8 +1,15 @@
 #include "platform/ScrollView.h"
 
 #include <QApplication>
+#include <QBackingStore>
+#include <QDir>
+#include <QImage>
 #include <QScrollBar>
 #include <QWheelEvent>
+#include <QWindow>
+
+#include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +55,73 @@ TEST(ScrollView, ScrollsItsDocumentWithinBounds)
     EXPECT_EQ(scroll.contentView()->boundsOrigin(), QPointF(0, 50));
 }
 
+namespace {
+
+int threadCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/task"))
+                   .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+                   .size());
+}
+
+// The widget as painted on its screen: shown as a window of its own, painted through the
+// window's backing store, read back from it (the offscreen platform's store is an image).
+QImage painted(QWidget& widget)
+{
+    widget.show();
+    for (int i = 0; i < 100 && !(widget.windowHandle() && widget.windowHandle()->isExposed()); ++i)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    widget.repaint();
+    const auto* image = dynamic_cast<const QImage*>(widget.backingStore()->paintDevice());
+    return image ? image->copy(QRect(QPoint(0, 0), widget.size())) : QImage();
+}
+
+} // namespace
+
+// The style fills a vertical bar with one gradient, which Qt's raster engine would share out to
+// threads it starts once the fill is 96 lines tall; the bar paints in bands instead, pixel for
+// pixel as a plain bar does.
+TEST(ScrollView, AVerticalBarPaintsAsAPlainOneWithoutStartingThreads)
+{
+    struct Case {
+        int height;
+        int scrolledTo;
+    };
+    const Case cases[] = {{60, 0}, {96, 0}, {97, 40}, {300, 0}, {300, 500}, {700, 1000}};
+    std::vector<QImage> ours;
+    std::vector<std::unique_ptr<QWidget>> plain;
+    const int threads = threadCount();
+    for (const Case& c : cases) {
+        platform::ScrollView scroll(QRectF(0, 0, 200, c.height));
+        scroll.setHasVerticalScroller(true);
+        scroll.setDocumentView(new View(QRectF(0, 0, 200, 1000 + c.height)));
+        scroll.scrollToPoint(QPointF(0, c.scrolledTo));
+        QScrollBar* bar = nullptr;
+        for (QScrollBar* candidate : scroll.findChildren<QScrollBar*>())
+            if (candidate->orientation() == Qt::Vertical)
+                bar = candidate;
+        ASSERT_NE(bar, nullptr);
+        ours.push_back(painted(scroll).copy(bar->geometry()));
+        // The same bar, plain, in the same place of a window of the same size.
+        auto window = std::make_unique<QWidget>();
+        window->resize(scroll.size());
+        auto* same = new QScrollBar(Qt::Vertical, window.get());
+        same->setRange(bar->minimum(), bar->maximum());
+        same->setPageStep(bar->pageStep());
+        same->setValue(bar->value());
+        same->setGeometry(bar->geometry());
+        plain.push_back(std::move(window));
+    }
+    EXPECT_EQ(threadCount(), threads);
+    for (size_t i = 0; i < plain.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << cases[i].height << " tall at " << cases[i].scrolledTo);
+        EXPECT_FALSE(ours[i].isNull());
+        QScrollBar* bar = plain[i]->findChild<QScrollBar*>();
+        const QImage theirs = painted(*plain[i]).copy(bar->geometry());
+        EXPECT_EQ(ours[i], theirs);
+    }
+}
+
 TEST(ScrollView, ScrollsARectIntoViewByAsLittleAsNeeded)
 {
     platform::ScrollView scroll(QRectF(0, 0, 200, 100));
@@ -63,10 +137,10 @@ TEST(ScrollView, ScrollsARectIntoViewByAsLittleAsNeeded)
         double scrollBefore;
         double scrollAfter;
     } cases[] = {
-        {QRectF(0, 0, 200, 40), 0, 240},     // below: its bottom at the bottom
-        {QRectF(0, 0, 200, 40), 500, 300},   // above: its top at the top
-        {QRectF(0, 0, 200, 40), 280, 280},   // shown already
-        {QRectF(0, -50, 200, 200), 0, 250},  // taller than the view: its top wins
+        {QRectF(0, 0, 200, 40), 0, 240}, // below: its bottom at the bottom
+        {QRectF(0, 0, 200, 40), 500, 300}, // above: its top at the top
+        {QRectF(0, 0, 200, 40), 280, 280}, // shown already
+        {QRectF(0, -50, 200, 200), 0, 250}, // taller than the view: its top wins
     };
     for (const Case& c : cases) {
         scroll.scrollToPoint(QPointF(0, c.scrollBefore));
@@ -102,7 +176,7 @@ TEST(View, HearsOfMovesBetweenSuperviews)
     a.addSubview(view); // reordering among the same superview's subviews is no move
     b.addSubview(view);
     view->removeFromSuperview();
-    EXPECT_EQ(view->log, (QStringList{"will move", "moved", "will move", "moved", "will leave",
-                                     "left"}));
+    EXPECT_EQ(view->log,
+              (QStringList {"will move", "moved", "will move", "moved", "will leave", "left"}));
     delete view;
 }
