@@ -176,7 +176,7 @@ public:
     template <class T>
     static bool dateOnlyValueIsEqualTo(const std::optional<T>& a, const std::optional<T>& b)
     {
-        return a.has_value() == b.has_value() && (!a || *a == *b);
+        return a == b;
     }
 
     // Events.
