@@ -6,6 +6,7 @@
 // stages). And, in process, what switching between two tools costs with their screens kept,
 // beside the same switch told to the tools' controllers alone.
 #include "AppDatabase.h"
+#include "BenchMedian.h"
 #include "BenchRatio.h"
 
 #include "e2e/VirtualDisplay.h"
@@ -186,12 +187,6 @@ void BM_ColdStart_BareQtWindow(benchmark::State& state)
     runStarts(state, QStringLiteral(BRIVANTA_BARE_WINDOW), largeHome(), "bare window");
 }
 BENCHMARK(BM_ColdStart_BareQtWindow)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
-}
 
 // One program's starts in the alternated run below.
 struct Starter {

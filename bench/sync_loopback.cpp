@@ -14,6 +14,7 @@
 // with the arguments "start", this process's id and the peer's, and right after it with "stop"
 // and the same ids: to profile or trace the two processes during the run alone, without the
 // filling of the databases.
+#include "BenchMedian.h"
 #include "BenchRatio.h"
 #include "SyncWorld.h"
 #include "TestPeer.h"
@@ -180,14 +181,6 @@ private:
     static double sum(const std::vector<double>& values)
     {
         return std::accumulate(values.begin(), values.end(), 0.0);
-    }
-    static double median(std::vector<double> values)
-    {
-        if (values.empty())
-            return 0;
-        const auto middle = values.begin() + std::ptrdiff_t(values.size() / 2);
-        std::nth_element(values.begin(), middle, values.end());
-        return *middle;
     }
     bool counting_ = false;
     int run_ = 0;
