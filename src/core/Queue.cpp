@@ -85,9 +85,23 @@ private:
         asio::error_code error;
         using Clock = std::chrono::steady_clock;
         while (context_.run_one() != 0) {
-            for (auto until = Clock::now() + kSpin; Clock::now() < until;) {
-                if (scheduler.wait_one(0, error) != 0)
-                    until = Clock::now() + kSpin;
+            // The clock is read only by a look that finds nothing, and the spell starts at the
+            // first such look after the last event: under load every look runs a handler, and
+            // two clock reads per event were a visible part of a small request's own time.
+            Clock::time_point until;
+            bool spinning = false;
+            for (;;) {
+                if (scheduler.wait_one(0, error) != 0) {
+                    spinning = false;
+                    continue;
+                }
+                const Clock::time_point now = Clock::now();
+                if (!spinning) {
+                    until = now + kSpin;
+                    spinning = true;
+                } else if (now >= until) {
+                    break;
+                }
             }
         }
     }
