@@ -242,6 +242,54 @@ TEST_F(HTTPServerFixture, ManyPipelinedRequestsOnSeveralConnectionsAreAnsweredIn
     }
 }
 
+TEST_F(HTTPServerFixture, ConnectionsDroppedMidReplyLeaveTheOthersAnsweredInOrder)
+{
+    // Connections are served by several reactor threads at once. Some peers vanish (a reset)
+    // right after sending many requests, while the server is still reading and answering them
+    // and other connections' replies are being written on other threads: each vanished one is
+    // closed and forgotten, the rest get every reply in order, and connections opened afterwards
+    // (on the freed descriptor numbers) are answered too.
+    startServer();
+    constexpr int kConnections = 8;
+    constexpr int kRequests = 40;
+    const auto requestsOf = [](int c) {
+        QByteArray requests;
+        for (int i = 0; i < kRequests; ++i)
+            requests += get("/c" + QByteArray::number(c) + "/" + QByteArray::number(i));
+        return requests;
+    };
+    const auto dropped = [](int c) { return c % 2 == 1; };
+    std::vector<std::unique_ptr<TestClient>> clients;
+    for (int c = 0; c < kConnections; ++c) {
+        clients.push_back(std::make_unique<TestClient>(port));
+        ASSERT_TRUE(clients.back()->isConnected());
+    }
+    ASSERT_TRUE(waitForConnections(kConnections));
+    for (int c = 0; c < kConnections; ++c)
+        ASSERT_TRUE(clients[size_t(c)]->send(requestsOf(c)));
+    for (int c = 0; c < kConnections; ++c) {
+        if (!dropped(c))
+            continue;
+        // Closed with unread replies and a zero linger: the server's side is reset.
+        const linger abort {1, 0};
+        ::setsockopt(clients[size_t(c)]->fd(), SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+        clients[size_t(c)].reset();
+    }
+    for (int i = 0; i < kRequests; ++i) {
+        for (int c = 0; c < kConnections; c += 2) {
+            const QByteArray path = "/c" + QByteArray::number(c) + "/" + QByteArray::number(i);
+            ASSERT_EQ(clients[size_t(c)]->readReply().body, "GET " + path + " 0:")
+                << "connection " << c;
+        }
+    }
+    EXPECT_TRUE(waitForConnections(kConnections / 2));
+    for (int c = 0; c < kConnections; ++c) {
+        TestClient fresh(port);
+        ASSERT_TRUE(fresh.send(get("/again/" + QByteArray::number(c))));
+        EXPECT_EQ(fresh.readReply().body, "GET /again/" + QByteArray::number(c) + " 0:");
+    }
+}
+
 TEST_F(HTTPServerFixture, HeadGetsTheHeadOfGetWithoutBody)
 {
     startServer();
