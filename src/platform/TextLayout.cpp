@@ -325,6 +325,42 @@ int alignmentKey(const QString& text, Qt::Alignment alignment)
     return int(alignment);
 }
 
+// A line of letters that one glyph each draws, in a left-to-right application: no line
+// break, control character, soft hyphen, nor anything that joins or reorders (below the
+// combining marks).
+bool isPlainLine(const QString& text)
+{
+    if (QGuiApplication::layoutDirection() != Qt::LeftToRight)
+        return false;
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return u >= 0x20 && u < 0x300 && !(u >= 0x7f && u < 0xa0) && u != 0xad;
+    });
+}
+
+// A truncated plain line placed at the left, laid out whole; answers it when it fits its width
+// with room to spare, so that eliding would keep it whole, and null otherwise. Eliding measures
+// with the font's own advances, which full hinting rounds (a glyph's advance and its kerning by
+// at most half a point each) where the layout keeps design metrics: a point a character covers
+// that. Kept as the line's layout at any width either way, and laid out once: eliding would
+// shape the line once more only to keep it.
+std::shared_ptr<const LaidText> wholeWithRoomToSpare(const Measure& measure, int alignment)
+{
+    if (measure.wrapping != TextLayout::Wrapping::None
+        || measure.truncation == TextLayout::Truncation::None
+        || (Qt::Alignment(alignment) & Qt::AlignHorizontal_Mask) != Qt::AlignLeft
+        || !isPlainLine(measure.text))
+        return nullptr;
+    const Unwrapped unwrapped {measure.text, measure.font, alignment};
+    std::shared_ptr<const LaidText> text = unwrappedLayouts().find(unwrapped);
+    if (!text) {
+        text = std::make_shared<const LaidText>(measure.text, measure, Qt::Alignment(alignment));
+        unwrappedLayouts().insert(unwrapped, text);
+    }
+    const double room = double(measure.text.size()) + 1.0 / 32;
+    return text->size.width() + room <= measure.width ? text : nullptr;
+}
+
 // The text laid out at the measure's width, from the caches or laid out now (and kept).
 std::shared_ptr<const LaidText> laidOut(const Measure& measure, Qt::Alignment alignment)
 {
@@ -332,6 +368,10 @@ std::shared_ptr<const LaidText> laidOut(const Measure& measure, Qt::Alignment al
     std::shared_ptr<const LaidText> text = layouts().find(laid);
     if (text)
         return text;
+    if ((text = wholeWithRoomToSpare(measure, laid.alignment))) {
+        layouts().insert(laid, text);
+        return text;
+    }
     const QString lines = prepared(measure.text, measure.font, measure.width, measure.wrapping,
                                    measure.truncation);
     const bool leftToRight

@@ -191,6 +191,11 @@ TEST(TextLayout, ALineIsElidedAsTheFontMetricsElideItAtEveryWidth)
 {
     const QFont base = platform::Font::systemFont(13);
     QFont small = platform::Font::systemFont(11);
+    // The metrics round each advance to whole points where the layout keeps design metrics.
+    QFont hinted = base;
+    hinted.setHintingPreference(QFont::PreferFullHinting);
+    QFont smallHinted = small;
+    smallHinted.setHintingPreference(QFont::PreferFullHinting);
     using Truncation = TextLayout::Truncation;
     const struct Case {
         const char* what;
@@ -208,9 +213,17 @@ TEST(TextLayout, ALineIsElidedAsTheFontMetricsElideItAtEveryWidth)
         {"a short word", QStringLiteral("Tomorrow"), small, Truncation::Tail, Qt::ElideRight},
         {"the longer of two lines", QStringLiteral("Short\nThe second line is longer"), base,
          Truncation::Tail, Qt::ElideRight},
+        {"fully hinted, a sentence", QStringLiteral("The quick brown fox jumps over the lazy dog"),
+         hinted, Truncation::Tail, Qt::ElideRight},
+        {"fully hinted, a short word", QStringLiteral("Tomorrow"), smallHinted, Truncation::Tail,
+         Qt::ElideRight},
+        {"fully hinted, letters of their own width",
+         QStringLiteral("Mmmm Wwww iiii llll jjjj ffff tttt rrrr"), smallHinted, Truncation::Tail,
+         Qt::ElideRight},
     };
-    const double offsets[] = {-1, -1.0 / 32, -1.0 / 64, -1.0 / 128, 0, 1.0 / 128, 1.0 / 64,
-                              1.0 / 32, 3.0 / 64, 1};
+    // Around the advance, and then with more and more room to spare.
+    const double offsets[] = {-4, -2, -1, -1.0 / 32, -1.0 / 64, -1.0 / 128, 0, 1.0 / 128,
+                              1.0 / 64, 1.0 / 32, 3.0 / 64, 1, 2, 4, 8, 16, 32, 64};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const QFontMetricsF metrics(c.font);
