@@ -244,11 +244,10 @@ TEST_F(HTTPServerFixture, ManyPipelinedRequestsOnSeveralConnectionsAreAnsweredIn
 
 TEST_F(HTTPServerFixture, ConnectionsDroppedMidReplyLeaveTheOthersAnsweredInOrder)
 {
-    // Connections are served by several reactor threads at once. Some peers vanish (a reset)
-    // right after sending many requests, while the server is still reading and answering them
-    // and other connections' replies are being written on other threads: each vanished one is
-    // closed and forgotten, the rest get every reply in order, and connections opened afterwards
-    // (on the freed descriptor numbers) are answered too.
+    // Some peers vanish (a reset) right after sending many requests, while the server is still
+    // reading and answering them and writing the other connections' replies: each vanished one
+    // is closed and forgotten, the rest get every reply in order, and connections opened
+    // afterwards (on the freed descriptor numbers) are answered too.
     startServer();
     constexpr int kConnections = 8;
     constexpr int kRequests = 40;
