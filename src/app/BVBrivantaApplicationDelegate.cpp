@@ -1028,6 +1028,12 @@ void BVBrivantaApplicationDelegate::switchToTool(const QString& identifier,
         if (platform::View* list = view->overviewView())
             list->setNextKeyView(sourceList_);
     }
+    if (view) {
+        // At its place before its lists load: they build the rows of the part that shows, not
+        // of a screen still without its title bar.
+        view->setFrame(area);
+        view->overviewContainer()->setNeedsApplyLayout();
+    }
     if (controller)
         controller->overviewWillAppear();
     if (view) {

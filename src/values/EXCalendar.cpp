@@ -196,7 +196,10 @@ QString EXCalendar::stringFromDate(const QDateTime& date, const QString& pattern
     icu::SimpleDateFormat* formatter = sharedPatternFormat(pattern, locale_);
     if (!formatter)
         return QString();
-    formatter->setCalendar(*calendar_);
+    // Setting copies the calendar and its zone; the formatter keeps the last one set, and one
+    // with the same rules and zone formats alike.
+    if (!formatter->getCalendar()->isEquivalentTo(*calendar_))
+        formatter->setCalendar(*calendar_);
     icu::UnicodeString text;
     formatter->format(EXICU::toUDate(date), text);
     return fromUnicodeString(text);

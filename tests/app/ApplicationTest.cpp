@@ -25,6 +25,7 @@
 #include "overview/BVTasksOverviewModel.h"
 #include "values/EXChoiceList.h"
 #include "platform/ImageView.h"
+#include "platform/ScrollView.h"
 #include "platform/TextField.h"
 #include "storage/EXBroker.h"
 #include "storage/EXSyncedDevice.h"
@@ -351,6 +352,40 @@ TEST_F(ApplicationFixture, TheStartShowsTodaysCountOnTheLauncherAndSidebarFromTo
     BVBadgeManager::instance()->updateAllBadgeValues();
     EXPECT_EQ(launcher, QList<int64_t>({4}));
     EXPECT_EQ(badgeOf(*delegate, 1, 0), QStringLiteral("4"));
+}
+
+TEST_F(ApplicationFixture, TheStartBuildsOnlyTheRowsOfTodaysListThatShow)
+{
+    // More tasks due today than the list has room for: before the first picture, the rows built
+    // are those of the part of the list that shows under the title bar, none beyond it and none
+    // built for a taller list and then put aside.
+    ASSERT_TRUE(awake());
+    const QDateTime today = EXDateFactory::today(EXCalendar::currentCalendar()).addSecs(8 * 3600);
+    QStringList names;
+    for (int i = 1; i <= 40; ++i)
+        names << QStringLiteral("Task %1").arg(i);
+    for (const auto& task : BVPlainTextTaskImporter::importTasksFromStrings(names)) {
+        task->setDue(today);
+        ASSERT_TRUE(BVObjectManager::addTask(*task));
+    }
+    delegate->applicationDidFinishLaunching();
+    ASSERT_EQ(BVToolManager::activeToolIdentifier(), T::todayIdentifier());
+    auto* screen = dynamic_cast<BVMacTabularOverview*>(
+        BVToolManager::toolWithIdentifier(T::todayIdentifier())->overview());
+    ASSERT_NE(screen, nullptr);
+    BVMacTableView& table = *screen->overviewTableView();
+    ASSERT_NE(table.enclosingScrollView(), nullptr);
+    const QRectF shown = table.enclosingScrollView()->documentVisibleRect();
+    ASSERT_GT(shown.height(), 0);
+    const QList<BVMacTableViewCell*> cells = table.visibleCells();
+    ASSERT_FALSE(cells.isEmpty());
+    for (const BVMacTableViewCell* cell : cells)
+        EXPECT_TRUE(cell->frame().intersects(shown))
+            << "row " << cell->indexPath().row() << " at " << cell->frame().top() << " below "
+            << shown.bottom();
+    EXPECT_GE(cells.last()->frame().bottom(), shown.bottom()) << "the rows fill the list";
+    EXPECT_EQ(table.numberOfCellViews(), int64_t(cells.size()))
+        << "no row was built and then put aside";
 }
 
 TEST_F(ApplicationFixture, TheFirstSearchShowsItsRowsInCellsMadeAheadWithWhatChangedMeanwhile)

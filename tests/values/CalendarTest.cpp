@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unicode/calendar.h>
+#include <unicode/timezone.h>
+
+#include <memory>
+
 namespace {
 
 // Zones: two with daylight saving at 02:00, one without, and one whose spring change skipped
@@ -262,4 +267,45 @@ TEST(Calendar, ConversionsBetweenMomentsAndValues)
     EXCalendar copy = calendar;
     EXPECT_NE(&copy.calendar(), &calendar.calendar());
     EXPECT_EQ(copy.firstWeekday(), calendar.firstWeekday());
+}
+
+TEST(Calendar, PatternTextsFollowEachCalendarsZoneAndWeekRulesInAnyOrder)
+{
+    // Calendars of one locale share a formatter for a pattern: each text must still come out in
+    // its own calendar's zone and week rules, whichever calendar formatted before it.
+    auto make = [](const char* zone, bool isoWeeks) {
+        UErrorCode status = U_ZERO_ERROR;
+        const icu::Locale locale("en_US");
+        std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(
+            icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zone)), locale, status));
+        EXPECT_TRUE(U_SUCCESS(status)) << zone;
+        if (isoWeeks) {
+            calendar->setFirstDayOfWeek(UCAL_MONDAY);
+            calendar->setMinimalDaysInFirstWeek(4);
+        }
+        return EXCalendar(std::move(calendar), locale);
+    };
+    const EXCalendar newYork = make("America/New_York", false);
+    const EXCalendar tokyo = make("Asia/Tokyo", false);
+    const EXCalendar tokyoIso = make("Asia/Tokyo", true);
+    const EXCalendar tokyoAgain = make("Asia/Tokyo", false);
+    // Sunday 3 January 2016, 03:30 UTC: still Saturday in New York; in Tokyo the first day of
+    // week 2 by the US rules and of week 53 (of 2015) by the ISO ones.
+    const QDateTime moment = utc("2016-01-03T03:30:00Z");
+    const QString pattern = QStringLiteral("EEEE HH:mm 'week' w");
+    const struct {
+        const EXCalendar* calendar;
+        const char* expected;
+    } steps[] = {
+        {&newYork, "Saturday 22:30 week 1"}, {&newYork, "Saturday 22:30 week 1"},
+        {&tokyo, "Sunday 12:30 week 2"},     {&tokyoAgain, "Sunday 12:30 week 2"},
+        {&tokyoIso, "Sunday 12:30 week 53"}, {&tokyo, "Sunday 12:30 week 2"},
+        {&newYork, "Saturday 22:30 week 1"}, {&tokyoIso, "Sunday 12:30 week 53"},
+        {&tokyoIso, "Sunday 12:30 week 53"}, {&newYork, "Saturday 22:30 week 1"},
+    };
+    int step = 0;
+    for (const auto& s : steps)
+        EXPECT_EQ(s.calendar->stringFromDate(moment, pattern).toStdString(), s.expected)
+            << "step " << step++;
+    EXPECT_TRUE(tokyo.stringFromDate(QDateTime(), pattern).isNull());
 }
