@@ -91,11 +91,52 @@ protected:
         return false;
     }
 
-    void paintEvent(QPaintEvent*) override
+    void paintEvent(QPaintEvent* event) override
     {
         QPainter painter(this);
+        // A list's ring may be thousands of rows tall. Between the corners its sides lie on
+        // whole pixels: there they are filled, as the strokes would cover them. The corners are
+        // stroked as those of a ring just tall enough to hold them, clipped to their rows: a
+        // pixel's coverage depends only on the outline that crosses its row.
+        const int height = this->height();
+        const QRect sides = rect().adjusted(0, kCornerRows, 0, -kCornerRows);
+        if (sides.height() <= 0 || width() < 2 * kCornerRows) {
+            strokeRings(painter, QRectF(rect()));
+            return;
+        }
+        if (sides.intersects(event->rect())) {
+            const QColor ring = StandardColors::keyboardFocusIndicator();
+            painter.fillRect(QRect(0, sides.top(), 2, sides.height()), ring);
+            painter.fillRect(QRect(width() - 2, sides.top(), 2, sides.height()), ring);
+            painter.fillRect(QRect(2, sides.top(), 1, sides.height()), Qt::white);
+            painter.fillRect(QRect(width() - 3, sides.top(), 1, sides.height()), Qt::white);
+        }
+        const struct {
+            QRect rows;
+            QRectF ring;
+        } ends[] = {
+            {QRect(0, 0, width(), kCornerRows), QRectF(0, 0, width(), 2 * kCornerRows)},
+            {QRect(0, height - kCornerRows, width(), kCornerRows),
+             QRectF(0, height - 2 * kCornerRows, width(), 2 * kCornerRows)},
+        };
+        for (const auto& end : ends) {
+            if (!end.rows.intersects(event->rect()))
+                continue;
+            painter.save();
+            painter.setClipRect(end.rows, Qt::IntersectClip);
+            strokeRings(painter, end.ring);
+            painter.restore();
+        }
+    }
+
+private:
+    // The rows at the top and at the bottom that the rounded corners reach, with room to spare.
+    static constexpr int kCornerRows = 8;
+
+    // The two rings lying along the edges of `all`.
+    static void strokeRings(QPainter& painter, const QRectF& all)
+    {
         painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF all = QRectF(rect());
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(StandardColors::keyboardFocusIndicator(), 2));
         painter.drawRoundedRect(all.adjusted(1, 1, -1, -1), 3, 3);
@@ -103,7 +144,6 @@ protected:
         painter.drawRoundedRect(all.adjusted(2.5, 2.5, -2.5, -2.5), 2, 2);
     }
 
-private:
     QPointer<View> target_;
 };
 

@@ -9,6 +9,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QImage>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -71,4 +72,79 @@ TEST(FocusRing, FollowsTheFirstResponderAndIsAnnounced)
     EXPECT_NE(window.focusRing(), nullptr);
     EXPECT_TRUE(window.makeFirstResponder(first));
     EXPECT_EQ(window.focusRing()->parentWidget(), first);
+}
+
+// The ring looks the same however tall the view under it and whatever part of it is painted:
+// two rounded outlines along the view's edges, the outer one in the focus colour, the inner one
+// white, the pixels of their corners blended as the outlines cross them.
+TEST(FocusRing, DrawsTheSameOutlinesOverAnySizeAndAnyExposedPart)
+{
+    const auto outlines = [](QPainter& painter, const QSize& size) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(Qt::NoBrush);
+        const QRectF all(QPointF(0, 0), QSizeF(size));
+        painter.setPen(QPen(platform::StandardColors::keyboardFocusIndicator(), 2));
+        painter.drawRoundedRect(all.adjusted(1, 1, -1, -1), 3, 3);
+        painter.setPen(QPen(Qt::white, 1));
+        painter.drawRoundedRect(all.adjusted(2.5, 2.5, -2.5, -2.5), 2, 2);
+    };
+    struct Case {
+        QSize view;
+        QRect exposed; // in the view; empty: all of it
+    };
+    const Case cases[] = {
+        {QSize(300, 200), QRect()},
+        {QSize(745, 3000), QRect()},
+        {QSize(745, 3000), QRect(0, 0, 745, 494)}, // a long list's first screen
+        {QSize(745, 3000), QRect(0, 2600, 745, 400)}, // its last
+        {QSize(745, 3000), QRect(0, 1000, 745, 300)}, // the middle: no corner
+        {QSize(745, 3000), QRect(0, 5, 745, 20)}, // through the top corners' rows
+        {QSize(745, 3000), QRect(0, 2990, 200, 7)}, // through a bottom corner's rows
+        {QSize(745, 3000), QRect(0, 3, 3, 10)}, // a sliver of the left side
+        {QSize(120, 17), QRect()}, // just taller than both corners' rows
+        {QSize(120, 16), QRect()}, // not: one outline stroked whole
+        {QSize(120, 40), QRect()},
+        {QSize(15, 300), QRect()}, // narrower than both corners
+        {QSize(16, 300), QRect()},
+        {QSize(61, 77), QRect(0, 30, 61, 47)},
+    };
+    platform::Window window(QSizeF(300, 200));
+    window.show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1x%2 %3,%4 %5x%6")
+                         .arg(c.view.width())
+                         .arg(c.view.height())
+                         .arg(c.exposed.x())
+                         .arg(c.exposed.y())
+                         .arg(c.exposed.width())
+                         .arg(c.exposed.height())
+                         .toStdString());
+        auto* view = new platform::Button(QRectF(QPointF(0, 0), QSizeF(c.view)));
+        window.contentView()->addSubview(view);
+        ASSERT_TRUE(window.makeFirstResponder(view));
+        QWidget* ring = window.focusRing();
+        ASSERT_EQ(ring->geometry(), QRect(QPoint(0, 0), c.view));
+        const QRect exposed = c.exposed.isEmpty() ? QRect(QPoint(0, 0), c.view) : c.exposed;
+        const QColor ground(90, 140, 60);
+        QImage shown(exposed.size(), QImage::Format_ARGB32_Premultiplied);
+        shown.fill(ground);
+        ring->render(&shown, QPoint(), QRegion(exposed), QWidget::RenderFlags());
+        QImage expected(exposed.size(), QImage::Format_ARGB32_Premultiplied);
+        expected.fill(ground);
+        {
+            QPainter painter(&expected);
+            painter.translate(-exposed.topLeft());
+            outlines(painter, c.view);
+        }
+        int differing = 0;
+        for (int y = 0; y < expected.height(); ++y)
+            for (int x = 0; x < expected.width(); ++x)
+                if (shown.pixel(x, y) != expected.pixel(x, y) && differing++ < 3)
+                    ADD_FAILURE() << "at " << x + exposed.x() << "," << y + exposed.y() << ": "
+                                  << std::hex << shown.pixel(x, y) << " for "
+                                  << expected.pixel(x, y);
+        EXPECT_EQ(differing, 0);
+        window.makeFirstResponder(nullptr);
+        delete view;
+    }
 }
