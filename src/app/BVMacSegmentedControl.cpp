@@ -169,7 +169,20 @@ void BVMacSegmentedControl::paintEvent(QPaintEvent*)
     fill.setColorAt(1, QColor(233, 235, 238));
     painter.fillPath(outline, fill);
     painter.save();
-    painter.setClipPath(outline);
+    const auto imageRect = [this](const QRectF& segment) {
+        return QRectF(segment.center().x() - imageSide_ / 2, segment.center().y() - imageSide_ / 2,
+                      imageSide_, imageSide_);
+    };
+    // The outline clips what may reach past it: a pressed segment's shade, labels, an image
+    // that does not fit. The dividers and fitting images lie within its straight stretches,
+    // where the clip would change no pixel, and rasterising it is a fifth of the face's cost.
+    const QRectF inside = face.adjusted(5, 0.5, -5, -0.5);
+    bool clipped = pressed_ >= 0 || showsLabels_;
+    for (int64_t i = 0; i < segmentCount() && !clipped; ++i)
+        clipped = segments_[size_t(i)].image.isNull()
+            || !inside.contains(imageRect(rectForSegment(i)));
+    if (clipped)
+        painter.setClipPath(outline);
     for (int64_t i = 0; i < segmentCount(); ++i) {
         const QRectF rect = rectForSegment(i);
         // The gap around a divider belongs to both halves of the face.
@@ -191,9 +204,7 @@ void BVMacSegmentedControl::paintEvent(QPaintEvent*)
             painter.setPen(QColor(40, 48, 56));
             painter.drawText(rect, Qt::AlignCenter, segment.label);
         } else {
-            const QRectF image(rect.center().x() - imageSide_ / 2,
-                               rect.center().y() - imageSide_ / 2, imageSide_, imageSide_);
-            segment.image.drawScaled(painter, image);
+            segment.image.drawScaled(painter, imageRect(rect));
         }
         painter.setOpacity(1);
     }
