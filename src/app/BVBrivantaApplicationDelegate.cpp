@@ -435,11 +435,12 @@ bool BVBrivantaApplicationDelegate::openDatabase(QString* error)
         return false;
     }
     // The sidebar's counts, asked for first (by the sidebar below), Today's lists and count,
-    // which the start shows, and the project choice sets its rows name projects from are read
-    // meanwhile.
+    // which the start shows, and the project and category choice sets its rows name projects
+    // and show category images from are read meanwhile.
     BVObjectManager::countSidebarTasksAhead();
     BVObjectManager::readTodayListsAhead();
     BVObjectManager::readProjectChoiceSetsAhead();
+    BVObjectManager::readCategoryChoiceSetAhead();
     return true;
 }
 

@@ -74,6 +74,8 @@ public:
     static void countSidebarTasksAhead();
     // Reads projectChoiceSet and the sets built with it the same way, for the start's first rows.
     static void readProjectChoiceSetsAhead();
+    // Reads categoryChoiceSet the same way, for the category images of the start's first rows.
+    static void readCategoryChoiceSetAhead();
     static BVTaskList myDueTodayTasks();
     static BVTaskList flaggedDueTodayTasks();
     static BVTaskList myDueTomorrowTasks();

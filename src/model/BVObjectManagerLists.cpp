@@ -19,6 +19,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <map>
 #include <unordered_set>
@@ -328,6 +329,30 @@ std::shared_ptr<EXChoiceListSection> projectFilterSection(ProjectLoads& loads,
                                       loads.iconIndex(*project, 1),
                                       QVariant::fromValue<qint64>(project->oid()));
     return section;
+}
+
+// The category choice set as `broker` reads it now: each category's title, indicator and id.
+// The categories are loaded in a few statements rather than one each; where that fails they are
+// looked up one by one with `lookUp`, and without one (another thread) nothing is read.
+std::optional<std::shared_ptr<EXChoiceList>>
+readCategoryChoiceSet(EXBroker& broker,
+                      const std::function<std::shared_ptr<BVCategory>(int64_t)>& lookUp)
+{
+    const std::optional<std::vector<int64_t>> listed = BVCategory::listAllIdsWithBroker(broker);
+    if (!listed && !lookUp)
+        return std::nullopt;
+    const std::vector<int64_t> ids = listed.value_or(std::vector<int64_t>());
+    const auto loaded = broker.loadObjectsForDescriptor(BVCategory::categoryDescriptor(), ids);
+    const bool whole = loaded && loaded->size() == ids.size();
+    if (!whole && !lookUp)
+        return std::nullopt;
+    auto set = std::make_shared<EXChoiceList>();
+    for (size_t i = 0; i < ids.size(); ++i)
+        if (const auto category
+            = whole ? std::dynamic_pointer_cast<BVCategory>((*loaded)[i]) : lookUp(ids[i]))
+            set->addItemWithTitle(BVObjectManager::displayTitle(category->name()),
+                                  category->indicator(), QString::number(category->oid()));
+    return set;
 }
 
 // The project choice sets as `broker` reads them now; `loads` loads over the same broker.
@@ -701,6 +726,13 @@ void BVObjectManager::readProjectChoiceSetsAhead()
             ProjectChoiceSets sets = readProjectChoiceSets(broker, loads, &complete);
             return complete ? std::optional<ProjectChoiceSets>(std::move(sets)) : std::nullopt;
         });
+}
+
+void BVObjectManager::readCategoryChoiceSetAhead()
+{
+    readAhead<std::shared_ptr<EXChoiceList>>(
+        state().categoryChoiceSetAhead, {0},
+        [](EXBroker& broker, int64_t) { return readCategoryChoiceSet(broker, nullptr); });
 }
 
 // ---- Task lists --------------------------------------------------------------------------------
@@ -1206,17 +1238,10 @@ std::vector<int64_t> BVObjectManager::projectsByNameWithStatus(int64_t status)
 
 bool BVObjectManager::cacheCategoryChoiceSet()
 {
-    auto set = std::make_shared<EXChoiceList>();
-    const auto ids = BVCategory::listAllIdsWithBroker(broker()).value_or(std::vector<int64_t>());
-    // In a few statements rather than one per category; one by one if that fails.
-    const auto loaded = broker().loadObjectsForDescriptor(BVCategory::categoryDescriptor(), ids);
-    for (size_t i = 0; i < ids.size(); ++i)
-        if (const auto category = loaded && loaded->size() == ids.size()
-                ? std::dynamic_pointer_cast<BVCategory>((*loaded)[i])
-                : categoryWithId(int32_t(ids[i])))
-            set->addItemWithTitle(displayTitle(category->name()), category->indicator(),
-                                  QString::number(category->oid()));
-    state().categoryChoiceSet = set;
+    std::optional<std::shared_ptr<EXChoiceList>> set = takeCategoryChoiceSetAhead();
+    if (!set)
+        set = readCategoryChoiceSet(broker(), [](int64_t oid) { return categoryWithId(oid); });
+    state().categoryChoiceSet = *set;
     return true;
 }
 
@@ -1322,10 +1347,16 @@ std::optional<ProjectChoiceSets> takeProjectChoiceSetsAhead()
     return takeAhead(state().projectChoiceSetsAhead, 0);
 }
 
+std::optional<std::shared_ptr<EXChoiceList>> takeCategoryChoiceSetAhead()
+{
+    return takeAhead(state().categoryChoiceSetAhead, 0);
+}
+
 void dropReadsAhead()
 {
     dropAhead(state().countsAhead);
     dropAhead(state().projectChoiceSetsAhead);
+    dropAhead(state().categoryChoiceSetAhead);
     dropListsAhead();
 }
 

@@ -106,9 +106,10 @@ struct State {
     // The threads reading them (and any earlier call's), joined by endListReadings, the next
     // readTodayListsAhead, and at the latest when this state goes.
     std::vector<std::jthread> listReaders;
-    // The sidebar's counts and the project choice sets read at start.
+    // The sidebar's counts, the project choice sets and the category choice set read at start.
     std::shared_ptr<ReadAhead<int64_t>> countsAhead;
     std::shared_ptr<ReadAhead<ProjectChoiceSets>> projectChoiceSetsAhead;
+    std::shared_ptr<ReadAhead<std::shared_ptr<EXChoiceList>>> categoryChoiceSetAhead;
     // The same for the categories of a category list.
     std::unordered_map<int64_t, std::shared_ptr<BVCategory>> categoriesLoadedAhead;
     uint64_t categoriesLoadedAheadEpoch = 0;
@@ -141,6 +142,8 @@ State& state();
 std::optional<int64_t> takeCountAhead(int64_t status);
 // The same for the project choice sets.
 std::optional<ProjectChoiceSets> takeProjectChoiceSetsAhead();
+// The same for the category choice set.
+std::optional<std::shared_ptr<EXChoiceList>> takeCategoryChoiceSetAhead();
 // Drops the values and lists read ahead: the readings not yet begun do not run.
 void dropReadsAhead();
 // Drops the lists read ahead and waits for the threads reading them to end (the database closes).

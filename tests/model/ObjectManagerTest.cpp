@@ -821,24 +821,29 @@ TEST_F(ObjectManagerTest, ProjectChoiceSetsShowEachProjectsIconAndLoadEachObject
         EXPECT_EQ(trace.count(" FROM bv_category WHERE bv_oid = ?"), 0);
     }
 
-    // The category set, read in bulk too, keeps the categories' order, their names and icons.
+    // The category set, read in bulk too, here or ahead on a thread of its own, keeps the
+    // categories' order, their names and icons.
     const auto categoryIds = BVCategory::listAllIdsWithBroker(*db.broker);
     ASSERT_TRUE(categoryIds);
-    SqlTrace trace(db.broker->session());
-    ASSERT_TRUE(BVObjectManager::cacheCategoryChoiceSet());
-    const auto categorySet = BVObjectManager::categoryChoiceSet();
-    // The ids and the categories; none one by one.
-    EXPECT_EQ(trace.count(" FROM bv_category"), 2);
-    EXPECT_EQ(trace.count(" FROM bv_category WHERE bv_oid = ?"), 0);
-    ASSERT_EQ(categorySet->itemCount(), int64_t(categoryIds->size()));
-    for (size_t i = 0; i < categoryIds->size(); ++i) {
-        const auto category = BVObjectManager::categoryWithId(int32_t((*categoryIds)[i]));
-        ASSERT_TRUE(category);
-        EXPECT_EQ(categorySet->valueForItemAtIndex(int64_t(i)),
-                  QVariant(QString::number(category->oid())));
-        EXPECT_EQ(categorySet->titleForItemAtIndex(int64_t(i)),
-                  BVObjectManager::displayTitle(category->name()));
-        EXPECT_EQ(categorySet->itemAtIndex(int64_t(i))->iconIndex(), category->indicator());
+    for (const bool ahead : {false, true}) {
+        SCOPED_TRACE(ahead ? "category set read ahead" : "category set read here");
+        readAheadIf(ahead, &BVObjectManager::readCategoryChoiceSetAhead);
+        SqlTrace trace(db.broker->session());
+        ASSERT_TRUE(BVObjectManager::cacheCategoryChoiceSet());
+        const auto categorySet = BVObjectManager::categoryChoiceSet();
+        // The ids and the categories; none one by one, and none here when read ahead.
+        EXPECT_EQ(trace.count(" FROM bv_category"), ahead ? 0 : 2);
+        EXPECT_EQ(trace.count(" FROM bv_category WHERE bv_oid = ?"), 0);
+        ASSERT_EQ(categorySet->itemCount(), int64_t(categoryIds->size()));
+        for (size_t i = 0; i < categoryIds->size(); ++i) {
+            const auto category = BVObjectManager::categoryWithId(int32_t((*categoryIds)[i]));
+            ASSERT_TRUE(category);
+            EXPECT_EQ(categorySet->valueForItemAtIndex(int64_t(i)),
+                      QVariant(QString::number(category->oid())));
+            EXPECT_EQ(categorySet->titleForItemAtIndex(int64_t(i)),
+                      BVObjectManager::displayTitle(category->name()));
+            EXPECT_EQ(categorySet->itemAtIndex(int64_t(i))->iconIndex(), category->indicator());
+        }
     }
 }
 
@@ -1331,10 +1336,11 @@ TEST_F(ObjectManagerTest, TodayReadingsNotBegunWhenTheyAreDroppedDoNotRunAndEndW
     BVObjectManager::setUserBroker(broker);
 }
 
-TEST_F(ObjectManagerTest, SidebarCountsAndProjectSetsReadAheadAnswerOnlyWhileNoChangeCame)
+TEST_F(ObjectManagerTest, SidebarCountsAndChoiceSetsReadAheadAnswerOnlyWhileNoChangeCame)
 {
-    // The Inbox, Scratchboard and Someday counts and the project choice sets, read on threads of
-    // their own at start, stand in for the first counts and sets on this thread, and only when no
+    // The Inbox, Scratchboard and Someday counts, the project choice sets and the category choice
+    // set, read on threads of their own at start, stand in for the first counts and sets on this
+    // thread, and only when no
     // change came after the reading began: every answer agrees with a reading on this thread at
     // that moment. What is asked for before its reading began is read here, and that reading
     // never runs.
@@ -1343,21 +1349,30 @@ TEST_F(ObjectManagerTest, SidebarCountsAndProjectSetsReadAheadAnswerOnlyWhileNoC
     addTask(QStringLiteral("Travel"), BVTask::StatusSomeday, 0);
     addTask(QStringLiteral("Scribble"), BVTask::StatusScratchboard, 0);
     int64_t inbox = 2;
-    std::set<QString> plans;
-    // A task put in the Inbox and a project added.
+    std::set<QString> plans, places;
+    // A task put in the Inbox, a project and a category added.
     const auto change = [&] {
         addTask(QStringLiteral("Thought %1").arg(inbox), BVTask::StatusInbox, 0);
         ++inbox;
         const QString plan = QStringLiteral("Plan %1").arg(plans.size());
         addProject(plan);
         plans.insert(plan);
+        const QString place = QStringLiteral("Place %1").arg(places.size());
+        ASSERT_TRUE(BVObjectManager::addCategory(*BVCategory::newCategoryWithType(1, place, 3)));
+        places.insert(place);
     };
-    const auto plansIn = [](const std::shared_ptr<EXChoiceList>& set) {
+    const auto titledIn = [](const std::shared_ptr<EXChoiceList>& set, const QString& prefix) {
         std::set<QString> found;
         for (int64_t i = 0; i < set->itemCount(); ++i)
-            if (set->titleForItemAtIndex(i).startsWith(QStringLiteral("Plan ")))
+            if (set->titleForItemAtIndex(i).startsWith(prefix))
                 found.insert(set->titleForItemAtIndex(i));
         return found;
+    };
+    const auto plansIn = [&titledIn](const std::shared_ptr<EXChoiceList>& set) {
+        return titledIn(set, QStringLiteral("Plan "));
+    };
+    const auto placesIn = [&titledIn](const std::shared_ptr<EXChoiceList>& set) {
+        return titledIn(set, QStringLiteral("Place "));
     };
     enum class When { Never, Before, WhileReading, AskedBeforeReading };
     const struct {
@@ -1366,13 +1381,14 @@ TEST_F(ObjectManagerTest, SidebarCountsAndProjectSetsReadAheadAnswerOnlyWhileNoC
         bool taken; // the answers came from the reading ahead, without a statement here
         int readings; // the readings that ran
     } cases[] = {
-        {"no change", When::Never, true, 2},
-        {"a change before the reading", When::Before, true, 2},
-        {"a change while it runs", When::WhileReading, false, 2},
+        {"no change", When::Never, true, 3},
+        {"a change before the reading", When::Before, true, 3},
+        {"a change while it runs", When::WhileReading, false, 3},
         {"asked before the reading began", When::AskedBeforeReading, false, 0},
     };
     const QString countSql = QStringLiteral("SELECT count(bv_oid) FROM bv_task WHERE bv_status");
     const QString projectSql = QStringLiteral(" FROM bv_project ");
+    const QString categorySql = QStringLiteral(" FROM bv_category");
     QThreadPool* pool = QThreadPool::globalInstance();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1385,7 +1401,7 @@ TEST_F(ObjectManagerTest, SidebarCountsAndProjectSetsReadAheadAnswerOnlyWhileNoC
         if (c.when == When::WhileReading)
             BVObjectManager::setBackgroundReadHookForTesting(
                 [&readings, &reached, future = released.get_future().share()] {
-                    if (++readings == 2)
+                    if (++readings == 3)
                         reached.set_value();
                     future.wait();
                 });
@@ -1398,12 +1414,18 @@ TEST_F(ObjectManagerTest, SidebarCountsAndProjectSetsReadAheadAnswerOnlyWhileNoC
                 [unblocked = unblock.get_future().share()] { unblocked.wait(); });
         BVObjectManager::countSidebarTasksAhead();
         BVObjectManager::readProjectChoiceSetsAhead();
+        BVObjectManager::readCategoryChoiceSetAhead();
         if (c.when == When::Never || c.when == When::Before)
             pool->waitForDone(); // read and filed before they are asked for
         if (c.when == When::WhileReading) {
             reached.get_future().wait();
             change();
             released.set_value();
+        }
+        {
+            SqlTrace trace(db.broker->session());
+            EXPECT_EQ(placesIn(BVObjectManager::categoryChoiceSet()), places);
+            EXPECT_EQ(trace.count(categorySql) == 0, c.taken);
         }
         {
             SqlTrace trace(db.broker->session());
@@ -1428,6 +1450,8 @@ TEST_F(ObjectManagerTest, SidebarCountsAndProjectSetsReadAheadAnswerOnlyWhileNoC
         EXPECT_EQ(trace.count(countSql), 1);
         EXPECT_EQ(plansIn(BVObjectManager::projectChoiceSet()), plans);
         EXPECT_GT(trace.count(projectSql), 0);
+        EXPECT_EQ(placesIn(BVObjectManager::categoryChoiceSet()), places);
+        EXPECT_GT(trace.count(categorySql), 0);
     }
 }
 
