@@ -7,9 +7,9 @@
 // - requests per second of a 1 KiB range of a 1 MiB file;
 // - throughput of a 64 MiB range against the plain download of the same 64 MiB (ours), and of a
 //   256 MiB download over TLS (ours and nginx).
-// Prints the ratios after the run, with the 50th and 99th latency percentiles; the hello loads
-// and the 1 KiB file and range replies also run as rounds of both servers in turn, whose ratios
-// hold up on a busy machine.
+// Each case is measured for both servers one right after the other. Prints the ratios after the
+// run, with the 50th and 99th latency percentiles; the hello loads and the 1 KiB file and range
+// replies also run as rounds of both servers in turn, whose ratios hold up on a busy machine.
 #include "BenchLoopback.h"
 #include "TestCertificates.h"
 
@@ -881,27 +881,48 @@ void BM_Alternated(benchmark::State& state)
     alternatedResults()[std::string(kindName(kind)) + "/" + std::to_string(connections)] = result;
 }
 
-void arguments(benchmark::internal::Benchmark* benchmark)
-{
-    // First, while the process's heap holds nothing of earlier servers.
-    benchmark->Args({IdleMemory, 1000});
-    for (const int connections : {1, 16, 256})
-        benchmark->Args({Hello, connections});
-    for (const int connections : {1, 16})
-        benchmark->Args({HelloNewConnection, connections});
-    benchmark->Args({SecureHello, 16});
-    benchmark->Args({SmallFile, 16});
-    benchmark->Args({SmallRange, 16});
-    benchmark->Args({SecureDownload, 1});
-}
+// The single measures, a case at a time: nginx's and ours of one case run next to each other,
+// which one first alternating from case to case. Run as two blocks (every nginx case, then every
+// one of ours), the two measures of a case lay a minute or more apart, and a CPU's speed drifts
+// by more than the difference between the servers in that time on a shared or virtual machine.
+const bool singleMeasuresRegistered = [] {
+    // The idle connections first, ours before nginx's, while the process's heap holds nothing of
+    // earlier servers or clients.
+    const std::vector<std::pair<Kind, int>> cases = {
+        {IdleMemory, 1000},
+        {Hello, 1},
+        {Hello, 16},
+        {Hello, 256},
+        {HelloNewConnection, 1},
+        {HelloNewConnection, 16},
+        {SecureHello, 16},
+        {SmallFile, 16},
+        {SmallRange, 16},
+        {SecureDownload, 1},
+    };
+    const auto add = [](const char* name, void (*function)(benchmark::State&), Kind kind,
+                        int connections) {
+        benchmark::RegisterBenchmark(name, function)
+            ->Args({kind, connections})
+            ->Iterations(1)
+            ->Unit(benchmark::kSecond);
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const auto [kind, connections] = cases[i];
+        if (i % 2 == 0) {
+            add("BM_OurServer", BM_OurServer, kind, connections);
+            add("BM_Nginx", BM_Nginx, kind, connections);
+        } else {
+            add("BM_Nginx", BM_Nginx, kind, connections);
+            add("BM_OurServer", BM_OurServer, kind, connections);
+        }
+    }
+    // Ours only: a range against the plain download of the same size.
+    add("BM_OurServer", BM_OurServer, LargeRange, 1);
+    add("BM_OurServer", BM_OurServer, Plain64, 1);
+    return true;
+}();
 
-BENCHMARK(BM_Nginx)->Apply(arguments)->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK(BM_OurServer)
-    ->Apply(arguments)
-    ->Args({LargeRange, 1})
-    ->Args({Plain64, 1})
-    ->Iterations(1)
-    ->Unit(benchmark::kSecond);
 BENCHMARK(BM_Alternated)
     ->Args({Hello, 1})
     ->Args({Hello, 16})
