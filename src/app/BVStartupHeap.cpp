@@ -9,10 +9,6 @@
 #include <system_error>
 #include <thread>
 
-#ifndef MADV_POPULATE_WRITE
-#define MADV_POPULATE_WRITE 23 // Linux 5.14
-#endif
-
 namespace {
 
 // The heap room made at start (about twice this), in which the start's allocations land.
@@ -87,16 +83,19 @@ void BVStartupHeap::begin()
     }
     // The kernel clears a large page when it is first touched, in the thread that touches it (in
     // a virtual machine that is slow: the host backs the page then too). The first pages of the
-    // room are faulted in on a thread of its own while the main thread loads Qt; populating
-    // faults them in without writing to them, so what the main thread allocates meanwhile is left
-    // as it is. Kernels without it refuse, and the main thread takes the faults as before.
+    // room are faulted in on a thread of its own while the main thread loads Qt, by touching
+    // each page with a locked add of zero: it writes nothing new, so what the main thread
+    // allocates there meanwhile is left as it is. A fault takes only its own mapping's lock, where
+    // populating the range (madvise) held the process's map lock throughout: every thread the
+    // main thread started meanwhile waited for its stack until the clearing was done.
     const uintptr_t heapEnd = reinterpret_cast<uintptr_t>(heapFrom) + heapLength;
     const uintptr_t from = heapFiller ? boundary : start & ~uintptr_t(4095);
     if (from >= heapEnd)
         return;
     try {
         std::thread([from, length = std::min(PrefaultedRoom, heapEnd - from)] {
-            madvise(reinterpret_cast<void*>(from), length, MADV_POPULATE_WRITE);
+            for (uintptr_t page = from; page < from + length; page += 4096)
+                __atomic_fetch_add(reinterpret_cast<volatile char*>(page), 0, __ATOMIC_RELAXED);
         }).detach();
     } catch (const std::system_error&) {
         // No thread to be had: the main thread takes the faults.
