@@ -440,7 +440,6 @@ bool BVBrivantaApplicationDelegate::openDatabase(QString* error)
     BVObjectManager::countSidebarTasksAhead();
     BVObjectManager::readTodayListsAhead();
     BVObjectManager::readProjectChoiceSetsAhead();
-    BVObjectManager::readCategoryChoiceSetAhead();
     return true;
 }
 

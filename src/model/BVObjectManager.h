@@ -72,10 +72,9 @@ public:
     // the caches after this call. Main thread; does nothing without a database file or while a
     // transaction is open on the user broker.
     static void countSidebarTasksAhead();
-    // Reads projectChoiceSet and the sets built with it the same way, for the start's first rows.
+    // Reads projectChoiceSet and the sets built with it the same way, for the start's first rows,
+    // then categoryChoiceSet, for their category images.
     static void readProjectChoiceSetsAhead();
-    // Reads categoryChoiceSet the same way, for the category images of the start's first rows.
-    static void readCategoryChoiceSetAhead();
     static BVTaskList myDueTodayTasks();
     static BVTaskList flaggedDueTodayTasks();
     static BVTaskList myDueTomorrowTasks();

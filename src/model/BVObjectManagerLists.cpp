@@ -719,20 +719,23 @@ void BVObjectManager::countSidebarTasksAhead()
 void BVObjectManager::readProjectChoiceSetsAhead()
 {
     readAhead<ProjectChoiceSets>(
-        state().projectChoiceSetsAhead, {0}, [](EXBroker& broker, int64_t) {
+        state().projectChoiceSetsAhead, {0, 1},
+        [](EXBroker& broker, int64_t key) -> std::optional<ProjectChoiceSets> {
+            if (key == 1) {
+                std::optional<std::shared_ptr<EXChoiceList>> categories
+                    = readCategoryChoiceSet(broker, nullptr);
+                if (!categories)
+                    return std::nullopt;
+                ProjectChoiceSets sets;
+                sets.categories = std::move(*categories);
+                return sets;
+            }
             ProjectLoads loads(broker,
                                [&broker] { return BVCategory::lookUpToDosIdWithBroker(broker); });
             bool complete = false;
             ProjectChoiceSets sets = readProjectChoiceSets(broker, loads, &complete);
             return complete ? std::optional<ProjectChoiceSets>(std::move(sets)) : std::nullopt;
         });
-}
-
-void BVObjectManager::readCategoryChoiceSetAhead()
-{
-    readAhead<std::shared_ptr<EXChoiceList>>(
-        state().categoryChoiceSetAhead, {0},
-        [](EXBroker& broker, int64_t) { return readCategoryChoiceSet(broker, nullptr); });
 }
 
 // ---- Task lists --------------------------------------------------------------------------------
@@ -1349,14 +1352,14 @@ std::optional<ProjectChoiceSets> takeProjectChoiceSetsAhead()
 
 std::optional<std::shared_ptr<EXChoiceList>> takeCategoryChoiceSetAhead()
 {
-    return takeAhead(state().categoryChoiceSetAhead, 0);
+    std::optional<ProjectChoiceSets> sets = takeAhead(state().projectChoiceSetsAhead, 1);
+    return sets ? std::optional(std::move(sets->categories)) : std::nullopt;
 }
 
 void dropReadsAhead()
 {
     dropAhead(state().countsAhead);
     dropAhead(state().projectChoiceSetsAhead);
-    dropAhead(state().categoryChoiceSetAhead);
     dropListsAhead();
 }
 

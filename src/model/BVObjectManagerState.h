@@ -62,12 +62,14 @@ struct ReadAhead {
     std::map<int64_t, Entry> entries; // by key, under `mutex`; set before the readings start
 };
 
-// projectChoiceSet and the three sets built with it.
+// projectChoiceSet and the three sets built with it (read ahead under key 0), or
+// categoryChoiceSet (under key 1, by the same reading).
 struct ProjectChoiceSets {
     std::shared_ptr<EXChoiceList> projects;
     std::shared_ptr<EXChoiceList> filter;
     std::shared_ptr<EXChoiceList> all;
     std::shared_ptr<EXChoiceList> allFilter;
+    std::shared_ptr<EXChoiceList> categories;
 };
 
 struct State {
@@ -106,10 +108,9 @@ struct State {
     // The threads reading them (and any earlier call's), joined by endListReadings, the next
     // readTodayListsAhead, and at the latest when this state goes.
     std::vector<std::jthread> listReaders;
-    // The sidebar's counts, the project choice sets and the category choice set read at start.
+    // The sidebar's counts and the project choice sets read at start.
     std::shared_ptr<ReadAhead<int64_t>> countsAhead;
     std::shared_ptr<ReadAhead<ProjectChoiceSets>> projectChoiceSetsAhead;
-    std::shared_ptr<ReadAhead<std::shared_ptr<EXChoiceList>>> categoryChoiceSetAhead;
     // The same for the categories of a category list.
     std::unordered_map<int64_t, std::shared_ptr<BVCategory>> categoriesLoadedAhead;
     uint64_t categoriesLoadedAheadEpoch = 0;

@@ -827,7 +827,9 @@ TEST_F(ObjectManagerTest, ProjectChoiceSetsShowEachProjectsIconAndLoadEachObject
     ASSERT_TRUE(categoryIds);
     for (const bool ahead : {false, true}) {
         SCOPED_TRACE(ahead ? "category set read ahead" : "category set read here");
-        readAheadIf(ahead, &BVObjectManager::readCategoryChoiceSetAhead);
+        // Nothing left of the readings above.
+        BVObjectManager::clearCategoryCaches();
+        readAheadIf(ahead, &BVObjectManager::readProjectChoiceSetsAhead);
         SqlTrace trace(db.broker->session());
         ASSERT_TRUE(BVObjectManager::cacheCategoryChoiceSet());
         const auto categorySet = BVObjectManager::categoryChoiceSet();
@@ -1340,10 +1342,9 @@ TEST_F(ObjectManagerTest, SidebarCountsAndChoiceSetsReadAheadAnswerOnlyWhileNoCh
 {
     // The Inbox, Scratchboard and Someday counts, the project choice sets and the category choice
     // set, read on threads of their own at start, stand in for the first counts and sets on this
-    // thread, and only when no
-    // change came after the reading began: every answer agrees with a reading on this thread at
-    // that moment. What is asked for before its reading began is read here, and that reading
-    // never runs.
+    // thread, and only when no change came after the reading began: every answer agrees with a
+    // reading on this thread at that moment. What is asked for before its reading began is read
+    // here, and that reading never runs.
     addTask(QStringLiteral("Idea"), BVTask::StatusInbox, 0);
     addTask(QStringLiteral("Call"), BVTask::StatusInbox, 0);
     addTask(QStringLiteral("Travel"), BVTask::StatusSomeday, 0);
@@ -1381,9 +1382,9 @@ TEST_F(ObjectManagerTest, SidebarCountsAndChoiceSetsReadAheadAnswerOnlyWhileNoCh
         bool taken; // the answers came from the reading ahead, without a statement here
         int readings; // the readings that ran
     } cases[] = {
-        {"no change", When::Never, true, 3},
-        {"a change before the reading", When::Before, true, 3},
-        {"a change while it runs", When::WhileReading, false, 3},
+        {"no change", When::Never, true, 2},
+        {"a change before the reading", When::Before, true, 2},
+        {"a change while it runs", When::WhileReading, false, 2},
         {"asked before the reading began", When::AskedBeforeReading, false, 0},
     };
     const QString countSql = QStringLiteral("SELECT count(bv_oid) FROM bv_task WHERE bv_status");
@@ -1401,7 +1402,7 @@ TEST_F(ObjectManagerTest, SidebarCountsAndChoiceSetsReadAheadAnswerOnlyWhileNoCh
         if (c.when == When::WhileReading)
             BVObjectManager::setBackgroundReadHookForTesting(
                 [&readings, &reached, future = released.get_future().share()] {
-                    if (++readings == 3)
+                    if (++readings == 2)
                         reached.set_value();
                     future.wait();
                 });
@@ -1414,7 +1415,6 @@ TEST_F(ObjectManagerTest, SidebarCountsAndChoiceSetsReadAheadAnswerOnlyWhileNoCh
                 [unblocked = unblock.get_future().share()] { unblocked.wait(); });
         BVObjectManager::countSidebarTasksAhead();
         BVObjectManager::readProjectChoiceSetsAhead();
-        BVObjectManager::readCategoryChoiceSetAhead();
         if (c.when == When::Never || c.when == When::Before)
             pool->waitForDone(); // read and filed before they are asked for
         if (c.when == When::WhileReading) {
