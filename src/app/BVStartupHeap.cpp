@@ -1,5 +1,7 @@
 #include "app/BVStartupHeap.h"
 
+#include "core/ThreadHeap.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdint>
@@ -65,10 +67,12 @@ void BVStartupHeap::begin()
     void* const roomStart = first;
     std::free(second);
     std::free(first);
-    if (!findHeap(&heapFrom, &heapLength) || madvise(heapFrom, heapLength, MADV_HUGEPAGE) != 0) {
-        heapFrom = nullptr; // no large pages here (the kernel lacks them, or they are off)
+    // Blocks this size now stay in the heaps: the start's threads may grow theirs in one step.
+    platform::ThreadHeap::allowReserves();
+    void* found = nullptr;
+    size_t foundLength = 0;
+    if (!findHeap(&found, &foundLength))
         return;
-    }
     // Only whole aligned 2 MB stretches get large pages: the room up to the first boundary would
     // be faulted in page by page. A block taking that stretch, never touched, keeps the start's
     // allocations above it (it costs address space only).
@@ -81,6 +85,20 @@ void BVStartupHeap::begin()
             heapFiller = nullptr;
         }
     }
+    // The two blocks' headers left a page touched in each of two later 2 MB stretches, and the
+    // kernel's background collapser takes any stretch of a large-page range with a page in it: it
+    // would copy that page into a large one while holding the process's map lock for writing,
+    // some milliseconds of a start in which every other thread's mapping and many faults wait.
+    // Above the boundary all is free room at the top of the heap, its header below: the pages
+    // are dropped before the range asks for large pages.
+    const uintptr_t foundFrom = reinterpret_cast<uintptr_t>(found);
+    const uintptr_t foundEnd = foundFrom + foundLength;
+    if (start >= foundFrom && boundary < foundEnd)
+        madvise(reinterpret_cast<void*>(boundary), foundEnd - boundary, MADV_DONTNEED);
+    if (madvise(found, foundLength, MADV_HUGEPAGE) != 0)
+        return; // no large pages here (the kernel lacks them, or they are off)
+    heapFrom = found;
+    heapLength = foundLength;
     // The kernel clears a large page when it is first touched, in the thread that touches it (in
     // a virtual machine that is slow: the host backs the page then too). The first pages of the
     // room are faulted in on a thread of its own while the main thread loads Qt, by touching
