@@ -1,5 +1,7 @@
 #include "app/BVStartupFonts.h"
 
+#include "core/ThreadHeap.h"
+
 #include <QApplication>
 #include <QFontMetrics>
 
@@ -30,6 +32,8 @@ BVStartupFonts::BVStartupFonts()
         // waits for the application's fonts (one thread creation less on the main thread), or
         // for the start to end without them.
         reading_ = std::jthread([this](std::stop_token stop) {
+            // What it reads fills this thread's heap: grown in one step.
+            platform::ThreadHeap::reserve();
             FcInit();
             std::unique_lock lock(mutex_);
             configured_ = true;

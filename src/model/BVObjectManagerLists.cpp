@@ -2,6 +2,7 @@
 // tag prefixes.
 #include "core/Log.h"
 #include "core/QtHandOff.h"
+#include "core/ThreadHeap.h"
 #include "model/BVCategory.h"
 #include "model/BVObjectManager.h"
 #include "model/BVObjectManagerState.h"
@@ -467,6 +468,8 @@ std::optional<QString> backgroundReadPath()
 // commit waiting.
 void readOverOwnConnection(const QString& path, const std::function<void(EXBroker&)>& read)
 {
+    // The connection's page cache and the rows fill this thread's heap: grown in one step.
+    platform::ThreadHeap::reserve();
     {
         const NXSessionFactory file(path, 1);
         if (auto session = file.createSession()) {

@@ -3,6 +3,8 @@
 // waits until something asks for it: at start, on a 1x screen, that halves the SVG work and keeps
 // the 2x bitmaps (four times the pixels) out of memory.
 #include "platform/Image.h"
+
+#include "core/ThreadHeap.h"
 #include "platform/ImageIdentity.h"
 #include "platform/Modules.h"
 #include "platform/SvgDrawing.h"
@@ -230,6 +232,8 @@ void Image::preload(const QStringList& names)
 {
     const QList<double> scales = scalesNeededNow();
     QThreadPool::globalInstance()->start([names, scales] {
+        // Parsing the drawings fills this thread's heap: grown in one step.
+        platform::ThreadHeap::reserve();
         for (auto name = names.crbegin(); name != names.crend(); ++name)
             namedAt(*name, scales);
     });

@@ -16,6 +16,7 @@
 #include "app/BVStatusAreaIcon.h"
 #include "app/BVTerminationSignals.h"
 #include "core/Log.h"
+#include "core/ThreadHeap.h"
 #include "core/LogLevel.h"
 #include "httpclient/NXRequestThread.h"
 #include "platform/Image.h"
@@ -141,6 +142,7 @@ int main(int argc, char** argv)
     std::latch timeLocaleAdopted(1);
     EnvironmentSettled environmentSettled;
     const std::jthread texts([&timeLocaleAdopted, &environmentSettled](std::stop_token stop) {
+        platform::ThreadHeap::reserve();
         EXICU::adoptTimeLocaleOfEnvironment();
         timeLocaleAdopted.count_down();
         EXLocalizable::localize(QString());
