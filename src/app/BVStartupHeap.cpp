@@ -1,6 +1,7 @@
 #include "app/BVStartupHeap.h"
 
 #include "core/ThreadHeap.h"
+#include "storage/NXSessionFactory.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -18,8 +19,9 @@ constexpr size_t StartupStep = 8 << 20;
 
 constexpr uintptr_t LargePage = 2 << 20;
 
-// The part of the room every start fills (an empty database's takes a little more).
-constexpr uintptr_t PrefaultedRoom = 4 << 20;
+// The part of the room every start fills (an empty database's takes a little more), the
+// database's page cache reserved before it opens among it (see main()).
+constexpr uintptr_t PrefaultedRoom = (4 << 20) + NXSessionFactory::kPageCacheBytes;
 
 void* heapFrom = nullptr;
 size_t heapLength = 0;

@@ -11,12 +11,32 @@
 #include <QThread>
 
 #include <atomic>
+#include <cstdlib>
 
 namespace {
 std::unique_ptr<NXSessionFactory> g_instance;
 
 // Sync runs' sessions open now (see createBulkWriteSession).
 std::atomic<int> g_bulkWriters{0};
+
+// The memory of reservePageCache, never freed: SQLite may hold pages in it until the process
+// ends.
+void* g_pageCache = nullptr;
+
+// Hands the reserved memory to SQLite, in slots of a page of SQLite's default size (the one the
+// database keeps) and the cache's own header; larger pages go to the heap. Between the
+// library's shutdown and its initialisation.
+void configurePageCache()
+{
+    if (!g_pageCache)
+        return;
+    int header = 0;
+    if (sqlite3_config(SQLITE_CONFIG_PCACHE_HDRSZ, &header) != SQLITE_OK)
+        return;
+    const int slot = (4096 + header + 7) & ~7;
+    sqlite3_config(SQLITE_CONFIG_PAGECACHE, g_pageCache, slot,
+                   int(NXSessionFactory::kPageCacheBytes / size_t(slot)));
+}
 
 // Copies the log back into the database once it holds `frames` pages or more, as SQLite's own
 // automatic checkpoint does after a commit. A passive checkpoint: it waits for nobody.
@@ -193,6 +213,17 @@ std::shared_ptr<NXSession> NXSessionFactory::createBulkWriteSession() const
     return session;
 }
 
+void NXSessionFactory::reservePageCache()
+{
+    // A page read into a cache otherwise lands in heap memory touched for the first time, one
+    // fault for nearly every page: the start's reading threads, each with a heap of its own,
+    // took some 300 for Today's first next tasks at 100,000 tasks, and in a virtual machine a
+    // fault costs more than reading the page. Memory reserved this early comes from where the
+    // process's heap can be faulted in ahead of use, and readings after the first reuse it.
+    if (!g_pageCache)
+        g_pageCache = std::malloc(kPageCacheBytes);
+}
+
 bool NXSessionFactory::createAndOpenDatabase()
 {
     // Re-initialising the library under an open connection is undefined, so it is only done
@@ -202,6 +233,7 @@ bool NXSessionFactory::createAndOpenDatabase()
         // Nothing here reads SQLite's memory statistics, and keeping them takes a process-wide
         // lock around every allocation the library makes: a sync run makes millions.
         sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        configurePageCache();
         sqlite3_initialize();
     }
     switch (sqlite3_threadsafe()) {

@@ -61,6 +61,13 @@ public:
     static constexpr int kCheckpointPages = 1000;
     static constexpr int kBulkCheckpointPages = 65536;
     static constexpr int64_t kBulkJournalSizeLimit = 320 * 1024 * 1024;
+    // Sets aside kPageCacheBytes, once and for the rest of the process, for the pages SQLite
+    // reads into its connections' caches: from the next initialisation of the library
+    // (createAndOpenDatabase while no connection is open) every connection's pages go there
+    // first and to the heap once it is full. Before any connection opens, on the main thread; a
+    // second call does nothing.
+    static void reservePageCache();
+    static constexpr size_t kPageCacheBytes = 2 << 20;
     // Opens (creating the file when missing) and keeps the main session; true when one exists.
     bool createAndOpenDatabase();
     // createAndOpenDatabase when the file exists; false without touching the disk otherwise.

@@ -546,3 +546,73 @@ TEST(SessionFactory, ALogWriteTheFileRefusesFailsItsCommitAndTheFileStaysWhole)
         EXPECT_EQ(text(db, "SELECT count(*) FROM t"), "16");
     }
 }
+
+// Once reserved, the pages every connection reads are cached in the reserved memory and given
+// back when it closes; pages too large for its slots go to the heap. Whatever the page size,
+// every connection, on any thread and after the library is initialised again, reads the rows
+// that were written.
+TEST(SessionFactory, ConnectionsCacheTheirPagesInTheReservedMemoryAndReadTheSameRows)
+{
+    NXSessionFactory::reservePageCache();
+    NXSessionFactory::reservePageCache(); // a second call keeps the first reservation
+    const auto pagesInReservedMemory = [] {
+        int used = 0;
+        int highest = 0;
+        sqlite3_status(SQLITE_STATUS_PAGECACHE_USED, &used, &highest, 0);
+        return used;
+    };
+    const struct {
+        int pageSize;
+        bool fitsASlot;
+    } cases[] = {{1024, true}, {4096, true}, {8192, false}, {65536, false}};
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.pageSize);
+        const QByteArray name = "cache" + QByteArray::number(each.pageSize) + ".sql";
+        {
+            // Written with the library's own allocations, before the factory sets it up again.
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(QFile::encodeName(QDir::homePath() + "/" + name).constData(),
+                                   &db),
+                      SQLITE_OK);
+            ASSERT_TRUE(exec(db, "PRAGMA page_size = " + QByteArray::number(each.pageSize)));
+            ASSERT_TRUE(exec(db, "CREATE TABLE t (v TEXT); WITH RECURSIVE n(i) AS (SELECT 1 "
+                                 "UNION ALL SELECT i + 1 FROM n WHERE i < 3000) INSERT INTO t "
+                                 "SELECT printf('%0200d', i) FROM n"));
+            EXPECT_EQ(text(db, "PRAGMA page_size"), QByteArray::number(each.pageSize));
+            sqlite3_close(db);
+        }
+        NXSessionFactory factory(QString::fromLatin1(name), 1);
+        for (int opening = 0; opening < 2; ++opening) {
+            ASSERT_TRUE(factory.createAndOpenDatabase());
+            sqlite3* main = factory.mainSession()->connection();
+            EXPECT_EQ(text(main, "SELECT count(*) FROM t"), "3000");
+            EXPECT_EQ(text(main, "SELECT sum(CAST(v AS INTEGER)) FROM t"), "4501500");
+            EXPECT_EQ(text(main, "SELECT min(length(v)) = 200 AND max(length(v)) = 200 FROM t"),
+                      "1");
+            const int cached = pagesInReservedMemory();
+            if (each.fitsASlot)
+                EXPECT_GT(cached, 3000 * 200 / each.pageSize / 2);
+            else
+                EXPECT_EQ(cached, 0);
+            // Readers on threads of their own, at the same time.
+            std::vector<QByteArray> read(4);
+            {
+                std::latch together(int(read.size()));
+                std::vector<std::jthread> readers;
+                for (QByteArray& answer : read)
+                    readers.emplace_back([&factory, &answer, &together] {
+                        const auto session = factory.createSession();
+                        together.arrive_and_wait();
+                        if (session)
+                            answer = text(session->connection(),
+                                          "SELECT sum(CAST(v AS INTEGER)) FROM t");
+                    });
+            }
+            for (const QByteArray& answer : read)
+                EXPECT_EQ(answer, "4501500");
+            EXPECT_EQ(pagesInReservedMemory(), cached);
+            EXPECT_TRUE(factory.closeDatabase());
+            EXPECT_EQ(pagesInReservedMemory(), 0);
+        }
+    }
+}

@@ -22,6 +22,7 @@
 #include "platform/Image.h"
 #include "platform/SessionBusStart.h"
 #include "platform/StartupNotification.h"
+#include "storage/NXSessionFactory.h"
 #include "values/EXICU.h"
 #include "values/EXLocalizable.h"
 #ifdef BRIVANTA_TEST_PROBE
@@ -191,6 +192,10 @@ int main(int argc, char** argv)
         == BVDesktopEntry::Outcome::Failed)
         platform::log(QStringLiteral("WARNING: ") + desktopError);
 
+    // In the start heap's room, faulted in by now: the pages the start's reading threads read
+    // then cost them no faults. Not before the start's first allocations, which would then
+    // land further in the room than its faulting-in has come.
+    NXSessionFactory::reservePageCache();
     // Before the window is built: the lists and counts it shows are then read while it is.
     BVBrivantaApplicationDelegate::openDatabaseAhead();
     BVBrivantaApplicationDelegate delegate;
