@@ -681,11 +681,19 @@ void BVBrivantaApplicationDelegate::applicationDidFinishLaunching()
     // A window just made is already on top. Raised before its first picture, the restacking
     // came back as a configure event and Qt then read the window's frame from the X server
     // (four round trips) before painting; raised after it, the stacking ends the same.
+    // Activated before its first picture, the window waited, once mapped, for the X server to
+    // answer the focus change, and its picture does not change with it. A window that came up
+    // meanwhile (quick entry asked for at start) keeps the keyboard it asked for.
     BVAfterFirstPaint::schedule(window_, [window = QPointer<QWidget>(window_)] {
-        if (window)
-            window->raise();
+        if (!window)
+            return;
+        window->raise();
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        if (std::none_of(windows.begin(), windows.end(), [&window](const QWidget* other) {
+                return other != window && other->isVisible();
+            }))
+            window->activateWindow();
     });
-    window_->activateWindow();
 
     // Placed where it is made (quick entry asked for, or its frame stored at the end): making
     // and measuring it here held the first picture back by an X round trip.
@@ -733,8 +741,13 @@ void BVBrivantaApplicationDelegate::applicationDidFinishLaunching()
     if (const auto item = menuItem(QStringLiteral("alwaysShowNotesMenuItem")))
         item->setState(alwaysShowNotes_ ? platform::MenuItem::State::On
                                         : platform::MenuItem::State::Off);
-    if (seams_.registerHotKey)
-        seams_.registerHotKey();
+    // Grabbing the key reads the server's key maps and waits for the grab's answer: two round
+    // trips to the X server that the first picture does not need. A quit before then keeps it
+    // off.
+    BVAfterFirstPaint::schedule(window_, [this] {
+        if (!closedForQuit_ && seams_.registerHotKey)
+            seams_.registerHotKey();
+    });
     EXApplication::sharedApplication().setRunning(true);
     startSync();
     // The Projects and Categories tools' lists read every open task, the Archive's list is the

@@ -251,3 +251,56 @@ TEST(QuickEntryJourney, AStartForQuickEntryShowsThePanelWhereItWasLeft)
         }
     }
 }
+
+TEST(QuickEntryJourney, AStartForQuickEntryTakesTheKeyboardToThePanel)
+{
+    VirtualDisplay display;
+    ASSERT_TRUE(display.isRunning()) << qPrintable(display.error());
+    HostProgram app(display, QStringLiteral(BRIVANTA_APP), {"--quick-entry"}, environment(), true);
+    const auto report = [&] { return lastReport(app.lines()).join('\n'); };
+    ASSERT_TRUE(waitForReport(app, quickEntryShown)) << qPrintable(report());
+    // The main window, shown first, does not take the keys from the panel once it is painted.
+    ASSERT_TRUE(waitForReportLines(app, {"tool FOCUS/Today", "field Subject="}))
+        << qPrintable(report());
+    ASSERT_TRUE(display.type(QStringLiteral("Call Ann")));
+    EXPECT_TRUE(waitForReportLines(app, {"field Subject=Call Ann"})) << qPrintable(report());
+}
+
+TEST(QuickEntryJourney, AKeyAnotherProgramHoldsIsReportedAndTheLauncherActionStillServes)
+{
+    VirtualDisplay display;
+    ASSERT_TRUE(display.isRunning()) << qPrintable(display.error());
+    // The first Brivanta on the display takes the key.
+    HostProgram holder(display, QStringLiteral(BRIVANTA_APP), {}, environment(), true);
+    ASSERT_TRUE(waitForReportLines(holder, {"tool FOCUS/Today"}))
+        << qPrintable(lastReport(holder.lines()).join('\n'));
+    // Another person's Brivanta (a home and session of its own) on the same display finds it
+    // taken: it says so, once its window shows, and keeps running.
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QProcessEnvironment extra = environment();
+    extra.insert(QStringLiteral("HOME"), home.path());
+    extra.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
+    extra.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
+    extra.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+    HostProgram app(display, QStringLiteral(BRIVANTA_APP), {}, extra, true);
+    const auto report = [&] { return lastReport(app.lines()).join('\n'); };
+    ASSERT_TRUE(waitForReportLines(app, {"tool FOCUS/Today"})) << qPrintable(report());
+    const QString taken = QStringLiteral(
+        "WARNING: The quick-entry key Ctrl+Super+. is taken by another application; choose "
+        "another key in the preferences, or bind \"brivanta --quick-entry\" to a shortcut in the "
+        "desktop's keyboard settings.");
+    ASSERT_TRUE(app.waitUntil([&](const QStringList& lines) { return lines.contains(taken); }))
+        << qPrintable(app.lines().join('\n'));
+    EXPECT_EQ(app.lines().count(taken), 1);
+    EXPECT_FALSE(holder.lines().join('\n').contains(QLatin1String("quick-entry key")));
+
+    // The key still reaches the one that holds it, and the other's launcher action serves it.
+    ASSERT_TRUE(display.key({"ctrl+super+period"}));
+    ASSERT_TRUE(waitForReport(holder, quickEntryShown))
+        << qPrintable(lastReport(holder.lines()).join('\n'));
+    EXPECT_FALSE(quickEntryShown(lastReport(app.lines()))) << qPrintable(report());
+    ASSERT_TRUE(startAgain(app, {"--quick-entry"}));
+    EXPECT_TRUE(waitForReport(app, quickEntryShown)) << qPrintable(report());
+    EXPECT_TRUE(app.isRunning() && holder.isRunning());
+}

@@ -48,6 +48,7 @@
 #include "toolkit/BVMacTableViewCell.h"
 #include "toolkit/BVMacCustomButton.h"
 #include "toolkit/BVMacTextField.h"
+#include "toolkit/BVMacTextChoiceField.h"
 #include "values/EXCalendar.h"
 #include "values/EXDateFactory.h"
 #include "values/EXLocalizable.h"
@@ -463,6 +464,17 @@ void BVTestProbe::reportFrames(const QString& name, BVMacTaskOverviewCell& row)
              .arg(dueText, 0, 'f', 1)
              .arg(width(row.assignedToNameView()))
              .arg(row.frame().width()));
+    // Where the project's name shows on the screen, for a journey that points at it (drawn by
+    // the row until the pointer comes to it).
+    if (const BVMacTextChoiceField* project = row.projectChoiceView(); !project->isHidden()) {
+        const QPoint at = project->mapToGlobal(QPoint(0, 0));
+        line(QStringLiteral("probe project-field %1 %2 %3 %4 %5")
+                 .arg(name)
+                 .arg(at.x())
+                 .arg(at.y())
+                 .arg(project->width())
+                 .arg(project->height()));
+    }
 }
 
 void BVTestProbe::reportPreferences(QWidget* window)
