@@ -69,7 +69,9 @@ TEST(QuickEntryJourney, TheKeyAnywhereThenTheLauncherAction)
     HostProgram app(display, QStringLiteral(BRIVANTA_APP), {}, environment(), true);
     const auto report = [&] { return lastReport(app.lines()).join('\n'); };
     const QString tomorrow = QDate::currentDate().addDays(1).toString(Qt::ISODate);
-    ASSERT_TRUE(waitForReportLines(app, {"tool FOCUS/Today"})) << qPrintable(report());
+    // The key is taken once the window has shown its first picture.
+    ASSERT_TRUE(waitForReportLines(app, {"tool FOCUS/Today", "hot-key on"}))
+        << qPrintable(report());
     EXPECT_FALSE(app.lines().join('\n').contains(QLatin1String("quick-entry key")))
         << "the key is free on a new display";
 
@@ -129,7 +131,8 @@ TEST(QuickEntryJourney, TheKeyWorksWithNumLockOn)
     ASSERT_TRUE(display.isRunning()) << qPrintable(display.error());
     HostProgram app(display, QStringLiteral(BRIVANTA_APP), {}, environment(), true);
     const auto report = [&] { return lastReport(app.lines()).join('\n'); };
-    ASSERT_TRUE(waitForReportLines(app, {"tool FOCUS/Today"})) << qPrintable(report());
+    ASSERT_TRUE(waitForReportLines(app, {"tool FOCUS/Today", "hot-key on"}))
+        << qPrintable(report());
     // Num Lock adds its modifier to every key pressed after it: the key is taken with it too.
     ASSERT_TRUE(display.key({"Num_Lock"}));
     ASSERT_TRUE(display.key({"ctrl+super+period"}));
@@ -272,7 +275,7 @@ TEST(QuickEntryJourney, AKeyAnotherProgramHoldsIsReportedAndTheLauncherActionSti
     ASSERT_TRUE(display.isRunning()) << qPrintable(display.error());
     // The first Brivanta on the display takes the key.
     HostProgram holder(display, QStringLiteral(BRIVANTA_APP), {}, environment(), true);
-    ASSERT_TRUE(waitForReportLines(holder, {"tool FOCUS/Today"}))
+    ASSERT_TRUE(waitForReportLines(holder, {"tool FOCUS/Today", "hot-key on"}))
         << qPrintable(lastReport(holder.lines()).join('\n'));
     // Another person's Brivanta (a home and session of its own) on the same display finds it
     // taken: it says so, once its window shows, and keeps running.
@@ -285,7 +288,8 @@ TEST(QuickEntryJourney, AKeyAnotherProgramHoldsIsReportedAndTheLauncherActionSti
     extra.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
     HostProgram app(display, QStringLiteral(BRIVANTA_APP), {}, extra, true);
     const auto report = [&] { return lastReport(app.lines()).join('\n'); };
-    ASSERT_TRUE(waitForReportLines(app, {"tool FOCUS/Today"})) << qPrintable(report());
+    ASSERT_TRUE(waitForReportLines(app, {"tool FOCUS/Today", "hot-key off"}))
+        << qPrintable(report());
     const QString taken = QStringLiteral(
         "WARNING: The quick-entry key Ctrl+Super+. is taken by another application; choose "
         "another key in the preferences, or bind \"brivanta --quick-entry\" to a shortcut in the "

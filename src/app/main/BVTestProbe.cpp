@@ -1,5 +1,6 @@
 #include "app/main/BVTestProbe.h"
 
+#include "app/BVAfterFirstPaint.h"
 #include "app/BVBrivantaApplicationDelegate.h"
 #include "app/BVMacGlobalSyncAction.h"
 #include "app/BVMacSegmentedControl.h"
@@ -24,6 +25,7 @@
 #include "platform/Alert.h"
 #include "platform/Button.h"
 #include "platform/DisplayRequests.h"
+#include "platform/GlobalHotKey.h"
 #include "platform/RadioMatrix.h"
 #include "platform/SearchField.h"
 #include "platform/TextField.h"
@@ -98,6 +100,9 @@ BVTestProbe::BVTestProbe(BVBrivantaApplicationDelegate* delegate, QObject* paren
             &BVTestProbe::scheduleReport);
     connect(delegate, &BVBrivantaApplicationDelegate::toolbarValidated, this,
             &BVTestProbe::scheduleReport);
+    // The start's work left for after the first picture (the global key taken among it) shows
+    // in a report of its own.
+    BVAfterFirstPaint::schedule(delegate->window(), [this] { scheduleReport(); });
 }
 
 double BVTestProbe::millisecondsSinceProcessStart()
@@ -329,6 +334,9 @@ void BVTestProbe::report()
     const auto& service = delegate_ ? delegate_->brivantaService() : nullptr;
     if (service && service->isListening())
         line(QStringLiteral("probe sync-port %1").arg(service->listeningPort()));
+    const platform::GlobalHotKey* key = delegate_ ? delegate_->quickEntryHotkey() : nullptr;
+    line(QStringLiteral("probe hot-key ")
+         + (key && key->isRegistered() ? QStringLiteral("on") : QStringLiteral("off")));
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (!window->isVisible())
             continue;
