@@ -82,8 +82,14 @@ void writeOwner(int fd)
         + QFile::encodeName(QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe")))
                                 .fileName())
         + '\n' + QByteArray(host) + '\n';
-    if (::ftruncate(fd, 0) == 0)
-        (void)!::pwrite(fd, owner.constData(), size_t(owner.size()), 0);
+    // Written over the last owner, and cut only where that was longer: cutting the file to
+    // nothing while the last owner's text was not yet on disk made the file system write it out
+    // first, a wait for the disk on the main thread at nearly every start.
+    if (::pwrite(fd, owner.constData(), size_t(owner.size()), 0) != ssize_t(owner.size()))
+        return;
+    struct stat written {};
+    if (::fstat(fd, &written) == 0 && written.st_size > owner.size())
+        (void)!::ftruncate(fd, owner.size());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "EventLoop.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QLockFile>
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -185,4 +187,32 @@ TEST_F(SingleInstance, AnEarlierBuildSeesTheRunningInstanceAndTakesOverOnceItIsG
     primary->kill();
     primary->waitForFinished();
     EXPECT_TRUE(earlier.tryLock(0));
+}
+
+TEST_F(SingleInstance, ThePrimaryNamesItselfAloneInTheLockFileWhateverTheLastOwnerLeft)
+{
+    // The last owner's text, longer or shorter than the new one: what an earlier build reads
+    // must be the new owner's three lines and nothing after them.
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    const QString lockPath = folder_.filePath(QStringLiteral("brivanta.lock"));
+    for (const QByteArray& left :
+         {QByteArray("4194304\nsome-much-longer-program-name\n") + QByteArray(300, 'h') + "\n",
+          QByteArray("7\n"), QByteArray()}) {
+        QFile file(lockPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(left);
+        file.close();
+        auto primary = start({});
+        ASSERT_EQ(nextLine(*primary), QStringLiteral("primary"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), QByteArray::number(primary->processId()) + "\n"
+                                      + QFileInfo(QStringLiteral(BRIVANTA_INSTANCE_PROBE))
+                                            .fileName()
+                                            .toLocal8Bit()
+                                      + "\n" + QByteArray(host) + "\n")
+            << "left before: " << left.size() << " bytes";
+        file.close();
+        quit(*primary);
+    }
 }
