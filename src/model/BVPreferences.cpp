@@ -187,6 +187,11 @@ float floatValue(const QVariant& value)
 void writeValue(const char* name, const QVariant& value)
 {
     const auto settings = BVPreferences::standardUserDefaults();
+    // Quitting stores both windows' frames and a flag, mostly as they were: a file that holds
+    // the value already (as the text it is stored as) is not written anew and flushed to disk.
+    const QVariant held = settings->value(key(name));
+    if (held.isValid() && held.toString() == value.toString())
+        return;
     settings->setValue(key(name), value);
     settings->sync();
 }

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -178,6 +180,50 @@ TEST(Preferences, SettersWriteThroughAndSurviveAReload)
     EXPECT_TRUE(BVPreferences::showFlagged());
     EXPECT_FALSE(BVPreferences::showArchive());
     EXPECT_EQ(BVPreferences::preferencesVersion(), 2);
+}
+
+// A quit stores the windows' frames and a flag each time, most often unchanged: the file is then
+// left as it is rather than written anew (a new copy, flushed to disk, renamed over it).
+TEST(Preferences, AValueTheFileHoldsAlreadyLeavesTheFileAlone)
+{
+    NXEnvironment::setDesktop(true);
+    const auto setAll = [](double x, bool notes) {
+        BVPreferences::setMainWindowX(x);
+        BVPreferences::setMainWindowHeight(0.1);
+        BVPreferences::setAlwaysShowNotes(notes);
+        BVPreferences::setShowFlagged(true);
+        BVPreferences::setQuickEntryKeyCode(49);
+    };
+    setAll(120.25, true);
+    const QByteArray path = QFile::encodeName(BVPreferences::standardUserDefaults()->fileName());
+    // The file marked as written long ago: a file written anew is marked now.
+    constexpr time_t longAgo = 946684800;
+    const auto markOld = [&path] {
+        const timespec times[2] = {{longAgo, 0}, {longAgo, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+    };
+    const auto writtenAnew = [&path] {
+        struct stat status {};
+        EXPECT_EQ(::stat(path.constData(), &status), 0);
+        return status.st_mtim.tv_sec != longAgo;
+    };
+    markOld();
+    setAll(120.25, true);
+    EXPECT_FALSE(writtenAnew());
+
+    const struct {
+        double x;
+        bool notes;
+    } changes[] = {{120.25, false}, {121.5, false}, {121.5, true}};
+    for (const auto& change : changes) {
+        markOld();
+        setAll(change.x, change.notes);
+        EXPECT_TRUE(writtenAnew()) << change.x << " " << change.notes;
+    }
+    BVPreferences::reloadPreferences();
+    EXPECT_EQ(BVPreferences::mainWindowX(), 121.5);
+    EXPECT_TRUE(BVPreferences::alwaysShowNotes());
+    EXPECT_EQ(BVPreferences::mainWindowHeight(), double(0.1f));
 }
 
 TEST(Preferences, FramesAndLocationStayInMemoryOutsideTheDesktop)
