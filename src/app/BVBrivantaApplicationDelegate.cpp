@@ -678,6 +678,7 @@ void BVBrivantaApplicationDelegate::applicationDidFinishLaunching()
     const QSize defaultSize(960, 600 + window_->chromeHeight() - window_->menuBarHeight());
     window_->setGeometry(BVWindowPlacement::placedFrame(frame, defaultSize, areas, primary));
     window_->show();
+    window_->prepareBackingStore();
     // A window just made is already on top. Raised before its first picture, the restacking
     // came back as a configure event and Qt then read the window's frame from the X server
     // (four round trips) before painting; raised after it, the stacking ends the same.

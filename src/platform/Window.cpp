@@ -11,11 +11,17 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QBackingStore>
+#include <QImage>
+#include <QWindow>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QResizeEvent>
 
 #include <algorithm>
+#include <cstdint>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -165,6 +171,68 @@ Window::Window(const QSizeF& contentSize, Qt::WindowFlags flags)
 }
 
 Window::~Window() = default;
+
+namespace {
+
+// Sizes a shown window's backing store as its next paint would and maps the memory the picture
+// is drawn into in one step.
+void mapBackingStore(QWidget* window)
+{
+#ifdef MADV_POPULATE_WRITE
+    QBackingStore* store = window->backingStore();
+    if (!store)
+        return;
+    if (store->size() != window->size())
+        store->resize(window->size());
+    QPaintDevice* device = store->paintDevice();
+    if (!device || device->devType() != QInternal::Image)
+        return;
+    const auto* image = static_cast<const QImage*>(device);
+    const auto bits = reinterpret_cast<uintptr_t>(image->constBits());
+    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t from = (bits + page - 1) & ~(page - 1);
+    const uintptr_t end = (bits + uintptr_t(image->sizeInBytes())) & ~(page - 1);
+    // The pages whole inside the image; what they hold is left as it is. Where the kernel does
+    // not know the request, the paint faults them in as before.
+    if (end > from)
+        madvise(reinterpret_cast<void*>(from), end - from, MADV_POPULATE_WRITE);
+#else
+    Q_UNUSED(window);
+#endif
+}
+
+// Maps the backing store when the window is first exposed, right before Qt paints it: mapped
+// any earlier, the cleared memory had left the processor's caches by then, and the paint was
+// slower than with the faults.
+class FirstExposure : public QObject {
+public:
+    explicit FirstExposure(QWidget* window)
+        : QObject(window)
+        , window_(window)
+    {
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose || event->type() == QEvent::UpdateRequest) {
+            watched->removeEventFilter(this);
+            mapBackingStore(window_);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QWidget* window_;
+};
+
+} // namespace
+
+void Window::prepareBackingStore()
+{
+    if (QWindow* handle = isVisible() ? windowHandle() : nullptr)
+        handle->installEventFilter(new FirstExposure(this));
+}
 
 void Window::setContentView(View* view)
 {

@@ -101,6 +101,13 @@ public:
     // (function-key characters for arrows and the like).
     static Event keyEvent(const QKeyEvent& event);
 
+    // Once the window is shown and before its first picture: at its first exposure, right before
+    // it is painted, its backing store is sized and the memory the picture is drawn into mapped
+    // in one step. Page by page, drawing the first picture faulted in the some 560 fresh pages of
+    // a 960 by 600 window one at a time (7 to 9 ms in a virtual machine, 1 ms in one step). Does
+    // nothing for a window not shown.
+    void prepareBackingStore();
+
 protected:
     bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
