@@ -188,9 +188,21 @@ void writeValue(const char* name, const QVariant& value)
 {
     const auto settings = BVPreferences::standardUserDefaults();
     // Quitting stores both windows' frames and a flag, mostly as they were: a file that holds
-    // the value already (as the text it is stored as) is not written anew and flushed to disk.
+    // the value already (as the text a number or flag is stored as) is not written anew and
+    // flushed to disk.
+    const auto scalar = [](const QVariant& v) {
+        switch (v.typeId()) {
+        case QMetaType::Bool:
+        case QMetaType::LongLong:
+        case QMetaType::Float:
+        case QMetaType::QString:
+            return true;
+        default:
+            return false;
+        }
+    };
     const QVariant held = settings->value(key(name));
-    if (held.isValid() && held.toString() == value.toString())
+    if (scalar(value) && held.isValid() && held.toString() == value.toString())
         return;
     settings->setValue(key(name), value);
     settings->sync();

@@ -13,10 +13,10 @@
 #include <QApplication>
 #include <QBackingStore>
 #include <QImage>
-#include <QWindow>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdint>
