@@ -190,19 +190,10 @@ void writeValue(const char* name, const QVariant& value)
     // Quitting stores both windows' frames and a flag, mostly as they were: a file that holds
     // the value already (as the text a number or flag is stored as) is not written anew and
     // flushed to disk.
-    const auto scalar = [](const QVariant& v) {
-        switch (v.typeId()) {
-        case QMetaType::Bool:
-        case QMetaType::LongLong:
-        case QMetaType::Float:
-        case QMetaType::QString:
-            return true;
-        default:
-            return false;
-        }
-    };
+    const bool scalar = isNumber(value) || value.typeId() == QMetaType::Bool
+        || value.typeId() == QMetaType::QString;
     const QVariant held = settings->value(key(name));
-    if (scalar(value) && held.isValid() && held.toString() == value.toString())
+    if (scalar && held.isValid() && held.toString() == value.toString())
         return;
     settings->setValue(key(name), value);
     settings->sync();
