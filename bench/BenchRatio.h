@@ -4,6 +4,9 @@
 
 #include "core/Log.h"
 
+#include <QByteArray>
+#include <QTemporaryDir>
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -48,6 +51,16 @@ inline int runBenchmarksWithRatios(int argc, char** argv,
 {
     // The engine logs every statement it prepares; the figures are what matters here.
     platform::setLogSink([](const QString&) {});
+    // A home of the run's own: a benchmark that opens the database where the application keeps
+    // it must never fill the user's with its tasks.
+    const QTemporaryDir home;
+    if (!home.isValid()) {
+        std::fprintf(stderr, "No temporary folder for the benchmark's home\n");
+        return 1;
+    }
+    qputenv("HOME", home.path().toUtf8());
+    for (const char* folder : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
+        qunsetenv(folder);
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter(std::move(pairs));
     benchmark::RunSpecifiedBenchmarks(&reporter);

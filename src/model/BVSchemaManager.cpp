@@ -15,6 +15,7 @@
 #include "storage/EXBroker.h"
 #include "storage/EXDeletedSyncedObject.h"
 #include "storage/EXPersistenceManager.h"
+#include "storage/EXReadScope.h"
 #include "storage/EXStatement.h"
 #include "storage/EXSyncedDevice.h"
 #include "storage/NXSessionFactory.h"
@@ -25,10 +26,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QThread>
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -116,10 +119,27 @@ bool moveFile(const QString& from, const QString& to)
 // since retired are dropped, or every write would still pay for them.
 void convergeTaskIndexes(EXBroker& broker)
 {
+    // SQLite takes "IF EXISTS" and "IF NOT EXISTS" statements for writes even where they change
+    // nothing, a write lock and a commit each at every start: the indexes there are are read
+    // once, and only the statements that change something run. Unread, all run.
+    const QString table = QStringLiteral("bv_task");
+    std::optional<QSet<QString>> present;
+    if (auto names = broker.createStatement(); names->prepareAndExecute(
+            QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'"))) {
+        present.emplace();
+        while (names->nextResult())
+            present->insert(names->readString());
+    }
     for (const QString& name : BVTaskDescriptor::retiredCompositeIndexNames())
-        broker.createStatement()->prepareAndExecute(QStringLiteral("DROP INDEX IF EXISTS ") + name);
-    for (const QString& sql : BVTaskDescriptor::compositeIndexStatements())
-        broker.createStatement()->prepareAndExecute(sql);
+        if (!present || present->contains(name))
+            broker.createStatement()->prepareAndExecute(QStringLiteral("DROP INDEX IF EXISTS ")
+                                                        + name);
+    for (const auto& index : BVTaskDescriptor::compositeIndexList())
+        if (!present
+            || !present->contains(
+                EXPersistentObjectDescriptor::compositeIndexName(table, index)))
+            broker.createStatement()->prepareAndExecute(
+                EXPersistentObjectDescriptor::compositeIndexStatement(table, index));
 }
 
 bool upgradeSchema(EXBroker& broker)
@@ -308,13 +328,22 @@ bool BVSchemaManager::openSchema(const QString& path, int32_t baseFolder)
     createBrokers();
     EXBroker& broker = *state().schemaBroker;
     if (tables > 0) {
-        if (!upgradeSchema(broker)) {
+        bool upgraded = false;
+        {
+            // The checks read in one read transaction, not a lock and a look at the log per
+            // statement; a change they make commits on its own. Ended before a close.
+            const EXReadScope reads(broker);
+            upgraded = upgradeSchema(broker);
+            if (upgraded) {
+                convergeTaskIndexes(broker);
+                createRepository();
+                createRequiredObjects();
+            }
+        }
+        if (!upgraded) {
             closeSchema();
             return false;
         }
-        convergeTaskIndexes(broker);
-        createRepository();
-        createRequiredObjects();
     } else if (!createNewDatabase(broker)) {
         // A file without tables (new, 0 bytes, or left by a first start that was killed) is
         // made anew; when that fails it stays without tables for the next start.

@@ -63,11 +63,18 @@ QString EXPersistentObjectDescriptor::compositeIndexStatement(const QString& tab
     QStringList columns;
     for (const QString& field : index.fieldNames)
         columns.append(addPrefix(field));
-    QString sql = QStringLiteral("CREATE INDEX IF NOT EXISTS %1_%2_idx ON %1 (%3)")
-                      .arg(table, index.name, columns.join(QStringLiteral(", ")));
+    QString sql = QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                      .arg(compositeIndexName(table, index), table,
+                           columns.join(QStringLiteral(", ")));
     if (!index.where.isEmpty())
         sql += QStringLiteral(" WHERE ") + index.where;
     return sql;
+}
+
+QString EXPersistentObjectDescriptor::compositeIndexName(const QString& table,
+                                                         const CompositeIndex& index)
+{
+    return QStringLiteral("%1_%2_idx").arg(table, index.name);
 }
 
 QString EXPersistentObjectDescriptor::addPrefix(const QString& name)

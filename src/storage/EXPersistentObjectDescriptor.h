@@ -42,6 +42,8 @@ public:
     const std::vector<CompositeIndex>& compositeIndexes() const { return compositeIndexes_; }
     // "CREATE INDEX IF NOT EXISTS ..." of `index` on `table` (columns with the schema prefix).
     static QString compositeIndexStatement(const QString& table, const CompositeIndex& index);
+    // The name that statement gives the index.
+    static QString compositeIndexName(const QString& table, const CompositeIndex& index);
 
     int countFields() const { return int(fields_.size()); }
     const EXPersistentField& fieldAtIndex(int index) const { return fields_.at(size_t(index)); }
