@@ -5,15 +5,20 @@
 #include "core/Log.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <pwd.h>
+#include <unistd.h>
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -51,16 +56,21 @@ inline int runBenchmarksWithRatios(int argc, char** argv,
 {
     // The engine logs every statement it prepares; the figures are what matters here.
     platform::setLogSink([](const QString&) {});
-    // A home of the run's own: a benchmark that opens the database where the application keeps
-    // it must never fill the user's with its tasks.
-    const QTemporaryDir home;
-    if (!home.isValid()) {
-        std::fprintf(stderr, "No temporary folder for the benchmark's home\n");
-        return 1;
+    // A home of the run's own where the program made none: a benchmark that opens the database
+    // where the application keeps it must never fill the user's with its tasks. One that made
+    // its own home (and its database there) keeps it.
+    std::optional<QTemporaryDir> home;
+    if (const passwd* user = getpwuid(getuid());
+        user && QDir(QDir::homePath()) == QDir(QString::fromLocal8Bit(user->pw_dir))) {
+        home.emplace();
+        if (!home->isValid()) {
+            std::fprintf(stderr, "No temporary folder for the benchmark's home\n");
+            return 1;
+        }
+        qputenv("HOME", home->path().toUtf8());
+        for (const char* folder : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
+            qunsetenv(folder);
     }
-    qputenv("HOME", home.path().toUtf8());
-    for (const char* folder : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
-        qunsetenv(folder);
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter(std::move(pairs));
     benchmark::RunSpecifiedBenchmarks(&reporter);

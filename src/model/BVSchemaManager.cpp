@@ -120,9 +120,8 @@ bool moveFile(const QString& from, const QString& to)
 void convergeTaskIndexes(EXBroker& broker)
 {
     // SQLite takes "IF EXISTS" and "IF NOT EXISTS" statements for writes even where they change
-    // nothing, a write lock and a commit each at every start: the indexes there are are read
+    // nothing, a write lock and a commit each at every start: the database's indexes are read
     // once, and only the statements that change something run. Unread, all run.
-    const QString table = QStringLiteral("bv_task");
     std::optional<QSet<QString>> present;
     if (auto names = broker.createStatement(); names->prepareAndExecute(
             QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'"))) {
@@ -134,12 +133,11 @@ void convergeTaskIndexes(EXBroker& broker)
         if (!present || present->contains(name))
             broker.createStatement()->prepareAndExecute(QStringLiteral("DROP INDEX IF EXISTS ")
                                                         + name);
-    for (const auto& index : BVTaskDescriptor::compositeIndexList())
-        if (!present
-            || !present->contains(
-                EXPersistentObjectDescriptor::compositeIndexName(table, index)))
-            broker.createStatement()->prepareAndExecute(
-                EXPersistentObjectDescriptor::compositeIndexStatement(table, index));
+    const QStringList names = BVTaskDescriptor::compositeIndexNames();
+    const QStringList statements = BVTaskDescriptor::compositeIndexStatements();
+    for (qsizetype i = 0; i < names.size(); ++i)
+        if (!present || !present->contains(names[i]))
+            broker.createStatement()->prepareAndExecute(statements[i]);
 }
 
 bool upgradeSchema(EXBroker& broker)

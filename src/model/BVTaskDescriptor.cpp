@@ -207,6 +207,14 @@ QStringList BVTaskDescriptor::compositeIndexStatements()
     return statements;
 }
 
+QStringList BVTaskDescriptor::compositeIndexNames()
+{
+    QStringList names;
+    for (const CompositeIndex& index : compositeIndexList())
+        names.append(compositeIndexName(QStringLiteral("bv_task"), index));
+    return names;
+}
+
 int64_t BVTaskDescriptor::previousInMainSequence(EXBroker& broker, int key, const char* column,
                                                  int64_t sequence, int64_t projectId) const
 {

@@ -18,6 +18,8 @@ public:
     // upgrade to the current version also creates.
     static std::vector<CompositeIndex> compositeIndexList();
     static QStringList compositeIndexStatements();
+    // The names those statements give the indexes, in the same order.
+    static QStringList compositeIndexNames();
     // Composite indexes of earlier builds that the current list no longer has: a database
     // opened with them drops them, so that its writes keep no index the lists do not read.
     static QStringList retiredCompositeIndexNames();
