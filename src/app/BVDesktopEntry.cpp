@@ -207,12 +207,14 @@ public:
 
     void request(const QString& folder)
     {
-        if (QStandardPaths::findExecutable(RefreshTool).isEmpty()) {
+        const QString tool = QStandardPaths::findExecutable(RefreshTool);
+        if (tool.isEmpty()) {
             platform::log(QStringLiteral("INFO: update-desktop-database not found; brivanta: "
                                          "links work once the desktop rebuilds its application "
                                          "cache"));
             return;
         }
+        tool_ = tool;
         if (!queued_.contains(folder))
             queued_ << folder;
         if (!running_)
@@ -248,8 +250,8 @@ private:
             return;
         }
         QProcess* process = runTool(
-            this, QStandardPaths::findExecutable(RefreshTool),
-            {QStringLiteral("-q"), queued_.takeFirst()}, [this](bool ok, const QByteArray&) {
+            this, tool_, {QStringLiteral("-q"), queued_.takeFirst()},
+            [this](bool ok, const QByteArray&) {
                 if (!ok)
                     platform::log(QStringLiteral("WARNING: update-desktop-database failed or was "
                                                  "stopped; brivanta: links work once the desktop "
@@ -267,6 +269,7 @@ private:
         limit->start(RefreshLimitMs);
     }
 
+    QString tool_; // as found by the latest request
     QPointer<QProcess> running_;
     QStringList queued_;
     std::vector<std::pair<QPointer<QObject>, std::function<void()>>> waiting_;

@@ -3,8 +3,11 @@
 // and warnings to standard error and the system journal, the rest only when trace is asked for.
 #pragma once
 
+#include "core/LogLevel.h"
+
 #include <QString>
 
+#include <concepts>
 #include <functional>
 
 namespace platform {
@@ -14,6 +17,21 @@ using LogSink = std::function<void(const QString& line)>;
 
 // Writes one line. Thread-safe.
 void log(const QString& line);
+
+// A trace line, written only when trace lines reach anyone (log() would drop it only after its
+// text was made): given as a callable, the line is not even built otherwise, which suits lines
+// on busy paths that format numbers or names.
+inline void trace(const QString& line)
+{
+    if (isLogged(LogLevel::Trace))
+        log(line);
+}
+template <std::invocable Make>
+void trace(Make&& make)
+{
+    if (isLogged(LogLevel::Trace))
+        log(make());
+}
 
 // printf-style: the format is the line's own text; %s takes UTF-8 (use qUtf8Printable for QString),
 // %d and %ld take int and long as usual.

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -86,22 +87,20 @@ private:
         using Clock = std::chrono::steady_clock;
         while (context_.run_one() != 0) {
             // The clock is read only by a look that finds nothing, and the spell starts at the
-            // first such look after the last event: under load every look runs a handler, and
-            // two clock reads per event were a visible part of a small request's own time.
-            Clock::time_point until;
-            bool spinning = false;
+            // first such look after the last event (no deadline until then): under load every look
+            // runs a handler, and two clock reads per event were a visible part of a small
+            // request's own time.
+            std::optional<Clock::time_point> until;
             for (;;) {
                 if (scheduler.wait_one(0, error) != 0) {
-                    spinning = false;
+                    until.reset();
                     continue;
                 }
                 const Clock::time_point now = Clock::now();
-                if (!spinning) {
+                if (!until)
                     until = now + kSpin;
-                    spinning = true;
-                } else if (now >= until) {
+                else if (now >= *until)
                     break;
-                }
             }
         }
     }

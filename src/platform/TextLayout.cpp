@@ -338,6 +338,18 @@ bool isPlainLine(const QString& text)
     });
 }
 
+// The line laid out at no width limit, from the cache or laid out now from `measure` (and kept).
+std::shared_ptr<const LaidText> unwrappedLayout(const Unwrapped& unwrapped, const Measure& measure)
+{
+    std::shared_ptr<const LaidText> text = unwrappedLayouts().find(unwrapped);
+    if (!text) {
+        text = std::make_shared<const LaidText>(unwrapped.prepared, measure,
+                                                Qt::Alignment(unwrapped.alignment));
+        unwrappedLayouts().insert(unwrapped, text);
+    }
+    return text;
+}
+
 // A truncated plain line placed at the left, laid out whole; answers it when it fits its width
 // with room to spare, so that eliding would keep it whole, and null otherwise. Eliding measures
 // with the font's own advances, which full hinting rounds (a glyph's advance and its kerning by
@@ -351,12 +363,8 @@ std::shared_ptr<const LaidText> wholeWithRoomToSpare(const Measure& measure, int
         || (Qt::Alignment(alignment) & Qt::AlignHorizontal_Mask) != Qt::AlignLeft
         || !isPlainLine(measure.text))
         return nullptr;
-    const Unwrapped unwrapped {measure.text, measure.font, alignment};
-    std::shared_ptr<const LaidText> text = unwrappedLayouts().find(unwrapped);
-    if (!text) {
-        text = std::make_shared<const LaidText>(measure.text, measure, Qt::Alignment(alignment));
-        unwrappedLayouts().insert(unwrapped, text);
-    }
+    const std::shared_ptr<const LaidText> text
+        = unwrappedLayout({measure.text, measure.font, alignment}, measure);
     const double room = double(measure.text.size()) + 1.0 / 32;
     return text->size.width() + room <= measure.width ? text : nullptr;
 }
@@ -379,22 +387,18 @@ std::shared_ptr<const LaidText> laidOut(const Measure& measure, Qt::Alignment al
         && !lines.isRightToLeft() && QGuiApplication::layoutDirection() == Qt::LeftToRight;
     const bool anyWidth = leftToRight && measure.wrapping == TextLayout::Wrapping::None;
     const bool wraps = leftToRight && measure.wrapping != TextLayout::Wrapping::None;
-    const Unwrapped unwrapped {anyWidth ? lines : QString(), measure.font, laid.alignment};
     const OneLine oneLine {wraps ? lines : QString(), measure.font, laid.alignment,
                            measure.wrapping};
-    OneLineLaid whole;
-    if (anyWidth)
-        text = unwrappedLayouts().find(unwrapped);
-    else if (wraps) {
-        whole = oneLineLayouts().find(oneLine);
+    if (anyWidth) {
+        text = unwrappedLayout({lines, measure.font, laid.alignment}, measure);
+    } else if (wraps) {
+        const OneLineLaid whole = oneLineLayouts().find(oneLine);
         if (whole.text && measure.width >= whole.from)
             text = whole.text;
     }
     if (!text) {
         text = std::make_shared<const LaidText>(lines, measure, alignment);
-        if (anyWidth)
-            unwrappedLayouts().insert(unwrapped, text);
-        else if (wraps && text->layout.lineCount() == 1)
+        if (wraps && text->layout.lineCount() == 1)
             oneLineLayouts().insert(oneLine, {text, measure.width});
     }
     layouts().insert(laid, text);

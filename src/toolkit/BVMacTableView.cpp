@@ -82,7 +82,8 @@ void BVMacTableView::loadData()
 
 void BVMacTableView::reloadData()
 {
-    platform::log(QStringLiteral("[BVMacTableView reloadData] for '%1'").arg(debugName_));
+    platform::trace(
+        [&] { return QStringLiteral("[BVMacTableView reloadData] for '%1'").arg(debugName_); });
     dataLoaded_ = true;
     placeholderCell_ = nullptr;
     placeholderCancellation_.stop();
@@ -127,7 +128,8 @@ void BVMacTableView::reloadData()
     sections_.reserve(size_t(count));
     for (int64_t s = 0; s < count; ++s)
         loadSection(s);
-    platform::log(QStringLiteral("   Data loaded in %1 seconds.").arg(elapsedText(timer)));
+    platform::trace(
+        [&] { return QStringLiteral("   Data loaded in %1 seconds.").arg(elapsedText(timer)); });
     setNeedsApplyLayout();
     // Cells nobody took back.
     while (pool_.size() > MaximumPooledCells) {
@@ -311,7 +313,7 @@ double BVMacTableView::reloadRowHeightOfCell(BVMacTableViewCell* cell)
 
 void BVMacTableView::updateAllRowHeightsWithCellWidth(double cellWidth)
 {
-    platform::log(QStringLiteral("[BVMacTableView updateAllRowHeightsWithCellWidth:]"));
+    platform::trace(QStringLiteral("[BVMacTableView updateAllRowHeightsWithCellWidth:]"));
     QElapsedTimer timer;
     timer.start();
     cellWidth_ = cellWidth;
@@ -339,7 +341,9 @@ void BVMacTableView::updateAllRowHeightsWithCellWidth(double cellWidth)
         if (changed)
             section.positions.reset(section.heights);
     }
-    platform::log(QStringLiteral("   Row heights updated in %1 seconds.").arg(elapsedText(timer)));
+    platform::trace([&] {
+        return QStringLiteral("   Row heights updated in %1 seconds.").arg(elapsedText(timer));
+    });
 }
 
 // Structure and look-ups.
@@ -541,25 +545,30 @@ QSizeF BVMacTableView::preferredSizeForSection(int64_t s, double cellWidth) cons
 QSizeF BVMacTableView::preferredSize() const
 {
     auto* self = const_cast<BVMacTableView*>(this);
-    platform::log(QStringLiteral("[BVMacTableView preferredSize] for '%1'").arg(debugName_));
+    platform::trace(
+        [&] { return QStringLiteral("[BVMacTableView preferredSize] for '%1'").arg(debugName_); });
     self->loadData();
     const double width = maximumContentSizeForScrollView(enclosingScrollView()).width();
     const double cellWidth = cellWidthForTotalWidth(width);
     double height = top_ + bottom_;
     for (int64_t s = 0; s < numberOfSections(); ++s)
         height += preferredSizeForSection(s, cellWidth).height();
-    platform::log(QStringLiteral("[/BVMacTableView preferredSize] for '%1' returning %2 x %3")
-                      .arg(debugName_)
-                      .arg(width, 0, 'f', 6)
-                      .arg(height, 0, 'f', 6));
+    platform::trace([&] {
+        return QStringLiteral("[/BVMacTableView preferredSize] for '%1' returning %2 x %3")
+            .arg(debugName_)
+            .arg(width, 0, 'f', 6)
+            .arg(height, 0, 'f', 6);
+    });
     return QSizeF(width, height);
 }
 
 void BVMacTableView::applyLayout()
 {
-    platform::log(QStringLiteral("[BVMacTableView applyLayout] for '%1'").arg(debugName_));
+    platform::trace(
+        [&] { return QStringLiteral("[BVMacTableView applyLayout] for '%1'").arg(debugName_); });
     relayoutAllRows();
-    platform::log(QStringLiteral("[/BVMacTableView applyLayout] for '%1'").arg(debugName_));
+    platform::trace(
+        [&] { return QStringLiteral("[/BVMacTableView applyLayout] for '%1'").arg(debugName_); });
 }
 
 void BVMacTableView::relayoutAllRows()
@@ -598,7 +607,9 @@ void BVMacTableView::relayoutAllRows()
         scrollView->scrollToPoint(scroll);
     layingOut_ = false;
     tileRows();
-    platform::log(QStringLiteral("   Data relayouted in %1 seconds.").arg(elapsedText(timer)));
+    platform::trace([&] {
+        return QStringLiteral("   Data relayouted in %1 seconds.").arg(elapsedText(timer));
+    });
     setNeedsDisplay();
 }
 
@@ -1336,7 +1347,7 @@ bool BVMacTableView::doCommandBySelector(const QString& command)
     }
     // Escape leaves the table as the completion command does.
     if (command == QLatin1String("complete:") || command == QLatin1String("cancelOperation:")) {
-        platform::log(QStringLiteral("[BVMacTableView complete:]"));
+        platform::trace(QStringLiteral("[BVMacTableView complete:]"));
         if (delegateImplements(BVMacTableViewDelegate::DidExitTableView))
             delegate()->didExitTableView(this);
         return true;
@@ -1490,12 +1501,12 @@ double BVMacTableView::adjustRemainingPageHeight(double remaining)
 
 void BVMacTableView::willSelectRowAtIndexPath(const BVIndexPath&)
 {
-    platform::log(QStringLiteral("[BVMacTableView willSelectRowAtIndexPath]"));
+    platform::trace(QStringLiteral("[BVMacTableView willSelectRowAtIndexPath]"));
 }
 
 void BVMacTableView::didSelectRowAtIndexPath(const BVIndexPath& path, int32_t selectionMode)
 {
-    platform::log(QStringLiteral("[BVMacTableView didSelectRowAtIndexPath]"));
+    platform::trace(QStringLiteral("[BVMacTableView didSelectRowAtIndexPath]"));
     BVMacTableViewCell* cell = builtCellForRowAtIndexPath(path);
     if (cell) {
         switch (selectionMode) {
@@ -1546,8 +1557,10 @@ void BVMacTableView::accessoryButtonDoubleTappedForRowWithIndexPath(const BVInde
 void BVMacTableView::didAutoResizeControl(BVMacTableViewCell* cell, platform::View*)
 {
     const double delta = reloadRowHeightOfCell(cell);
-    platform::log(QStringLiteral("### cell:didAutoResizeControl: -- deltaHeight = %1")
-                      .arg(delta, 0, 'f', 6));
+    platform::trace([&] {
+        return QStringLiteral("### cell:didAutoResizeControl: -- deltaHeight = %1")
+            .arg(delta, 0, 'f', 6);
+    });
     if (delta == 0)
         return;
     adjustFrameSizeToTotalWidth(bounds().width(), bounds().height() + delta,

@@ -166,6 +166,35 @@ TEST(Log, WithoutTraceNobodyReadsTraceUnlessASinkCaptures)
     platform::setVerbosity(before);
 }
 
+TEST(Log, ATraceLineIsBuiltOnlyWhenSomebodyReadsIt)
+{
+    const QString text = QStringLiteral("[BVMacTableView reloadData] for 'Today'");
+    int built = 0;
+    const auto line = [&] {
+        ++built;
+        return text;
+    };
+    {
+        LogOutputs outputs(platform::LogLevel::Warning);
+        platform::trace(line);
+        platform::trace(QStringLiteral("[BVMacTableView complete:]"));
+        EXPECT_EQ(built, 0);
+        EXPECT_TRUE(outputs.standardError.isEmpty());
+    }
+    {
+        LogOutputs outputs(platform::LogLevel::Trace);
+        platform::trace(line);
+        EXPECT_EQ(built, 1);
+        EXPECT_EQ(outputs.standardError, QStringList{text});
+    }
+    LogOutputs outputs(platform::LogLevel::Warning);
+    LogCapture capture;
+    platform::trace(line);
+    platform::trace(QStringLiteral("[BVMacTableView complete:]"));
+    EXPECT_EQ(built, 2);
+    EXPECT_EQ(capture.lines(), (QStringList{text, QStringLiteral("[BVMacTableView complete:]")}));
+}
+
 TEST(Log, SecretsInAnErrorNeverReachTheJournal)
 {
     const std::pair<const char*, const char*> cases[] = {
