@@ -133,11 +133,9 @@ void convergeTaskIndexes(EXBroker& broker)
         if (!present || present->contains(name))
             broker.createStatement()->prepareAndExecute(QStringLiteral("DROP INDEX IF EXISTS ")
                                                         + name);
-    const QStringList names = BVTaskDescriptor::compositeIndexNames();
-    const QStringList statements = BVTaskDescriptor::compositeIndexStatements();
-    for (qsizetype i = 0; i < names.size(); ++i)
-        if (!present || !present->contains(names[i]))
-            broker.createStatement()->prepareAndExecute(statements[i]);
+    for (const auto& [name, statement] : BVTaskDescriptor::namedCompositeIndexStatements())
+        if (!present || !present->contains(name))
+            broker.createStatement()->prepareAndExecute(statement);
 }
 
 bool upgradeSchema(EXBroker& broker)

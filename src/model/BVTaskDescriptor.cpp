@@ -202,17 +202,18 @@ QStringList BVTaskDescriptor::retiredCompositeIndexNames()
 QStringList BVTaskDescriptor::compositeIndexStatements()
 {
     QStringList statements;
-    for (const CompositeIndex& index : compositeIndexList())
-        statements.append(compositeIndexStatement(QStringLiteral("bv_task"), index));
+    for (NamedIndexStatement& index : namedCompositeIndexStatements())
+        statements.append(std::move(index.statement));
     return statements;
 }
 
-QStringList BVTaskDescriptor::compositeIndexNames()
+std::vector<BVTaskDescriptor::NamedIndexStatement> BVTaskDescriptor::namedCompositeIndexStatements()
 {
-    QStringList names;
+    const QString table = QStringLiteral("bv_task");
+    std::vector<NamedIndexStatement> named;
     for (const CompositeIndex& index : compositeIndexList())
-        names.append(compositeIndexName(QStringLiteral("bv_task"), index));
-    return names;
+        named.push_back({compositeIndexName(table, index), compositeIndexStatement(table, index)});
+    return named;
 }
 
 int64_t BVTaskDescriptor::previousInMainSequence(EXBroker& broker, int key, const char* column,

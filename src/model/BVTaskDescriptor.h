@@ -18,8 +18,12 @@ public:
     // upgrade to the current version also creates.
     static std::vector<CompositeIndex> compositeIndexList();
     static QStringList compositeIndexStatements();
-    // The names those statements give the indexes, in the same order.
-    static QStringList compositeIndexNames();
+    // Each composite index's name with the statement that makes it, in the same order.
+    struct NamedIndexStatement {
+        QString name;
+        QString statement;
+    };
+    static std::vector<NamedIndexStatement> namedCompositeIndexStatements();
     // Composite indexes of earlier builds that the current list no longer has: a database
     // opened with them drops them, so that its writes keep no index the lists do not read.
     static QStringList retiredCompositeIndexNames();
