@@ -4,8 +4,11 @@
 // tasks (the Projects tool's three sections for it), the tasks due up to today (Today's due
 // section), and a search. "--list NAME [WORD]" is the process itself, for timing it with other
 // tools (hyperfine) beside another program's list over the same tasks; "--make-database" makes
-// the database in $HOME first.
+// the database in $HOME first. Where Taskwarrior ("task") is installed, the same tasks are
+// imported into a data folder of its own and each list is also asked of it, for the same rows:
+// its time and ours over its are printed beside each list.
 #include "AppDatabase.h"
+#include "BenchMedian.h"
 #include "BenchRatio.h"
 
 #include "model/BVObjectManager.h"
@@ -15,10 +18,20 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <sqlite3.h>
+
 #include <cstdio>
+#include <memory>
+#include <unordered_map>
 
 namespace {
 
@@ -37,6 +50,18 @@ std::optional<std::vector<BVTaskList>> answer(const QString& list, const QString
     if (list == QLatin1String("search"))
         return std::vector<BVTaskList> {BVObjectManager::allTasksMatching(word, 0)};
     return std::nullopt;
+}
+
+// The due day as a command line prints it, local and YYYY-MM-DD. The text is kept per instant:
+// dues fall on a few hundred days, and each conversion to local time reads the zone afresh
+// (QDateTime's own ISO text cost more than loading the row).
+QByteArray dueDay(const QDateTime& due)
+{
+    static std::unordered_map<qint64, QByteArray> days;
+    QByteArray& text = days[due.toMSecsSinceEpoch()];
+    if (text.isEmpty())
+        text = due.toLocalTime().date().toString(Qt::ISODate).toLatin1();
+    return text;
 }
 
 // The process itself: 0 when the list was printed.
@@ -66,10 +91,11 @@ int printList(int argc, char** argv)
                 const auto task = list.taskAtIndex(i, true);
                 if (!task)
                     continue;
-                const QByteArray line = task->name().toUtf8() + '\t'
-                    + (task->due().isValid() ? task->due().toString(Qt::ISODate).toUtf8()
-                                             : QByteArray())
-                    + '\n';
+                QByteArray line = task->name().toUtf8();
+                line += '\t';
+                if (task->due().isValid())
+                    line += dueDay(task->due());
+                line += '\n';
                 std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
             }
     }
@@ -80,13 +106,156 @@ int printList(int argc, char** argv)
 struct ListCase {
     const char* label;
     QStringList arguments;
+    // Taskwarrior's filter for the same rows, before its report "bv" (name and due day): the
+    // tasks carry the tags "open" (status next or waiting) and "active" (their project's status).
+    QStringList taskwarrior;
 };
 
 const ListCase kLists[] = {
-    {"one project's open tasks", {QStringLiteral("project"), QStringLiteral("7")}},
-    {"due up to today", {QStringLiteral("due")}},
-    {"search, about a hundred matches", {QStringLiteral("search"), QStringLiteral("Task 123")}},
-    {"search, every task", {QStringLiteral("search"), QStringLiteral("things")}},
+    {"one project's open tasks",
+     {QStringLiteral("project"), QStringLiteral("7")},
+     {QStringLiteral("status:pending"), QStringLiteral("project.is:Project 7"),
+      QStringLiteral("+open")}},
+    {"due up to today",
+     {QStringLiteral("due")},
+     {QStringLiteral("status:pending"), QStringLiteral("due.before:tomorrow"),
+      QStringLiteral("+open"), QStringLiteral("+active")}},
+    {"search, about a hundred matches",
+     {QStringLiteral("search"), QStringLiteral("Task 123")},
+     {QStringLiteral("/Task 123/")}},
+    {"search, every task",
+     {QStringLiteral("search"), QStringLiteral("things")},
+     {QStringLiteral("/things/")}},
+};
+
+// Taskwarrior over the world's tasks: its own rc file and data folder, the tasks imported from
+// the database once. Empty when "task" is not installed or the import failed.
+class Taskwarrior {
+public:
+    static Taskwarrior* instance() { return instance_.get(); }
+
+    static void prepare(const QString& database)
+    {
+        const QString program = QStandardPaths::findExecutable(QStringLiteral("task"));
+        if (program.isEmpty()) {
+            std::printf("Taskwarrior (task) is not installed: no yardstick beside the lists\n");
+            return;
+        }
+        auto taskwarrior = std::unique_ptr<Taskwarrior>(new Taskwarrior(program));
+        if (taskwarrior->import(database))
+            instance_ = std::move(taskwarrior);
+    }
+
+    // The rows of `filter`'s list, or -1 when it failed; `seconds` its time, start to exit.
+    int64_t list(const QStringList& filter, double* seconds) const
+    {
+        QProcess process;
+        process.setProcessEnvironment(environment());
+        QElapsedTimer clock;
+        clock.start();
+        process.start(program_, filter + QStringList {QStringLiteral("bv")});
+        process.waitForFinished(600000);
+        const QByteArray printed = process.readAllStandardOutput();
+        *seconds = double(clock.nsecsElapsed()) / 1e9;
+        if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+            return -1;
+        return printed.count('\n');
+    }
+
+private:
+    explicit Taskwarrior(QString program) : program_(std::move(program)) {}
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TASKRC"), folder_.filePath(QStringLiteral("rc")));
+        return environment;
+    }
+
+    bool import(const QString& database)
+    {
+        // Its quickest settings: no garbage collection, hooks or recurrence, nothing but the rows.
+        QFile rc(folder_.filePath(QStringLiteral("rc")));
+        const QByteArray data = folder_.filePath(QStringLiteral("data")).toUtf8();
+        const QByteArray settings = "data.location=" + data
+            + "\nconfirmation=off\nverbose=nothing\ngc=off\nhooks=off\nrecurrence=off\n"
+              "dateformat=Y-M-D\nreport.bv.columns=description,due\n"
+              "report.bv.labels=Description,Due\nreport.bv.sort=due+\nreport.bv.filter=\n";
+        QDir().mkpath(folder_.filePath(QStringLiteral("data")));
+        if (!folder_.isValid() || !rc.open(QIODevice::WriteOnly) || rc.write(settings) < 0)
+            return false;
+        rc.close();
+        const QString tasks = folder_.filePath(QStringLiteral("tasks.json"));
+        if (!exportTasks(database, tasks))
+            return false;
+        QProcess process;
+        process.setProcessEnvironment(environment());
+        process.start(program_, {QStringLiteral("import"), tasks});
+        if (!process.waitForFinished(600000) || process.exitCode() != 0) {
+            std::printf("Taskwarrior could not import the tasks: no yardstick\n");
+            return false;
+        }
+        return true;
+    }
+
+    // The database's tasks as Taskwarrior's import reads them, one JSON object a line.
+    static bool exportTasks(const QString& database, const QString& path)
+    {
+        sqlite3* connection = nullptr;
+        sqlite3_stmt* statement = nullptr;
+        const auto close = qScopeGuard([&] {
+            sqlite3_finalize(statement);
+            sqlite3_close_v2(connection);
+        });
+        if (sqlite3_open_v2(database.toUtf8().constData(), &connection, SQLITE_OPEN_READONLY,
+                            nullptr) != SQLITE_OK
+            || sqlite3_prepare_v2(connection,
+                                  "SELECT task.bv_name, task.bv_status, task.bv_due, "
+                                  "project.bv_name, project.bv_status FROM bv_task AS task LEFT "
+                                  "JOIN bv_project AS project ON project.bv_oid = "
+                                  "task.bv_project_ref",
+                                  -1, &statement, nullptr) != SQLITE_OK)
+            return false;
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        const QString stamp = QStringLiteral("yyyyMMddTHHmmssZ");
+        const QString now = QDateTime::currentDateTimeUtc().toString(stamp);
+        const auto text = [&statement](int column) {
+            return QString::fromUtf8(
+                reinterpret_cast<const char*>(sqlite3_column_text(statement, column)));
+        };
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            const int status = sqlite3_column_int(statement, 1);
+            const double due = sqlite3_column_double(statement, 2);
+            QJsonObject task {
+                {QStringLiteral("description"), text(0)},
+                {QStringLiteral("status"), status == 4 ? QStringLiteral("completed")
+                                                       : QStringLiteral("pending")},
+                {QStringLiteral("entry"), now},
+            };
+            if (sqlite3_column_type(statement, 3) != SQLITE_NULL)
+                task.insert(QStringLiteral("project"), text(3));
+            if (status == 4)
+                task.insert(QStringLiteral("end"), now);
+            if (due != 0.0)
+                task.insert(QStringLiteral("due"),
+                            QDateTime::fromSecsSinceEpoch(qint64(due), Qt::UTC).toString(stamp));
+            QJsonArray tags;
+            if (status >= 2 && status < 4)
+                tags.append(QStringLiteral("open"));
+            if (sqlite3_column_int(statement, 4) == 1)
+                tags.append(QStringLiteral("active"));
+            if (!tags.isEmpty())
+                task.insert(QStringLiteral("tags"), tags);
+            file.write(QJsonDocument(task).toJson(QJsonDocument::Compact) + '\n');
+        }
+        return file.flush();
+    }
+
+    static inline std::unique_ptr<Taskwarrior> instance_;
+    QString program_;
+    QTemporaryDir folder_;
 };
 
 QString& self()
@@ -95,12 +264,14 @@ QString& self()
     return path;
 }
 
-// Argument: the list (kLists). Each iteration starts the process and reads all it prints.
+// Argument: the list (kLists). Each iteration starts the process and reads all it prints; then,
+// where installed, Taskwarrior answers the same list three times (each takes seconds).
 void BM_WholeProcessList(benchmark::State& state)
 {
     const ListCase& list = kLists[state.range(0)];
     state.SetLabel(list.label);
     int64_t rows = 0;
+    std::vector<double> ours;
     for (auto _ : state) {
         QProcess process;
         QElapsedTimer clock;
@@ -108,7 +279,8 @@ void BM_WholeProcessList(benchmark::State& state)
         process.start(self(), QStringList {QStringLiteral("--list")} + list.arguments);
         process.waitForFinished(60000);
         const QByteArray printed = process.readAllStandardOutput();
-        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        ours.push_back(double(clock.nsecsElapsed()) / 1e9);
+        state.SetIterationTime(ours.back());
         if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
             state.SkipWithError("the list process failed");
             return;
@@ -116,6 +288,22 @@ void BM_WholeProcessList(benchmark::State& state)
         rows = printed.count('\n');
     }
     state.counters["rows"] = double(rows);
+    const Taskwarrior* taskwarrior = Taskwarrior::instance();
+    if (!taskwarrior)
+        return;
+    std::vector<double> theirs;
+    for (int run = 0; run < 3; ++run) {
+        double seconds = 0;
+        if (taskwarrior->list(list.taskwarrior, &seconds) != rows) {
+            state.SkipWithError("Taskwarrior's list failed or has other rows");
+            return;
+        }
+        theirs.push_back(seconds);
+    }
+    state.counters["median_ms"] = median(ours) * 1000;
+    state.counters["taskwarrior_ms"] = median(theirs) * 1000;
+    // Ours over Taskwarrior's, medians: a fiftieth (0.02) or less is the aim.
+    state.counters["ratio"] = median(ours) / median(theirs);
 }
 BENCHMARK(BM_WholeProcessList)
     ->DenseRange(0, int(std::size(kLists)) - 1)
@@ -141,6 +329,7 @@ int main(int argc, char** argv)
         QCoreApplication app(argc, argv);
         self() = QCoreApplication::applicationFilePath();
         makeApplicationDatabase(TaskWorld::kTasks);
+        Taskwarrior::prepare(home.path() + QStringLiteral("/.local/share/Brivanta/brivanta.sql"));
     }
     return runBenchmarksWithRatios(argc, argv, {});
 }
