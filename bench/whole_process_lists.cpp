@@ -103,6 +103,28 @@ int printList(int argc, char** argv)
     return 0;
 }
 
+// Runs `program` to its exit, its output into a file (a pipe would make the time the reader's
+// too): the rows it printed, or -1 when it failed; `seconds` its time from start to exit.
+int64_t timedList(const QString& program, const QStringList& arguments,
+                  const QProcessEnvironment& environment, double* seconds)
+{
+    QTemporaryDir folder;
+    const QString output = folder.filePath(QStringLiteral("rows"));
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setStandardOutputFile(output);
+    QElapsedTimer clock;
+    clock.start();
+    process.start(program, arguments);
+    const bool finished = process.waitForFinished(600000);
+    *seconds = double(clock.nsecsElapsed()) / 1e9;
+    QFile rows(output);
+    if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0
+        || !rows.open(QIODevice::ReadOnly))
+        return -1;
+    return rows.readAll().count('\n');
+}
+
 struct ListCase {
     const char* label;
     QStringList arguments;
@@ -149,17 +171,8 @@ public:
     // The rows of `filter`'s list, or -1 when it failed; `seconds` its time, start to exit.
     int64_t list(const QStringList& filter, double* seconds) const
     {
-        QProcess process;
-        process.setProcessEnvironment(environment());
-        QElapsedTimer clock;
-        clock.start();
-        process.start(program_, filter + QStringList {QStringLiteral("bv")});
-        process.waitForFinished(600000);
-        const QByteArray printed = process.readAllStandardOutput();
-        *seconds = double(clock.nsecsElapsed()) / 1e9;
-        if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-            return -1;
-        return printed.count('\n');
+        return timedList(program_, filter + QStringList {QStringLiteral("bv")}, environment(),
+                         seconds);
     }
 
 private:
@@ -264,7 +277,7 @@ QString& self()
     return path;
 }
 
-// Argument: the list (kLists). Each iteration starts the process and reads all it prints; then,
+// Argument: the list (kLists). Each iteration starts the process and counts what it prints; then,
 // where installed, Taskwarrior answers the same list three times (each takes seconds).
 void BM_WholeProcessList(benchmark::State& state)
 {
@@ -273,19 +286,15 @@ void BM_WholeProcessList(benchmark::State& state)
     int64_t rows = 0;
     std::vector<double> ours;
     for (auto _ : state) {
-        QProcess process;
-        QElapsedTimer clock;
-        clock.start();
-        process.start(self(), QStringList {QStringLiteral("--list")} + list.arguments);
-        process.waitForFinished(60000);
-        const QByteArray printed = process.readAllStandardOutput();
-        ours.push_back(double(clock.nsecsElapsed()) / 1e9);
-        state.SetIterationTime(ours.back());
-        if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        double seconds = 0;
+        rows = timedList(self(), QStringList {QStringLiteral("--list")} + list.arguments,
+                         QProcessEnvironment::systemEnvironment(), &seconds);
+        ours.push_back(seconds);
+        state.SetIterationTime(seconds);
+        if (rows < 0) {
             state.SkipWithError("the list process failed");
             return;
         }
-        rows = printed.count('\n');
     }
     state.counters["rows"] = double(rows);
     const Taskwarrior* taskwarrior = Taskwarrior::instance();
