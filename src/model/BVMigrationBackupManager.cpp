@@ -8,6 +8,7 @@
 #include "storage/EXBroker.h"
 #include "storage/NXSessionFactory.h"
 #include "values/EXLocalizable.h"
+#include "values/EXOutputFile.h"
 
 #include <algorithm>
 #include <array>
@@ -126,7 +127,8 @@ bool BVMigrationBackupManager::backupToFileAtPath(const QString& path, QString* 
 {
     reset();
     calendar_ = EXCalendar::currentCalendar();
-    EXXMLWriter writer(path, fileFactory_);
+    // Every task and note, as in the database: the user's alone.
+    EXXMLWriter writer(path, fileFactory_ ? fileFactory_ : &EXOutputFile::createPrivateReplacing);
     QString reason;
     if (!writer.openAutoCreating(true, &reason)) {
         platform::log(QStringLiteral("ERROR: Could not create backup file at path '%1': %2")

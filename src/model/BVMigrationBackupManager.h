@@ -36,11 +36,12 @@ public:
 
     // Writes the whole document to `path`. True when it is complete and in place. On any failure
     // (the file cannot be made, a list query or load fails, a write fails) false, and the file
-    // at the path stays as it was: the document replaces it only once it is complete. `error`
-    // (optional) receives the reason when the file cannot be made.
+    // at the path stays as it was: the document replaces it only once it is complete, readable by
+    // the user alone. `error` (optional) receives the reason when the file cannot be made.
     bool backupToFileAtPath(const QString& path, QString* error = nullptr);
 
-    // Tests write through other files (to make writing fail); null restores the real file.
+    // Tests write through other files (to make writing fail); null restores the real file, one
+    // of mode 0600.
     void setFileFactory(EXXMLWriter::FileFactory factory) { fileFactory_ = std::move(factory); }
 
     // ---- The conversions of the system's codes into the exchange format's numbers ----------

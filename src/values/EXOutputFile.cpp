@@ -9,7 +9,7 @@ namespace {
 // (after syncing it to the disk); it remembers a failed write and then refuses to commit.
 class ReplacingFile : public EXOutputFile {
 public:
-    explicit ReplacingFile(const QString& path) : file_(path) {}
+    ReplacingFile(const QString& path, bool ownerOnly) : file_(path), ownerOnly_(ownerOnly) {}
 
     bool open(bool mustExist) override
     {
@@ -18,10 +18,17 @@ public:
             return false;
         }
         // The writer buffers; unbuffered here means every write reaches the system at once.
-        if (file_.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-            return true;
-        error_ = file_.errorString();
-        return false;
+        if (!file_.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+            error_ = file_.errorString();
+            return false;
+        }
+        // The temporary file takes the mode (renamed, it keeps it), before anything is written.
+        if (ownerOnly_ && !file_.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+            error_ = file_.errorString();
+            cancel();
+            return false;
+        }
+        return true;
     }
 
     bool write(QByteArrayView bytes) override
@@ -52,6 +59,7 @@ public:
 
 private:
     QSaveFile file_;
+    const bool ownerOnly_;
     QString error_;
 };
 
@@ -59,5 +67,10 @@ private:
 
 std::unique_ptr<EXOutputFile> EXOutputFile::createReplacing(const QString& path)
 {
-    return std::make_unique<ReplacingFile>(path);
+    return std::make_unique<ReplacingFile>(path, false);
+}
+
+std::unique_ptr<EXOutputFile> EXOutputFile::createPrivateReplacing(const QString& path)
+{
+    return std::make_unique<ReplacingFile>(path, true);
 }

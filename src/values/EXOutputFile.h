@@ -14,6 +14,9 @@ public:
     // A file written beside `path` in the same folder and renamed over it by commit(), so that
     // the file at the path is either the earlier one or the whole new one, never a part.
     static std::unique_ptr<EXOutputFile> createReplacing(const QString& path);
+    // The same, readable and writable by the user alone whatever the umask, from before its
+    // first byte: what it replaces may have been wider.
+    static std::unique_ptr<EXOutputFile> createPrivateReplacing(const QString& path);
 
     // Opens for writing; `mustExist` refuses a path where no file is yet. False when the file
     // cannot be made.

@@ -9,7 +9,10 @@
 #include "core/LogLevel.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QXmlStreamReader>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -356,6 +359,29 @@ TEST_F(MigrationBackupTest, FailuresLeaveTheEarlierBackupAsItWas)
     BVMigrationBackupManager manager(db.broker);
     EXPECT_TRUE(manager.backupToFileAtPath(path));
     EXPECT_EQ(readBackup(fileContents(path))["tasks"].size(), 1);
+}
+
+TEST_F(MigrationBackupTest, TheBackupIsReadableByTheUserAlone)
+{
+    // It holds every task and note, as the database does: mode 0600 whatever the umask, also
+    // where an earlier backup was readable by everyone.
+    addTask("a private task");
+    const mode_t umaskBefore = umask(022);
+    const auto restoreUmask = qScopeGuard([umaskBefore] { umask(umaskBefore); });
+    for (const bool earlierBackup : {false, true}) {
+        SCOPED_TRACE(earlierBackup ? "over an earlier backup of mode 0644" : "a new file");
+        QFile::remove(path);
+        if (earlierBackup) {
+            writeEarlierBackup();
+            ASSERT_EQ(chmod(QFile::encodeName(path).constData(), 0644), 0);
+        }
+        BVMigrationBackupManager manager(db.broker);
+        EXPECT_TRUE(manager.backupToFileAtPath(path));
+        struct stat status {};
+        ASSERT_EQ(stat(QFile::encodeName(path).constData(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, 0600u);
+        EXPECT_EQ(readBackup(fileContents(path))["tasks"].size(), 1);
+    }
 }
 
 TEST_F(MigrationBackupTest, AMissingBackupsFolderIsNotMade)
