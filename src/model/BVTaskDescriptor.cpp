@@ -90,9 +90,9 @@ std::vector<EXPersistentObjectDescriptor::CompositeIndex> BVTaskDescriptor::comp
         {"only_repeating", {"status", "repeat"}, QStringLiteral("bv_repeat > 0")},
         // Today's focus seeks the first next tasks of each project, already in their order.
         {"open_project_due", {"project_ref", "due", "sequence", "flagged", "status"}, open},
-        // The due lists read open dated tasks only, in the order they show; undated tasks, most
-        // of them, are not entered.
-        {"open_dated", {"due", "priority", "project_ref", "status"},
+        // The due lists read open dated tasks only, in the order they show (due date, priority,
+        // id: no sort after the walk); undated tasks, most of them, are not entered.
+        {"open_dated_in_order", {"due", "priority", "oid", "project_ref", "status"},
          open + QStringLiteral(" AND bv_due != 0")},
         // The flagged lists. Only flagged tasks are entered, so a new or moved unflagged task
         // writes nothing here; the flag stays the first column, as without it the planner, which
@@ -194,9 +194,10 @@ bool BVTaskDescriptor::upgradeSchemaPartFromVersion(EXBroker& broker, int64_t ve
 
 QStringList BVTaskDescriptor::retiredCompositeIndexNames()
 {
-    // Replaced by partial indexes of repeating, flagged and open dated tasks.
+    // Replaced by partial indexes of repeating, flagged and open dated tasks; the last by one
+    // in the due lists' whole order.
     return {QStringLiteral("bv_task_status_repeat_idx"), QStringLiteral("bv_task_flagged_due_idx"),
-            QStringLiteral("bv_task_open_due_idx")};
+            QStringLiteral("bv_task_open_due_idx"), QStringLiteral("bv_task_open_dated_idx")};
 }
 
 QStringList BVTaskDescriptor::compositeIndexStatements()

@@ -187,6 +187,8 @@ TEST_F(SchemaManagerTest, ADatabaseMadeWithIndexesSinceReplacedEndsWithTheNewSet
         "bv_project_ref, bv_sequence)",
         "CREATE INDEX bv_task_open_due_idx ON bv_task (bv_due, bv_priority, bv_project_ref, "
         "bv_status) WHERE bv_status >= 2 AND bv_status < 4",
+        "CREATE INDEX bv_task_open_dated_idx ON bv_task (bv_due, bv_priority, bv_project_ref, "
+        "bv_status) WHERE bv_status >= 2 AND bv_status < 4 AND bv_due != 0",
     };
     const QString indexes = "SELECT group_concat(name || ': ' || sql, char(10)) FROM (SELECT "
                             "name, sql FROM sqlite_master WHERE type = 'index' AND tbl_name = "

@@ -609,10 +609,13 @@ TEST_F(TaskQueriesTest, ListsAndSearchesSeekTheirIndexes)
         const char* list;
         std::function<void()> run;
         QStringList indexes; // one per statement run, in order
+        const char* absent = nullptr; // in no plan of the list
     } cases[] = {
         {"focus next tasks", [&] { BVTask::listMyNextPerProject(b, 1); },
          {"bv_task_open_project_due_idx"}},
-        {"due", [&] { BVTask::listMyDueFromDate(b, from, to); }, {"bv_task_open_dated_idx"}},
+        // Walked in the order shown: nothing sorted after.
+        {"due", [&] { BVTask::listMyDueFromDate(b, from, to); },
+         {"SEARCH task USING COVERING INDEX bv_task_open_dated_in_order_idx"}, "TEMP B-TREE"},
         {"flagged due", [&] { BVTask::listFlaggedDueFromDate(b, from, to); },
          {"bv_task_only_flagged_idx"}},
         {"flagged next", [&] { BVTask::listFlaggedNextPerProject(b, INT64_MAX); },
@@ -695,6 +698,10 @@ TEST_F(TaskQueriesTest, ListsAndSearchesSeekTheirIndexes)
             }));
             EXPECT_TRUE(plan.join('\n').contains(c.indexes[i]))
                 << c.list << "\n" << qPrintable(plan.join('\n'));
+            if (c.absent) {
+                EXPECT_FALSE(plan.join('\n').contains(QLatin1String(c.absent)))
+                    << c.list << "\n" << qPrintable(plan.join('\n'));
+            }
         }
     }
 }
