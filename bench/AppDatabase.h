@@ -11,6 +11,14 @@
 
 #include <initializer_list>
 
+// The database's file, under $HOME (base folder 1) where the program looks for it.
+inline constexpr const char* kApplicationDatabase = ".local/share/Brivanta/brivanta.sql";
+
+inline QString applicationDatabasePath()
+{
+    return NXSessionFactory::databasePathForFileName(QString::fromLatin1(kApplicationDatabase), 1);
+}
+
 // `tasks` tasks (0: an empty database). Closes it again: the program (or another process) opens it.
 inline void makeApplicationDatabase(int tasks)
 {
@@ -18,7 +26,7 @@ inline void makeApplicationDatabase(int tasks)
     qputenv("XDG_DATA_HOME", data.toUtf8());
     QDir().mkpath(data + QStringLiteral("/Brivanta"));
     {
-        TaskWorld world(".local/share/Brivanta/brivanta.sql", tasks);
+        TaskWorld world(kApplicationDatabase, tasks);
         for (const EXPersistentObjectDescriptor* d :
              std::initializer_list<const EXPersistentObjectDescriptor*> {
                  &EXSyncedDevice::syncedDeviceDescriptor(),

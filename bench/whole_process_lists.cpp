@@ -189,13 +189,13 @@ private:
     {
         // Its quickest settings: no garbage collection, hooks or recurrence, nothing but the rows.
         QFile rc(folder_.filePath(QStringLiteral("rc")));
-        const QByteArray data = folder_.filePath(QStringLiteral("data")).toUtf8();
-        const QByteArray settings = "data.location=" + data
+        const QString data = folder_.filePath(QStringLiteral("data"));
+        const QByteArray settings = "data.location=" + data.toUtf8()
             + "\nconfirmation=off\nverbose=nothing\ngc=off\nhooks=off\nrecurrence=off\n"
               "dateformat=Y-M-D\nreport.bv.columns=description,due\n"
               "report.bv.labels=Description,Due\nreport.bv.sort=due+\nreport.bv.filter=\n";
-        QDir().mkpath(folder_.filePath(QStringLiteral("data")));
-        if (!folder_.isValid() || !rc.open(QIODevice::WriteOnly) || rc.write(settings) < 0)
+        if (!folder_.isValid() || !QDir().mkpath(data) || !rc.open(QIODevice::WriteOnly)
+            || rc.write(settings) < 0)
             return false;
         rc.close();
         const QString tasks = folder_.filePath(QStringLiteral("tasks.json"));
@@ -338,7 +338,7 @@ int main(int argc, char** argv)
         QCoreApplication app(argc, argv);
         self() = QCoreApplication::applicationFilePath();
         makeApplicationDatabase(TaskWorld::kTasks);
-        Taskwarrior::prepare(home.path() + QStringLiteral("/.local/share/Brivanta/brivanta.sql"));
+        Taskwarrior::prepare(applicationDatabasePath());
     }
     return runBenchmarksWithRatios(argc, argv, {});
 }
