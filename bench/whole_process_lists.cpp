@@ -8,11 +8,13 @@
 // imported into a data folder of its own and each list is also asked of it, for the same rows:
 // its time and ours over its are printed beside each list.
 #include "AppDatabase.h"
+#include "app/BVStartupHeap.h"
 #include "BenchMedian.h"
 #include "BenchRatio.h"
 
 #include "model/BVObjectManager.h"
 #include "model/BVSchemaManager.h"
+#include "storage/NXSessionFactory.h"
 #include "values/NXEnvironment.h"
 
 #include <QCoreApplication>
@@ -30,6 +32,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <unordered_map>
 
@@ -52,23 +55,34 @@ std::optional<std::vector<BVTaskList>> answer(const QString& list, const QString
     return std::nullopt;
 }
 
-// The due day as a command line prints it, local and YYYY-MM-DD. The text is kept per instant:
-// dues fall on a few hundred days, and each conversion to local time reads the zone afresh
-// (QDateTime's own ISO text cost more than loading the row).
+// The due day as a command line prints it, local and YYYY-MM-DD ("" when there is none), kept per
+// instant: dues fall on a few hundred days. The C library's local time reads the zone once
+// (QDateTime's looked at the zone file again for every instant).
 QByteArray dueDay(const QDateTime& due)
 {
+    if (!due.isValid())
+        return {};
     static std::unordered_map<qint64, QByteArray> days;
-    QByteArray& text = days[due.toMSecsSinceEpoch()];
-    if (text.isEmpty())
-        text = due.toLocalTime().date().toString(Qt::ISODate).toLatin1();
+    QByteArray& text = days[due.toSecsSinceEpoch()];
+    if (text.isEmpty()) {
+        const std::time_t seconds = std::time_t(due.toSecsSinceEpoch());
+        std::tm local {};
+        char day[16];
+        if (localtime_r(&seconds, &local) && std::strftime(day, sizeof day, "%Y-%m-%d", &local))
+            text = day;
+    }
     return text;
 }
 
 // The process itself: 0 when the list was printed.
 int printList(int argc, char** argv)
 {
+    // Started as the application starts: the start's allocations in a heap room faulted in
+    // ahead, and the database's page cache reserved in it before the database opens.
+    BVStartupHeap::begin();
     QCoreApplication app(argc, argv);
     NXEnvironment::setDesktop(true);
+    NXSessionFactory::reservePageCache();
     EXPersistenceManager::setFullTextIndexingEnabled(true);
     int32_t folder = BVSchemaManager::standardBaseFolder();
     const QString path = BVSchemaManager::schemaPathUsingBaseFolder(folder);
@@ -93,8 +107,7 @@ int printList(int argc, char** argv)
                     continue;
                 QByteArray line = task->name().toUtf8();
                 line += '\t';
-                if (task->due().isValid())
-                    line += dueDay(task->due());
+                line += dueDay(task->due());
                 line += '\n';
                 std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
             }

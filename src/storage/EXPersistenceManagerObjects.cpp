@@ -456,7 +456,7 @@ std::optional<EXObjectList> EXPersistenceManager::bulkLoadObjectsForDescriptor(
     for (const auto& [oid, position] : positions)
         statement->bindInteger(oid);
     bool loaded = true;
-    const bool complete = statement->executeForEachRow([&](EXStatement& s) {
+    const bool complete = statement->readEachRow([&](EXStatement& s) {
         auto object = loaded ? descriptor.createTransient() : nullptr;
         if (!object || !object->loadValuesFromResultRow(s)) {
             loaded = false;

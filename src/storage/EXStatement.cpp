@@ -186,7 +186,7 @@ void EXStatement::reset()
 std::optional<std::vector<int64_t>> EXStatement::executeAndReadIntegers()
 {
     std::vector<int64_t> values;
-    if (!executeForEachRow([&](EXStatement& s) { values.push_back(s.readInteger()); }))
+    if (!readEachRow([&](EXStatement& s) { values.push_back(s.readInteger()); }))
         return std::nullopt;
     return values;
 }

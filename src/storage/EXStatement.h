@@ -58,14 +58,17 @@ public:
     template <typename Row>
     bool executeForEachRow(Row&& row)
     {
-        bool complete = execute();
-        if (complete) {
-            while (nextResult())
-                row(*this);
-            complete = rowsEnded();
-        }
-        reset();
-        return complete;
+        return forEachRow(row, nullptr);
+    }
+    // As executeForEachRow, with the connection's own lock held while the rows are read. It is
+    // a recursive lock that every step and column read takes and releases: held, each of them
+    // re-enters it without an atomic operation (a whole object's row reads some thirty
+    // columns). Only for a `row` that reads the row and works on its own: one that waits for
+    // another thread using the same connection would wait forever.
+    template <typename Row>
+    bool readEachRow(Row&& row)
+    {
+        return forEachRow(row, sqlite3_db_mutex(connection_));
     }
     bool prepareAndExecute(const QString& sql);
     int64_t readLastInsertedId() const;
@@ -116,6 +119,32 @@ public:
     static std::optional<QStringList> decodeStringArray(const QString& text);
 
 private:
+    // Releases the lock it took (none for null) when it goes, also when a row's reader throws.
+    class LockHeld {
+    public:
+        explicit LockHeld(sqlite3_mutex* mutex) : mutex_(mutex) { sqlite3_mutex_enter(mutex_); }
+        ~LockHeld() { sqlite3_mutex_leave(mutex_); }
+        LockHeld(const LockHeld&) = delete;
+        LockHeld& operator=(const LockHeld&) = delete;
+
+    private:
+        sqlite3_mutex* mutex_;
+    };
+
+    template <typename Row>
+    bool forEachRow(Row& row, sqlite3_mutex* held)
+    {
+        bool complete = execute();
+        if (complete) {
+            const LockHeld lock(held);
+            while (nextResult())
+                row(*this);
+            complete = rowsEnded();
+        }
+        reset();
+        return complete;
+    }
+
     void noteStepFailure();
     int nextBindPositionAndAdvance() { return nextBindPosition_++; }
     int nextReadPositionAndAdvance() { return nextReadPosition_++; }

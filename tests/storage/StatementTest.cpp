@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <future>
+#include <stdexcept>
 #include <limits>
 #include <thread>
 #include <utility>
@@ -252,6 +255,39 @@ TEST_F(StatementTest, ResetClearsBindingsAndStartsAtTheFirstPosition)
     ASSERT_TRUE(read.nextResult());
     EXPECT_EQ(read.readString(), "y");
     EXPECT_TRUE(read.readBoolean());
+}
+
+TEST_F(StatementTest, ReadingEachRowHoldsTheConnectionUntilTheRowsAreRead)
+{
+    exec("INSERT INTO v (i) VALUES (1), (2), (3)");
+    EXStatement read(session->connection());
+    ASSERT_TRUE(read.prepareSQL("SELECT i FROM v ORDER BY i"));
+    std::vector<int64_t> rows;
+    std::atomic<int> rowsWhenOtherRan {-1};
+    std::future<void> other;
+    EXPECT_TRUE(read.readEachRow([&](EXStatement& s) {
+        rows.push_back(s.readInteger());
+        if (rows.size() == 1)
+            other = std::async(std::launch::async, [&] {
+                sqlite3_exec(session->connection(), "SELECT 1", nullptr, nullptr, nullptr);
+                rowsWhenOtherRan = int(rows.size());
+            });
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(20)); // room to barge in
+    }));
+    EXPECT_EQ(rows, (std::vector<int64_t> {1, 2, 3}));
+    ASSERT_EQ(other.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+        << "the connection was not let go";
+    EXPECT_EQ(rowsWhenOtherRan, 3) << "another thread used the connection between the rows";
+
+    // A reader that throws lets the connection go as well.
+    EXPECT_THROW(read.readEachRow([](EXStatement&) { throw std::runtime_error("row"); }),
+                 std::runtime_error);
+    auto after = std::async(std::launch::async, [&] {
+        return sqlite3_exec(session->connection(), "SELECT 1", nullptr, nullptr, nullptr);
+    });
+    ASSERT_EQ(after.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(after.get(), SQLITE_OK);
 }
 
 namespace {
