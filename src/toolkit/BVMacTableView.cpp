@@ -706,6 +706,15 @@ int64_t BVMacTableView::firstRowInArea(int64_t s, const QRectF& area) const
     return std::min(first, int64_t(section.cells.size()));
 }
 
+// A row without a cell that the tiling should build. A row filtered out takes no room, so all of
+// a long list's filtered rows lie in the area: built, a search that keeps a few rows of
+// thousands made a cell for every one of them.
+bool BVMacTableView::rowWantsCell(const Section& section, const BVIndexPath& path) const
+{
+    const size_t r = size_t(path.row());
+    return !section.cells[r] && !(section.flags[r] & NoCell) && !isRowFiltered(path);
+}
+
 bool BVMacTableView::rowsToBuildIn(const QRectF& area) const
 {
     for (int64_t s = 0; s < numberOfSections(); ++s) {
@@ -714,7 +723,7 @@ bool BVMacTableView::rowsToBuildIn(const QRectF& area) const
         for (int64_t r = firstRowInArea(s, area); r < int64_t(section.cells.size()); ++r) {
             if (top + section.positions.offsetOfRow(r) > area.bottom())
                 break;
-            if (!section.cells[size_t(r)] && !(section.flags[size_t(r)] & NoCell))
+            if (rowWantsCell(section, BVIndexPath(s, r)))
                 return true;
         }
     }
@@ -751,7 +760,7 @@ void BVMacTableView::tileRows()
             for (int64_t r = firstRowInArea(s, area); r < count; ++r) {
                 if (top + section.positions.offsetOfRow(r) > area.bottom())
                     break;
-                if (!section.cells[size_t(r)] && !(section.flags[size_t(r)] & NoCell)) {
+                if (rowWantsCell(section, BVIndexPath(s, r))) {
                     buildRow(BVIndexPath(s, r), cellWidth_);
                     built = true;
                 }

@@ -378,6 +378,7 @@ private:
     static constexpr uint8_t NoCell = 2;
 
     bool validPath(const BVIndexPath& path) const;
+    bool rowWantsCell(const Section& section, const BVIndexPath& path) const;
     // Gives every built cell of the section its place as index path.
     void renumberSection(int64_t section);
     // Maps every selected path (set, focus row, range ends) through `map`; paths it answers

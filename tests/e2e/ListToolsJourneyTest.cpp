@@ -82,3 +82,44 @@ TEST(ListToolsJourney, FilterTheInboxVisitSomedayRestoreFromTheTrashAndSearch)
     ASSERT_TRUE(stored.isOpen());
     EXPECT_EQ(stored.statusOf(QStringLiteral("Old draft")), 2);
 }
+
+// Find in this list (the Edit menu's Find, over the Inbox of a few hundred tasks): the rows that
+// match stay, the others go, and clearing the field brings them all back.
+TEST(ListToolsJourney, FindInTheInboxKeepsTheMatchingRowsAndClearingBringsTheRestBack)
+{
+    {
+        SeededTasks seed;
+        ASSERT_TRUE(seed.isOpen());
+        const int64_t home = seed.project(QStringLiteral("Home"));
+        ASSERT_TRUE(home);
+        ASSERT_TRUE(seed.task(QStringLiteral("Buy stamps"), 0, home));
+        for (int i = 1; i <= 300; ++i)
+            ASSERT_TRUE(seed.task(QStringLiteral("Errand %1").arg(i), 0, home));
+    }
+    VirtualDisplay display;
+    ASSERT_TRUE(display.isRunning()) << qPrintable(display.error());
+    HostProgram app(display, QStringLiteral(BRIVANTA_APP), {}, environment(), true);
+    const auto report = [&] { return lastReport(app.lines()).join('\n'); };
+    ASSERT_TRUE(waitForReportLines(app, {"tool FOCUS/Today"})) << qPrintable(report());
+    ASSERT_TRUE(focusWindow(display, QStringLiteral("^Brivanta$")));
+    ASSERT_TRUE(display.key({"ctrl+1"}));
+    ASSERT_TRUE(waitForRows(app, {"Errand 300"})) << qPrintable(report());
+
+    ASSERT_TRUE(display.key({"ctrl+f"}));
+    ASSERT_NE(waitForPoint(app, QStringLiteral("search field")), QPoint(-1, -1))
+        << qPrintable(report());
+    ASSERT_TRUE(display.type(QStringLiteral("stamps")));
+    ASSERT_TRUE(waitForRows(app, {"Buy stamps"}, {"Errand 300", "Errand 299"}))
+        << qPrintable(report());
+    EXPECT_EQ(rows(lastReport(app.lines())), QStringList {QStringLiteral("Buy stamps")});
+    EXPECT_TRUE(display.screenshot(
+        QDir(QStringLiteral(BRIVANTA_TEST_OUTPUT_DIR)).filePath("find-in-list-journey.png")))
+        << qPrintable(display.error());
+    ASSERT_TRUE(display.key({"ctrl+a", "BackSpace"}));
+    ASSERT_TRUE(waitForRows(app, {"Errand 300", "Errand 299"})) << qPrintable(report());
+
+    ASSERT_TRUE(display.key({"ctrl+q"}));
+    int exitCode = -2;
+    ASSERT_TRUE(app.waitForExit(10000, &exitCode)) << qPrintable(report());
+    EXPECT_EQ(exitCode, 0);
+}

@@ -353,6 +353,29 @@ TEST(TableView, FilteredRowsTakeNoRoomAndPointsFindTheirRows)
     EXPECT_EQ(table.cachedCellHeightForRowWithIndexPath(BVIndexPath(0, 1)), 44);
 }
 
+TEST(TableView, AFilterThatKeepsAFewOfManyRowsBuildsCellsForThoseOnly)
+{
+    TableFixture fixture({5000});
+    fixture.load();
+    BVMacTableView& table = *fixture.table;
+    const int64_t before = table.numberOfCellViews();
+    // The rows filtered out take no room: all 5,000 lie in the part the table keeps built.
+    table.filterRowsWithIndexPaths(QSet<BVIndexPath> {BVIndexPath(0, 10), BVIndexPath(0, 4000)});
+    table.applyLayout();
+    EXPECT_LE(table.numberOfCellViews(), before + 2);
+    ASSERT_NE(table.cellForRowAtIndexPath(BVIndexPath(0, 4000)), nullptr);
+    EXPECT_EQ(table.rectForRowAtIndexPath(BVIndexPath(0, 4000)).top(), 45);
+    EXPECT_EQ(table.cellForRowAtIndexPath(BVIndexPath(0, 3000)), nullptr);
+    // Moving down from the first row kept reaches the second, 3,990 rows further.
+    table.performSelectRowAtIndexPath(BVIndexPath(0, 10));
+    fixture.key(Qt::Key_Down);
+    EXPECT_EQ(selection(table), QStringList {"(0,4000)"});
+    // A filter that keeps every row again builds only what the view shows.
+    table.filterRowsWithIndexPaths(std::nullopt);
+    table.applyLayout();
+    EXPECT_LE(table.visibleCells().size(), before + 2);
+}
+
 TEST(TableView, AWidthChangeReMeasuresRowsAndAHeightChangeDoesNot)
 {
     TableFixture fixture({3});

@@ -283,7 +283,9 @@ void BVTestProbe::report()
             return a->indexPath() < b->indexPath();
         });
         for (BVMacTableViewCell* cell : cells) {
-            if (controller->tasksModel()->taskAtIndexPathIsPlaceholder(cell->indexPath()))
+            // A row that a search in the list filtered out is not shown, even where built.
+            if (cell->isFiltered()
+                || controller->tasksModel()->taskAtIndexPathIsPlaceholder(cell->indexPath()))
                 continue;
             if (const auto task = controller->tasksModel()->taskAtIndexPath(cell->indexPath()))
                 titles << task->name();
