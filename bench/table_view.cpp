@@ -1,7 +1,8 @@
 // A task list of 100,000 rows in two sections, each row a label and an icon: the time to load
 // it, and the time per frame while it scrolls to the end one screen at a time, every frame
 // painted into an image as the screen would be (also the cells alive at the end); and the time
-// to insert or delete one row, and one section of 20 rows, in view.
+// to insert or delete one row, and one section of 20 rows, in view, and to move or delete a row
+// while every row is selected.
 #include "core/Log.h"
 #include "platform/Image.h"
 #include "platform/ScrollView.h"
@@ -14,6 +15,8 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
+
+#include <functional>
 
 #include <benchmark/benchmark.h>
 
@@ -118,14 +121,17 @@ void BM_ScrollFrame(benchmark::State& state)
 BENCHMARK(BM_ScrollFrame)->Unit(benchmark::kMillisecond)->Iterations(5700);
 
 // One change and its undoing per iteration; only the change is timed. The table is scrolled to
-// the middle of the first section, where rows change; the undoing runs once first when it
-// makes what the change takes away.
+// the middle of the first section, where rows change; `prepare` runs once then, and the undoing
+// runs once first when it makes what the change takes away.
 template <class Change, class Undo>
-void timeChange(benchmark::State& state, Change change, Undo undo, bool undoFirst)
+void timeChange(benchmark::State& state, Change change, Undo undo, bool undoFirst,
+                const std::function<void(List&)>& prepare = {})
 {
     List list;
     list.table->reloadData();
     list.scrollView->scrollToPoint(QPointF(0, 45.0 * kRowsPerSection / 2));
+    if (prepare)
+        prepare(list);
     if (undoFirst)
         undo(list);
     QElapsedTimer timer;
@@ -139,6 +145,7 @@ void timeChange(benchmark::State& state, Change change, Undo undo, bool undoFirs
     for (int64_t s = 0; s < list.table->numberOfSections(); ++s)
         rows += list.table->numberOfRowsInSection(s);
     state.counters["rows"] = double(rows);
+    state.counters["selected"] = double(list.table->allIndexPathsForSelectedRows().size());
 }
 
 const BVIndexPath kMiddle(0, kRowsPerSection / 2 + 3);
@@ -190,6 +197,36 @@ void BM_DeleteSection(benchmark::State& state)
     timeChange(state, deleteSection, insertSection, true);
 }
 BENCHMARK(BM_DeleteSection)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// A row taken a few rows further and back, as a changed task takes its place among its equals,
+// while Select All holds every row: the selection goes with the rows.
+void moveRowDown(List& list)
+{
+    list.table->moveRowAtIndexPath(kMiddle, BVIndexPath(0, kMiddle.row() + 5));
+}
+
+void moveRowUp(List& list)
+{
+    list.table->moveRowAtIndexPath(BVIndexPath(0, kMiddle.row() + 5), kMiddle);
+}
+
+void selectAll(List& list)
+{
+    list.table->setAllowsMultipleSelections(true);
+    list.table->selectAllCells();
+}
+
+void BM_MoveRowWithEveryRowSelected(benchmark::State& state)
+{
+    timeChange(state, moveRowDown, moveRowUp, false, selectAll);
+}
+BENCHMARK(BM_MoveRowWithEveryRowSelected)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_DeleteRowWithEveryRowSelected(benchmark::State& state)
+{
+    timeChange(state, deleteRow, insertRow, true, selectAll);
+}
+BENCHMARK(BM_DeleteRowWithEveryRowSelected)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -556,18 +556,12 @@ void BVBrivantaApplicationDelegate::menuItemAlwaysShowNotesSelected(QObject* sen
 
 void BVBrivantaApplicationDelegate::menuItemMarkAsFlagged(QObject*)
 {
-    if (BVBaseTasksOverviewController* controller = activeTasksController())
-        if (controller->overview())
-            for (const BVIndexPath& path : controller->overview()->allSelectedOverviewRows())
-                controller->markTaskAtIndexPathAsFlagged(path);
+    onTasks(activeTasksController(), &Tasks::markAllSelectedTasksAsFlagged);
 }
 
 void BVBrivantaApplicationDelegate::menuItemMarkAsUnflagged(QObject*)
 {
-    if (BVBaseTasksOverviewController* controller = activeTasksController())
-        if (controller->overview())
-            for (const BVIndexPath& path : controller->overview()->allSelectedOverviewRows())
-                controller->markTaskAtIndexPathAsUnflagged(path);
+    onTasks(activeTasksController(), &Tasks::markAllSelectedTasksAsUnflagged);
 }
 
 void BVBrivantaApplicationDelegate::menuItemIncreasePriority(QObject*)

@@ -57,6 +57,8 @@ void reloadNavigationKeepingSelection()
 
 void BVMacBadgeManager::updateAllBadgeValues()
 {
+    if (holdUpdate())
+        return;
     BVMacSourceListController::setTodayCountDeferred(false);
     // The launcher and the sidebar show the same count.
     BVObjectManager::DueTodayCountedOnce countedOnce;
@@ -64,7 +66,11 @@ void BVMacBadgeManager::updateAllBadgeValues()
     if (setLauncherCount_)
         setLauncherCount_(BVObjectManager::dueTodayCount());
     BVBrivantaApplicationDelegate* delegate = BVBrivantaApplicationDelegate::shared();
-    if (BVMacTableView* sourceList = delegate ? delegate->sourceList() : nullptr) {
+    BVMacTableView* sourceList = delegate ? delegate->sourceList() : nullptr;
+    // The sidebar's rows stay as they are, their counts shown anew: made again at every change,
+    // they cost a deletion of last turn's widgets in each change of a long run of them (a
+    // thousand rows deleted at once), each such deletion slower as the run goes on.
+    if (sourceList && !BVMacSourceListController::updateBadgesOfAllTools(sourceList)) {
         const std::optional<BVIndexPath> selected = sourceList->indexPathForSelectedRow();
         const QSet<BVIndexPath> shown = sourceList->indexPathsOfFilteredRows();
         sourceList->reloadData();

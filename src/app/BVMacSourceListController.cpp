@@ -25,6 +25,13 @@ namespace {
 
 bool todayCountDeferred = false;
 
+// The rows of a group's section: its tools.
+int64_t toolsInGroup(int64_t section)
+{
+    const auto group = BVToolManager::groupAtIndex(section);
+    return group ? BVToolManager::countToolsInGroup(group->identifier()) : 0;
+}
+
 } // namespace
 
 std::shared_ptr<BVTool> BVMacSourceListController::toolAtIndexPath(const BVIndexPath& path)
@@ -84,6 +91,26 @@ void BVMacSourceListController::updateBadgeOfTool(BVMacTableView* table, const Q
         cell->setBadgeValue(badgeValueForTool(identifier));
 }
 
+bool BVMacSourceListController::updateBadgesOfAllTools(BVMacTableView* table)
+{
+    const int64_t groups = BVToolManager::countGroups();
+    if (!table || groups == 0 || table->numberOfSections() != groups)
+        return false;
+    for (int64_t section = 0; section < groups; ++section)
+        if (table->numberOfRowsInSection(section) != toolsInGroup(section))
+            return false;
+    for (int64_t section = 0; section < groups; ++section)
+        for (int64_t row = 0; row < table->numberOfRowsInSection(section); ++row) {
+            const BVIndexPath path(section, row);
+            const auto tool = toolAtIndexPath(path);
+            // A row not built yet asks for its count when it is.
+            if (auto* cell = dynamic_cast<BVMacSourceListCell*>(table->cellForRowAtIndexPath(path));
+                cell && tool)
+                cell->setBadgeValue(badgeValueForTool(tool->identifier()));
+        }
+    return true;
+}
+
 QString BVMacSourceListController::accessibleTextForRowAtIndexPath(BVMacTableView*,
                                                                    const BVIndexPath& path)
 {
@@ -120,8 +147,7 @@ QString BVMacSourceListController::titleForHeaderInSection(BVMacTableView*, int6
 
 int64_t BVMacSourceListController::numberOfRowsInSection(BVMacTableView*, int64_t section)
 {
-    const auto group = BVToolManager::groupAtIndex(section);
-    return group ? BVToolManager::countToolsInGroup(group->identifier()) : 0;
+    return toolsInGroup(section);
 }
 
 uint32_t BVMacSourceListController::implementedDelegateOperations() const

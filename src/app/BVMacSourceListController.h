@@ -38,6 +38,9 @@ public:
     static bool isTodayCountDeferred();
     // Shows the tool's count on its row of `table` again, the other rows left as they are.
     static void updateBadgeOfTool(BVMacTableView* table, const QString& identifier);
+    // Shows every tool's count on its row of `table` again, where the rows are the tools': false
+    // (nothing done) when the table lists other rows than the registry has, or none yet.
+    static bool updateBadgesOfAllTools(BVMacTableView* table);
 
     // Data source.
     BVMacTableViewCell* cellForRowAtIndexPath(BVMacTableView* table, const BVIndexPath& path,

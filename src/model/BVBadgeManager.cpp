@@ -45,6 +45,35 @@ void BVBadgeManager::updateAllBadgeValues()
 {
 }
 
+namespace {
+
+// The HeldUpdates alive, and whether an update waits for them (main thread).
+int heldUpdates = 0;
+bool updateHeldBack = false;
+
+} // namespace
+
+BVBadgeManager::HeldUpdates::HeldUpdates()
+{
+    ++heldUpdates;
+}
+
+BVBadgeManager::HeldUpdates::~HeldUpdates()
+{
+    if (--heldUpdates > 0 || !std::exchange(updateHeldBack, false))
+        return;
+    if (const auto manager = instance())
+        manager->updateAllBadgeValues();
+}
+
+bool BVBadgeManager::holdUpdate()
+{
+    if (heldUpdates == 0)
+        return false;
+    updateHeldBack = true;
+    return true;
+}
+
 void BVBadgeManager::updateAllBadgeValuesOnMainThread()
 {
     std::shared_ptr<BVBadgeManager> self = weak_from_this().lock();

@@ -40,4 +40,21 @@ public:
     void updateBadgeValuesForTask(const BVTask& task, int64_t previousStatus,
                                   const QDateTime& previousDue, int64_t previousCategoryRef,
                                   int64_t previousProjectRef);
+
+    // While one lives, updateAllBadgeValues() of the installed subclass waits; when the last one
+    // ends, one update runs if any was asked for meanwhile. A change of many rows at once (a
+    // thousand tasks deleted) asks for an update per row, and each counts the whole store.
+    // Main thread only; they nest.
+    class HeldUpdates {
+    public:
+        HeldUpdates();
+        ~HeldUpdates();
+        HeldUpdates(const HeldUpdates&) = delete;
+        HeldUpdates& operator=(const HeldUpdates&) = delete;
+    };
+
+protected:
+    // For a subclass's updateAllBadgeValues(): true while updates are held, the update then
+    // noted to run when they are let go.
+    static bool holdUpdate();
 };

@@ -23,12 +23,18 @@ double seconds(const QDateTime& date, double missing)
 
 class KeyReader {
 public:
-    explicit KeyReader(bool undatedLast) : undatedLast_(undatedLast) {}
+    explicit KeyReader(int32_t order)
+        : undatedLast_(order >= 6), projectKeys_(order / 2 == 0 || order / 2 == 3)
+    {
+    }
 
     Keys read(const BVTask& task)
     {
         Keys keys;
-        keys.projectSequence = double(projectSequence(task.projectRef()));
+        // Only the orders that compare projects load them: one load per row otherwise, on
+        // every update of a long list sorted by date.
+        if (projectKeys_)
+            keys.projectSequence = double(projectSequence(task.projectRef()));
         keys.sequence = double(task.sequence());
         keys.statusChanged = seconds(task.statusChanged(), 0);
         keys.due = seconds(task.due(), undatedLast_ ? kDistantFuture : 0);
@@ -48,6 +54,7 @@ private:
         return found->second;
     }
     bool undatedLast_;
+    bool projectKeys_;
     std::unordered_map<int64_t, int64_t> projectSequences_;
 };
 
@@ -85,7 +92,7 @@ std::optional<int64_t> BVTaskList::bisectTargetIndex(const BVTask& task)
 {
     if (std::find(taskIds_.begin(), taskIds_.end(), 0) != taskIds_.end())
         return std::nullopt;
-    KeyReader reader(sortOrder_ >= 6);
+    KeyReader reader(sortOrder_);
     const Keys n = reader.read(task);
     const bool descending = sortOrder_ % 2 == 1;
     const int64_t own = task.oid() != 0 ? indexForTaskId(task.oid()) : -1;
@@ -118,7 +125,7 @@ int64_t BVTaskList::targetIndexForTask(const BVTask& task)
     if (count() >= kBisectFrom)
         if (const auto index = bisectTargetIndex(task))
             return *index;
-    KeyReader reader(sortOrder_ >= 6);
+    KeyReader reader(sortOrder_);
     const Keys n = reader.read(task);
     if (sortOrder_ % 2 == 1) {
         for (int64_t i = count() - 1; i >= 0; --i) {

@@ -607,30 +607,68 @@ void BVBaseTasksOverviewController::setFlagOfTaskAtIndexPath(const BVIndexPath& 
     saveAndAnnounce(*task);
 }
 
+namespace {
+
+// Sets the task's flag; false when it had it already.
+std::function<bool(BVTask&)> flagSetTo(bool flagged)
+{
+    return [flagged](BVTask& task) {
+        if (task.flagged() == flagged)
+            return false;
+        task.setFlagged(flagged);
+        return true;
+    };
+}
+
+// Moves the task's priority by `step`; false when that would leave 0 to 4.
+std::function<bool(BVTask&)> priorityStep(int64_t step)
+{
+    return [step](BVTask& task) {
+        const int64_t priority = task.priority() + step;
+        if (priority < 0 || priority > 4)
+            return false;
+        task.setPriority(priority);
+        return true;
+    };
+}
+
+} // namespace
+
+void BVBaseTasksOverviewController::markAllSelectedTasksAsFlagged()
+{
+    changeSelectedTasks(flagSetTo(true));
+}
+
+void BVBaseTasksOverviewController::markAllSelectedTasksAsUnflagged()
+{
+    changeSelectedTasks(flagSetTo(false));
+}
+
 void BVBaseTasksOverviewController::increasePriorityForAllSelectedTasks()
 {
-    changePriorityOfSelectedTasks(-1);
+    changeSelectedTasks(priorityStep(-1));
 }
 
 void BVBaseTasksOverviewController::decreasePriorityForAllSelectedTasks()
 {
-    changePriorityOfSelectedTasks(+1);
+    changeSelectedTasks(priorityStep(+1));
 }
 
-void BVBaseTasksOverviewController::changePriorityOfSelectedTasks(int64_t step)
+void BVBaseTasksOverviewController::changeSelectedTasks(
+    const std::function<bool(BVTask&)>& change)
 {
     BVTasksOverviewModel* model = tasksModel();
     if (!model || !overview())
         return;
     QList<BVIndexPath> paths = overview()->allSelectedOverviewRows().values();
     std::sort(paths.begin(), paths.end());
-    // Tasks first: each announcement may move rows the later paths point at.
+    const BVBadgeManager::HeldUpdates held;
+    // Tasks first: each announcement may move rows the later paths point at (a task flagged
+    // or reprioritised can take another place in its list).
     std::vector<std::shared_ptr<BVTask>> tasks = model->tasksForIndexPaths(paths);
     for (const auto& task : tasks) {
-        const int64_t priority = task->priority() + step;
-        if (task->oid() == 0 || priority < 0 || priority > 4)
+        if (task->oid() == 0 || !change(*task))
             continue;
-        task->setPriority(priority);
         if (!saveAndAnnounce(*task))
             break;
     }

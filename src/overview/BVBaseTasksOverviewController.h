@@ -128,6 +128,9 @@ public:
     // Commands on rows.
     void markTaskAtIndexPathAsFlagged(const BVIndexPath& path);
     void markTaskAtIndexPathAsUnflagged(const BVIndexPath& path);
+    // Every selected row's task (the menu's commands).
+    void markAllSelectedTasksAsFlagged();
+    void markAllSelectedTasksAsUnflagged();
     void increasePriorityForAllSelectedTasks();
     void decreasePriorityForAllSelectedTasks();
     // Copies the checklist's items behind the task at the path (behind the row above when the
@@ -238,7 +241,9 @@ private:
     // row; any other task is simply added. One transaction.
     bool addInlineTask(BVTask& task, BVTaskList& list, int64_t row);
     void setFlagOfTaskAtIndexPath(const BVIndexPath& path, bool flagged);
-    void changePriorityOfSelectedTasks(int64_t step);
+    // Gives each selected row's stored task to `change`, and saves and announces those it
+    // changed (answered true), until a save fails.
+    void changeSelectedTasks(const std::function<bool(BVTask&)>& change);
     // Saves a row's task and announces it, or applies the failure rule; true when saved.
     bool saveAndAnnounce(BVTask& task);
     void openMailLink(const QString& subject, const QString& body);

@@ -1,5 +1,6 @@
 #include "screens/BVMacOverview.h"
 
+#include "model/BVBadgeManager.h"
 #include "overview/BVAction.h"
 #include "overview/BVOverviewCell.h"
 #include "screens/BVMacProgressSheet.h"
@@ -506,6 +507,13 @@ bool BVMacOverview::canEditRowAtIndexPath(BVMacTableView* table, const BVIndexPa
     auto controller = lockedController();
     return isNavigationTable(table) && controller
         && controller->navigationCanEditRowAtIndexPath(path);
+}
+
+void BVMacOverview::commitDeletingRowsAtIndexPaths(BVMacTableView* table,
+                                                   const QList<BVIndexPath>& lastFirst)
+{
+    const BVBadgeManager::HeldUpdates held;
+    BVMacTableViewDataSource::commitDeletingRowsAtIndexPaths(table, lastFirst);
 }
 
 void BVMacOverview::commitEditingStyle(BVMacTableView* table, int32_t style,

@@ -210,6 +210,9 @@ public:
     // Only deletions (style 1) go to the controller.
     void commitEditingStyle(BVMacTableView* table, int32_t style,
                             const BVIndexPath& path) override;
+    // The rows' deletions one by one, the badges counted again once after the last.
+    void commitDeletingRowsAtIndexPaths(BVMacTableView* table,
+                                        const QList<BVIndexPath>& lastFirst) override;
     bool canMoveRowAtIndexPath(BVMacTableView* table, const BVIndexPath& path) override;
     void moveRowAtIndexPath(BVMacTableView* table, const BVIndexPath& from,
                             const BVIndexPath& to) override;

@@ -238,7 +238,7 @@ BVMacTableViewCell* BVMacTableView::buildRow(const BVIndexPath& path, double cel
             delete own;
         }
         section.cells[row] = nullptr;
-        section.flags[row] = NoCell;
+        setRowState(section, row, NoCell);
         setRowHeight(section, path.row(), 0);
         return nullptr;
     }
@@ -250,7 +250,7 @@ BVMacTableViewCell* BVMacTableView::buildRow(const BVIndexPath& path, double cel
         delete own;
     }
     section.cells[row] = cell;
-    section.flags[row] = Measured;
+    setRowState(section, row, Measured);
     if (cell->superview() != this)
         addSubview(cell);
     cell->setHidden(false);
@@ -266,7 +266,7 @@ BVMacTableViewCell* BVMacTableView::buildRow(const BVIndexPath& path, double cel
 
 void BVMacTableView::applySelectionState(BVMacTableViewCell* cell)
 {
-    const bool selected = selected_.contains(cell->indexPath());
+    const bool selected = isRowSelected(cell->indexPath());
     if (selected != cell->isSelected())
         cell->setSelected(selected);
 }
@@ -285,7 +285,7 @@ void BVMacTableView::reloadRowsAtIndexPaths(const QList<BVIndexPath>& paths, int
         // Rows far from view are only forgotten: they are built when they come into view.
         const bool built = section.cells[size_t(path.row())] != nullptr;
         if (!built && !rectForRowAtIndexPath(path).intersects(area)) {
-            section.flags[size_t(path.row())] = 0;
+            setRowState(section, size_t(path.row()), 0);
             setRowHeight(section, path.row(), estimatedHeight(path));
         } else if (BVMacTableViewCell* cell = buildRow(path, width)) {
             placeCell(cell, path);
@@ -329,7 +329,7 @@ void BVMacTableView::updateAllRowHeightsWithCellWidth(double cellWidth)
                 height = float(cell->sizeForCellWidth(cellWidth, rowHeight_, printing_).height());
             } else if (!(section.flags[r] & NoCell)) {
                 // Measured at another width: counts as unmeasured until it is built again.
-                section.flags[r] = 0;
+                setRowState(section, r, 0);
                 height = filter_ ? float(estimatedHeight(BVIndexPath(s, int64_t(r))))
                                  : float(estimatedRowHeight());
             } else {
@@ -990,7 +990,7 @@ void BVMacTableView::selectCell(BVMacTableViewCell* cell, bool clearPreviousSele
         clearSelection();
     cell->setSelected(true);
     selectedIndexPath_ = cell->indexPath();
-    selected_.insert(cell->indexPath());
+    setRowSelected(cell->indexPath(), true);
     rangeStart_ = cell->indexPath();
     rangeEnd_.reset();
     notifyAccessibleSelection();
@@ -1003,7 +1003,7 @@ void BVMacTableView::deselectCell(BVMacTableViewCell* cell)
     cell->setSelected(false);
     if (selectedIndexPath_ && *selectedIndexPath_ == cell->indexPath())
         selectedIndexPath_.reset();
-    selected_.remove(cell->indexPath());
+    setRowSelected(cell->indexPath(), false);
     notifyAccessibleSelection();
 }
 
@@ -1042,7 +1042,7 @@ void BVMacTableView::selectRangeToCell(BVMacTableViewCell* cell)
         walkRange(anchor, *rangeEnd_, [this](const BVIndexPath& path) {
             if (BVMacTableViewCell* built = cellForRowAtIndexPath(path))
                 built->setSelected(false);
-            selected_.remove(path);
+            setRowSelected(path, false);
         });
     }
     rangeEnd_ = cell->indexPath();
@@ -1051,7 +1051,7 @@ void BVMacTableView::selectRangeToCell(BVMacTableViewCell* cell)
             return;
         if (BVMacTableViewCell* built = cellForRowAtIndexPath(path))
             built->setSelected(true);
-        selected_.insert(path);
+        setRowSelected(path, true);
     });
     notifyAccessibleSelection();
 }
@@ -1064,15 +1064,16 @@ void BVMacTableView::selectAllCells()
         if (BVMacTableViewCell* first = firstCell())
             selectedIndexPath_ = first->indexPath();
     }
-    selected_.clear();
     rangeStart_.reset();
     rangeEnd_.reset();
     for (int64_t s = 0; s < numberOfSections(); ++s) {
         for (int64_t r = 0; r < numberOfRowsInSection(s); ++r) {
             const BVIndexPath path(s, r);
-            if (isRowFiltered(path))
+            // A row a search hides is not taken along (nor kept from before).
+            const bool shown = !isRowFiltered(path);
+            setRowSelected(path, shown);
+            if (!shown)
                 continue;
-            selected_.insert(path);
             if (BVMacTableViewCell* cell = cellForRowAtIndexPath(path))
                 cell->setSelected(true);
         }
@@ -1083,16 +1084,62 @@ void BVMacTableView::selectAllCells()
 
 void BVMacTableView::clearSelectionNeedingDisplay(bool display)
 {
-    for (const BVIndexPath& path : std::as_const(selected_))
-        if (BVMacTableViewCell* cell = cellForRowAtIndexPath(path))
-            cell->setSelected(false);
+    for (Section& section : sections_)
+        for (size_t r = 0; r < section.flags.size(); ++r)
+            if ((section.flags[r] & Selected) && section.cells[r])
+                section.cells[r]->setSelected(false);
     selectedIndexPath_.reset();
-    selected_.clear();
+    clearSelectedRows();
     rangeStart_.reset();
     rangeEnd_.reset();
     if (display)
         setNeedsDisplay();
     notifyAccessibleSelection();
+}
+
+void BVMacTableView::setRowState(Section& section, size_t row, uint8_t state)
+{
+    section.flags[row] = uint8_t((section.flags[row] & Selected) | state);
+}
+
+bool BVMacTableView::isRowSelected(const BVIndexPath& path) const
+{
+    return validPath(path)
+        && (sections_[size_t(path.section())].flags[size_t(path.row())] & Selected);
+}
+
+void BVMacTableView::setRowSelected(const BVIndexPath& path, bool selected)
+{
+    if (!validPath(path))
+        return;
+    uint8_t& flags = sections_[size_t(path.section())].flags[size_t(path.row())];
+    if (bool(flags & Selected) == selected)
+        return;
+    flags = selected ? uint8_t(flags | Selected) : uint8_t(flags & ~Selected);
+    selectedPaths_.reset();
+}
+
+void BVMacTableView::clearSelectedRows()
+{
+    for (Section& section : sections_)
+        for (uint8_t& flags : section.flags)
+            flags &= uint8_t(~Selected);
+    selectedPaths_.reset();
+}
+
+const QSet<BVIndexPath>& BVMacTableView::allIndexPathsForSelectedRows()
+{
+    if (!selectedPaths_) {
+        QSet<BVIndexPath> paths;
+        for (size_t s = 0; s < sections_.size(); ++s) {
+            const std::vector<uint8_t>& flags = sections_[s].flags;
+            for (size_t r = 0; r < flags.size(); ++r)
+                if (flags[r] & Selected)
+                    paths.insert(BVIndexPath(int64_t(s), int64_t(r)));
+        }
+        selectedPaths_ = std::move(paths);
+    }
+    return *selectedPaths_;
 }
 
 void BVMacTableView::notifyAccessibleSelection()
@@ -1638,7 +1685,7 @@ void BVMacTableView::cellDidExitRow(BVMacTableViewCell*)
 
 std::shared_ptr<platform::Menu> BVMacTableView::contextMenuForCell(BVMacTableViewCell* cell)
 {
-    if (!cell || selected_.size() > 1
+    if (!cell || allIndexPathsForSelectedRows().size() > 1
         || !delegateImplements(BVMacTableViewDelegate::ContextMenuForRow))
         return nullptr;
     return delegate()->contextMenuForRowAtIndexPath(this, cell->indexPath());

@@ -245,7 +245,7 @@ public:
 
     // The cell-delegate protocol.
     bool tableViewAllowsMultipleSelections() override { return allowsMultipleSelections_; }
-    const QSet<BVIndexPath>& allIndexPathsForSelectedRows() override { return selected_; }
+    const QSet<BVIndexPath>& allIndexPathsForSelectedRows() override;
     bool supportsLeftRightCursorMovement() override { return supportsLeftRightCursorMovement_; }
     void willSelectRowAtIndexPath(const BVIndexPath& path) override;
     void didSelectRowAtIndexPath(const BVIndexPath& path, int32_t selectionMode) override;
@@ -369,20 +369,31 @@ private:
         BVMacSectionHeaderView* header = nullptr;
         std::vector<BVMacTableViewCell*> cells;
         std::vector<float> heights;
-        // Per row: measured by a cell, or the data source answered no cell.
+        // Per row: measured by a cell, or the data source answered no cell; selected. The
+        // selection lives here so that it moves with its rows: a row taken out or put in then
+        // costs nothing for the rows after it, where a set of paths would have to renumber
+        // every selected row (all of a long list after Select All).
         std::vector<uint8_t> flags;
         BVMacTableRowPositions positions;
         QPointF origin;
     };
     static constexpr uint8_t Measured = 1;
     static constexpr uint8_t NoCell = 2;
+    static constexpr uint8_t Selected = 4;
+    // Sets what is known of the row's cell (0, Measured or NoCell); its selection stays.
+    static void setRowState(Section& section, size_t row, uint8_t state);
+    bool isRowSelected(const BVIndexPath& path) const;
+    // Selects or deselects the row (an invalid path is passed over).
+    void setRowSelected(const BVIndexPath& path, bool selected);
+    // Every row's selection off, in each section.
+    void clearSelectedRows();
 
     bool validPath(const BVIndexPath& path) const;
     bool rowWantsCell(const Section& section, const BVIndexPath& path) const;
     // Gives every built cell of the section its place as index path.
     void renumberSection(int64_t section);
-    // Maps every selected path (set, focus row, range ends) through `map`; paths it answers
-    // none for leave the selection.
+    // Maps the focus row and the range ends through `map`; paths it answers none for are
+    // dropped. (The selected rows keep their selection in their flags.)
     void remapSelection(const std::function<std::optional<BVIndexPath>(const BVIndexPath&)>& map);
     // Every built cell shows whether its row is selected (after its index path changed).
     void showSelectionOnBuiltCells();
@@ -399,7 +410,6 @@ private:
         BVMacTableViewCell* cell = nullptr;
         float height = 0;
         uint8_t flags = 0;
-        bool selected = false;
         bool focus = false;
         bool rangeStart = false;
         bool rangeEnd = false;
@@ -500,7 +510,8 @@ private:
     bool printing_ = false;
     bool allowsMultipleSelections_ = false;
     std::optional<BVIndexPath> selectedIndexPath_;
-    QSet<BVIndexPath> selected_;
+    // The selected rows as paths, made from the rows' flags when asked for after a change.
+    std::optional<QSet<BVIndexPath>> selectedPaths_;
     std::optional<BVIndexPath> rangeStart_;
     std::optional<BVIndexPath> rangeEnd_;
     std::vector<Section> sections_;

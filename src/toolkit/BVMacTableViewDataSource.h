@@ -50,6 +50,11 @@ public:
     virtual uint32_t implementedDataSourceOperations() const { return 0; }
     virtual bool canEditRowAtIndexPath(BVMacTableView*, const BVIndexPath&) { return false; }
     virtual void commitEditingStyle(BVMacTableView*, int32_t, const BVIndexPath&) {}
+    // A deletion of the rows, given from the last to the first: commitEditingStyle with the
+    // delete style for each in that order, while the table lives and this is its data source.
+    // A data source may wrap the run (to do once what each row would do again).
+    virtual void commitDeletingRowsAtIndexPaths(BVMacTableView* table,
+                                                const QList<BVIndexPath>& lastFirst);
     virtual bool canMoveRowAtIndexPath(BVMacTableView*, const BVIndexPath&) { return false; }
     virtual void moveRowAtIndexPath(BVMacTableView*, const BVIndexPath&, const BVIndexPath&) {}
     virtual void beginMovingRowsInTableView(BVMacTableView*) {}

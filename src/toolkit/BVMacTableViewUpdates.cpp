@@ -28,11 +28,8 @@ void BVMacTableView::renumberSection(int64_t s)
 void BVMacTableView::remapSelection(
     const std::function<std::optional<BVIndexPath>(const BVIndexPath&)>& map)
 {
-    QSet<BVIndexPath> selected;
-    for (const BVIndexPath& path : std::as_const(selected_))
-        if (auto mapped = map(path))
-            selected.insert(*mapped);
-    selected_ = selected;
+    // Rows moved or went: the selected rows' paths are made again when next asked for.
+    selectedPaths_.reset();
     auto follow = [&map](std::optional<BVIndexPath>& path) {
         if (path)
             path = map(*path);
@@ -166,7 +163,6 @@ BVMacTableView::TakenRow BVMacTableView::takeRow(const BVIndexPath& path)
     taken.cell = section.cells[row];
     taken.height = section.heights[row];
     taken.flags = section.flags[row];
-    taken.selected = selected_.contains(path);
     taken.focus = selectedIndexPath_ && *selectedIndexPath_ == path;
     taken.rangeStart = rangeStart_ && *rangeStart_ == path;
     taken.rangeEnd = rangeEnd_ && *rangeEnd_ == path;
@@ -199,8 +195,6 @@ BVIndexPath BVMacTableView::putRow(const BVIndexPath& path, const TakenRow& take
             return BVIndexPath(p.section(), p.row() + 1);
         return p;
     });
-    if (taken.selected)
-        selected_.insert(put);
     if (taken.focus)
         selectedIndexPath_ = put;
     if (taken.rangeStart)
@@ -257,9 +251,17 @@ void BVMacTableView::reloadSections(const QList<int64_t>& indexes, int32_t)
     for (int64_t index : std::as_const(sorted)) {
         if (index < 0 || index >= numberOfSections())
             continue;
+        // The section's rows are made anew: its selected rows that still exist stay selected.
+        std::vector<int64_t> selectedRows;
+        const std::vector<uint8_t>& flags = sections_[size_t(index)].flags;
+        for (size_t r = 0; r < flags.size(); ++r)
+            if (flags[r] & Selected)
+                selectedRows.push_back(int64_t(r));
         discardSection(index);
         loadSection(index);
         const int64_t rows = numberOfRowsInSection(index);
+        for (int64_t row : selectedRows)
+            setRowSelected(BVIndexPath(index, row), true);
         remapSelection([index, rows](const BVIndexPath& p) -> std::optional<BVIndexPath> {
             if (p.section() == index && p.row() >= rows)
                 return std::nullopt;
@@ -315,7 +317,18 @@ void BVMacTableView::cellDidDeleteRow(BVMacTableViewCell*)
 
 void BVMacTableView::performDeleteSelectedRows()
 {
-    performDeleteRowsAtIndexPaths(selected_.values());
+    performDeleteRowsAtIndexPaths(allIndexPathsForSelectedRows().values());
+}
+
+void BVMacTableViewDataSource::commitDeletingRowsAtIndexPaths(
+    BVMacTableView* table, const QList<BVIndexPath>& lastFirst)
+{
+    QPointer<BVMacTableView> alive(table);
+    for (const BVIndexPath& path : lastFirst) {
+        if (!alive || alive->dataSource() != this)
+            return;
+        commitEditingStyle(table, BVMacTableViewDataSource::EditingStyleDelete, path);
+    }
 }
 
 void BVMacTableView::performDeleteRowsAtIndexPaths(const QList<BVIndexPath>& paths)
@@ -325,13 +338,12 @@ void BVMacTableView::performDeleteRowsAtIndexPaths(const QList<BVIndexPath>& pat
         || !(source->implementedDataSourceOperations()
              & BVMacTableViewDataSource::CommitEditingStyle))
         return;
-    QList<BVIndexPath> sorted = paths;
-    std::sort(sorted.begin(), sorted.end());
+    QList<BVIndexPath> lastFirst = paths;
     // From the last to the first, so that no report shifts a row still to be reported.
+    std::sort(lastFirst.begin(), lastFirst.end());
+    std::reverse(lastFirst.begin(), lastFirst.end());
     QPointer<BVMacTableView> self(this);
-    for (auto it = sorted.crbegin(); it != sorted.crend() && self; ++it)
-        if (BVMacTableViewDataSource* still = dataSource())
-            still->commitEditingStyle(this, BVMacTableViewDataSource::EditingStyleDelete, *it);
+    source->commitDeletingRowsAtIndexPaths(this, lastFirst);
     if (self)
         if (platform::Window* w = window())
             w->makeFirstResponder(this);
@@ -370,7 +382,7 @@ void BVMacTableView::moveSelectedRows(bool down)
     source->beginMovingRowsInTableView(this);
     note("   after begin");
 
-    QList<BVIndexPath> paths = selected_.values();
+    QList<BVIndexPath> paths = allIndexPathsForSelectedRows().values();
     std::sort(paths.begin(), paths.end());
     if (down)
         std::reverse(paths.begin(), paths.end());
@@ -449,7 +461,9 @@ void BVMacTableView::moveSelectedRows(bool down)
         if (selectedIndexPath_ && *selectedIndexPath_ == path)
             focus = target;
     }
-    selected_ = moved;
+    clearSelectedRows();
+    for (const BVIndexPath& path : std::as_const(moved))
+        setRowSelected(path, true);
     selectedIndexPath_ = focus;
     showSelectionOnBuiltCells();
     note("   after do-move");

@@ -316,6 +316,46 @@ TEST_F(MenuTest, EachCommandReachesTheToolOnScreen)
     EXPECT_EQ(BVToolManager::activeToolIdentifier(), T::searchTasksIdentifier());
 }
 
+TEST_F(MenuTest, FlagAndPriorityReachEverySelectedTaskThoughEachChangedRowMayMove)
+{
+    // Items put on the Scratchboard in one instant keep no order among themselves there: a
+    // changed item goes to the end of its equals, and the rows after it move up under paths
+    // still to be changed.
+    const QDateTime instant = QDateTime::currentDateTimeUtc();
+    for (const char* name : {"One", "Two", "Three", "Four", "Five", "Six"}) {
+        const auto task = addTask(QString::fromLatin1(name), BVTask::StatusScratchboard);
+        task->setStatusChanged(instant);
+        ASSERT_TRUE(BVObjectManager::saveTask(*task));
+    }
+    RecordingOverview& view = showRecording(T::scratchIdentifier());
+    const QStringList before = listed();
+    ASSERT_EQ(before.size(), 6);
+    view.selectedRows = {BVIndexPath(0, 0), BVIndexPath(0, 1), BVIndexPath(0, 2),
+                         BVIndexPath(0, 3), BVIndexPath(0, 4)};
+    const QStringList selected = before.mid(0, 5);
+    const auto stored = [](const QString& name) {
+        BVObjectManager::clearTaskCaches();
+        BVTaskList items = BVObjectManager::tasksWithStatus(BVTask::StatusScratchboard);
+        for (int64_t i = 0; i < items.count(); ++i)
+            if (const auto task = items.taskAtIndex(i); task && task->name() == name)
+                return *task;
+        return BVTask();
+    };
+    const int64_t priority = stored(before.first()).priority();
+    ASSERT_TRUE(delegate->menuItem("markAsFlaggedMenuItem")->performAction());
+    // The same tasks selected where their rows went (as the table's selection follows them).
+    const QStringList moved = listed();
+    view.selectedRows.clear();
+    for (const QString& name : selected)
+        view.selectedRows.insert(BVIndexPath(0, moved.indexOf(name)));
+    ASSERT_TRUE(delegate->menuItem("decreasePriorityMenuItem")->performAction());
+    for (const QString& name : before) {
+        EXPECT_EQ(stored(name).flagged(), selected.contains(name)) << qPrintable(name);
+        EXPECT_EQ(stored(name).priority(), priority + (selected.contains(name) ? 1 : 0))
+            << qPrintable(name);
+    }
+}
+
 TEST_F(MenuTest, PastingAChecklistCopiesItsTasksWithOrWithoutASelectedRow)
 {
     const auto packing = addProject(QStringLiteral("Packing"), 9);

@@ -91,10 +91,7 @@ TEST(ApplicationJourney, StartMoveHandOverQuitAndComeBackWhereItWas)
         // Ctrl+Q quits, promptly and cleanly.
         ASSERT_TRUE(focusWindow(display, QStringLiteral("^Brivanta$")))
             << qPrintable(display.error());
-        ASSERT_TRUE(display.key({"ctrl+q"}));
-        int exitCode = -2;
-        ASSERT_TRUE(app.waitForExit(5000, &exitCode)) << qPrintable(app.lines().join('\n'));
-        EXPECT_EQ(exitCode, 0);
+        ASSERT_TRUE(quitsWithCtrlQ(display, app, 5000));
     }
     // Started again, the window is where it was left.
     HostProgram again(display, QStringLiteral(BRIVANTA_APP), {}, environment(), true);
@@ -102,10 +99,7 @@ TEST(ApplicationJourney, StartMoveHandOverQuitAndComeBackWhereItWas)
     EXPECT_TRUE(again.waitUntil([](const QStringList& l) { return mainWindowAt(l, 40, 60); }))
         << qPrintable(lastReport(again.lines()).join('\n'));
     ASSERT_TRUE(focusWindow(display, QStringLiteral("^Brivanta$")));
-    ASSERT_TRUE(display.key({"ctrl+q"}));
-    int exitCode = -2;
-    ASSERT_TRUE(again.waitForExit(5000, &exitCode));
-    EXPECT_EQ(exitCode, 0);
+    ASSERT_TRUE(quitsWithCtrlQ(display, again, 5000));
 }
 
 TEST(ApplicationJourney, ADatabaseItCannotUseIsShownInAWindowAndLeftAsItWas)
@@ -185,10 +179,7 @@ TEST(ApplicationJourney, ATaskTypedIntoTheInboxIsThereAfterARestart)
         })) << qPrintable(lastReport(app.lines()).join('\n'));
         EXPECT_TRUE(display.screenshot(output("application-inbox.png")))
             << qPrintable(display.error());
-        ASSERT_TRUE(display.key({"ctrl+q"}));
-        int exitCode = -2;
-        ASSERT_TRUE(app.waitForExit(5000, &exitCode)) << qPrintable(app.lines().join('\n'));
-        EXPECT_EQ(exitCode, 0);
+        ASSERT_TRUE(quitsWithCtrlQ(display, app, 5000));
     }
     HostProgram again(display, QStringLiteral(BRIVANTA_APP), {}, environment(), true);
     ASSERT_TRUE(waitForReportLines(again, {"tool FOCUS/Today"})) << qPrintable(again.lines().join('\n'));
@@ -196,10 +187,7 @@ TEST(ApplicationJourney, ATaskTypedIntoTheInboxIsThereAfterARestart)
     ASSERT_TRUE(display.key({"ctrl+1"}));
     EXPECT_TRUE(waitForReportLines(again, {"tool FOCUS/Inbox", "rows Buy milk"}))
         << qPrintable(lastReport(again.lines()).join('\n'));
-    ASSERT_TRUE(display.key({"ctrl+q"}));
-    int exitCode = -2;
-    ASSERT_TRUE(again.waitForExit(5000, &exitCode));
-    EXPECT_EQ(exitCode, 0);
+    ASSERT_TRUE(quitsWithCtrlQ(display, again, 5000));
 }
 
 TEST(ApplicationJourney, AMinimisedWindowComesBackWhenBrivantaIsStartedAgain)
@@ -232,8 +220,5 @@ TEST(ApplicationJourney, AMinimisedWindowComesBackWhenBrivantaIsStartedAgain)
         << qPrintable(display.error());
 
     ASSERT_TRUE(focusWindow(display, QStringLiteral("^Brivanta$")));
-    ASSERT_TRUE(display.key({"ctrl+q"}));
-    int exitCode = -2;
-    ASSERT_TRUE(app.waitForExit(5000, &exitCode));
-    EXPECT_EQ(exitCode, 0);
+    ASSERT_TRUE(quitsWithCtrlQ(display, app, 5000));
 }

@@ -133,10 +133,7 @@ TEST(BoardJourney, RescheduleNotesOnTheBoardAndInTheCalendar)
     ASSERT_TRUE(display.screenshot(screenshotPath("board-journey-calendar.png")))
         << qPrintable(display.error());
 
-    ASSERT_TRUE(display.key({"ctrl+q"}));
-    int exitCode = -2;
-    ASSERT_TRUE(app.waitForExit(10000, &exitCode)) << qPrintable(report());
-    EXPECT_EQ(exitCode, 0);
+    ASSERT_TRUE(quitsWithCtrlQ(display, app));
 
     SeededTasks stored;
     ASSERT_TRUE(stored.isOpen());

@@ -157,10 +157,7 @@ TEST(DesktopJourney, AHangingDesktopToolHoldsBackNeitherTheFirstWindowNorTheQuit
             << qPrintable(display.error());
         QElapsedTimer clock;
         clock.start();
-        ASSERT_TRUE(display.key({"ctrl+q"}));
-        int exitCode = -2;
-        ASSERT_TRUE(app.waitForExit(5000, &exitCode)) << qPrintable(app.lines().join('\n'));
-        EXPECT_EQ(exitCode, 0);
+        ASSERT_TRUE(quitsWithCtrlQ(display, app, 5000));
         EXPECT_LT(clock.elapsed(), 3000);
     }
     // Quitting stopped the tool rather than leaving it behind.

@@ -148,10 +148,7 @@ TEST(InformationJourney, EditATaskInTheInfoPanelKeepCompletedTasksAndPrintTheLis
     EXPECT_TRUE(printed.contains("Water the plants")) << qPrintable(printed);
 
     ASSERT_TRUE(focusWindow(display, QStringLiteral("^Brivanta$")));
-    ASSERT_TRUE(display.key({"ctrl+q"}));
-    int exitCode = -2;
-    ASSERT_TRUE(app.waitForExit(10000, &exitCode)) << qPrintable(report());
-    EXPECT_EQ(exitCode, 0);
+    ASSERT_TRUE(quitsWithCtrlQ(display, app));
 
     // What the panel stored, and the completed task still there.
     SeededTasks after;
@@ -200,10 +197,7 @@ TEST(InformationJourney, ThePanelFollowsARenameAndCtrlQFromItKeepsTheNotesBeingT
     ASSERT_TRUE(display.xdotool({"windowfocus", "--sync", panel})) << qPrintable(display.error());
     ASSERT_TRUE(display.clickAt(notes));
     ASSERT_TRUE(display.type(QStringLiteral("Two litres")));
-    ASSERT_TRUE(display.key({"ctrl+q"}));
-    int exitCode = -2;
-    ASSERT_TRUE(app.waitForExit(10000, &exitCode)) << qPrintable(report());
-    EXPECT_EQ(exitCode, 0);
+    ASSERT_TRUE(quitsWithCtrlQ(display, app));
 
     SeededTasks after;
     ASSERT_TRUE(after.isOpen());

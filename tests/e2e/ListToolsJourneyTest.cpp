@@ -74,28 +74,33 @@ TEST(ListToolsJourney, FilterTheInboxVisitSomedayRestoreFromTheTrashAndSearch)
     ASSERT_TRUE(click(QStringLiteral("button Done"))) << qPrintable(report());
     EXPECT_TRUE(waitForReportLines(app, archive)) << qPrintable(report());
 
-    ASSERT_TRUE(display.key({"ctrl+q"}));
-    int exitCode = -2;
-    ASSERT_TRUE(app.waitForExit(10000, &exitCode)) << qPrintable(report());
-    EXPECT_EQ(exitCode, 0);
+    ASSERT_TRUE(quitsWithCtrlQ(display, app));
     SeededTasks stored;
     ASSERT_TRUE(stored.isOpen());
     EXPECT_EQ(stored.statusOf(QStringLiteral("Old draft")), 2);
 }
 
+namespace {
+
+// A project "Home" holding `task` (of `status`) and 300 Inbox tasks, "Errand 1" to "Errand 300".
+void seedErrands(const QString& task, int64_t status)
+{
+    SeededTasks seed;
+    ASSERT_TRUE(seed.isOpen());
+    const int64_t home = seed.project(QStringLiteral("Home"));
+    ASSERT_TRUE(home);
+    ASSERT_TRUE(seed.task(task, status, home));
+    for (int i = 1; i <= 300; ++i)
+        ASSERT_TRUE(seed.task(QStringLiteral("Errand %1").arg(i), 0, home));
+}
+
+} // namespace
+
 // Find in this list (the Edit menu's Find, over the Inbox of a few hundred tasks): the rows that
 // match stay, the others go, and clearing the field brings them all back.
 TEST(ListToolsJourney, FindInTheInboxKeepsTheMatchingRowsAndClearingBringsTheRestBack)
 {
-    {
-        SeededTasks seed;
-        ASSERT_TRUE(seed.isOpen());
-        const int64_t home = seed.project(QStringLiteral("Home"));
-        ASSERT_TRUE(home);
-        ASSERT_TRUE(seed.task(QStringLiteral("Buy stamps"), 0, home));
-        for (int i = 1; i <= 300; ++i)
-            ASSERT_TRUE(seed.task(QStringLiteral("Errand %1").arg(i), 0, home));
-    }
+    ASSERT_NO_FATAL_FAILURE(seedErrands(QStringLiteral("Buy stamps"), 0));
     VirtualDisplay display;
     ASSERT_TRUE(display.isRunning()) << qPrintable(display.error());
     HostProgram app(display, QStringLiteral(BRIVANTA_APP), {}, environment(), true);
@@ -118,8 +123,39 @@ TEST(ListToolsJourney, FindInTheInboxKeepsTheMatchingRowsAndClearingBringsTheRes
     ASSERT_TRUE(display.key({"ctrl+a", "BackSpace"}));
     ASSERT_TRUE(waitForRows(app, {"Errand 300", "Errand 299"})) << qPrintable(report());
 
-    ASSERT_TRUE(display.key({"ctrl+q"}));
-    int exitCode = -2;
-    ASSERT_TRUE(app.waitForExit(10000, &exitCode)) << qPrintable(report());
-    EXPECT_EQ(exitCode, 0);
+    ASSERT_TRUE(quitsWithCtrlQ(display, app));
+}
+
+// Select All in the Inbox and Delete: every task goes to the trash at once, the list and the
+// Inbox's count empty, and the other tools' counts are left as they were.
+TEST(ListToolsJourney, SelectAllAndDeleteEmptiesTheInboxAndItsCount)
+{
+    ASSERT_NO_FATAL_FAILURE(seedErrands(QStringLiteral("Learn Italian"), 1));
+    VirtualDisplay display;
+    ASSERT_TRUE(display.isRunning()) << qPrintable(display.error());
+    HostProgram app(display, QStringLiteral(BRIVANTA_APP), {}, environment(), true);
+    const auto report = [&] { return lastReport(app.lines()).join('\n'); };
+    ASSERT_TRUE(waitForReportLines(app, {"tool FOCUS/Today", "badge Inbox 300"}))
+        << qPrintable(report());
+    ASSERT_TRUE(focusWindow(display, QStringLiteral("^Brivanta$")));
+    ASSERT_TRUE(display.key({"ctrl+1"}));
+    const QPoint row = waitForPoint(app, QStringLiteral("row Errand 300"));
+    ASSERT_NE(row, QPoint(-1, -1)) << qPrintable(report());
+    ASSERT_TRUE(display.clickAt(row));
+
+    ASSERT_TRUE(display.key({"ctrl+a", "Delete"}));
+    ASSERT_TRUE(waitForReport(app, [](const QStringList& shown) {
+        return rows(shown).isEmpty() && !shown.join('\n').contains(QLatin1String("badge Inbox "))
+            && shown.contains(QLatin1String("badge Someday 1"));
+    })) << qPrintable(report());
+    EXPECT_TRUE(display.screenshot(
+        QDir(QStringLiteral(BRIVANTA_TEST_OUTPUT_DIR)).filePath("delete-all-journey.png")))
+        << qPrintable(display.error());
+
+    ASSERT_TRUE(quitsWithCtrlQ(display, app));
+    SeededTasks stored;
+    ASSERT_TRUE(stored.isOpen());
+    EXPECT_EQ(stored.statusOf(QStringLiteral("Errand 1")), 6);
+    EXPECT_EQ(stored.statusOf(QStringLiteral("Errand 300")), 6);
+    EXPECT_EQ(stored.statusOf(QStringLiteral("Learn Italian")), 1);
 }

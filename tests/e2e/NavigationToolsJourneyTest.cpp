@@ -135,10 +135,7 @@ TEST(NavigationToolsJourney, OrderAProjectsTasksAndMoveATaskToAnotherCategory)
     EXPECT_TRUE(display.screenshot(screenshotPath("navigation-tools-categories.png")))
         << qPrintable(display.error());
 
-    ASSERT_TRUE(display.key({"ctrl+q"}));
-    int exitCode = -2;
-    ASSERT_TRUE(app.waitForExit(10000, &exitCode)) << qPrintable(report());
-    EXPECT_EQ(exitCode, 0);
+    ASSERT_TRUE(quitsWithCtrlQ(display, app));
 
     // What the person did is kept: the order of the garden's tasks and the bank call's
     // category.

@@ -86,10 +86,7 @@ TEST(NotificationsJourney, AReminderPopsUpOnceAndARepeatingTaskComesBack)
     EXPECT_EQ(server.bubbles().size(), 1);
 
     ASSERT_TRUE(focusWindow(display, QStringLiteral("^Brivanta$")));
-    ASSERT_TRUE(display.key({"ctrl+q"}));
-    int exitCode = -2;
-    ASSERT_TRUE(app.waitForExit(10000, &exitCode)) << qPrintable(report());
-    EXPECT_EQ(exitCode, 0);
+    ASSERT_TRUE(quitsWithCtrlQ(display, app));
     SeededTasks stored;
     ASSERT_TRUE(stored.isOpen());
     EXPECT_EQ(stored.statusOf(QStringLiteral("Water the plants")), BVTask::StatusActionable);

@@ -111,10 +111,7 @@ TEST(PreferencesJourney, TodayLooksAWeekAheadAndScratchboardLeavesTheSidebar)
             });
         })) << qPrintable(report());
         ASSERT_TRUE(focusWindow(display, QStringLiteral("^Brivanta$")));
-        ASSERT_TRUE(display.key({"ctrl+q"}));
-        int exitCode = -2;
-        ASSERT_TRUE(app.waitForExit(10000, &exitCode)) << qPrintable(app.lines().join('\n'));
-        EXPECT_EQ(exitCode, 0);
+        ASSERT_TRUE(quitsWithCtrlQ(display, app));
     }
 
     // After a restart: still hidden, and Today still looks a week ahead.

@@ -55,8 +55,5 @@ TEST(SyncItemJourney, AFailedSyncAtTheStartLeavesTheErrorImageOnTheSyncItem)
         << qPrintable(display.error());
 
     ASSERT_TRUE(focusWindow(display, QStringLiteral("^Brivanta$")));
-    ASSERT_TRUE(display.key({"ctrl+q"}));
-    int exitCode = -2;
-    ASSERT_TRUE(app.waitForExit(20000, &exitCode)) << qPrintable(report());
-    EXPECT_EQ(exitCode, 0);
+    ASSERT_TRUE(quitsWithCtrlQ(display, app, 20000));
 }

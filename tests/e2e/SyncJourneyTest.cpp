@@ -185,8 +185,5 @@ TEST(SyncJourney, APhonePairsSyncsAndItsTaskShowsUnderItsProject)
         << qPrintable(lastReport(app.lines()).join('\n'));
     EXPECT_TRUE(display.screenshot(output("sync-projects.png"))) << qPrintable(display.error());
 
-    ASSERT_TRUE(display.key({"ctrl+q"}));
-    int exitCode = -2;
-    ASSERT_TRUE(app.waitForExit(10000, &exitCode)) << qPrintable(app.lines().join('\n'));
-    EXPECT_EQ(exitCode, 0);
+    ASSERT_TRUE(quitsWithCtrlQ(display, app));
 }

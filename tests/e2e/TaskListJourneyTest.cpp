@@ -93,10 +93,7 @@ TEST(TaskListJourney, EscapeKeepsTheOldNameAndAddsNoTask)
     // A title still being typed when the person quits is kept, as leaving the row would keep it.
     ASSERT_TRUE(display.key({"ctrl+n"}));
     ASSERT_TRUE(display.type(QStringLiteral("Pay rent")));
-    ASSERT_TRUE(display.key({"ctrl+q"}));
-    int exitCode = -2;
-    ASSERT_TRUE(app.waitForExit(10000, &exitCode)) << qPrintable(report());
-    EXPECT_EQ(exitCode, 0);
+    ASSERT_TRUE(quitsWithCtrlQ(display, app));
     SeededTasks stored;
     ASSERT_TRUE(stored.isOpen());
     EXPECT_EQ(stored.statusOf(QStringLiteral("Buy milk")), 0);
@@ -200,10 +197,7 @@ TEST(TaskListJourney, AFullRowShowsItsTitleAndWholeDateAtEveryWidthInTheLocaleOf
                     .arg(width))));
         }
         ASSERT_TRUE(focusWindow(display, QStringLiteral("^Brivanta$")));
-        ASSERT_TRUE(display.key({"ctrl+q"}));
-        int exitCode = -2;
-        ASSERT_TRUE(app.waitForExit(10000, &exitCode));
-        EXPECT_EQ(exitCode, 0);
+        ASSERT_TRUE(quitsWithCtrlQ(display, app));
     }
 }
 
@@ -250,10 +244,7 @@ TEST(TaskListJourney, AfterARefusedDragAClickStillSelectsARow)
     }
     EXPECT_TRUE(display.screenshot(output(QStringLiteral("task-list-clicks-after-drags.png"))));
     ASSERT_TRUE(focusWindow(display, QStringLiteral("^Brivanta$")));
-    ASSERT_TRUE(display.key({"ctrl+q"}));
-    int exitCode = -2;
-    ASSERT_TRUE(app.waitForExit(10000, &exitCode)) << qPrintable(report());
-    EXPECT_EQ(exitCode, 0);
+    ASSERT_TRUE(quitsWithCtrlQ(display, app));
 }
 
 TEST(TaskListJourney, PageKeysHomeAndEndWalkALongInbox)

@@ -76,10 +76,7 @@ TEST(TodayJourney, CompleteATaskTypeANextOneAndLookAtEverything)
         QDir(QStringLiteral(BRIVANTA_TEST_OUTPUT_DIR)).filePath("today-journey.png")))
         << qPrintable(display.error());
 
-    ASSERT_TRUE(display.key({"ctrl+q"}));
-    int exitCode = -2;
-    ASSERT_TRUE(app.waitForExit(10000, &exitCode)) << qPrintable(report());
-    EXPECT_EQ(exitCode, 0);
+    ASSERT_TRUE(quitsWithCtrlQ(display, app));
     // What the person did is kept.
     SeededTasks stored;
     ASSERT_TRUE(stored.isOpen());

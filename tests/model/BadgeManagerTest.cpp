@@ -32,6 +32,17 @@ public:
     static inline std::atomic<int> updatesBeforeDestruction = 0;
 };
 
+// Counts its updates, and waits with them while updates are held (as the shell's does).
+class HoldingBadgeManager : public BVBadgeManager {
+public:
+    void updateAllBadgeValues() override
+    {
+        if (!holdUpdate())
+            ++updates;
+    }
+    int updates = 0;
+};
+
 class BadgeManagerTest : public ::testing::Test {
 protected:
     void TearDown() override { BVBadgeManager::setInstance(nullptr); }
@@ -151,5 +162,27 @@ TEST_F(BadgeManagerTest, TheQueuedUpdateRunsOnceOnTheMainThread)
     ASSERT_TRUE(runEventLoopUntil([&] { return manager->updates == 2; }));
     EXPECT_TRUE(manager->ranOnMainThread);
     QCoreApplication::processEvents();
+    EXPECT_EQ(manager->updates, 2);
+}
+
+TEST_F(BadgeManagerTest, HeldUpdatesRunOnceWhenTheLastHoldEnds)
+{
+    auto manager = std::make_shared<HoldingBadgeManager>();
+    BVBadgeManager::setInstance(manager);
+    {
+        const BVBadgeManager::HeldUpdates outer;
+        {
+            const BVBadgeManager::HeldUpdates inner;
+            manager->updateAllBadgeValues();
+            manager->updateAllBadgeValues();
+        }
+        manager->updateAllBadgeValues();
+        EXPECT_EQ(manager->updates, 0);
+    }
+    EXPECT_EQ(manager->updates, 1);
+    // A hold that nobody asked an update of ends with none; unheld, each update runs at once.
+    { const BVBadgeManager::HeldUpdates quiet; }
+    EXPECT_EQ(manager->updates, 1);
+    manager->updateAllBadgeValues();
     EXPECT_EQ(manager->updates, 2);
 }

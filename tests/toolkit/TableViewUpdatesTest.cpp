@@ -89,6 +89,12 @@ TEST(TableViewUpdates, TheHighlightedRowIsTheRowDeleteReports)
         {"move a selected row",
          [](TableFixture& f) { f.table->moveRowAtIndexPath(BVIndexPath(0, 4), BVIndexPath(0, 0)); },
          {"(0,0)", "(0,3)"}},
+        {"reload the section, shorter",
+         [](TableFixture& f) {
+             f.source.rows = {3};
+             f.table->reloadSections({0});
+         },
+         {"(0,2)"}},
         {"insert a section before",
          [](TableFixture& f) {
              f.source.rows = {2, 8};
@@ -113,6 +119,25 @@ TEST(TableViewUpdates, TheHighlightedRowIsTheRowDeleteReports)
             reported.append(QStringLiteral("commit 1 ") + *it);
         EXPECT_EQ(fixture.source.log, reported) << c.name;
     }
+}
+
+TEST(TableViewUpdates, AfterSelectAllTheRowsThatStayStaySelectedAndNewRowsDoNotJoin)
+{
+    TableFixture fixture({6});
+    fixture.source.optional = kAll;
+    fixture.table->setAllowsMultipleSelections(true);
+    fixture.load();
+    BVMacTableView& table = *fixture.table;
+    table.selectAllCells();
+    table.deleteRowsAtIndexPaths({BVIndexPath(0, 1)});
+    table.moveRowAtIndexPath(BVIndexPath(0, 0), BVIndexPath(0, 4));
+    table.insertRowsAtIndexPaths({BVIndexPath(0, 2)});
+    const QStringList expected {"(0,0)", "(0,1)", "(0,3)", "(0,4)", "(0,5)"};
+    EXPECT_EQ(selection(table), expected);
+    EXPECT_EQ(highlighted(table), expected);
+    table.clearSelection();
+    EXPECT_TRUE(selection(table).isEmpty());
+    EXPECT_TRUE(highlighted(table).isEmpty());
 }
 
 TEST(TableViewUpdates, DeletesAreReportedFromTheLastRowToTheFirst)

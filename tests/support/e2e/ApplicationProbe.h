@@ -10,6 +10,8 @@
 #include <QProcessEnvironment>
 #include <QStringList>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -107,6 +109,25 @@ inline bool waitForRows(HostProgram& program, const QStringList& shown,
                                 [&](const QString& title) { return titles.contains(title); });
         },
         timeoutMs);
+}
+
+// Quits with Ctrl+Q: success when the program then ends by itself in time, with exit code 0;
+// a failure names what went wrong, with the program's latest report.
+inline ::testing::AssertionResult quitsWithCtrlQ(const VirtualDisplay& display,
+                                                 HostProgram& program, int timeoutMs = 10000)
+{
+    const auto failure = [&](const char* what) {
+        return ::testing::AssertionFailure()
+            << what << "\n" << qPrintable(lastReport(program.lines()).join('\n'));
+    };
+    if (!display.key({"ctrl+q"}))
+        return failure("Ctrl+Q could not be typed");
+    int exitCode = -2;
+    if (!program.waitForExit(timeoutMs, &exitCode))
+        return failure("the program did not end in time after Ctrl+Q");
+    if (exitCode != 0)
+        return failure(qPrintable(QStringLiteral("the program ended with %1").arg(exitCode)));
+    return ::testing::AssertionSuccess();
 }
 
 // Waits for the latest report to give the point of `name`; (-1, -1) on timeout.
