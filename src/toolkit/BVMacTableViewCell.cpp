@@ -464,23 +464,28 @@ void BVMacTableViewCell::startDraggingOperationWithEvent(const platform::Event& 
     QList<BVIndexPath> written;
     QPointer<BVMacTableViewCell> self(this);
     for (const BVIndexPath& path : std::as_const(paths)) {
-        BVMacTableViewCell* row = table->dragableCellForRowAtIndexPath(this, path);
-        if (!self)
-            return;
-        const QSizeF size = row ? row->frame().size() : QSizeF();
-        QImage picture(size.toSize(), QImage::Format_ARGB32_Premultiplied);
-        picture.fill(Qt::transparent);
-        if (row && !picture.isNull()) {
-            const QImage rendered = row->grab(QRect(QPoint(0, 0), size.toSize())).toImage();
-            QPainter painter(&picture);
-            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-            painter.setOpacity(0.75);
-            painter.drawImage(QPointF(0, 0), rendered);
+        // Every row travels, but only the first rows are pictured: the drag image is a column
+        // of the pictures, and for a thousand selected rows it would be a thousand rows tall
+        // (gigabytes), with a row built for each though most are never shown.
+        if (items.size() < kPicturedDragRows) {
+            BVMacTableViewCell* row = table->dragableCellForRowAtIndexPath(this, path);
+            if (!self)
+                return;
+            const QSizeF size = row ? row->frame().size() : QSizeF();
+            QImage picture(size.toSize(), QImage::Format_ARGB32_Premultiplied);
+            picture.fill(Qt::transparent);
+            if (row && !picture.isNull()) {
+                const QImage rendered = row->grab(QRect(QPoint(0, 0), size.toSize())).toImage();
+                QPainter painter(&picture);
+                painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+                painter.setOpacity(0.75);
+                painter.drawImage(QPointF(0, 0), rendered);
+            }
+            items.append({QRectF(QPointF(0, 0), size), picture});
         }
         BVIndexPath copy = path.copy();
         copy.setPasteboardText(table->dragableTextForRowAtIndexPath(this, path));
         written.append(copy);
-        items.append({QRectF(QPointF(0, 0), size), picture});
     }
     auto data = std::make_unique<QMimeData>();
     BVIndexPath::writeToPasteboard(*data, written);

@@ -45,6 +45,8 @@ public:
     static constexpr int32_t SelectAdd = 1;
     static constexpr int32_t SelectRemove = 2;
     static constexpr int32_t SelectRange = 3;
+    // A drag of several rows carries them all and shows the pictures of this many, the first.
+    static constexpr qsizetype kPicturedDragRows = 10;
 
     // A zero frame; a background view, then the content view (which does not resize its
     // subviews); white background, the class selection colour when selected; no accessory

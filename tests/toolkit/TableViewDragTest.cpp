@@ -327,6 +327,31 @@ TEST(TableViewDrag, AnUnselectedRowIsDraggedAlone)
     EXPECT_TRUE(carried.isEmpty());
 }
 
+TEST(TableViewDrag, ManyRowsTravelTogetherUnderThePicturesOfTheFirst)
+{
+    TableFixture fixture({400});
+    fixture.source.dragOperations = kDrops;
+    fixture.table->setAllowsMultipleSelections(true);
+    fixture.load();
+    BVMacTableView& table = *fixture.table;
+    table.selectAllCells();
+    const int64_t built = table.numberOfCellViews();
+    QList<BVIndexPath> carried;
+    QSize picture;
+    DragLoop loop([&](QDrag& drag) {
+        carried = BVIndexPath::readFromPasteboard(*drag.mimeData());
+        picture = drag.pixmap().size();
+        return Qt::IgnoreAction;
+    });
+    pressAndPull(fixture, {0, 0});
+    ASSERT_EQ(carried.size(), 400);
+    EXPECT_EQ(carried.last(), BVIndexPath(0, 399));
+    const QSize row = table.rectForRowAtIndexPath({0, 0}).size().toSize();
+    EXPECT_EQ(picture, QSize(row.width(), int(BVMacTableViewCell::kPicturedDragRows) * row.height()));
+    // No row was built for the drag beyond those pictured.
+    EXPECT_LE(table.numberOfCellViews(), std::max<int64_t>(built, BVMacTableViewCell::kPicturedDragRows));
+}
+
 TEST(TableViewDrag, MovedRowsLandInTheOrderTheyWereDropped)
 {
     struct Case {
