@@ -25,6 +25,13 @@ namespace {
 
 bool todayCountDeferred = false;
 
+// Shows the tool's count on its row of `table`; a row not built yet asks for it when it is.
+void showCountOnRow(BVMacTableView* table, const BVIndexPath& path, const QString& identifier)
+{
+    if (auto* cell = dynamic_cast<BVMacSourceListCell*>(table->cellForRowAtIndexPath(path)))
+        cell->setBadgeValue(BVMacSourceListController::badgeValueForTool(identifier));
+}
+
 // The rows of a group's section: its tools.
 int64_t toolsInGroup(int64_t section)
 {
@@ -83,12 +90,8 @@ bool BVMacSourceListController::isTodayCountDeferred()
 
 void BVMacSourceListController::updateBadgeOfTool(BVMacTableView* table, const QString& identifier)
 {
-    const std::optional<BVIndexPath> path = indexPathOfTool(identifier);
-    // A row not built yet asks for its count when it is.
-    if (auto* cell = table && path ? dynamic_cast<BVMacSourceListCell*>(
-                                         table->cellForRowAtIndexPath(*path))
-                                   : nullptr)
-        cell->setBadgeValue(badgeValueForTool(identifier));
+    if (const std::optional<BVIndexPath> path = indexPathOfTool(identifier); table && path)
+        showCountOnRow(table, *path, identifier);
 }
 
 bool BVMacSourceListController::updateBadgesOfAllTools(BVMacTableView* table)
@@ -102,11 +105,8 @@ bool BVMacSourceListController::updateBadgesOfAllTools(BVMacTableView* table)
     for (int64_t section = 0; section < groups; ++section)
         for (int64_t row = 0; row < table->numberOfRowsInSection(section); ++row) {
             const BVIndexPath path(section, row);
-            const auto tool = toolAtIndexPath(path);
-            // A row not built yet asks for its count when it is.
-            if (auto* cell = dynamic_cast<BVMacSourceListCell*>(table->cellForRowAtIndexPath(path));
-                cell && tool)
-                cell->setBadgeValue(badgeValueForTool(tool->identifier()));
+            if (const auto tool = toolAtIndexPath(path))
+                showCountOnRow(table, path, tool->identifier());
         }
     return true;
 }

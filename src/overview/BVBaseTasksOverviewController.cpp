@@ -597,16 +597,6 @@ void BVBaseTasksOverviewController::markTaskAtIndexPathAsUnflagged(const BVIndex
     setFlagOfTaskAtIndexPath(path, false);
 }
 
-void BVBaseTasksOverviewController::setFlagOfTaskAtIndexPath(const BVIndexPath& path,
-                                                             bool flagged)
-{
-    auto task = tasksModel() ? tasksModel()->taskAtIndexPath(path) : nullptr;
-    if (!task || task->oid() == 0 || task->flagged() == flagged)
-        return;
-    task->setFlagged(flagged);
-    saveAndAnnounce(*task);
-}
-
 namespace {
 
 // Sets the task's flag; false when it had it already.
@@ -633,6 +623,14 @@ std::function<bool(BVTask&)> priorityStep(int64_t step)
 }
 
 } // namespace
+
+void BVBaseTasksOverviewController::setFlagOfTaskAtIndexPath(const BVIndexPath& path,
+                                                             bool flagged)
+{
+    auto task = tasksModel() ? tasksModel()->taskAtIndexPath(path) : nullptr;
+    if (task && task->oid() != 0 && flagSetTo(flagged)(*task))
+        saveAndAnnounce(*task);
+}
 
 void BVBaseTasksOverviewController::markAllSelectedTasksAsFlagged()
 {

@@ -1084,10 +1084,10 @@ void BVMacTableView::selectAllCells()
 
 void BVMacTableView::clearSelectionNeedingDisplay(bool display)
 {
-    for (Section& section : sections_)
-        for (size_t r = 0; r < section.flags.size(); ++r)
-            if ((section.flags[r] & Selected) && section.cells[r])
-                section.cells[r]->setSelected(false);
+    for (const Section& section : sections_)
+        for (int64_t r : selectedRowsOf(section))
+            if (BVMacTableViewCell* cell = section.cells[size_t(r)])
+                cell->setSelected(false);
     selectedIndexPath_.reset();
     clearSelectedRows();
     rangeStart_.reset();
@@ -1119,6 +1119,15 @@ void BVMacTableView::setRowSelected(const BVIndexPath& path, bool selected)
     selectedPaths_.reset();
 }
 
+std::vector<int64_t> BVMacTableView::selectedRowsOf(const Section& section)
+{
+    std::vector<int64_t> rows;
+    for (size_t r = 0; r < section.flags.size(); ++r)
+        if (section.flags[r] & Selected)
+            rows.push_back(int64_t(r));
+    return rows;
+}
+
 void BVMacTableView::clearSelectedRows()
 {
     for (Section& section : sections_)
@@ -1131,12 +1140,9 @@ const QSet<BVIndexPath>& BVMacTableView::allIndexPathsForSelectedRows()
 {
     if (!selectedPaths_) {
         QSet<BVIndexPath> paths;
-        for (size_t s = 0; s < sections_.size(); ++s) {
-            const std::vector<uint8_t>& flags = sections_[s].flags;
-            for (size_t r = 0; r < flags.size(); ++r)
-                if (flags[r] & Selected)
-                    paths.insert(BVIndexPath(int64_t(s), int64_t(r)));
-        }
+        for (size_t s = 0; s < sections_.size(); ++s)
+            for (int64_t r : selectedRowsOf(sections_[s]))
+                paths.insert(BVIndexPath(int64_t(s), r));
         selectedPaths_ = std::move(paths);
     }
     return *selectedPaths_;

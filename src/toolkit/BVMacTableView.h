@@ -385,6 +385,8 @@ private:
     bool isRowSelected(const BVIndexPath& path) const;
     // Selects or deselects the row (an invalid path is passed over).
     void setRowSelected(const BVIndexPath& path, bool selected);
+    // The section's selected rows, in order.
+    static std::vector<int64_t> selectedRowsOf(const Section& section);
     // Every row's selection off, in each section.
     void clearSelectedRows();
 

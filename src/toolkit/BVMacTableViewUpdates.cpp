@@ -252,11 +252,7 @@ void BVMacTableView::reloadSections(const QList<int64_t>& indexes, int32_t)
         if (index < 0 || index >= numberOfSections())
             continue;
         // The section's rows are made anew: its selected rows that still exist stay selected.
-        std::vector<int64_t> selectedRows;
-        const std::vector<uint8_t>& flags = sections_[size_t(index)].flags;
-        for (size_t r = 0; r < flags.size(); ++r)
-            if (flags[r] & Selected)
-                selectedRows.push_back(int64_t(r));
+        const std::vector<int64_t> selectedRows = selectedRowsOf(sections_[size_t(index)]);
         discardSection(index);
         loadSection(index);
         const int64_t rows = numberOfRowsInSection(index);
@@ -425,7 +421,6 @@ void BVMacTableView::moveSelectedRows(bool down)
     }
     note("   after check-move");
 
-    QSet<BVIndexPath> moved;
     std::optional<BVIndexPath> focus;
     for (const BVIndexPath& path : std::as_const(paths)) {
         const BVIndexPath target = *targetOf(path);
@@ -457,13 +452,11 @@ void BVMacTableView::moveSelectedRows(bool down)
             renumberSection(target.section());
         }
         source->moveRowAtIndexPath(this, path, target);
-        moved.insert(target);
         if (selectedIndexPath_ && *selectedIndexPath_ == path)
             focus = target;
     }
-    clearSelectedRows();
-    for (const BVIndexPath& path : std::as_const(moved))
-        setRowSelected(path, true);
+    // The selected rows' flags went with them: only their paths are made again.
+    selectedPaths_.reset();
     selectedIndexPath_ = focus;
     showSelectionOnBuiltCells();
     note("   after do-move");
